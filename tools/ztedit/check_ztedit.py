@@ -246,12 +246,26 @@ def rewrite_checks(ztedit, root):
 
 
 def growth_checks(ztedit, root):
-    number, text = paragraph_text(ztedit, BTXDOC, 1, "This document has three parts")
+    more = ("these are more words typed into the paragraph to make it grow by a row or two at its end and then some "
+            "more words again ")
+    cases = (  # pdf, page, the paragraph's start, the words the growth goes in after, the words added
+        (BTXDOC, 1, "This document has three parts", None,
+         " These are more words typed into the paragraph until it grows by one line at its end."),
+        # Text after a run-in heading, grown into the text below it: refused as any grown
+        # paragraph is (memman's new last row sets an "e" at the place of one of the note's
+        # next paragraph, which was once refused as a letter drawn twice).
+        (TEXDOC + "latex/memoir/memman.pdf", 60, "Note. As of memoir", "Note. As ", more),
+        (TEXDOC + "latex/amsmath/amsldoc.pdf", 20, "4.11.1 The \\frac", "command, which ", more),
+    )
     out = os.path.join(root, "grown.pdf")
-    grown = text + " These are more words typed into the paragraph until it grows by one line at its end."
-    r = run(ztedit, "rewrite", BTXDOC, "1", str(number), grown, out, "--check")
-    check(r.returncode != 0 and "the paragraph would run over the text below it: " in r.stderr and
-          not os.path.exists(out), f"rewrite of the grown paragraph: {r.stdout}{r.stderr}")
+    for pdf, page, start, after, added in cases:
+        number, text = paragraph_text(ztedit, pdf, page, start)
+        at = len(text) if after is None else text.find(after) + len(after)
+        grown = text[:at] + added + text[at:]
+        r = run(ztedit, "rewrite", pdf, str(page), str(number), grown, out, "--check")
+        check(r.returncode != 0 and "the paragraph would run over the text below it: " in r.stderr and
+              not os.path.exists(out), f"rewrite of the grown paragraph {start!r}: {r.stdout}{r.stderr}")
+    number, text = paragraph_text(ztedit, BTXDOC, 1, "This document has three parts")
     r = run(ztedit, "rewrite", BTXDOC, "1", str(number), text.replace("general", "broad"), out, "--check")
     check(r.returncode == 0 and "check: ok" in r.stdout, f"rewrite of the paragraph with a word changed: {r.stdout}{r.stderr}")
     read = " ".join(run("pdftotext", "-f", "1", "-l", "1", out, "-").stdout.split())

@@ -2184,6 +2184,50 @@ TEST_F(ParagraphOutside, ARunInHeadingKeepsItsLettersWhenTheTextBesideItChanges)
     }
 }
 
+// Text after a run-in heading that grows into the text below it is refused as any grown
+// paragraph is, with the reason: it would run over that text. memman p. 60's "Note." grows
+// into the note's second paragraph, one of whose letters the new last row sets at its very
+// place by chance (refused before as if that letter were drawn twice); amsldoc p. 20's
+// heading, inner2s1c p. 2's over the page number. Text that stays in its rows goes in.
+TEST_F(ParagraphOutside, TextAfterARunInHeadingGrownOverTheTextBelowIsRefusedWithTheReason) {
+    const std::string memman = "/usr/share/doc/texlive-doc/latex/memoir/memman.pdf";
+    const std::string amsldoc = "/usr/share/doc/texlive-doc/latex/amsmath/amsldoc.pdf";
+    const std::string inner = "/usr/share/doc/texlive-doc/latex/hvfloat/inner2s1c.pdf";
+    ASSERT_TRUE(std::filesystem::exists(memman) && std::filesystem::exists(amsldoc) && std::filesystem::exists(inner))
+        << "texlive documentation missing";
+    const std::string more = "these are more words typed into the paragraph to make it grow by a row or two at its "
+                             "end and then some more words again";
+    struct Case {
+        std::string file;
+        std::uint64_t page;
+        std::string_view start, after;
+        std::string added;
+        bool runs_over;
+    };
+    const Case cases[] = {
+        {memman, 59, "Note. As of memoir", "Note. As ", more + " ", true},
+        {amsldoc, 19, "4.11.1 The \\frac", "command, which ", more + " ", true},
+        {inner, 1, "Heading on Level 4 (paragraph)", "some text ", more + " " + more + " " + more + " ", true},
+        {memman, 59, "Note. As of memoir", "Note. As ", "then ", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " " + std::string(c.start));
+        cos::Document doc = testing::open_bytes(read_file(c.file));
+        const std::uint64_t index = paragraph_starting(doc, c.page, c.start);
+        std::string text = paragraphs_of(doc, c.page).at(index).text;
+        const std::size_t at = text.find(c.after);
+        ASSERT_NE(at, std::string::npos) << text;
+        text.insert(at + c.after.size(), c.added);
+        auto checked = rewrite_paragraph_checked(doc, c.page, index, text, {});
+        ASSERT_TRUE(checked) << checked.error().message();
+        ASSERT_EQ(checked->covered.has_value(), c.runs_over);
+        if (c.runs_over) {
+            EXPECT_TRUE(covered_glyph_reason(*checked->covered).starts_with("the paragraph would run over the text below it: "))
+                << covered_glyph_reason(*checked->covered);
+        }
+    }
+}
+
 // man-db's PostScript manual made a PDF by Ghostscript, which sets every row in pieces
 // with their own letter and word spacings: two bold headings of groff's, their numbers
 // ending in a dot, one under another (p. 7), read apart; each heading, the row under a

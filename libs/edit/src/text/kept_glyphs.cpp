@@ -218,11 +218,12 @@ EditResult<std::optional<CoveredGlyph>> check_other_glyphs(const ParagraphGlyphs
         return edit_failure("the rewrite would " + std::string(nearby ? "move " : "remove ") + glyph_name(g) +
                             " of other text at " + place_text(g) + on_page);
     }
-    // None drawn a second time over itself.
+    // None drawn a second time over itself: a copy is told only after the new paragraph's
+    // other glyphs are looked at, as a letter of a paragraph that runs over other text
+    // may land on one of its letters by chance.
+    const PlacedGlyph* twice = nullptr;
     for (const PlacedGlyph& g : before.others)
-        if (now.take(g.origin.x, kSamePlace, where_it_was(g)))
-            return edit_failure("the rewrite would draw " + glyph_name(g) + " of other text at " + place_text(g) +
-                                " twice" + on_page);
+        if (now.take(g.origin.x, kSamePlace, where_it_was(g)) && !twice) twice = &g;
     const std::vector<PlacedGlyph>& glyphs = now.glyphs();
     // The glyphs left are the new paragraph's: the first of them over other text it did not cover before.
     const auto inked = [](const PlacedGlyph& g) { return g.shown && !is_blank(g); };
@@ -239,6 +240,9 @@ EditResult<std::optional<CoveredGlyph>> check_other_glyphs(const ParagraphGlyphs
         for (std::size_t i : written)
             if (inks_meet(ink, ink_box(glyphs[i]))) return CoveredGlyph{g, glyphs[i]};
     }
+    if (twice)
+        return edit_failure("the rewrite would draw " + glyph_name(*twice) + " of other text at " + place_text(*twice) +
+                            " twice" + on_page);
     return std::optional<CoveredGlyph>{};
 }
 
