@@ -533,5 +533,33 @@ TEST(ParagraphArms, ASoundRewriteOfARealPageKeepsEveryOtherWordWhereItWas) {
     EXPECT_NE(read.find("type"), std::string::npos) << read;
 }
 
+// memman p. 60: the text after the run-in "Note." typed on until it runs over the note's
+// next paragraph, one of whose letters its new last row sets at the very place of a
+// letter there. The commit is refused for that reason, as any grown paragraph's is, and
+// leaves the page and the undo list as they were: pdftotext reads every word of the
+// saved page where it was.
+TEST(ParagraphArms, TextGrownAfterARunInHeadingOverTheTextBelowIsRefusedWithTheReason) {
+    const std::string memman = "/usr/share/doc/texlive-doc/latex/memoir/memman.pdf";
+    TempDir dir;
+    const base::SharedBytes original = read_bytes(memman);
+    ASSERT_FALSE(original.empty()) << memman;
+    Opened o(original);
+    const auto number = paragraph_holding(o.doc(), 59, "Note. As of memoir");
+    ASSERT_TRUE(number);
+    std::string text = o.doc().page_paragraphs(59)[*number].text;
+    text.insert(std::string_view("Note. As ").size(),
+                "these are more words typed into the paragraph to make it grow by a row or two at its end and then "
+                "some more words again ");
+    const std::size_t steps = o.doc().editor()->undo.size();
+    auto refused = o.engine.apply_edit(o.id, edits::EditParagraph{59, *number, text, {}});
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().message().starts_with("the paragraph would run over the text below it: "))
+        << refused.error().message();
+    EXPECT_EQ(o.doc().editor()->undo.size(), steps);
+    auto saved = o.engine.save_bytes(o.id, SaveMode::FullIfNeeded);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(words_outside(bbox_words(dir, *saved, 60), 0, 0), words_outside(bbox_words(dir, original, 60), 0, 0));
+}
+
 }  // namespace
 }  // namespace zantorel::engine
