@@ -60,7 +60,13 @@
   ending in a dot) read apart; each heading, the paragraph under p. 12's header (spread by
   word spacing) and p. 7's list item "(2)" rewritten with one word changed pass --check
   with every word outside the paragraph where it was, and the item's text after its label
-  and its second row start at the edge of its text (pdftotext -bbox).
+  and its second row start at the edge of its text (pdftotext -bbox). So do p. 3's bullet
+  items (Ghostscript spaces a bullet from its word by the letter spacing of the piece
+  drawing both, the rest of the word set with none), the head rows of the ruled tables on
+  pp. 12 and 14 (their cells set apart by one piece's word spacing), each row's other
+  words where they were, and the two rows under "REPORTING BUGS" of ls's manual page set by
+  groff -Tpdf (its widest row set closer than the font's widths by groff's kerning); a
+  head cell grown into its column's rule is refused.
 - Entries of pgfmanual's table of contents read one paragraph each; one rewritten with its
   title shorter or longer passes --check and qpdf --check, its number and page number
   where they stood (pdftotext -bbox), its leader dots where they stood past the new title,
@@ -835,36 +841,71 @@ def spread_label_checks(ztedit, manual, root):
     check(gaps and max(gaps) < 6, f"the spread label's item: pdftotext's gaps between its words {gaps}")
 
 
+def groff_man_page(root):
+    """ls's manual page set by groff's own PDF output, which sets a row closer than the
+    font's widths where its kerning pairs move the pen back (p. 4's "GNU coreutils online
+    help: <https://www.gnu.org/software/coreutils/>", the paragraph's widest row)."""
+    pdf = os.path.join(root, "ls.pdf")
+    with gzip.open("/usr/share/man/man1/ls.1.gz") as source, open(pdf, "wb") as f:
+        subprocess.run(["groff", "-man", "-Tpdf"], input=source.read(), stdout=f, check=True)
+    return pdf
+
+
 def ghostscript_manual_rewrite_checks(ztedit, manual, root):
     """man-db's manual, set by groff and made a PDF by Ghostscript: two bold headings one
     under another, their numbers ending in a dot (p. 7), read apart; each heading, the
-    paragraph under a header Ghostscript spread by word spacing (p. 12) and list item "(2)"
-    (p. 7) rewritten with one word changed pass --check and qpdf --check, pdftotext reads
-    every word outside the paragraph where it was and the new words; the item's text
-    after its label and its second row start where its second row started."""
-    cases = ((7, "2.2. Selecting a section type", "section", "sectoin", True),
-             (7, "2.2.1. Specifying a section", "section", "sectoin", True),
-             (12, "3.5.1. ISO 8859-1 (latin1) manual pages", "manual", "manaul", True),
-             (12, "foobar would be searched", "the order", "teh order", False),
-             (7, "(2) Install the pages", "unique", "uniquely named", False))
-    for page, start, old, new, alone in cases:
-        what = f"man-db's manual p. {page} {start!r}"
-        listed = json.loads(run(ztedit, "paragraphs", manual, str(page), "--json").stdout)
+    paragraph under a header Ghostscript spread by word spacing (p. 12), list item "(2)"
+    (p. 7), bullet items whose bullet stands apart from its word by the letter spacing of
+    the piece drawing the bullet and the word's first letter (p. 3), the head rows of the
+    ruled tables on pp. 12 and 14 (their cells set apart by the word spacing of one piece)
+    and, in ls's manual page set by groff -Tpdf, p. 4's two rows under "REPORTING BUGS",
+    rewritten with one word changed pass --check and qpdf --check, pdftotext reads every
+    word outside the paragraph where it was and the new words, and a one-row paragraph's
+    words before the change where they were; the item's text after its label and its
+    second row start where its second row started. A table cell grown into the table's
+    rule is refused with that reason."""
+    page_man = groff_man_page(root)
+    # ROW: the paragraph is START alone; a heading's words may come closer (groff sets
+    # two spaces after its number, which read as one), a row's stay where they were.
+    cases = ((manual, 7, "2.2. Selecting a section type", "section", "sectoin", "heading"),
+             (manual, 7, "2.2.1. Specifying a section", "section", "sectoin", "heading"),
+             (manual, 12, "3.5.1. ISO 8859-1 (latin1) manual pages", "manual", "manaul", "heading"),
+             (manual, 12, "foobar would be searched", "the order", "teh order", None),
+             (manual, 7, "(2) Install the pages", "unique", "uniquely named", None),
+             (manual, 3, "\u2022 apropos", "apropos", "apropose", "row"),
+             (manual, 3, "\u2022 catman", "catman", "catmen", "row"),
+             (manual, 12, "Description Octal", "Description", "Explanation", "row"),
+             (manual, 14, "Extension Decompressor", "Extension", "Suffixes", "row"),
+             (page_man, 4, "GNU coreutils online help", "translation", "spelling", None),
+             (page_man, 4, "GNU coreutils online help", "bugs", "errors", None))
+    for pdf, page, start, old, new, row in cases:
+        what = f"{os.path.basename(pdf)} p. {page} {start!r}"
+        listed = json.loads(run(ztedit, "paragraphs", pdf, str(page), "--json").stdout)
         found = [p for p in listed if p["text"].startswith(start)]
-        check(found and (not alone or found[0]["text"] == start),
+        check(found and (not row or found[0]["text"] == start),
               f"{what} reads as a paragraph: {[p['text'][:80] for p in found]}")
         if not found:
             continue
         paragraph = found[0]
         out = os.path.join(root, "groff.pdf")
         text = paragraph["text"].replace(old, new, 1)
-        if not rewritten_sound(ztedit, manual, page, paragraph["paragraph"], text, out, what):
+        if not rewritten_sound(ztedit, pdf, page, paragraph["paragraph"], text, out, what):
             continue
-        box = viewed_box(manual, page, paragraph["box"])
-        before, after, lost = words_outside_lost(manual, out, page, box)
+        box = viewed_box(pdf, page, paragraph["box"])
+        before, after, lost = words_outside_lost(pdf, out, page, box)
         check(not lost, f"{what}: pdftotext no longer reads {lost[:5]} where they were")
         read = " ".join(run("pdftotext", "-f", str(page), "-l", str(page), out, "-").stdout.split())
         check(new in read, f"{what}: pdftotext reads no {new!r}")
+        if row == "row":
+            kept = set((w[0], round(w[1], 1), round(w[2], 1)) for w in after)
+            leading = start[:start.index(old)].split()
+            moved = [w[0] for w in before if box_holds(box, w) and w[0] in leading
+                     and (w[0], round(w[1], 1), round(w[2], 1)) not in kept]
+            check(not moved, f"{what}: pdftotext reads {moved} of the row elsewhere")
+            changed = [w for w in after if box_holds(box, w) and w[0] == new]
+            was = [w for w in before if box_holds(box, w) and w[0] == old]
+            check(changed and was and abs(changed[0][1] - was[0][1]) < 0.05,
+                  f"{what}: {new!r} starts at {changed[:1]}, {old!r} started at {was[:1]}")
         if not start.startswith("(2)"):
             continue
         rows = sorted(set(round(w[2], 1) for w in before if box_holds(box, w)))
@@ -879,6 +920,12 @@ def ghostscript_manual_rewrite_checks(ztedit, manual, root):
         check(edge and second and abs(second[1] - edge[1]) < 0.1,
               f"{what}: the item's second row starts at {second}, where it started at {edge}")
 
+    # The last cell of p. 12's head row grown by a letter would reach its column's rule.
+    number, text = paragraph_text(ztedit, manual, 12, "ISO 8859-1 ASCII")
+    r = run(ztedit, "rewrite", manual, "12", str(number), text.replace("ASCII", "ASCII7"),
+            os.path.join(root, "groff.pdf"), "--check")
+    check(r.returncode != 0 and "wider than the cell has room for" in r.stderr,
+          f"a head cell grown into the table's rule is refused: {r.stdout}{r.stderr}")
 
 def rewrite_table_checks(ztedit, ztocr, root):
     scan = scan_turned_270(root, "scan", BTXDOC, "1", ztocr)

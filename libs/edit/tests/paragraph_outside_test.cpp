@@ -2231,40 +2231,55 @@ TEST_F(ParagraphOutside, TextAfterARunInHeadingGrownOverTheTextBelowIsRefusedWit
 // man-db's PostScript manual made a PDF by Ghostscript, which sets every row in pieces
 // with their own letter and word spacings: two bold headings of groff's, their numbers
 // ending in a dot, one under another (p. 7), read apart; each heading, the row under a
-// header spread by word spacing (p. 12) and list item "(2)", its label hanging left of
-// its rows (p. 7), rewritten with one word changed pass the check of every other glyph
-// and cover nothing; pdftotext -bbox reads every word outside the paragraph where it was
-// and the new word, each heading's spaces no wider than they were, and qpdf finds the
-// file sound. The item's text after its label, and its second row, start at the edge of
-// its text, where its second row started.
-TEST_F(ParagraphOutside, AGhostscriptManualsHeadingsAndListItemKeepTheRestOfThePageWhenAWordChanges) {
-    const std::string manual = dir.file("man-db-manual.pdf");
+// header spread by word spacing (p. 12), list item "(2)", its label hanging left of its
+// rows (p. 7), a bullet item whose bullet stands apart from its word by the letter
+// spacing of the piece that draws the bullet and the word's first letter (p. 3) and the
+// head rows of two ruled tables, their cells set apart by the word spacing of one piece
+// (pp. 12, 14); and ls's manual page set by groff's own PDF output, whose widest row groff
+// set closer than the font's widths by its kerning pairs (p. 4): each rewritten with one
+// word changed passes the check of every other glyph and covers nothing; pdftotext -bbox
+// reads every word outside the paragraph where it was and the new word, a one-row
+// paragraph's spaces no wider than they were, and qpdf finds the file sound. The item's
+// text after its label, and its second row, start at the edge of its text, where its
+// second row started.
+TEST_F(ParagraphOutside, GroffManualsKeepTheRestOfThePageWhenAWordChanges) {
+    const std::string manual = dir.file("man-db-manual.pdf"), ls = dir.file("ls.pdf");
     const testing::Run made = run("zcat /usr/share/doc/man-db/man-db-manual.ps.gz > '" + dir.file("man-db-manual.ps") +
                                   "' && ps2pdf '" + dir.file("man-db-manual.ps") + "' '" + manual + "'");
     ASSERT_EQ(made.status, 0) << "man-db's manual could not be made a PDF: " << made.output;
+    const testing::Run set = run("zcat /usr/share/man/man1/ls.1.gz | groff -man -Tpdf > '" + ls + "'");
+    ASSERT_EQ(set.status, 0) << "groff could not set ls's manual page: " << set.output;
     struct Case {
+        const std::string& pdf;
         std::uint64_t page;
         std::string_view start, from, to;
-        bool heading;  // the paragraph is the heading alone
+        bool alone;  // the paragraph is that text alone, one row
     };
     const Case cases[] = {
-        {6, "2.2. Selecting a section type", "section", "sectoin", true},
-        {6, "2.2.1. Specifying a section", "section", "sectoin", true},
-        {6, "2. The specifics of Sections", "specifics", "specifisc", true},
-        {11, "3.5.1. ISO 8859-1 (latin1) manual pages", "manual", "manaul", true},
-        {11, "foobar would be searched", "in the order", "in teh order", false},
-        {6, "(2) Install the pages", "Install the", "Install teh", false},
-        {6, "(2) Install the pages", "unique", "uniquely named", false},
+        {manual, 6, "2.2. Selecting a section type", "section", "sectoin", true},
+        {manual, 6, "2.2.1. Specifying a section", "section", "sectoin", true},
+        {manual, 6, "2. The specifics of Sections", "specifics", "specifisc", true},
+        {manual, 11, "3.5.1. ISO 8859-1 (latin1) manual pages", "manual", "manaul", true},
+        {manual, 11, "foobar would be searched", "in the order", "in teh order", false},
+        {manual, 6, "(2) Install the pages", "Install the", "Install teh", false},
+        {manual, 6, "(2) Install the pages", "unique", "uniquely named", false},
+        {manual, 2, "\u2022 apropos", "apropos", "apropose", true},
+        {manual, 2, "\u2022 whatis", "whatis", "whatsit", true},
+        {manual, 11, "Description Octal", "Octal", "Octet", true},
+        {manual, 11, "Description Octal", "Description", "Explanation", false},
+        {manual, 13, "Extension Decompressor", "Decompressor", "Decompresser", true},
+        {ls, 3, "GNU coreutils online help", "translation", "spelling", false},
+        {ls, 3, "GNU coreutils online help", "bugs", "errors", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.start) + ": " + std::string(c.to));
         const int number = static_cast<int>(c.page) + 1;
-        cos::Document doc = testing::open_bytes(read_file(manual));
+        cos::Document doc = testing::open_bytes(read_file(c.pdf));
         const std::uint64_t index = paragraph_starting(doc, c.page, c.start);
         const std::vector<Paragraph> before = paragraphs_of(doc, c.page);
         if (index >= before.size()) continue;
         const Paragraph& paragraph = before[index];
-        if (c.heading) {
+        if (c.alone) {
             EXPECT_EQ(paragraph.text, c.start);
         }
         std::string text = paragraph.text;
@@ -2284,7 +2299,7 @@ TEST_F(ParagraphOutside, AGhostscriptManualsHeadingsAndListItemKeepTheRestOfTheP
             return w.box.x1 < box.x0 - 0.5 || w.box.x0 > box.x1 + 0.5 || w.box.y1 < height - box.y1 - 0.5 ||
                    w.box.y0 > height - box.y0 + 0.5;
         };
-        const std::vector<Word> was = poppler_words(manual, number), got = poppler_words(edited, number);
+        const std::vector<Word> was = poppler_words(c.pdf, number), got = poppler_words(edited, number);
         for (const Word& w : was) {
             if (!outside(w)) continue;
             EXPECT_TRUE(std::ranges::any_of(got, [&](const Word& g) {
@@ -2294,7 +2309,7 @@ TEST_F(ParagraphOutside, AGhostscriptManualsHeadingsAndListItemKeepTheRestOfTheP
         const std::string read = squeezed(run("pdftotext -f " + std::to_string(number) + " -l " + std::to_string(number) +
                                               " '" + edited + "' -").output);
         EXPECT_NE(read.find(std::string(c.to)), std::string::npos) << read.substr(0, 1500);
-        if (c.heading) {
+        if (c.alone) {
             // Its spaces no wider than the page set them: Ghostscript's letter and word
             // spacings of one piece are not given to all of them.
             const auto gaps = [&](const std::vector<Word>& words) {
@@ -2306,8 +2321,8 @@ TEST_F(ParagraphOutside, AGhostscriptManualsHeadingsAndListItemKeepTheRestOfTheP
                 return out;
             };
             const std::vector<double> set = gaps(was), now = gaps(got);
-            ASSERT_EQ(now.size(), set.size());
-            for (std::size_t i = 0; i < set.size(); ++i) EXPECT_LE(now[i], set[i] + 0.3) << "gap " << i + 1;
+            EXPECT_EQ(now.size(), set.size());
+            for (std::size_t i = 0; i < set.size() && i < now.size(); ++i) EXPECT_LE(now[i], set[i] + 0.3) << "gap " << i + 1;
         }
         if (!c.start.starts_with("(2)")) continue;
         // The item's rows: where pdftotext reads its second row start on the page, and

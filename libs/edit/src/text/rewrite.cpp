@@ -318,14 +318,27 @@ std::optional<RowsFrom> rows_after_heading(const Paragraph& paragraph, std::span
     return rest;
 }
 
-// Whether word or letter spacing changes from run to run of the paragraph: it justified
-// each row, spread a label's gap or put a piece where the page's own program set it (as
-// Ghostscript writes them), so the rows written again take the font's own spaces and
-// letters instead of one run's spacing.
-bool spacing_varies(std::span<const TextRun> sources) {
+// Whether word or letter spacing changes from run to run of the paragraph, or between
+// the operations of one run: it justified each row, spread a label's gap or put a piece
+// where the page's own program set it (as Ghostscript writes them: a bullet and the
+// first letter of its item set with the letter spacing that makes the gap between
+// them, the rest of the word with none), so the rows written again take the font's own
+// spaces and letters instead of one run's spacing.
+bool spacing_varies(std::span<const TextRun> sources, std::span<const content::Operation> operations) {
     const TextState& first = sources.front().state;
+    const auto set_otherwise = [&](const TextRun& run) {
+        if (run.ops.empty()) return false;
+        const auto [low, high] = std::ranges::minmax(run.ops);
+        for (std::size_t i = low + 1; i < high && i < operations.size(); ++i) {
+            const content::Operation& op = operations[i];
+            if (op.is("Tc") && op.number_operand(0).value_or(0) != run.state.char_spacing) return true;
+            if (op.is("Tw") && op.number_operand(0).value_or(0) != run.state.word_spacing) return true;
+        }
+        return false;
+    };
     return std::ranges::any_of(sources, [&](const TextRun& run) {
-        return run.state.word_spacing != first.word_spacing || run.state.char_spacing != first.char_spacing;
+        return run.state.word_spacing != first.word_spacing || run.state.char_spacing != first.char_spacing ||
+               set_otherwise(run);
     });
 }
 
@@ -634,7 +647,7 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
     if (!*cells && choose_writer(whole, whole_sources, whole_text, style, hebrew, full_face, source_lacks_letters,
                                    raised, keeps_breaks || centred || justified || hanging) == Writer::Styled) {
         const std::vector<TextRun> spaced =
-            spacing_varies(whole_sources) ? with_own_spacing(runs, whole) : std::vector<TextRun>();
+            spacing_varies(whole_sources, reading->operations) ? with_own_spacing(runs, whole) : std::vector<TextRun>();
         const std::span<const TextRun> written = spaced.empty() ? std::span<const TextRun>(runs) : spaced;
         if (!changed)
             return detail::write_styled_paragraph_with_rises(document, page, paragraph, written, risen.rises, text, params);
@@ -664,7 +677,7 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
     in.style = first.state;
     if (source) in.source = &*source;
     in.space_advance = source ? space_advance(document, fonts, *source) : 0.33;
-    if (spacing_varies(sources) || spaces_set_narrower(sources, in.space_advance))
+    if (spacing_varies(sources, reading->operations) || spaces_set_narrower(sources, in.space_advance))
         in.style.word_spacing = in.style.char_spacing = 0;
     if (params.letter_spacing) in.style.char_spacing = *params.letter_spacing / in.scale;
     if (params.horizontal_scaling) in.style.horizontal_scaling = std::clamp(*params.horizontal_scaling / 100, 0.1, 10.0);

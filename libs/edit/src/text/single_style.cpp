@@ -23,6 +23,9 @@ using content::number_object;
 using content::Operation;
 using cos::Object;
 
+// Sizes: the white after a glyph wider than this parts two cells of a row.
+constexpr double kCellGap = 1;
+
 // The larger of two values; one that is not a number is passed over.
 double larger(double a, double b) { return std::isnan(a) ? b : std::isnan(b) ? a : std::max(a, b); }
 
@@ -214,6 +217,16 @@ std::vector<std::string> words_of(std::string_view text) {
 double drawn_width(const CellGlyph& g, std::string_view text) {
     return text_width(*g.loaded, text, g.font_size, g.space_advance, g.char_spacing, g.word_spacing) *
            std::hypot(g.matrix.a, g.matrix.b) * g.horizontal_scaling;
+}
+
+// The face a cell's new words are written in: the glyph's, but for a word spacing that
+// makes a space wider than the white between two cells, which the new words set with the
+// font's own spaces (Ghostscript sets a row's cells apart by the word spacing of the one
+// piece that draws them: that spacing is the gutter, not a word space).
+CellGlyph face_for_new_words(const CellGlyph& g) {
+    CellGlyph out = g;
+    if (drawn_width(g, " ") > kCellGap * g.font_size * std::hypot(g.matrix.c, g.matrix.d)) out.word_spacing = 0;
+    return out;
 }
 
 // Whether every code of the font takes the same number of bytes, one or two (a CID font
@@ -416,10 +429,11 @@ EditResult<void> write_changed_cell(CellRowWriter& writer, std::span<const CellG
         return g.origin.x + g.width;
     };
     const bool replaced = change.first < change.end;
-    const CellGlyph& face = row[words[replaced ? change.first : change.first > w ? change.first - 1 : w].first];
+    const CellGlyph& shown = row[words[replaced ? change.first : change.first > w ? change.first - 1 : w].first];
+    const CellGlyph face = face_for_new_words(shown);
     if (replaced)
         for (std::size_t g = words[change.first].first; g < words[change.end - 1].end; ++g)
-            if (!same_face(face, row[g]))
+            if (!same_face(shown, row[g]))
                 return edit_failure(
                     "the words changed in the table cell mix faces, sizes or raised marks; change the words beside them");
     std::string text;
@@ -496,7 +510,7 @@ EditResult<void> write_changed_cell(CellRowWriter& writer, std::span<const CellG
 }  // namespace
 
 std::vector<CellWord> cell_words(std::span<const PlacedGlyph> glyphs, double size) {
-    constexpr double kWordGap = 0.2, kCellGap = 1, kNumberGap = 0.8;
+    constexpr double kWordGap = 0.2, kNumberGap = 0.8;
     std::vector<CellWord> words;
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
         const double gap = i == 0 ? 0 : glyphs[i].origin.x - glyphs[i - 1].origin.x - glyphs[i - 1].width;
@@ -523,6 +537,35 @@ double paragraph_leading(const SingleStyleInput& in) {
     return std::isfinite(leading) ? leading : 1.2 * in.size;
 }
 
+namespace {
+
+// How far past the paragraph's width a row of its own may be set, as a share of the width.
+constexpr double kOwnRowSlack = 0.02;
+
+// The width the paragraph's new text wraps at: its line width, or the widest of its own
+// rows as the writer sets them where that is a little wider. The page may have set a row
+// closer than the font's widths give (groff moves the pen back for its kerning pairs,
+// which the writer leaves out); a row that stood whole on the page stays whole.
+double wrap_width(const SingleStyleInput& in, const LineMeasure& measure, double width) {
+    if (in.params.width || in.source_runs.empty() || turned(in) || in.size != in.old_size) return width;
+    // The runs in reading order, those of one row one after another.
+    const std::span<const TextRun* const> runs = in.source_runs;
+    const auto same_row = [](const TextRun* a, const TextRun* b) {
+        return std::fabs(a->baseline - b->baseline) < 0.5 * b->size;
+    };
+    double widest = 0;
+    std::string row;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        if (i == 0 || !same_row(runs[i - 1], runs[i])) row.clear();
+        else if (runs[i]->bbox.x0 - runs[i - 1]->bbox.x1 > 0.1 * runs[i]->size) row += ' ';
+        row += runs[i]->text;
+        widest = std::max(widest, measure_line_width(row, measure));
+    }
+    return widest > width && widest <= width * (1 + kOwnRowSlack) ? widest : width;
+}
+
+}  // namespace
+
 EditResult<OperationList> single_style_operations(const SingleStyleInput& in) {
     const bool right_to_left = text_base_direction(in.text);
     const bool rtl_single_run = right_to_left && !in.params.width && in.source_runs.size() == 1;
@@ -538,7 +581,7 @@ EditResult<OperationList> single_style_operations(const SingleStyleInput& in) {
     const TextState state = written_state(in);
     OperationList out = opening_operations(in, state);
 
-    const std::vector<std::string> lines = wrap_words_to_width(in.text, *width + 0.5, measure);
+    const std::vector<std::string> lines = wrap_words_to_width(in.text, wrap_width(in, measure, *width) + 0.5, measure);
     std::vector<Segment> underline;
     double previous_offset = 0, previous_tw = 0;
     std::string current_font = in.starting_font;
