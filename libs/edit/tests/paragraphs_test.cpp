@@ -316,9 +316,20 @@ void expect_texts(std::span<const TextsCase> cases) {
     }
 }
 
-// A numbered heading on a line of its own, with space above it, ends the paragraph
-// before it and reads on its own; a bold word or number beginning an ordinary row, a
-// number in the text's face and a bold paragraph's rows stay in their paragraph.
+TextRun in_font(TextRun r, std::string font) {
+    r.base_font = std::move(font);
+    return r;
+}
+
+TextRun italic(TextRun r) {
+    r.italic = true;
+    return r;
+}
+
+// A numbered heading on a line of its own, in bold or wholly in italic, with space above
+// it, ends the paragraph before it and reads on its own; a bold word or number beginning
+// an ordinary row, a number in the text's face and the rows of a bold or an italic
+// paragraph stay in their paragraph.
 // Rows 12 points apart, 10-point text.
 TEST(DetectParagraphs, ANumberedHeadingReadsOnItsOwn) {
     const TextsCase cases[] = {
@@ -366,13 +377,19 @@ TEST(DetectParagraphs, ANumberedHeadingReadsOnItsOwn) {
         {"a bold paragraph's row beginning with a number",
          {bold(run("A warning set in bold that runs", 0, 200, 100)), bold(run("2.5 times on.", 0, 80, 88))},
          {"A warning set in bold that runs 2.5 times on."}},
+        {"a heading wholly in italic of the text's size over a full row of text",
+         {in_font(run("The paragraph ends here.", 0, 150, 100), "ABCDEF+TeXGyrePagella-Regular"),
+          italic(in_font(run("4.4.2 Replacing fonts by symbols", 0, 150, 80), "ABCDEF+TeXGyrePagella-Italic")),
+          in_font(run("For certain types of documents", 0, 200, 60), "ABCDEF+TeXGyrePagella-Regular"),
+          in_font(run("it may be preferable.", 0, 90, 48), "ABCDEF+TeXGyrePagella-Regular")},
+         {"The paragraph ends here.", "4.4.2 Replacing fonts by symbols",
+          "For certain types of documents it may be preferable."}},
+        {"an italic paragraph's row beginning with a number",
+         {in_font(run("Every group of order", 0, 200, 100), "ABCDEF+CMTI10"),
+          in_font(run("2 is abelian.", 0, 60, 88), "ABCDEF+CMTI10"), in_font(run("The proof goes on.", 0, 90, 76), "ABCDEF+CMR10")},
+         {"Every group of order 2 is abelian. The proof goes on."}},
     };
     expect_texts(cases);
-}
-
-TextRun in_font(TextRun r, std::string font) {
-    r.base_font = std::move(font);
-    return r;
 }
 
 // A heading without a number, in bold or clearly larger than the text, set more than one
