@@ -112,6 +112,13 @@
   word of etex_man's note rewritten passes --check and qpdf --check, every other word of
   the page stays where pdftotext read it, and the note's first row, mark and all, is one
   line of pdftotext -bbox.
+- unicode-math's headings in italic of the text's size: p. 10's "4.4.2 …" on a line of its
+  own reads apart from the paragraph under it, p. 12's "'Literal' interface", run in to
+  its text, with all the rows under it; usrguide p. 4's command rows set out into the
+  margin read as one paragraph. Each of these and the paragraphs around them rewritten
+  with one word changed passes --check and qpdf --check, pdftotext reads every word
+  outside the paragraph where it was, and the rows under the heading and the command rows
+  read as TeX broke them (pdftotext -raw).
 """
 import atexit
 import concurrent.futures
@@ -1484,6 +1491,61 @@ def italic_run_in_checks(ztedit, root):
               read.count(old) == was.count(old) - 1, f"{what}: pdftotext of the rewrite: {read[:600]!r}")
 
 
+def read_whole_and_rewritten(ztedit, root, cases):
+    """Each case (pdf, page, the paragraph's start, how it ends, a change, a row of the
+    rewrite or None): the paragraph reads as one, starting and ending so, and rewritten
+    with the change it passes --check and qpdf --check, pdftotext reads every word outside
+    it where it was, the new words, and the row as a line of pdftotext -raw."""
+    for pdf, page, start, ends, (old, new), row in cases:
+        what = f"{os.path.basename(pdf)} p. {page} {start!r}"
+        listed = json.loads(run(ztedit, "paragraphs", pdf, str(page), "--json").stdout)
+        found = [p for p in listed if p["text"].startswith(start)]
+        check(len(found) == 1 and found[0]["text"].endswith(ends) and not any(start in p["text"][1:] for p in listed),
+              f"{what} reads as one paragraph ending in {ends!r}: {[p['text'][:90] for p in listed]}")
+        if len(found) != 1 or old not in found[0]["text"]:
+            continue
+        out = os.path.join(root, f"read_whole{page}.pdf")
+        if not rewritten_words(ztedit, pdf, page, found[0], found[0]["text"].replace(old, new, 1), out, what):
+            continue
+        read = run("pdftotext", "-raw", "-f", str(page), "-l", str(page), out, "-").stdout
+        check(new in " ".join(read.split()) and (row is None or row in read.splitlines()),
+              f"{what}: pdftotext -raw of the rewrite reads {new!r}{'' if row is None else ' and the row ' + repr(row)}: "
+              f"{read[:900]!r}")
+
+
+def italic_heading_checks(ztedit, root):
+    """unicode-math's headings set in italic of the text's own size: p. 10's numbered
+    subsection heading "4.4.2 …" on a line of its own reads as a paragraph of one row apart
+    from the text under it, and p. 12's heading "'Literal' interface", run in to its text,
+    reads with every row under it to the paragraph's end. Each rewritten with one word
+    changed passes --check (read_whole_and_rewritten); the paragraph under the numbered
+    heading keeps TeX's row breaks (pdftotext -raw reads its second row as before but the
+    change)."""
+    pdf = TEXDOC + "latex/unicode-math/unicode-math.pdf"
+    read_whole_and_rewritten(ztedit, root, (
+        (pdf, 10, "4.4.2 Replacing", "4.4.2 Replacing \u2018text math\u2019 fonts by symbols", ("Replacing", "Swapping"),
+         "4.4.2 Swapping \u2018text math\u2019 fonts by symbols"),
+        (pdf, 10, "For certain types", "legacy text math font definitions.", ("(et cetera respectively)", "(etc. respectively)"),
+         "have \\mathbf behave as if it were \\symbf en masse (etc. respectively). A series of"),
+        (pdf, 12, "\u2018Literal\u2019 interface Some may", "that originally set up through package options.",
+         ("this behaviour.", "this behavior."), None)))
+
+
+def margin_row_checks(ztedit, root):
+    """usrguide p. 4's four command rows, set out into the left margin, read as one
+    paragraph; a word of the third rewritten keeps the other rows where they were, and the
+    paragraphs around them rewritten with a word changed keep those rows
+    (read_whole_and_rewritten)."""
+    pdf = TEXDOC + "latex/base/usrguide.pdf"
+    read_whole_and_rewritten(ztedit, root, (
+        (pdf, 4, "\\NewDocumentCommand {", "\\DeclareDocumentCommand {\u27e8cmd\u27e9} {\u27e8arg spec\u27e9} {\u27e8code\u27e9}",
+         ("\\ProvideDocumentCommand {\u27e8cmd\u27e9}", "\\ProvideDocumentCommand {\u27e8cmds\u27e9}"),
+         "\\ProvideDocumentCommand {\u27e8cmds\u27e9} {\u27e8arg spec\u27e9} {\u27e8code\u27e9}"),
+        (pdf, 4, "This family of commands", "found by the parser. An example:", ("is given by", "is named by"), None),
+        (pdf, 4, "In addition to the argument types", "is covered in Section 2.10.",
+         ("somewhat advanced", "rather advanced"), None)))
+
+
 def cover_checks(ztedit, root):
     picture = os.path.join(root, "words.png")
     subprocess.run(["convert", "-size", "1296x144", "xc:white", "-fill", "red", "-font", "DejaVu-Sans",
@@ -2368,6 +2430,8 @@ def main():
     unnumbered_heading_checks(ztedit, root)
     heading_face_checks(ztedit, root)
     italic_run_in_checks(ztedit, root)
+    italic_heading_checks(ztedit, root)
+    margin_row_checks(ztedit, root)
     kept_rows_checks(ztedit, root)
     under_logo_checks(ztedit, root)
     row_hyphen_checks(ztedit, root)

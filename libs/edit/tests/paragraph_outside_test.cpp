@@ -767,6 +767,41 @@ std::string sorted_letters(std::string_view text) {
     return letters;
 }
 
+// A page of a document and texts each read as one paragraph of it.
+struct ReadWholeCase {
+    std::string file;
+    int page;
+    std::vector<std::string> paragraphs;
+};
+
+// Each text of the case is one paragraph of its page, and pdftotext -bbox reads in that
+// paragraph's box the letters it holds and no others (the hyphens TeX broke words with at
+// the ends of rows, which the paragraph's text drops, left out).
+void expect_each_read_whole(const ReadWholeCase& c) {
+    SCOPED_TRACE(c.file + " page " + std::to_string(c.page));
+    ASSERT_TRUE(std::filesystem::exists(c.file)) << "texlive documentation missing";
+    const cos::Document doc = testing::open_bytes(read_file(c.file));
+    const std::vector<Paragraph> paragraphs = paragraphs_of(doc, static_cast<std::uint64_t>(c.page - 1));
+    const double height = testing::page_height(doc, static_cast<std::uint64_t>(c.page - 1));
+    const std::vector<testing::Word> words = testing::poppler_words(c.file, c.page);
+    for (const std::string& text : c.paragraphs) {
+        const auto found = std::ranges::find(paragraphs, text, &Paragraph::text);
+        if (found == paragraphs.end()) {
+            ADD_FAILURE() << "no paragraph reads " << text;
+            continue;
+        }
+        const geom::Rect& b = found->bbox;
+        std::string read;
+        for (const testing::Word& w : words) {
+            const double middle_x = (w.box.x0 + w.box.x1) / 2, middle_y = height - (w.box.y0 + w.box.y1) / 2;
+            if (!(middle_x > b.x0 && middle_x < b.x1 && middle_y > b.y0 && middle_y < b.y1)) continue;
+            const bool broken = w.text.size() > 1 && w.text.ends_with('-') && !text.contains(w.text);
+            read += broken ? w.text.substr(0, w.text.size() - 1) : w.text;
+        }
+        EXPECT_EQ(sorted_letters(read), sorted_letters(text)) << text;
+    }
+}
+
 // The rows of TeX's tables read one paragraph each and their columns one cell each where
 // the cells stand in runs of their own: ltxtable's head row apart from its first body
 // row, and the next lines of that row's last cell apart from it; hyperref's options,
@@ -777,12 +812,7 @@ std::string sorted_letters(std::string_view text) {
 // paragraph's box the letters it holds and no others.
 TEST_F(ParagraphOutside, ATablesRowsReadApartAndItsColumnsCellByCell) {
     const std::string tex = "/usr/share/doc/texlive-doc/latex/";
-    struct Case {
-        std::string file;
-        int page;
-        std::vector<std::string> paragraphs;  // each read as one paragraph of the page
-    };
-    const Case cases[] = {
+    const ReadWholeCase cases[] = {
         {tex + "carlisle/ltxtable.pdf", 3,
          {"the head line", "a a b b c c c c c c c c", "c c c c c c c c c c c c c c c c c c c c c cc cc",
           "a a aaaa b b c ccccc", "the foot line"}},
@@ -800,28 +830,35 @@ TEST_F(ParagraphOutside, ATablesRowsReadApartAndItsColumnsCellByCell) {
         {tex + "booktabs/booktabs.pdf", 2,
          {"Animal Description Price ($)", "Gnat per gram 13.65", "each 0.01", "Gnu stuffed 92.50", "Emu stuffed 33.33"}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.file + " page " + std::to_string(c.page));
-        ASSERT_TRUE(std::filesystem::exists(c.file)) << "texlive documentation missing";
-        const cos::Document doc = testing::open_bytes(read_file(c.file));
-        const std::vector<Paragraph> paragraphs = paragraphs_of(doc, static_cast<std::uint64_t>(c.page - 1));
-        const double height = testing::page_height(doc, static_cast<std::uint64_t>(c.page - 1));
-        const std::vector<testing::Word> words = testing::poppler_words(c.file, c.page);
-        for (const std::string& text : c.paragraphs) {
-            const auto found = std::ranges::find(paragraphs, text, &Paragraph::text);
-            if (found == paragraphs.end()) {
-                ADD_FAILURE() << "no paragraph reads " << text;
-                continue;
-            }
-            const geom::Rect& b = found->bbox;
-            std::string read;
-            for (const testing::Word& w : words) {
-                const double middle_x = (w.box.x0 + w.box.x1) / 2, middle_y = height - (w.box.y0 + w.box.y1) / 2;
-                if (middle_x > b.x0 && middle_x < b.x1 && middle_y > b.y0 && middle_y < b.y1) read += w.text;
-            }
-            EXPECT_EQ(sorted_letters(read), sorted_letters(text)) << text;
-        }
-    }
+    for (const ReadWholeCase& c : cases) expect_each_read_whole(c);
+}
+
+// unicode-math's headings in italic of the text's own size: a numbered subsection's
+// heading on a line of its own reads apart from the paragraph under it (p. 10's "4.4.2",
+// the full first row under it in the text's face alone), and a heading run in to its
+// text reads with the rows under it, its first row holding names of code no more than
+// the rows under it do (p. 12's "'Literal' interface", whose next row opens with a name
+// of code scaled a few hundredths larger). pdftotext -bbox reads in each paragraph's box
+// the letters it holds and no others.
+TEST_F(ParagraphOutside, AnItalicHeadingReadsApartOnItsLineAndWithItsTextRunIn) {
+    const std::string unicode_math = "/usr/share/doc/texlive-doc/latex/unicode-math/unicode-math.pdf";
+    const ReadWholeCase cases[] = {
+        {unicode_math, 10,
+         {"4.4.1 Default \u2018text math\u2019 fonts", "4.4.2 Replacing \u2018text math\u2019 fonts by symbols",
+          "For certain types of documents that use legacy input syntax, it may be preferable to have \\mathbf "
+          "behave as if it were \\symbf en masse (et cetera respectively). A series of package options (table 4) are "
+          "provided to facilitate switching the definition of \\mathXYZ for the five legacy text math font "
+          "definitions."}},
+        {unicode_math, 12,
+         {"\u2018Literal\u2019 interface Some may not like this convention of normalising their input. For them, an "
+          "upright x is an upright \u2018x\u2019 and that\u2019s that. (This will be the case when obtaining source "
+          "text from copy/pasting PDF or Microsoft Word documents, for example.) For these users, the literal option "
+          "to math-style will effect this behaviour. The \\symliteral{\u27E8syms\u27E9} command can also be used, "
+          "regardless of package setting, to force the style to match the literal input characters. This is a "
+          "\u2018mirror\u2019 to \\symnormal{\u27E8syms\u27E9} (also alias \\mathnormal) which \u2018resets\u2019 the "
+          "character mapping in its argument to that originally set up through package options."}},
+    };
+    for (const ReadWholeCase& c : cases) expect_each_read_whole(c);
 }
 
 // The TeX logos of xyguide's abstract draw a letter lower than the line (the Y of

@@ -321,9 +321,20 @@ void expect_texts(std::span<const TextsCase> cases) {
     }
 }
 
-// A numbered heading on a line of its own, with space above it, ends the paragraph
-// before it and reads on its own; a bold word or number beginning an ordinary row, a
-// number in the text's face and a bold paragraph's rows stay in their paragraph.
+TextRun in_font(TextRun r, std::string font) {
+    r.base_font = std::move(font);
+    return r;
+}
+
+TextRun italic(TextRun r) {
+    r.italic = true;
+    return r;
+}
+
+// A numbered heading on a line of its own, in bold or wholly in italic, with space above
+// it, ends the paragraph before it and reads on its own; a bold word or number beginning
+// an ordinary row, a number in the text's face and the rows of a bold or an italic
+// paragraph stay in their paragraph.
 // Rows 12 points apart, 10-point text.
 TEST(DetectParagraphs, ANumberedHeadingReadsOnItsOwn) {
     const TextsCase cases[] = {
@@ -388,6 +399,17 @@ TEST(DetectParagraphs, ANumberedHeadingReadsOnItsOwn) {
           in_font(run("To change the orientation of the", 75, 200, 116), "ABCDEF+CMR10"),
           in_font(run("components, use the options.", 0, 120, 100), "ABCDEF+CMR10")},
          {"The text before goes on to its end.", "3.1.4.2 Mirroring To change the orientation of the components, use the options."}},
+        {"a heading wholly in italic of the text's size over a full row of text",
+         {in_font(run("The paragraph ends here.", 0, 150, 100), "ABCDEF+TeXGyrePagella-Regular"),
+          italic(in_font(run("4.4.2 Replacing fonts by symbols", 0, 150, 80), "ABCDEF+TeXGyrePagella-Italic")),
+          in_font(run("For certain types of documents", 0, 200, 60), "ABCDEF+TeXGyrePagella-Regular"),
+          in_font(run("it may be preferable.", 0, 90, 48), "ABCDEF+TeXGyrePagella-Regular")},
+         {"The paragraph ends here.", "4.4.2 Replacing fonts by symbols",
+          "For certain types of documents it may be preferable."}},
+        {"an italic paragraph's row beginning with a number",
+         {in_font(run("Every group of order", 0, 200, 100), "ABCDEF+CMTI10"),
+          in_font(run("2 is abelian.", 0, 60, 88), "ABCDEF+CMTI10"), in_font(run("The proof goes on.", 0, 90, 76), "ABCDEF+CMR10")},
+         {"Every group of order 2 is abelian. The proof goes on."}},
     };
     expect_texts(cases);
 }

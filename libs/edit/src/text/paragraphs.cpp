@@ -494,9 +494,24 @@ bool all_bold(std::span<const TextRun> runs, const Row& row) {
     });
 }
 
-// Whether the row is set as a numbered heading: in bold, a section number and text after it.
+// Whether every run of the row that shows more than white space is set in italic.
+bool all_italic(std::span<const TextRun> runs, const Row& row) {
+    return std::ranges::all_of(row.runs, [&](std::size_t index) {
+        return base::trim_white_space(runs[index].text).empty() || set_in_italic(runs[index]);
+    });
+}
+
+// Whether the row is set wholly in the face of the heading `heading`: in bold where that
+// is bold, else in italic.
+bool in_face_of_heading(std::span<const TextRun> runs, const Row& heading, const Row& row) {
+    return all_bold(runs, heading) ? all_bold(runs, row) : all_italic(runs, row);
+}
+
+// Whether the row is set as a numbered heading: a section number and text after it, in
+// bold, or wholly in italic as the subsections of some classes are (the text's own
+// size, upright text under it).
 bool numbered_heading(std::span<const TextRun> runs, const Row& row) {
-    if (!all_bold(runs, row)) return false;
+    if (!all_bold(runs, row) && !all_italic(runs, row)) return false;
     const std::string text = row_text(runs, row);
     const std::optional<std::string_view> word = word_before_more(text);
     return word && is_section_number(*word);
@@ -504,14 +519,15 @@ bool numbered_heading(std::span<const TextRun> runs, const Row& row) {
 
 // Whether a numbered heading on a line of its own stands between the paragraph being
 // built and the row: the row is one, set more than one and a half of its size below the
-// row before, or the paragraph is one and the row is not set in its bold. A heading of
+// row before, or the paragraph is one and the row is not set in its face. A heading of
 // two rows reads whole; a bold word beginning an ordinary row leaves it in its paragraph.
 bool numbered_heading_between(std::span<const TextRun> runs, const Building& building, const Row& row) {
     const TextRun& l = runs[building.last.main];
     const TextRun& v = runs[row.main];
     const bool spaced = l.baseline - v.baseline > 1.5 * larger(l.size, v.size);
     if (spaced && numbered_heading(runs, row)) return true;
-    return numbered_heading(runs, building.first) && all_bold(runs, building.last) && !all_bold(runs, row);
+    return numbered_heading(runs, building.first) && in_face_of_heading(runs, building.first, building.last) &&
+           !in_face_of_heading(runs, building.first, row);
 }
 
 // How far left of an item's text its label may hang, in sizes.
@@ -846,6 +862,15 @@ bool holds_text_like(std::span<const TextRun> runs, const Row& row, const TextRu
     });
 }
 
+// Whether the two rows hold text in one face and size: the text of a paragraph, whatever
+// else either row holds (a name of code in a typewriter face scaled up a little, a
+// heading run in to the first row in italic).
+bool share_text_face(std::span<const TextRun> runs, const Row& a, const Row& b) {
+    return std::ranges::any_of(a.runs, [&](std::size_t index) {
+        return !base::trim_white_space(runs[index].text).empty() && holds_text_like(runs, b, runs[index]);
+    });
+}
+
 // Whether another of the page's rows stands on the row's baseline: the row is a cell of
 // a table's row (or a line of one of two columns).
 bool beside_another_row(std::span<const TextRun> runs, std::span<const Row> rows, const Row& row) {
@@ -856,9 +881,8 @@ bool beside_another_row(std::span<const TextRun> runs, std::span<const Row> rows
 
 // Whether the text of `row` is set in another size than that of `last`, the row above
 // it. A name of code in running text, its typewriter face scaled a few hundredths up to
-// the height of the text's letters, gives its row a baseline run in that size; the row
-// still holds the text's face in its own size, as the row beside it does, and reads
-// with it. A cell of a table's row keeps to its size: the cells of a column of names of
+// the height of the text's letters, gives its row a baseline run in that size; the two
+// rows still share the text's face in its own size, and read together. A cell of a table's row keeps to its size: the cells of a column of names of
 // code and those of a column of text part by it.
 bool rows_resized(std::span<const TextRun> runs, std::span<const Row> rows, const Row& last, const Row& row) {
     constexpr double kNearlyTheSameSize = 0.05;
@@ -866,7 +890,7 @@ bool rows_resized(std::span<const TextRun> runs, std::span<const Row> rows, cons
     const TextRun& v = runs[row.main];
     if (!resized(l, v)) return false;
     if (std::fabs(l.size - v.size) > kNearlyTheSameSize * larger(l.size, v.size)) return true;
-    if (!holds_text_like(runs, row, l) && !holds_text_like(runs, last, v)) return true;
+    if (!share_text_face(runs, last, row)) return true;
     return beside_another_row(runs, rows, last) || beside_another_row(runs, rows, row);
 }
 
