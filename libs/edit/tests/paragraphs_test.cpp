@@ -321,11 +321,6 @@ void expect_texts(std::span<const TextsCase> cases) {
     }
 }
 
-TextRun in_font(TextRun r, std::string font) {
-    r.base_font = std::move(font);
-    return r;
-}
-
 TextRun italic(TextRun r) {
     r.italic = true;
     return r;
