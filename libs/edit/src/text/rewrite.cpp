@@ -499,6 +499,14 @@ std::optional<double> next_on_row(const Paragraph& paragraph, std::span<const Te
     return next;
 }
 
+// Whether the style asks more of the text than a new place for it (a move, a frame).
+bool restyles(ParagraphStyle style) {
+    style.offset.reset();
+    style.frame.reset();
+    style.width.reset();
+    return !style.empty();
+}
+
 // Whether the one-row paragraph is an entry of a table of contents: leader dots and its
 // page number end it, or it opens with a number set apart from its title and its page
 // number stands after it on its row, read apart.
@@ -635,8 +643,9 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
     if (cell_row && !style.empty())
         return edit_failure("a style can't be given to a row of table cells; rewrite its cells without one");
     // Set again as running text, an entry of a table of contents would lose its number's
-    // place, its title's start, its leaders and its page number's place.
-    if (one_row && !style.empty() && contents_entry_row(document, *reading, paragraph, runs, sources))
+    // place, its title's start, its leaders and its page number's place; a move alone
+    // goes on as before.
+    if (one_row && restyles(style) && contents_entry_row(document, *reading, paragraph, runs, sources))
         return edit_failure("a style can't be given to an entry of a table of contents; rewrite its title without one");
     auto cells = cell_row || (one_row && style.empty())
                      ? kept_cells(document, *reading, paragraph, runs, sources, params, chosen_text,
