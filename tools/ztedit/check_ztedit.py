@@ -2136,6 +2136,15 @@ CONTENTS_ENTRY_REWRITES = (
     # its title.
     ("latex/unicode-math/unicode-math.pdf", 2, "5.2 Bold style", "Bold style", "Bold styles", None),
     ("latex/unicode-math/unicode-math.pdf", 2, "5.5.1 Nabla", "Nabla", "Nab", None),
+    # Titles with pieces in a typewriter face (command names, option names in quotes), a
+    # word before or after them changed; lineno's line numbers stand left of its rows.
+    ("latex/lineno/lineno.pdf", 1, "2.1 Basic code", "Basic", "Plain", None),
+    ("latex/lineno/lineno.pdf", 1, "3.1 Inserting", "calls", "requests", None),
+    ("latex/lineno/lineno.pdf", 1, "4.2 The", "The", "A", None),
+    ("latex/hyperref/hyperref.pdf", 2, "6.2 Definition of", "Definition", "Meaning", None),
+    ("latex/hyperref/hyperref.pdf", 2, "6.4.2 Hooks for", "Hooks", "Hook", None),
+    ("latex/hyperref/hyperref-doc.pdf", 2, "7.8 \\IfHyperBooleanExists", " and ", " or ", None),
+    ("latex/hyperref/hyperref-doc.pdf", 2, "7.1 Option", "Option", "Setting", None),
 )
 
 
@@ -2144,8 +2153,9 @@ def contents_entry_rewrite_checks(ztedit, root):
     --check pass; pdftotext -bbox reads the number, the title's first word and the page
     number where they were (0.05 pt), the new title in order, every leader dot at a place
     it had or on the grid of the dots before the first, the first a space past the title
-    and less than a dot further, and every other word of the page where it was. A rewrite with a style, which sets the entry as running text, moves the page
-    number: --check fails it."""
+    and less than a dot further, and every other word of the page where it was. A rewrite
+    with a style, which would set the entry as running text and move its page number, is
+    refused with the reason and writes no file."""
     for name, page, start, old, new, reason in CONTENTS_ENTRY_REWRITES:
         what = f"{name} p. {page} {start!r} with {old!r} as {new!r}"
         pdf = os.path.join(root, f"contents-{os.path.basename(name)}-{page}.pdf")
@@ -2162,7 +2172,10 @@ def contents_entry_rewrite_checks(ztedit, root):
             continue
         before, after = page_words(pdf, 1), page_words(out, 1)
         top = next(w for w in before if w[0] == start.split()[0])[2]
-        row = lambda words: sorted((w for w in words if abs(w[2] - top) < 0.5), key=lambda w: w[1])
+        # The row's words: a typewriter face's tops stand up to 1.3 pt below the roman's,
+        # lineno's line numbers 5 pt.
+        on_row = lambda w: abs(w[2] - top) < 2  # noqa: E731
+        row = lambda words: sorted((w for w in words if on_row(w)), key=lambda w: w[1])
         old_row, new_row = row(before), row(after)
         old_words, new_words = [w for w in old_row if w[0] != "."], [w for w in new_row if w[0] != "."]
         wanted = text[:text.index(" . ")].split() + [text.split()[-1]]
@@ -2179,13 +2192,40 @@ def contents_entry_rewrite_checks(ztedit, root):
             (x < old_dots[0] and abs(old_dots[0] - round((old_dots[0] - x) / pitch) * pitch - x) < 0.05)
         check(dots and all(on_grid(d) for d in dots) and end + space < dots[0] < end + space + pitch + 1,
               f"{what}: its leader dots at {[round(d, 1) for d in dots[:3]]}, the title ending at {end:.1f}")
-        lost = [w[0] for w in before if abs(w[2] - top) >= 0.5 and not any(same_word(w, v) for v in after)]
+        lost = [w[0] for w in before if not on_row(w) and not any(same_word(w, v) for v in after)]
         check(not lost, f"{what}: pdftotext no longer reads {lost[:5]} where they were")
         if start.startswith("19.6 "):
             styled = os.path.join(root, "contents_styled.pdf")
-            done = run(ztedit, "rewrite", pdf, "1", str(entry["paragraph"]), text, styled, "--colour", "0,0,0", "--check")
-            check(done.returncode != 0 and f'"{wanted[-1]}" at' in done.stderr,
-                  f"{what} with a colour: --check fails the page number moved: {done.stdout} {done.stderr}")
+            for style in (["--colour", "0,0,0"], ["--bold"], ["--range", "5:10:size=12"]):
+                if os.path.exists(styled):
+                    os.remove(styled)
+                done = run(ztedit, "rewrite", pdf, "1", str(entry["paragraph"]), text, styled, *style, "--check")
+                check(done.returncode != 0 and CONTENTS_STYLE_REFUSED in done.stderr and not os.path.exists(styled),
+                      f"{what} with {style}: refused with the reason: {done.stdout} {done.stderr}")
+
+
+CONTENTS_STYLE_REFUSED = "a style can't be given to an entry of a table of contents"
+
+
+def with_page_number_moved(root):
+    """rotating.pdf with p. 1's entry "2.1 Package options" made "2.1 Package option", its
+    page number drawn 10 pt left of its place, as the writer that set such an entry again
+    as running text left it."""
+    qdf = os.path.join(root, "rotating_qdf.pdf")
+    subprocess.run(["qpdf", "--qdf", "--object-streams=disable", ROTATING, qdf], check=True)
+    with open(qdf, "rb") as f:
+        data = f.read()
+    title, shown, moved = b"(p)1(tions)]TJ", b"[-1806(2)]TJ", b"[-806(2)]TJ"
+    at = data.index(shown, data.index(title))
+    data = data[:at] + moved + data[at + len(shown):]
+    data = data.replace(title, b"(p)1(tion)]TJ", 1)
+    edited = os.path.join(root, "rotating_moved_qdf.pdf")
+    with open(edited, "wb") as f:
+        f.write(data)
+    out = os.path.join(root, "rotating_moved.pdf")
+    with open(out, "wb") as f:
+        subprocess.run(["fix-qdf", edited], stdout=f, check=True)
+    return out
 
 
 # Entries of rotating p. 1's contents (red link titles, black leaders and page numbers):
@@ -2210,9 +2250,10 @@ def contents_entry_checks(ztedit, root):
     --check pass, pdftotext reads every word of the page outside the title's changed
     words and the leaders where it read them (the entry's number, the page number, every
     other entry), the new word on the entry's line; mutool draws the title's letters red
-    and the page numbers black as before. The same entry rewritten by the writer that
-    sets its row again as running text (a style asked for a piece of it), its page number
-    moved, fails `check --against` the original."""
+    and the page numbers black as before. The same entries asked a style (for a piece of
+    the title or the whole), which would set them again as running text, are refused with
+    the reason and write no file; the page with an entry's page number moved, as that
+    writer left it, fails `check --against` the original."""
     listed = json.loads(run(ztedit, "paragraphs", ROTATING, "1", "--json").stdout)
     before = page_words(ROTATING, 1)
     for start, (old, new) in CONTENTS_REWRITES:
@@ -2242,13 +2283,22 @@ def contents_entry_checks(ztedit, root):
         check([g for g in coloured_glyphs(out, 1) if not on_line(g)] ==
               [g for g in coloured_glyphs(ROTATING, 1) if not on_line(g)],
               f"{what}: mutool draws every other entry's title in its colour as before")
-    entry = next(p for p in listed if p["text"].startswith("2.1 Package options"))
-    text = entry["text"].replace("options", "selections", 1)
     out = os.path.join(root, "contents-running.pdf")
-    r = run(ztedit, "rewrite", ROTATING, "1", str(entry["paragraph"]), text, out, "--range", "0:3:colour=1,0,0")
-    check(r.returncode == 0, f"rotating p. 1's entry set again as running text: {r.stderr}")
+    for start, old, new, style in (("2.1 Package options", "options", "selections", ["--range", "0:3:colour=1,0,0"]),
+                                   ("2.1 Package options", "options", "opts", ["--size", "11"]),
+                                   ("4 Turning and rotation", "Turning", "Spinning", ["--range", "2:10:colour=0,0,1"]),
+                                   ("7 History", "History", "Histories", ["--regular"])):
+        entry = next(p for p in listed if p["text"].startswith(start))
+        if os.path.exists(out):
+            os.remove(out)
+        r = run(ztedit, "rewrite", ROTATING, "1", str(entry["paragraph"]), entry["text"].replace(old, new, 1), out, *style)
+        check(r.returncode != 0 and CONTENTS_STYLE_REFUSED in r.stderr and not os.path.exists(out),
+              f"rotating p. 1's entry {start!r} with {style} is refused with the reason: {r.stdout} {r.stderr}")
+    entry = next(p for p in listed if p["text"].startswith("2.1 Package options"))
+    text = entry["text"].replace("options", "option", 1)
+    out = with_page_number_moved(root)
     moved = [w for w in page_words(out, 1) if w[0] == "2" and abs(w[2] - 392.3) <= 0.5]
-    check(moved and moved[0][1] < 490, f"the running text moves the entry's page number: {moved}")
+    check(moved and moved[0][1] < 490, f"the edited page moves the entry's page number: {moved}")
     r = run(ztedit, "check", out, "1", text, "--against", ROTATING, str(entry["paragraph"]))
     check(r.returncode != 0 and "in its cell of the rewritten row" in r.stdout + r.stderr,
           f"the check of a rewrite that moved a contents entry's page number: {r.stdout}{r.stderr}")

@@ -334,6 +334,65 @@ TEST(RewriteParagraph, APageNumberSetAfterItsTitleByThePenStaysWhenTheTitleChang
     }
 }
 
+// Entries of a table of contents asked a style (a word made bold, a size, a colour for a
+// piece): set again as running text, each would close its title up to its number and
+// draw its leaders and page number elsewhere, so the rewrite is refused with the reason
+// and the page keeps every glyph where it was; the same change without a style goes in.
+// One entry ends in its leaders and page number, the other's page number reads apart.
+TEST(RewriteParagraph, AContentsEntryAskedAStyleIsRefusedAndKeepsItsPlaces) {
+    struct Case {
+        std::uint64_t paragraph;
+        const char* text;
+        ParagraphStyle style;
+    };
+    const auto bold_word = [] {
+        ParagraphStyle style;
+        StyleRange range;
+        range.start = 4;
+        range.end = 9;
+        range.standard_face = StandardFace{StandardFamily::Helvetica, true, false};
+        style.ranges.push_back(range);
+        return style;
+    };
+    ParagraphStyle sized, coloured;
+    sized.font_size = 12;
+    coloured.colour = Rgb{1, 0, 0};
+    const Case cases[] = {
+        {0, "1.1 Other words . . . . . . 7", bold_word()},
+        {0, "1.1 Other words . . . . . . 7", sized},
+        {0, "1.1 Title words . . . . . . 7", coloured},
+        {1, "2 Other entry", bold_word()},
+        {1, "2 Next entry", sized},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        cos::Document doc = one_line(
+            "BT /F1 10 Tf 72 700 Td [(1.1)-1000(Title words)-400(.)-500(.)-500(.)-500(.)-500(.)-500(.)-1800(7)]TJ "
+            "0 -20 Td [(2)-925(Next entry)]TJ [-30000(9)]TJ ET");
+        const std::vector<Paragraph> paragraphs = detect_paragraphs(testing::runs_of(doc), true);
+        ASSERT_EQ(paragraphs.size(), 3u);
+        ASSERT_EQ(paragraphs[0].text, "1.1 Title words . . . . . . 7");
+        ASSERT_EQ(paragraphs[1].text, "2 Next entry");
+        const std::vector<DrawnGlyph> before = drawn_glyphs(doc);
+        auto note = rewrite_paragraph(doc, 0, c.paragraph, c.text, c.style);
+        ASSERT_TRUE(refused_with(note, "a style can't be given to an entry of a table of contents"));
+        const std::vector<DrawnGlyph> after = drawn_glyphs(doc);
+        ASSERT_EQ(after.size(), before.size());
+        for (std::size_t i = 0; i < after.size(); ++i) {
+            EXPECT_EQ(after[i].text, before[i].text);
+            EXPECT_NEAR(after[i].x, before[i].x, 0.01) << "glyph " << i;
+            EXPECT_NEAR(after[i].y, before[i].y, 0.01) << "glyph " << i;
+        }
+        ASSERT_TRUE(rewrite_paragraph(doc, 0, c.paragraph, c.text, {}));
+        const std::vector<Paragraph> rewritten = detect_paragraphs(testing::runs_of(doc), true);
+        ASSERT_EQ(rewritten.size(), 3u);
+        // Leader dots the new title reaches are cleared.
+        const std::string_view text = c.text, title = text.substr(0, text.find(" . "));
+        EXPECT_TRUE(rewritten[c.paragraph].text.starts_with(title)) << rewritten[c.paragraph].text;
+        EXPECT_EQ(rewritten[c.paragraph].text.back(), text.back());
+    }
+}
+
 TEST(RewriteParagraph, QuoteOperatorsKeepTheirLineMoves) {
     // A paragraph of two lines shown with ' followed by a line of another size in
     // the same text object: the line moves of the removed lines stay, so the third

@@ -502,6 +502,62 @@ TEST(ParagraphArms, ARewriteThatWouldLoseOrCoverOtherTextIsRefusedAndLeavesThePa
     }
 }
 
+// The window's commit of a styled contents entry: rotating p. 1's entries, one ending in
+// its leaders and page number, one bold whose page number reads apart, given a bold word,
+// a colour for a piece or a size, would be set as running text, their titles closed up to
+// their numbers and their page numbers moved, which the check of the glyphs outside the
+// paragraph does not see. Each is refused with the reason, no step is added, and pdftotext
+// reads every word of the saved page where it read it before.
+TEST(ParagraphArms, AStyledRewriteOfAContentsEntryIsRefusedAndLeavesThePage) {
+    const std::string rotating = "/usr/share/doc/texlive-doc/latex/graphics/rotating.pdf";
+    const base::SharedBytes original = read_bytes(rotating);
+    ASSERT_FALSE(original.empty()) << rotating;
+    struct Case {
+        const char* entry;
+        const char* old_word;
+        const char* new_word;
+        bool styled;  // a range of the text, else a style of the whole
+    };
+    const Case cases[] = {
+        {"2.1 Package options", "options", "selections", true},
+        {"2.1 Package options", "options", "opts", false},
+        {"4 Turning and rotation environments", "Turning", "Spinning", true},
+        {"4 Turning and rotation environments", "Turning", "Spinning", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.entry) + (c.styled ? " with a bold word" : " in a size"));
+        TempDir dir;
+        Opened o(original);
+        const auto number = paragraph_holding(o.doc(), 0, c.entry);
+        ASSERT_TRUE(number);
+        std::string text = o.doc().page_paragraphs(0)[*number].text;
+        text.replace(text.find(c.old_word), std::string_view(c.old_word).size(), c.new_word);
+        const std::size_t steps = o.doc().editor()->undo.size();
+        edit::ParagraphStyle style;
+        std::expected<void, EngineError> refused;
+        if (c.styled) {
+            edit::StyleRange range;
+            range.start = text.find(c.new_word);
+            range.end = range.start + std::string_view(c.new_word).size();
+            range.standard_face = edit::StandardFace{edit::StandardFamily::Times, true, false};
+            style.ranges.push_back(range);
+            refused = o.engine.apply_edit(o.id, edits::EditStyledText{0, *number, text, style});
+        } else {
+            style.font_size = 11;
+            refused = o.engine.apply_edit(o.id, edits::EditParagraph{0, *number, text, style});
+        }
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().kind(), EngineError::Kind::PageEdit);
+        EXPECT_NE(refused.error().message().find("a style can't be given to an entry of a table of contents"),
+                  std::string::npos)
+            << refused.error().message();
+        EXPECT_EQ(o.doc().editor()->undo.size(), steps);
+        auto saved = o.engine.save_bytes(o.id, SaveMode::FullIfNeeded);
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(words_outside(bbox_words(dir, *saved, 1), 0, 0), words_outside(bbox_words(dir, original, 1), 0, 0));
+    }
+}
+
 TEST(ParagraphArms, ASoundRewriteOfARealPageKeepsEveryOtherWordWhereItWas) {
     const std::string rotating = "/usr/share/doc/texlive-doc/latex/graphics/rotating.pdf";
     TempDir dir;

@@ -512,6 +512,32 @@ std::optional<double> next_on_row(const Paragraph& paragraph, std::span<const Te
     return next;
 }
 
+// Whether the style asks more of the text than a new place for it (a move, a frame).
+bool restyles(ParagraphStyle style) {
+    style.offset.reset();
+    style.frame.reset();
+    style.width.reset();
+    return !style.empty();
+}
+
+// Whether the one-row paragraph is an entry of a table of contents: leader dots and its
+// page number end it, or it opens with a number set apart from its title and its page
+// number stands after it on its row, read apart.
+bool contents_entry_row(const cos::Document& document, const detail::PageReading& reading, const Paragraph& paragraph,
+                        std::span<const TextRun> runs, std::span<const TextRun> sources) {
+    if (detail::contents_entry_text(paragraph.text)) return true;
+    const std::optional<double> room = next_on_row(paragraph, runs);
+    if (!room) return false;
+    const auto page_number = [&](const TextRun& run) {
+        const std::string_view text = base::trim_white_space(run.text);
+        return std::fabs(run.bbox.x0 - *room) < 1e-9 && !text.empty() &&
+               std::ranges::all_of(text, [](char c) { return (c >= '0' && c <= '9') || std::string_view("ivxlc").contains(c); });
+    };
+    if (std::ranges::none_of(runs, page_number)) return false;
+    const std::vector<TextOperation> placed = detail::placed_operations(document, reading);
+    return detail::number_set_apart(row_glyphs(document, reading, placed, sources), std::max(sources.front().size, 1.0));
+}
+
 // An upright row of table cells written cell by cell with the text, in its own fonts;
 // none when it can't be. Unless `spread` (its white wide on average, or an entry of a
 // table of contents: its number, title and page number stand apart), the row is taken
@@ -629,6 +655,11 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
     const bool cell_row = one_row && upright_cell_row(paragraph, runs);
     if (cell_row && !style.empty())
         return edit_failure("a style can't be given to a row of table cells; rewrite its cells without one");
+    // Set again as running text, an entry of a table of contents would lose its number's
+    // place, its title's start, its leaders and its page number's place; a move alone
+    // goes on as before.
+    if (one_row && restyles(style) && contents_entry_row(document, *reading, paragraph, runs, sources))
+        return edit_failure("a style can't be given to an entry of a table of contents; rewrite its title without one");
     auto cells = cell_row || (one_row && style.empty())
                      ? kept_cells(document, *reading, paragraph, runs, sources, params, chosen_text,
                                   cell_row || detail::contents_entry_text(paragraph.text))
