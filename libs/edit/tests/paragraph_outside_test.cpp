@@ -783,9 +783,11 @@ TEST_F(ParagraphOutside, ATablesRowsReadApartAndItsColumnsCellByCell) {
         std::vector<std::string> paragraphs;  // each read as one paragraph of the page
     };
     const Case cases[] = {
+        // Its paragraph column reads apart from the cells beside it in every row, the head
+        // and foot rows (each one string) as the rows between them (the column's cell whole).
         {tex + "carlisle/ltxtable.pdf", 3,
-         {"the head line", "a a b b c c c c c c c c", "c c c c c c c c c c c c c c c c c c c c c cc cc",
-          "a a aaaa b b c ccccc", "the foot line"}},
+         {"the head", "line", "a a b b", "c c c c c c c c c c c c c c c c c c c c c c c c c c c c c cc cc",
+          "a a aaaa b b", "c ccccc", "the foot", "line"}},
         {tex + "hyperref/hyperref-doc.pdf", 13,
          {"destlabel", "boolean", "false", "destinations are named by first \\label after anchor creation",
           "hypertexnames", "true", "use guessable names for links", "naturalnames", "plainpages",

@@ -147,6 +147,130 @@ void set_reordered_text(TextRun& run, std::vector<detail::RunRise>& rises, std::
     run.text = std::move(text);
 }
 
+// The operation's text [start, end) without the white space at its ends, and where that
+// stands in the text.
+std::string_view trimmed_part(std::string_view text, std::size_t& start) {
+    const std::string_view trimmed = base::trim_white_space(text);
+    start += trimmed.empty() ? 0 : static_cast<std::size_t>(trimmed.data() - text.data());
+    return trimmed;
+}
+
+// The piece of an upright operation between two of its gutters: its text from byte
+// `start` to `end` and its glyphs from `from` to `to` along the baseline (text space, from
+// where its first glyph is drawn).
+TextOperation operation_part(const TextOperation& op, std::size_t start, std::size_t end, double from, double to) {
+    TextOperation part = op;
+    part.text = std::string(trimmed_part(std::string_view(op.text).substr(start, end - start), start));
+    part.extra_operations.clear();
+    part.glyphs.clear();
+    part.gutters.clear();
+    part.kerns.clear();
+    for (const TextKern& k : op.kerns)
+        if (k.at > start && k.at < start + part.text.size()) part.kerns.push_back({k.at - start, k.width});
+    const geom::Matrix m = geom::Matrix::multiply(op.text_matrix, op.state.ctm);
+    const double x0 = m.transform_point(from, 0).x, x1 = m.transform_point(to, 0).x;
+    part.box.x0 = part.along_box.x0 = x0;
+    part.box.x1 = part.along_box.x1 = x1;
+    part.start_x = x0;
+    part.end_x = x1;
+    part.text_matrix = geom::Matrix::multiply(geom::Matrix::translate(from, 0), op.text_matrix);
+    part.advance = to - from;
+    part.gaps = 0;
+    std::size_t letters = 0;
+    base::for_each_utf8(part.text, [&](char32_t) { ++letters; });
+    part.glyph_count = letters;
+    return part;
+}
+
+bool upright_operation(const TextOperation& op) {
+    const geom::Matrix m = geom::Matrix::multiply(op.text_matrix, op.state.ctm);
+    return m.a > 0 && m.b == 0 && m.c == 0 && m.d > 0;
+}
+
+// Where an operation drawn whole stands: its left and right edge, on its baseline.
+struct DrawnCell {
+    double x0 = 0, x1 = 0, baseline = 0;
+};
+
+// How close, in points, the cells of one column start or end (TeX sets them at one place).
+constexpr double kSameColumnEdge = 0.1;
+
+// Whether a cell drawn by an operation of its own on a line other than `baseline` (of
+// size `size`) starts at `x0` or ends at `x1` (where given): a cell of the column the
+// other rows of its table read apart.
+bool lines_up_with_a_cell(std::span<const DrawnCell> cells, std::optional<double> x0, double x1, double baseline,
+                          double size) {
+    return std::ranges::any_of(cells, [&](const DrawnCell& c) {
+        return std::fabs(c.baseline - baseline) > 0.5 * size &&
+               ((x0 && std::fabs(c.x0 - *x0) < kSameColumnEdge) || std::fabs(c.x1 - x1) < kSameColumnEdge);
+    });
+}
+
+// Whether the text ends in dot leaders (four dots or more, spaced or not): an entry of a
+// table of contents, whose number, title and page number read as one row of cells.
+bool ends_in_leaders(std::string_view text) {
+    std::size_t dots = 0;
+    for (auto c = text.rbegin(); c != text.rend() && (*c == '.' || *c == ' '); ++c) dots += *c == '.';
+    return dots >= kFewestLeaderDots;
+}
+
+// The operations with each one that sets a table's row as one string parted at those of
+// its gutters where a cell of its table's columns begins or ends (as cells drawn by
+// operations of their own on other rows do), a piece a cell: the parts share the
+// operation, and the reading keeps them apart as it keeps cells drawn by operations of
+// their own. A table whose every row is one string reads a row a piece, as before. Only
+// upright text drawn without an ActualText is parted, and no entry of a table of contents.
+std::vector<TextOperation> parted_at_gutters(std::vector<TextOperation> operations) {
+    std::vector<DrawnCell> cells;
+    for (const TextOperation& op : operations)
+        if (op.gutters.empty() && upright_operation(op) && !is_blank(op.text))
+            cells.push_back({op.box.x0, op.box.x1, op.start_y});
+    std::vector<TextOperation> out;
+    out.reserve(operations.size());
+    for (TextOperation& op : operations) {
+        if (op.gutters.empty() || !upright_operation(op) || op.from_actual_text || !op.extra_operations.empty() ||
+            ends_in_leaders(op.text)) {
+            out.push_back(std::move(op));
+            continue;
+        }
+        const geom::Matrix m = geom::Matrix::multiply(op.text_matrix, op.state.ctm);
+        const auto x_at = [&](double along) { return m.transform_point(along, 0).x; };
+        const double size = std::max(op.font_size, 1.0);
+        // The pieces between the gutters, along the baseline from the first glyph.
+        std::vector<std::pair<double, double>> pieces{{0, 0}};
+        for (const TextGutter& g : op.gutters) {
+            pieces.back().second = g.end;
+            pieces.emplace_back(g.start, 0);
+        }
+        pieces.back().second = (op.box.x1 - m.e) / m.a;
+        // A gutter parts the row where the piece before it ends, or the piece after it
+        // starts or ends, where a cell of another row does.
+        const auto parts_there = [&](std::size_t k) {
+            return lines_up_with_a_cell(cells, std::nullopt, x_at(pieces[k].second), op.start_y, size) ||
+                   lines_up_with_a_cell(cells, x_at(pieces[k + 1].first), x_at(pieces[k + 1].second), op.start_y, size);
+        };
+        std::size_t start = 0, piece = 0;
+        double from = 0;
+        for (std::size_t k = 0; k < op.gutters.size(); ++k) {
+            const TextGutter& g = op.gutters[k];
+            if (g.at <= start || g.at > op.text.size() || !parts_there(k)) continue;
+            if (TextOperation part = operation_part(op, start, g.at, from, pieces[k].second); !part.text.empty())
+                out.push_back(std::move(part));
+            start = g.at;
+            from = g.start;
+            piece = k + 1;
+        }
+        if (piece == 0) {
+            out.push_back(std::move(op));
+            continue;
+        }
+        if (TextOperation part = operation_part(op, start, op.text.size(), from, pieces.back().second);
+            !part.text.empty())
+            out.push_back(std::move(part));
+    }
+    return out;
+}
+
 }  // namespace
 
 namespace detail {
@@ -236,6 +360,8 @@ namespace {
 // table cell besides, and invisible text no further than 0.6 × size on.
 bool joins(const TextRun& run, const TextOperation& prev, const TextOperation& op, std::size_t prev_piece,
            std::size_t piece, const std::optional<geom::Rect>& cell) {
+    // The pieces of one operation parted at its gutters stay apart.
+    if (prev.operation == op.operation) return false;
     if (prev_piece != piece || cell != run.cell || !continues_run(run, prev, op)) return false;
     const double s = std::max(prev.font_size, 1.0);
     return !(step_along_baseline(prev, op).along >= 0.6 * s && op.state.render_mode == 3);
@@ -261,11 +387,12 @@ EditResult<PageReading> read_page(const cos::Document& document, std::uint64_t p
     return reading;
 }
 
-RisenRuns runs_with_rises(const cos::Document& document, const PageReading& reading) {
+RisenRuns runs_with_rises(const cos::Document& document, const PageReading& reading, bool part_cells) {
     FontCache cache;
     TextWalkRecord record;
     std::vector<TextOperation> operations =
         walk_text_operations(document, reading.operations, reading.fonts, cache, record, nullptr, true);
+    if (part_cells) operations = parted_at_gutters(std::move(operations));
     std::vector<Ruling> rulings = collect_rulings(reading.operations);
     if (saturating_product(operations.size(), rulings.size()) > kMaxCellPairs) rulings.clear();
 
@@ -320,6 +447,23 @@ RisenRuns runs_with_rises(const cos::Document& document, const PageReading& read
         if (detail::same_angle(run_angle_degrees(run), 0)) run.rule_above = rule_over(rulings, run.bbox, run.size);
     assign_text_frames(reading.operations, runs);
     return out;
+}
+
+SharedOperations shared_operations(std::span<const TextRun> runs, std::span<const std::size_t> chosen) {
+    std::unordered_set<std::size_t> own;
+    for (std::size_t i : chosen)
+        if (i < runs.size()) own.insert(runs[i].ops.begin(), runs[i].ops.end());
+    SharedOperations shared = SharedOperations::None;
+    std::unordered_set<std::size_t> seen;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const bool is_chosen = std::ranges::find(chosen, i) != chosen.end();
+        for (std::size_t op : std::unordered_set<std::size_t>(runs[i].ops.begin(), runs[i].ops.end())) {
+            if (!own.contains(op)) continue;
+            if (!is_chosen) return SharedOperations::Outside;
+            if (!seen.insert(op).second) shared = SharedOperations::Within;
+        }
+    }
+    return shared;
 }
 
 std::vector<TextRun> runs_of(const cos::Document& document, const PageReading& reading) {
