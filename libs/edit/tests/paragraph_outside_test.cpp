@@ -783,11 +783,9 @@ TEST_F(ParagraphOutside, ATablesRowsReadApartAndItsColumnsCellByCell) {
         std::vector<std::string> paragraphs;  // each read as one paragraph of the page
     };
     const Case cases[] = {
-        // Its paragraph column reads apart from the cells beside it in every row, the head
-        // and foot rows (each one string) as the rows between them (the column's cell whole).
         {tex + "carlisle/ltxtable.pdf", 3,
-         {"the head", "line", "a a b b", "c c c c c c c c c c c c c c c c c c c c c c c c c c c c c cc cc",
-          "a a aaaa b b", "c ccccc", "the foot", "line"}},
+         {"the head line", "a a b b c c c c c c c c", "c c c c c c c c c c c c c c c c c c c c c cc cc",
+          "a a aaaa b b c ccccc", "the foot line"}},
         {tex + "hyperref/hyperref-doc.pdf", 13,
          {"destlabel", "boolean", "false", "destinations are named by first \\label after anchor creation",
           "hypertexnames", "true", "use guessable names for links", "naturalnames", "plainpages",
@@ -801,6 +799,12 @@ TEST_F(ParagraphOutside, ATablesRowsReadApartAndItsColumnsCellByCell) {
           "be wrong and displaced."}},
         {tex + "booktabs/booktabs.pdf", 2,
          {"Animal Description Price ($)", "Gnat per gram 13.65", "each 0.01", "Gnu stuffed 92.50", "Emu stuffed 33.33"}},
+        // Rows set as one string among rows whose cells change faces read cell by cell as
+        // those do: "56 72" and "88 104" are two strings of one row.
+        {tex + "memoir/memman.pdf", 52, {"80", "40", "56", "72", "88", "104", "83", "98", "113", "95", "34"}},
+        // A column set flush right ("\varSigma" over "\varUpsilon" over "\varPhi") parts
+        // its cell from the one before it where the gutter is no wider than a space's row.
+        {tex + "amsmath/amsldoc.pdf", 29, {"\\varDelta \u2206", "\\varUpsilon", "\u03a5", "\\varSigma", "\u03a3"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file + " page " + std::to_string(c.page));

@@ -547,7 +547,8 @@ bool stands_as_words(std::string_view row, std::size_t at, std::size_t length) {
 
 // The row of a cell read from a string that draws other cells of its row too, with the
 // cell's text replaced by `text`; refused where the row holds text of the cell's
-// paragraph no string of it draws, or the cell's text stands in it more than once.
+// paragraph no string of it draws, reads as a paragraph of more rows than one, or the
+// cell's text stands in it more than once.
 EditResult<RowOfCell> row_of_cell(const cos::Document& document, const detail::PageReading& reading,
                                   std::span<const TextRun> runs, const Paragraph& cell, std::string_view text) {
     std::unordered_set<std::size_t> own;
@@ -560,6 +561,7 @@ EditResult<RowOfCell> row_of_cell(const cos::Document& document, const detail::P
         for (std::size_t i : rows[r].runs)
             if (i < whole_runs.size()) ops.insert(whole_runs[i].ops.begin(), whole_runs[i].ops.end());
         if (!std::ranges::all_of(own, [&](std::size_t op) { return ops.contains(op); })) continue;
+        if (rows[r].rows.size() != 1) break;
         const std::string& old = rows[r].text;
         std::vector<std::size_t> places;
         for (std::size_t at = old.find(cell.text); at != std::string::npos; at = old.find(cell.text, at + 1))

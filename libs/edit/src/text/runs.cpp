@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
 
 #include "reading.hpp"
 #include "zantorel/base/utf8.hpp"
@@ -187,55 +188,102 @@ bool upright_operation(const TextOperation& op) {
     return m.a > 0 && m.b == 0 && m.c == 0 && m.d > 0;
 }
 
-// Where an operation drawn whole stands: its left and right edge, on its baseline.
-struct DrawnCell {
-    double x0 = 0, x1 = 0, baseline = 0;
-};
-
 // How close, in points, the cells of one column start or end (TeX sets them at one place).
 constexpr double kSameColumnEdge = 0.1;
 
-// Whether a cell drawn by an operation of its own on a line other than `baseline` (of
-// size `size`) starts at `x0` or ends at `x1` (where given): a cell of the column the
-// other rows of its table read apart.
-bool lines_up_with_a_cell(std::span<const DrawnCell> cells, std::optional<double> x0, double x1, double baseline,
-                          double size) {
-    return std::ranges::any_of(cells, [&](const DrawnCell& c) {
-        return std::fabs(c.baseline - baseline) > 0.5 * size &&
-               ((x0 && std::fabs(c.x0 - *x0) < kSameColumnEdge) || std::fabs(c.x1 - x1) < kSameColumnEdge);
-    });
+// A piece of an operation between two of its gutters, and the white around it: from
+// where the piece before it ends to where the piece after it begins (without end at the
+// operation's ends). User space x.
+struct Piece {
+    double x0 = 0, x1 = 0;
+    double white_left = 0, white_right = 0;
+};
+
+// A paragraph of one row the page reads apart, and the size of its text.
+struct ReadCell {
+    geom::Rect box;
+    double size = 0;
+};
+
+// Whether a cell stands on a line other than the operation's, in its size.
+bool on_another_row(const ReadCell& cell, const TextOperation& op) {
+    return std::fabs(cell.size - op.font_size) < 0.01 * op.font_size &&
+           (op.start_y < cell.box.y0 || op.start_y > cell.box.y1);
 }
 
-// Whether the text ends in dot leaders (four dots or more, spaced or not): an entry of a
-// table of contents, whose number, title and page number read as one row of cells.
-bool ends_in_leaders(std::string_view text) {
+// Adds to `rows` (by the bottom of their cells) the rows of the cells the page reads apart
+// that line up with the piece: paragraphs of one row in the operation's size above or
+// below it, inside the white around the piece, starting where it starts or ending where it
+// ends (cells of the column the other rows of its table read apart). The operation's first
+// piece counts by its end alone.
+void rows_lining_up(std::span<const ReadCell> cells, const Piece& piece, bool first, const TextOperation& op,
+                    std::set<double>& rows) {
+    for (const ReadCell& cell : cells) {
+        const geom::Rect& c = cell.box;
+        if (on_another_row(cell, op) && c.x0 > piece.white_left && c.x1 < piece.white_right &&
+            ((!first && std::fabs(c.x0 - piece.x0) < kSameColumnEdge) || std::fabs(c.x1 - piece.x1) < kSameColumnEdge))
+            rows.insert(c.y0);
+    }
+}
+
+// How many rows read one cell across the white from `left` to `right` (rows set as one
+// string read whole there).
+std::size_t rows_across(std::span<const ReadCell> cells, double left, double right, const TextOperation& op) {
+    std::set<double> rows;
+    for (const ReadCell& cell : cells)
+        if (on_another_row(cell, op) && cell.box.x0 < left && cell.box.x1 > right) rows.insert(cell.box.y0);
+    return rows.size();
+}
+
+// Whether the text holds dot leaders (four dots or more, spaced or not).
+bool holds_leaders(std::string_view text) {
     std::size_t dots = 0;
-    for (auto c = text.rbegin(); c != text.rend() && (*c == '.' || *c == ' '); ++c) dots += *c == '.';
-    return dots >= kFewestLeaderDots;
+    for (char c : text) {
+        if (c == '.') ++dots;
+        else if (c != ' ') dots = 0;
+        if (dots >= kFewestLeaderDots) return true;
+    }
+    return false;
+}
+
+bool is_figure(char c) { return c >= '0' && c <= '9'; }
+
+// Whether a word is a number of figures and dots beginning with a figure ("3", "3.1").
+bool figures_and_dots(std::string_view word) {
+    return !word.empty() && is_figure(word.front()) &&
+           std::ranges::all_of(word, [](char c) { return is_figure(c) || c == '.'; });
+}
+
+// Whether the operation sets an entry of a table of contents, whose number, title and page
+// number read as one row of cells: it holds dot leaders, or it opens with a section's
+// number and ends with a page number after its last gutter, words between.
+bool sets_contents_entry(const TextOperation& op) {
+    if (holds_leaders(op.text)) return true;
+    const std::string_view text = op.text;
+    const std::string_view first = text.substr(0, text.find(' '));
+    const std::string_view last = base::trim_white_space(text.substr(std::min(op.gutters.back().at, text.size())));
+    const bool letters = std::ranges::any_of(text, [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
+    return figures_and_dots(first) && !last.empty() && std::ranges::all_of(last, is_figure) && letters;
 }
 
 // The operations with each one that sets a table's row as one string parted at those of
-// its gutters where a cell of its table's columns begins or ends (as cells drawn by
-// operations of their own on other rows do), a piece a cell: the parts share the
-// operation, and the reading keeps them apart as it keeps cells drawn by operations of
-// their own. A table whose every row is one string reads a row a piece, as before. Only
-// upright text drawn without an ActualText is parted, and no entry of a table of contents.
-std::vector<TextOperation> parted_at_gutters(std::vector<TextOperation> operations) {
-    std::vector<DrawnCell> cells;
-    for (const TextOperation& op : operations)
-        if (op.gutters.empty() && upright_operation(op) && !is_blank(op.text))
-            cells.push_back({op.box.x0, op.box.x1, op.start_y});
+// its gutters where a cell of its table's columns begins or ends (where the page reads
+// a cell of one row apart above or below it: `cells`), a piece a cell: the parts share
+// the operation, and the reading keeps them apart as it keeps cells drawn by operations
+// of their own. A table whose every row is one string reads a row a piece, as before.
+// Only upright text drawn without an ActualText is parted, and no entry of a table of
+// contents nor code (a typewriter face, which lines its text up with spaces).
+std::vector<TextOperation> parted_at_gutters(std::vector<TextOperation> operations, std::span<const ReadCell> cells) {
     std::vector<TextOperation> out;
     out.reserve(operations.size());
     for (TextOperation& op : operations) {
         if (op.gutters.empty() || !upright_operation(op) || op.from_actual_text || !op.extra_operations.empty() ||
-            ends_in_leaders(op.text)) {
+            sets_contents_entry(op) || font_family_class(op.font_name) == StandardFamily::Courier) {
             out.push_back(std::move(op));
             continue;
         }
         const geom::Matrix m = geom::Matrix::multiply(op.text_matrix, op.state.ctm);
         const auto x_at = [&](double along) { return m.transform_point(along, 0).x; };
-        const double size = std::max(op.font_size, 1.0);
         // The pieces between the gutters, along the baseline from the first glyph.
         std::vector<std::pair<double, double>> pieces{{0, 0}};
         for (const TextGutter& g : op.gutters) {
@@ -243,11 +291,23 @@ std::vector<TextOperation> parted_at_gutters(std::vector<TextOperation> operatio
             pieces.emplace_back(g.start, 0);
         }
         pieces.back().second = (op.box.x1 - m.e) / m.a;
-        // A gutter parts the row where the piece before it ends, or the piece after it
-        // starts or ends, where a cell of another row does.
+        const auto piece_at = [&](std::size_t j) {
+            const double inf = std::numeric_limits<double>::infinity();
+            return Piece{x_at(pieces[j].first), x_at(pieces[j].second), j > 0 ? x_at(pieces[j - 1].second) : -inf,
+                         j + 1 < pieces.size() ? x_at(pieces[j + 1].first) : inf};
+        };
+        // A gutter parts the row where cells of two other rows at least line up with the
+        // piece before it or the piece after it, and a fourth as many rows or more as read
+        // one cell across it (strings set whole as this one is, which other rows' cells
+        // may part): a column the table reads apart, where a demonstration table whose rows
+        // are strings but for a few reads whole.
         const auto parts_there = [&](std::size_t k) {
-            return lines_up_with_a_cell(cells, std::nullopt, x_at(pieces[k].second), op.start_y, size) ||
-                   lines_up_with_a_cell(cells, x_at(pieces[k + 1].first), x_at(pieces[k + 1].second), op.start_y, size);
+            constexpr std::size_t kFewestRows = 2, kRowsAcrossPerRowApart = 4;
+            std::set<double> rows;
+            rows_lining_up(cells, piece_at(k), k == 0, op, rows);
+            rows_lining_up(cells, piece_at(k + 1), false, op, rows);
+            return rows.size() >= kFewestRows &&
+                   kRowsAcrossPerRowApart * rows.size() >= rows_across(cells, piece_at(k).x1, piece_at(k + 1).x0, op);
         };
         std::size_t start = 0, piece = 0;
         double from = 0;
@@ -392,7 +452,13 @@ RisenRuns runs_with_rises(const cos::Document& document, const PageReading& read
     TextWalkRecord record;
     std::vector<TextOperation> operations =
         walk_text_operations(document, reading.operations, reading.fonts, cache, record, nullptr, true);
-    if (part_cells) operations = parted_at_gutters(std::move(operations));
+    if (part_cells && std::ranges::any_of(operations, [](const TextOperation& op) { return !op.gutters.empty(); })) {
+        // The cells the page reads apart where its strings are kept whole.
+        std::vector<ReadCell> cells;
+        for (const Paragraph& p : detect_paragraphs(runs_with_rises(document, reading, false).runs, true))
+            if (p.rows.size() == 1) cells.push_back({p.bbox, p.size});
+        operations = parted_at_gutters(std::move(operations), cells);
+    }
     std::vector<Ruling> rulings = collect_rulings(reading.operations);
     if (saturating_product(operations.size(), rulings.size()) > kMaxCellPairs) rulings.clear();
 
