@@ -192,7 +192,7 @@ bool upright_operation(const TextOperation& op) {
 constexpr double kSameColumnEdge = 0.1;
 
 // A piece of an operation between two of its gutters, and the white around it: from
-// where the piece before it ends to where the piece after it begins (without end at the
+// where the piece before it ends to where the piece after it begins (unbounded at the
 // operation's ends). User space x.
 struct Piece {
     double x0 = 0, x1 = 0;
@@ -266,19 +266,25 @@ bool sets_contents_entry(const TextOperation& op) {
     return figures_and_dots(first) && !last.empty() && std::ranges::all_of(last, is_figure) && letters;
 }
 
+// Whether the operation may be parted at its gutters: upright text with gutters, drawn
+// without an ActualText, no entry of a table of contents and no code (a typewriter face,
+// which lines its text up with spaces).
+bool may_part(const TextOperation& op) {
+    return !op.gutters.empty() && upright_operation(op) && !op.from_actual_text && op.extra_operations.empty() &&
+           !sets_contents_entry(op) && font_family_class(op.font_name) != StandardFamily::Courier;
+}
+
 // The operations with each one that sets a table's row as one string parted at those of
 // its gutters where a cell of its table's columns begins or ends (where the page reads
 // a cell of one row apart above or below it: `cells`), a piece a cell: the parts share
 // the operation, and the reading keeps them apart as it keeps cells drawn by operations
-// of their own. A table whose every row is one string reads a row a piece, as before.
-// Only upright text drawn without an ActualText is parted, and no entry of a table of
-// contents nor code (a typewriter face, which lines its text up with spaces).
+// of their own (only those that may_part). A table whose every row is one string reads a
+// row a piece, as before.
 std::vector<TextOperation> parted_at_gutters(std::vector<TextOperation> operations, std::span<const ReadCell> cells) {
     std::vector<TextOperation> out;
     out.reserve(operations.size());
     for (TextOperation& op : operations) {
-        if (op.gutters.empty() || !upright_operation(op) || op.from_actual_text || !op.extra_operations.empty() ||
-            sets_contents_entry(op) || font_family_class(op.font_name) == StandardFamily::Courier) {
+        if (!may_part(op)) {
             out.push_back(std::move(op));
             continue;
         }
@@ -447,18 +453,10 @@ EditResult<PageReading> read_page(const cos::Document& document, std::uint64_t p
     return reading;
 }
 
-RisenRuns runs_with_rises(const cos::Document& document, const PageReading& reading, bool part_cells) {
-    FontCache cache;
-    TextWalkRecord record;
-    std::vector<TextOperation> operations =
-        walk_text_operations(document, reading.operations, reading.fonts, cache, record, nullptr, true);
-    if (part_cells && std::ranges::any_of(operations, [](const TextOperation& op) { return !op.gutters.empty(); })) {
-        // The cells the page reads apart where its strings are kept whole.
-        std::vector<ReadCell> cells;
-        for (const Paragraph& p : detect_paragraphs(runs_with_rises(document, reading, false).runs, true))
-            if (p.rows.size() == 1) cells.push_back({p.bbox, p.size});
-        operations = parted_at_gutters(std::move(operations), cells);
-    }
+namespace {
+
+// The runs of the reading's text operations, and their rises.
+RisenRuns risen_runs(const PageReading& reading, std::vector<TextOperation> operations) {
     std::vector<Ruling> rulings = collect_rulings(reading.operations);
     if (saturating_product(operations.size(), rulings.size()) > kMaxCellPairs) rulings.clear();
 
@@ -513,6 +511,41 @@ RisenRuns runs_with_rises(const cos::Document& document, const PageReading& read
         if (detail::same_angle(run_angle_degrees(run), 0)) run.rule_above = rule_over(rulings, run.bbox, run.size);
     assign_text_frames(reading.operations, runs);
     return out;
+}
+
+// The paragraphs of one row that the runs of the operations read as, with their sizes.
+std::vector<ReadCell> cells_read(const PageReading& reading, const std::vector<TextOperation>& operations) {
+    std::vector<ReadCell> cells;
+    for (const Paragraph& p : detect_paragraphs(risen_runs(reading, operations).runs, true))
+        if (p.rows.size() == 1) cells.push_back({p.bbox, p.size});
+    return cells;
+}
+
+// The operations parted at their gutters (parted_at_gutters) by the cells the page reads
+// with its strings whole, then again by those it reads with them parted, while that
+// parts more: rows set as one string that cross a column read whole at first, and part
+// where the other strings' cells read apart.
+std::vector<TextOperation> parted_until_settled(const PageReading& reading, const std::vector<TextOperation>& whole) {
+    constexpr int kPasses = 3;
+    std::vector<TextOperation> parted = whole;
+    for (int pass = 0; pass < kPasses; ++pass) {
+        std::vector<TextOperation> next = parted_at_gutters(whole, cells_read(reading, parted));
+        const bool settled = next.size() == parted.size();
+        parted = std::move(next);
+        if (settled) break;
+    }
+    return parted;
+}
+
+}  // namespace
+
+RisenRuns runs_with_rises(const cos::Document& document, const PageReading& reading, bool part_cells) {
+    FontCache cache;
+    TextWalkRecord record;
+    std::vector<TextOperation> operations =
+        walk_text_operations(document, reading.operations, reading.fonts, cache, record, nullptr, true);
+    if (part_cells && std::ranges::any_of(operations, may_part)) operations = parted_until_settled(reading, operations);
+    return risen_runs(reading, std::move(operations));
 }
 
 SharedOperations shared_operations(std::span<const TextRun> runs, std::span<const std::size_t> chosen) {
