@@ -2310,11 +2310,14 @@ def contents_entry_checks(ztedit, root):
 # text, the index of the changed word among pdftotext's words of the row, and the edge
 # the cell keeps.
 ALIGNED_CELL_REWRITES = (
-    ("latex/memoir/memman.pdf", 52, "83 98 113", "83 980 113", 1, "right"),
-    ("latex/memoir/memman.pdf", 52, "88 104", "88 1004", 1, "right"),  # a gutter of 1.2 sizes
-    ("latex/memoir/memman.pdf", 52, "95 34", "955 34", 0, "right"),  # as wide as the column's widest, "100"
+    # memman's rows set as one string ("83 98 113", "88 104", "56 72") read cell by cell, as
+    # the rows whose cells change faces do; each cell rewritten keeps its row's other cells.
+    ("latex/memoir/memman.pdf", 52, "98", "980", 0, "right"),
+    ("latex/memoir/memman.pdf", 52, "104", "1004", 0, "right"),  # after a gutter of 1.2 sizes
+    ("latex/memoir/memman.pdf", 52, "95", "955", 0, "right"),  # as wide as the column's widest, "100"
+    ("latex/memoir/memman.pdf", 52, "56", "58", 0, "right"),  # "72" drawn by its string
     ("latex/booktabs/booktabs.pdf", 2, "Gnu stuffed 92.50", "Gnu stuffed 192.50", 2, "right"),
-    ("latex/amsmath/amsldoc.pdf", 29, "\\varDelta \u2206 \\varUpsilon", "\\varDelt \u2206 \\varUpsilon", 0, "right"),
+    ("latex/amsmath/amsldoc.pdf", 29, "\\varDelta \u2206", "\\varDelt \u2206", 0, "right"),
     ("latex/tools/array.pdf", 10, "0 3", "0 33", 1, "centre"),
     ("latex/tools/array.pdf", 10, "0 3", "00 3", 0, "centre"),
 )

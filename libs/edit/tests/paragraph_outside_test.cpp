@@ -829,6 +829,12 @@ TEST_F(ParagraphOutside, ATablesRowsReadApartAndItsColumnsCellByCell) {
           "be wrong and displaced."}},
         {tex + "booktabs/booktabs.pdf", 2,
          {"Animal Description Price ($)", "Gnat per gram 13.65", "each 0.01", "Gnu stuffed 92.50", "Emu stuffed 33.33"}},
+        // Rows set as one string among rows whose cells change faces read cell by cell as
+        // those do: "56 72" and "88 104" are two strings of one row.
+        {tex + "memoir/memman.pdf", 52, {"80", "40", "56", "72", "88", "104", "83", "98", "113", "95", "34"}},
+        // A column set flush right ("\varSigma" over "\varUpsilon" over "\varPhi") parts
+        // its cell from the one before it where the gutter is no wider than a space's row.
+        {tex + "amsmath/amsldoc.pdf", 29, {"\\varDelta \u2206", "\\varUpsilon", "\u03a5", "\\varSigma", "\u03a3"}},
     };
     for (const ReadWholeCase& c : cases) expect_each_read_whole(c);
 }

@@ -261,6 +261,38 @@ TEST(RewriteParagraph, ACellOfARightAlignedOrCentredColumnKeepsItsRightEdgeOrCen
     }
 }
 
+// A table of two columns whose first row draws both its cells with one TJ, where the rows
+// under it draw each cell with a string of its own, the second in another face: the first row reads
+// cell by cell as they do. Its string read whole joins the row under it, so a rewrite of
+// one of its cells can't be made as a rewrite of its row: it is refused with the reason,
+// as hiding the cell or replacing its string's text is, and the page keeps every glyph.
+TEST(RewriteParagraph, ACellDrawnInOneStringWithTheNextReadsApartAndNoChangeTakesTheOther) {
+    constexpr double kFigure = 6.672;  // Helvetica's figures in 12 points
+    const std::string gutter = std::to_string(-(120 - 72 - kFigure) * 1000 / 12);
+    cos::Document doc = testing::open_pdf(testing::text_page(
+        {"BT /F1 12 Tf 72 700 Td [(1)" + gutter + "(20)]TJ ET\n"
+         "BT /F1 12 Tf 72 686 Td (3) Tj ET BT /F2 12 Tf 120 686 Td (4) Tj ET\n"
+         "BT /F1 12 Tf 72 672 Td (5) Tj ET BT /F2 12 Tf 120 672 Td (6) Tj ET\n"}));
+    auto paragraphs = page_paragraphs(doc, 0);
+    ASSERT_TRUE(paragraphs);
+    std::vector<std::string> texts;
+    for (const Paragraph& p : *paragraphs) texts.push_back(p.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"1", "20", "3", "4", "5", "6"}));
+    const auto before = drawn_glyphs(doc);
+    const auto same_glyphs = [&] {
+        const auto after = drawn_glyphs(doc);
+        return after.size() == before.size() && std::ranges::equal(after, before, [](const DrawnGlyph& a, const DrawnGlyph& b) {
+                   return a.text == b.text && std::fabs(a.x - b.x) < 0.01 && std::fabs(a.y - b.y) < 0.01;
+               });
+    };
+    for (std::uint64_t cell : {0, 1}) {
+        EXPECT_TRUE(refused_with(rewrite_paragraph(doc, 0, cell, "7", {}), "in one piece with other cells"));
+        EXPECT_TRUE(refused_with(hide_paragraph_text(doc, 0, cell), "in one piece with other cells"));
+        EXPECT_TRUE(refused_with(replace_run_text(doc, 0, cell, "7"), "in one piece with other cells"));
+        EXPECT_TRUE(same_glyphs());
+    }
+}
+
 TEST(RewriteParagraph, TextKeptBeforeItInItsTextObject) {
     // "Kept" stays, so the paragraph closes the text object and opens it again with the
     // line moves that took the source there, which a reader sums as it did before.

@@ -342,33 +342,53 @@ bool after_column_gap(const TextRun& m, const TextRun& p) {
     return p.bbox.x0 - m.bbox.x1 >= kColumnGap * larger(m.size, p.size) && !leader_dots(m) && !leader_dots(p);
 }
 
-// Where the cells after a gutter begin in the row, the row before it in `rows` counted
-// where it ends on the row's baseline left of it (a gap too wide for one row of text).
-std::vector<double> cells_after_gutters(std::span<const TextRun> runs, std::span<const Row> rows, std::size_t at) {
+// Where the cell that run `i` of the row begins ends: the right edge of its last run
+// before the next gutter of the row, or of the row's last.
+double cell_end(std::span<const TextRun> runs, const std::vector<std::size_t>& row, std::size_t i) {
+    double end = runs[row[i]].bbox.x1;
+    for (std::size_t k = i + 1; k < row.size() && !after_column_gap(runs[row[k - 1]], runs[row[k]]); ++k)
+        end = std::max(end, runs[row[k]].bbox.x1);
+    return end;
+}
+
+// Which edge of a cell lines up down a table's column: the left one of a column set flush
+// left, the right one of a column set flush right (its figures, a right-aligned name).
+enum class CellEdge { Start, End };
+
+// The place of the cell run `i` of the row begins, by the edge given.
+double cell_place(std::span<const TextRun> runs, const std::vector<std::size_t>& row, std::size_t i, CellEdge edge) {
+    return edge == CellEdge::Start ? runs[row[i]].bbox.x0 : cell_end(runs, row, i);
+}
+
+// Where the cells after a gutter begin (or end) in the row, the row before it in `rows`
+// counted where it ends on the row's baseline left of it (a gap too wide for one row of text).
+std::vector<double> cells_after_gutters(std::span<const TextRun> runs, std::span<const Row> rows, std::size_t at,
+                                        CellEdge edge) {
     const std::vector<std::size_t>& row = rows[at].runs;
     std::vector<double> cells;
     if (at > 0) {
         const TextRun& before = runs[rows[at - 1].runs.back()];
         const TextRun& first = runs[row.front()];
         if (runs_aligned(before, first) && on_baseline(before, first) && after_column_gap(before, first))
-            cells.push_back(first.bbox.x0);
+            cells.push_back(cell_place(runs, row, 0, edge));
     }
     for (std::size_t i = 1; i < row.size(); ++i)
-        if (after_column_gap(runs[row[i - 1]], runs[row[i]])) cells.push_back(runs[row[i]].bbox.x0);
+        if (after_column_gap(runs[row[i - 1]], runs[row[i]])) cells.push_back(cell_place(runs, row, i, edge));
     return cells;
 }
 
-// The places where the columns of a table start: where cells begin after a gutter in
-// rows of three cells or more, in at least three of `rows` at one place. A line of text
-// has a word begin at the same place after a wide gap in no more than a row or two, and
-// a list sets its labels and their text two to a row: an item reads with its label. A
-// row spread into cells reads as a row of cells already and marks no column.
-std::vector<double> column_starts(std::span<const TextRun> runs, std::span<const Row> rows) {
+// The places where the columns of a table start (or end, by `edge`): where cells begin
+// (or end) after a gutter in rows of three cells or more, in at least three of `rows` at
+// one place. A line of text has a word begin at the same place after a wide gap in no
+// more than a row or two, and a list sets its labels and their text two to a row: an item
+// reads with its label. A row spread into cells reads as a row of cells already and marks
+// no column.
+std::vector<double> column_places(std::span<const TextRun> runs, std::span<const Row> rows, CellEdge edge) {
     constexpr std::size_t kFewestGutters = 2;
     std::vector<std::pair<double, std::size_t>> starts;  // a place, and a row whose cell starts there
     for (std::size_t at = 0; at < rows.size(); ++at) {
         if (spread_into_cells(runs, rows[at])) continue;
-        const std::vector<double> cells = cells_after_gutters(runs, rows, at);
+        const std::vector<double> cells = cells_after_gutters(runs, rows, at, edge);
         if (cells.size() < kFewestGutters) continue;
         for (double x : cells) starts.emplace_back(x, at);
     }
@@ -385,19 +405,30 @@ std::vector<double> column_starts(std::span<const TextRun> runs, std::span<const
     return columns;
 }
 
-// Whether run p, after run m, begins a cell in one of the table's `columns`.
-bool begins_column(std::span<const double> columns, const TextRun& m, const TextRun& p) {
-    return after_column_gap(m, p) && std::ranges::any_of(columns, [&](double x) {
-               return p.bbox.x0 >= x && p.bbox.x0 - x < kSameColumnPlace;
-           });
+// The places where a table's columns start and where its columns set flush right end.
+struct ColumnPlaces {
+    std::vector<double> starts, ends;
+};
+
+// Whether a place lies within kSameColumnPlace right of one of the columns'.
+bool at_column_place(std::span<const double> places, double x) {
+    return std::ranges::any_of(places, [&](double c) { return x >= c && x - c < kSameColumnPlace; });
+}
+
+// Whether run `i` of the row, after the run before it, begins a cell in one of the
+// table's columns: it starts where a column starts, or its cell ends where a column ends.
+bool begins_column(std::span<const TextRun> runs, const ColumnPlaces& columns, const std::vector<std::size_t>& row,
+                   std::size_t i) {
+    return after_column_gap(runs[row[i - 1]], runs[row[i]]) &&
+           (at_column_place(columns.starts, runs[row[i]].bbox.x0) || at_column_place(columns.ends, cell_end(runs, row, i)));
 }
 
 // The rows with each cell of a table's column standing apart from the cells before it
 // in its row: the option name of a table of options apart from its type, its default
 // and its description. A row spread into cells stays one row of cells.
 std::vector<Row> cells_apart(std::span<const TextRun> runs, std::vector<Row> rows) {
-    const std::vector<double> columns = column_starts(runs, rows);
-    if (columns.empty()) return rows;
+    const ColumnPlaces columns{column_places(runs, rows, CellEdge::Start), column_places(runs, rows, CellEdge::End)};
+    if (columns.starts.empty() && columns.ends.empty()) return rows;
     std::vector<Row> out;
     out.reserve(rows.size());
     for (Row& row : rows) {
@@ -406,7 +437,7 @@ std::vector<Row> cells_apart(std::span<const TextRun> runs, std::vector<Row> row
             continue;
         }
         for (std::size_t i = 0; i < row.runs.size(); ++i)
-            add_to_rows(runs, out, row.runs[i], i > 0 && !begins_column(columns, runs[row.runs[i - 1]], runs[row.runs[i]]));
+            add_to_rows(runs, out, row.runs[i], i > 0 && !begins_column(runs, columns, row.runs, i));
     }
     return out;
 }

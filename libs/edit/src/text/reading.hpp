@@ -77,6 +77,15 @@ std::vector<std::size_t> run_in_heading_runs(std::span<const TextRun> runs, cons
 // right of the label, a line under it. None for a paragraph that is no such item.
 std::optional<double> hanging_item_edge(std::span<const TextRun> runs, const Paragraph& paragraph);
 
+// Whether an operation of the chosen runs (indices into `runs`) draws another run too: a
+// cell of a table's row set in one string with other cells, all of them chosen (Within)
+// or some not (Outside).
+enum class SharedOperations { None, Within, Outside };
+SharedOperations shared_operations(std::span<const TextRun> runs, std::span<const std::size_t> chosen);
+// Why a change of such runs is refused.
+inline constexpr std::string_view kSharedOperationReason =
+    "the text is drawn in one piece with other cells of its table row; changing it alone would remove them";
+
 // The runs of the reading's operations.
 std::vector<TextRun> runs_of(const cos::Document& document, const PageReading& reading);
 
@@ -89,7 +98,9 @@ struct RisenRuns {
     std::vector<TextRun> runs;
     std::vector<std::vector<RunRise>> rises;
 };
-RisenRuns runs_with_rises(const cos::Document& document, const PageReading& reading);
+// `part_cells`: operations that set a table's row as one string are parted at their
+// gutters, a run a cell (the reading of paragraphs); else a run keeps them whole.
+RisenRuns runs_with_rises(const cos::Document& document, const PageReading& reading, bool part_cells = true);
 
 // The stretch of a run's text drawn off its baseline that holds byte `at`; none when
 // the byte stands on the baseline.

@@ -572,21 +572,68 @@ EditResult<std::optional<OperationList>> kept_cells(const cos::Document& documen
                                        sources.front().ctm);
 }
 
+// The paragraph a table's row set in one string reads as where its strings are kept
+// whole (its cells not parted), and its text with the cell's text put in its place.
+struct RowOfCell {
+    std::uint64_t index = 0;
+    std::string text;
+};
+
+// Whether `text` stands at byte `at` of `row` as words of their own.
+bool stands_as_words(std::string_view row, std::size_t at, std::size_t length) {
+    return (at == 0 || row[at - 1] == ' ') && (at + length == row.size() || row[at + length] == ' ');
+}
+
+// The row of a cell read from a string that draws other cells of its row too, with the
+// cell's text replaced by `text`; refused where the row holds text of the cell's
+// paragraph no string of it draws, reads as a paragraph of more rows than one, or the
+// cell's text stands in it more than once.
+EditResult<RowOfCell> row_of_cell(const cos::Document& document, const detail::PageReading& reading,
+                                  std::span<const TextRun> runs, const Paragraph& cell, std::string_view text) {
+    std::unordered_set<std::size_t> own;
+    for (std::size_t i : cell.runs)
+        if (i < runs.size()) own.insert(runs[i].ops.begin(), runs[i].ops.end());
+    const std::vector<TextRun> whole_runs = detail::runs_with_rises(document, reading, false).runs;
+    const std::vector<Paragraph> rows = detect_paragraphs(whole_runs, true);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        std::unordered_set<std::size_t> ops;
+        for (std::size_t i : rows[r].runs)
+            if (i < whole_runs.size()) ops.insert(whole_runs[i].ops.begin(), whole_runs[i].ops.end());
+        if (!std::ranges::all_of(own, [&](std::size_t op) { return ops.contains(op); })) continue;
+        if (rows[r].rows.size() != 1) break;
+        const std::string& old = rows[r].text;
+        std::vector<std::size_t> places;
+        for (std::size_t at = old.find(cell.text); at != std::string::npos; at = old.find(cell.text, at + 1))
+            if (stands_as_words(old, at, cell.text.size())) places.push_back(at);
+        if (places.size() != 1 || cell.text.empty()) break;
+        return RowOfCell{r, old.substr(0, places.front()) + std::string(text) + old.substr(places.front() + cell.text.size())};
+    }
+    return edit_failure(std::string(detail::kSharedOperationReason));
+}
+
 // rewrite_paragraph; `keep_rows`: the rows before the first changed one may stay as they
-// are (rows_from_first_change), when the styled writer sets the rest.
+// are (rows_from_first_change), when the styled writer sets the rest. `part_cells`: the
+// paragraph's index counts the cells of a row set in one string apart (as the page's
+// paragraphs read); such a cell is rewritten as part of its whole row, the row's other
+// cells kept.
 EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std::uint64_t page,
                                                     std::uint64_t paragraph_index, std::optional<std::string_view> text,
                                                     const ParagraphStyle& style, const FallbackFaces& faces,
-                                                    bool keep_rows) {
+                                                    bool keep_rows, bool part_cells = true) {
     if (text && text->size() > kMaxReplacementBytes) return edit_failure("the replacement text is too large");
     auto reading = detail::read_page(document, page);
     if (!reading) return std::unexpected(reading.error());
-    const detail::RisenRuns risen = detail::runs_with_rises(document, *reading);
+    const detail::RisenRuns risen = detail::runs_with_rises(document, *reading, part_cells);
     const std::vector<TextRun>& runs = risen.runs;
     const std::vector<Paragraph> paragraphs = detect_paragraphs(runs, true);
     if (paragraph_index >= paragraphs.size())
         return edit_failure("page " + std::to_string(page + 1) + " has no paragraph " + std::to_string(paragraph_index + 1));
     const Paragraph& whole = paragraphs[static_cast<std::size_t>(paragraph_index)];
+    if (part_cells && detail::shared_operations(runs, whole.runs) != detail::SharedOperations::None) {
+        auto row = row_of_cell(document, *reading, runs, whole, text ? *text : std::string_view(whole.text));
+        if (!row) return std::unexpected(row.error());
+        return rewrite_rows(document, page, row->index, row->text, style, faces, keep_rows, false);
+    }
     std::optional<RowsFrom> changed =
         keep_rows && text && whole.editable ? rows_from_first_change(whole, runs, *text, style) : std::nullopt;
     const std::vector<std::size_t> heading =
@@ -699,7 +746,7 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
             }
         return detail::write_styled_paragraph_with_rises(document, page, whole, written, risen.rises, whole_text, params);
     }
-    if (changed) return rewrite_rows(document, page, paragraph_index, whole_text, style, faces, false);
+    if (changed) return rewrite_rows(document, page, paragraph_index, whole_text, style, faces, false, part_cells);
 
     if (!first.state.font) return edit_failure("the paragraph has no font");
     in.scale = first.scale > 1e-6 ? first.scale : 1e-6;

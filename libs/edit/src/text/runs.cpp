@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
 
 #include "reading.hpp"
 #include "zantorel/base/utf8.hpp"
@@ -147,6 +148,195 @@ void set_reordered_text(TextRun& run, std::vector<detail::RunRise>& rises, std::
     run.text = std::move(text);
 }
 
+// The operation's text [start, end) without the white space at its ends, and where that
+// stands in the text.
+std::string_view trimmed_part(std::string_view text, std::size_t& start) {
+    const std::string_view trimmed = base::trim_white_space(text);
+    start += trimmed.empty() ? 0 : static_cast<std::size_t>(trimmed.data() - text.data());
+    return trimmed;
+}
+
+// The piece of an upright operation between two of its gutters: its text from byte
+// `start` to `end` and its glyphs from `from` to `to` along the baseline (text space, from
+// where its first glyph is drawn).
+TextOperation operation_part(const TextOperation& op, std::size_t start, std::size_t end, double from, double to) {
+    TextOperation part = op;
+    part.text = std::string(trimmed_part(std::string_view(op.text).substr(start, end - start), start));
+    part.extra_operations.clear();
+    part.glyphs.clear();
+    part.gutters.clear();
+    part.kerns.clear();
+    for (const TextKern& k : op.kerns)
+        if (k.at > start && k.at < start + part.text.size()) part.kerns.push_back({k.at - start, k.width});
+    const geom::Matrix m = geom::Matrix::multiply(op.text_matrix, op.state.ctm);
+    const double x0 = m.transform_point(from, 0).x, x1 = m.transform_point(to, 0).x;
+    part.box.x0 = part.along_box.x0 = x0;
+    part.box.x1 = part.along_box.x1 = x1;
+    part.start_x = x0;
+    part.end_x = x1;
+    part.text_matrix = geom::Matrix::multiply(geom::Matrix::translate(from, 0), op.text_matrix);
+    part.advance = to - from;
+    part.gaps = 0;
+    std::size_t letters = 0;
+    base::for_each_utf8(part.text, [&](char32_t) { ++letters; });
+    part.glyph_count = letters;
+    return part;
+}
+
+bool upright_operation(const TextOperation& op) {
+    const geom::Matrix m = geom::Matrix::multiply(op.text_matrix, op.state.ctm);
+    return m.a > 0 && m.b == 0 && m.c == 0 && m.d > 0;
+}
+
+// How close, in points, the cells of one column start or end (TeX sets them at one place).
+constexpr double kSameColumnEdge = 0.1;
+
+// A piece of an operation between two of its gutters, and the white around it: from
+// where the piece before it ends to where the piece after it begins (unbounded at the
+// operation's ends). User space x.
+struct Piece {
+    double x0 = 0, x1 = 0;
+    double white_left = 0, white_right = 0;
+};
+
+// A paragraph of one row the page reads apart, and the size of its text.
+struct ReadCell {
+    geom::Rect box;
+    double size = 0;
+};
+
+// Whether a cell stands on a line other than the operation's, in its size.
+bool on_another_row(const ReadCell& cell, const TextOperation& op) {
+    return std::fabs(cell.size - op.font_size) < 0.01 * op.font_size &&
+           (op.start_y < cell.box.y0 || op.start_y > cell.box.y1);
+}
+
+// Adds to `rows` (by the bottom of their cells) the rows of the cells the page reads apart
+// that line up with the piece: paragraphs of one row in the operation's size above or
+// below it, inside the white around the piece, starting where it starts or ending where it
+// ends (cells of the column the other rows of its table read apart). The operation's first
+// piece counts by its end alone.
+void rows_lining_up(std::span<const ReadCell> cells, const Piece& piece, bool first, const TextOperation& op,
+                    std::set<double>& rows) {
+    for (const ReadCell& cell : cells) {
+        const geom::Rect& c = cell.box;
+        if (on_another_row(cell, op) && c.x0 > piece.white_left && c.x1 < piece.white_right &&
+            ((!first && std::fabs(c.x0 - piece.x0) < kSameColumnEdge) || std::fabs(c.x1 - piece.x1) < kSameColumnEdge))
+            rows.insert(c.y0);
+    }
+}
+
+// How many rows read one cell across the white from `left` to `right` (rows set as one
+// string read whole there).
+std::size_t rows_across(std::span<const ReadCell> cells, double left, double right, const TextOperation& op) {
+    std::set<double> rows;
+    for (const ReadCell& cell : cells)
+        if (on_another_row(cell, op) && cell.box.x0 < left && cell.box.x1 > right) rows.insert(cell.box.y0);
+    return rows.size();
+}
+
+// Whether the text holds dot leaders (four dots or more, spaced or not).
+bool holds_leaders(std::string_view text) {
+    std::size_t dots = 0;
+    for (char c : text) {
+        if (c == '.') ++dots;
+        else if (c != ' ') dots = 0;
+        if (dots >= kFewestLeaderDots) return true;
+    }
+    return false;
+}
+
+bool is_figure(char c) { return c >= '0' && c <= '9'; }
+
+// Whether a word is a number of figures and dots beginning with a figure ("3", "3.1").
+bool figures_and_dots(std::string_view word) {
+    return !word.empty() && is_figure(word.front()) &&
+           std::ranges::all_of(word, [](char c) { return is_figure(c) || c == '.'; });
+}
+
+// Whether the operation sets an entry of a table of contents, whose number, title and page
+// number read as one row of cells: it holds dot leaders, or it opens with a section's
+// number and ends with a page number after its last gutter, words between.
+bool sets_contents_entry(const TextOperation& op) {
+    if (holds_leaders(op.text)) return true;
+    const std::string_view text = op.text;
+    const std::string_view first = text.substr(0, text.find(' '));
+    const std::string_view last = base::trim_white_space(text.substr(std::min(op.gutters.back().at, text.size())));
+    const bool letters = std::ranges::any_of(text, [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
+    return figures_and_dots(first) && !last.empty() && std::ranges::all_of(last, is_figure) && letters;
+}
+
+// Whether the operation may be parted at its gutters: upright text with gutters, drawn
+// without an ActualText, no entry of a table of contents and no code (a typewriter face,
+// which lines its text up with spaces).
+bool may_part(const TextOperation& op) {
+    return !op.gutters.empty() && upright_operation(op) && !op.from_actual_text && op.extra_operations.empty() &&
+           !sets_contents_entry(op) && font_family_class(op.font_name) != StandardFamily::Courier;
+}
+
+// The operations with each one that sets a table's row as one string parted at those of
+// its gutters where a cell of its table's columns begins or ends (where the page reads
+// a cell of one row apart above or below it: `cells`), a piece a cell: the parts share
+// the operation, and the reading keeps them apart as it keeps cells drawn by operations
+// of their own (only those that may_part). A table whose every row is one string reads a
+// row a piece, as before.
+std::vector<TextOperation> parted_at_gutters(std::vector<TextOperation> operations, std::span<const ReadCell> cells) {
+    std::vector<TextOperation> out;
+    out.reserve(operations.size());
+    for (TextOperation& op : operations) {
+        if (!may_part(op)) {
+            out.push_back(std::move(op));
+            continue;
+        }
+        const geom::Matrix m = geom::Matrix::multiply(op.text_matrix, op.state.ctm);
+        const auto x_at = [&](double along) { return m.transform_point(along, 0).x; };
+        // The pieces between the gutters, along the baseline from the first glyph.
+        std::vector<std::pair<double, double>> pieces{{0, 0}};
+        for (const TextGutter& g : op.gutters) {
+            pieces.back().second = g.end;
+            pieces.emplace_back(g.start, 0);
+        }
+        pieces.back().second = (op.box.x1 - m.e) / m.a;
+        const auto piece_at = [&](std::size_t j) {
+            const double inf = std::numeric_limits<double>::infinity();
+            return Piece{x_at(pieces[j].first), x_at(pieces[j].second), j > 0 ? x_at(pieces[j - 1].second) : -inf,
+                         j + 1 < pieces.size() ? x_at(pieces[j + 1].first) : inf};
+        };
+        // A gutter parts the row where cells of two other rows at least line up with the
+        // piece before it or the piece after it, and a fourth as many rows or more as read
+        // one cell across it (strings set whole as this one is, which other rows' cells
+        // may part): a column the table reads apart, where a demonstration table whose rows
+        // are strings but for a few reads whole.
+        const auto parts_there = [&](std::size_t k) {
+            constexpr std::size_t kFewestRows = 2, kRowsAcrossPerRowApart = 4;
+            std::set<double> rows;
+            rows_lining_up(cells, piece_at(k), k == 0, op, rows);
+            rows_lining_up(cells, piece_at(k + 1), false, op, rows);
+            return rows.size() >= kFewestRows &&
+                   kRowsAcrossPerRowApart * rows.size() >= rows_across(cells, piece_at(k).x1, piece_at(k + 1).x0, op);
+        };
+        std::size_t start = 0, piece = 0;
+        double from = 0;
+        for (std::size_t k = 0; k < op.gutters.size(); ++k) {
+            const TextGutter& g = op.gutters[k];
+            if (g.at <= start || g.at > op.text.size() || !parts_there(k)) continue;
+            if (TextOperation part = operation_part(op, start, g.at, from, pieces[k].second); !part.text.empty())
+                out.push_back(std::move(part));
+            start = g.at;
+            from = g.start;
+            piece = k + 1;
+        }
+        if (piece == 0) {
+            out.push_back(std::move(op));
+            continue;
+        }
+        if (TextOperation part = operation_part(op, start, op.text.size(), from, pieces.back().second);
+            !part.text.empty())
+            out.push_back(std::move(part));
+    }
+    return out;
+}
+
 }  // namespace
 
 namespace detail {
@@ -236,6 +426,8 @@ namespace {
 // table cell besides, and invisible text no further than 0.6 × size on.
 bool joins(const TextRun& run, const TextOperation& prev, const TextOperation& op, std::size_t prev_piece,
            std::size_t piece, const std::optional<geom::Rect>& cell) {
+    // The pieces of one operation parted at its gutters stay apart.
+    if (prev.operation == op.operation) return false;
     if (prev_piece != piece || cell != run.cell || !continues_run(run, prev, op)) return false;
     const double s = std::max(prev.font_size, 1.0);
     return !(step_along_baseline(prev, op).along >= 0.6 * s && op.state.render_mode == 3);
@@ -261,11 +453,10 @@ EditResult<PageReading> read_page(const cos::Document& document, std::uint64_t p
     return reading;
 }
 
-RisenRuns runs_with_rises(const cos::Document& document, const PageReading& reading) {
-    FontCache cache;
-    TextWalkRecord record;
-    std::vector<TextOperation> operations =
-        walk_text_operations(document, reading.operations, reading.fonts, cache, record, nullptr, true);
+namespace {
+
+// The runs of the reading's text operations, and their rises.
+RisenRuns risen_runs(const PageReading& reading, std::vector<TextOperation> operations) {
     std::vector<Ruling> rulings = collect_rulings(reading.operations);
     if (saturating_product(operations.size(), rulings.size()) > kMaxCellPairs) rulings.clear();
 
@@ -320,6 +511,58 @@ RisenRuns runs_with_rises(const cos::Document& document, const PageReading& read
         if (detail::same_angle(run_angle_degrees(run), 0)) run.rule_above = rule_over(rulings, run.bbox, run.size);
     assign_text_frames(reading.operations, runs);
     return out;
+}
+
+// The paragraphs of one row that the runs of the operations read as, with their sizes.
+std::vector<ReadCell> cells_read(const PageReading& reading, const std::vector<TextOperation>& operations) {
+    std::vector<ReadCell> cells;
+    for (const Paragraph& p : detect_paragraphs(risen_runs(reading, operations).runs, true))
+        if (p.rows.size() == 1) cells.push_back({p.bbox, p.size});
+    return cells;
+}
+
+// The operations parted at their gutters (parted_at_gutters) by the cells the page reads
+// with its strings whole, then again by those it reads with them parted, while that
+// parts more: rows set as one string that cross a column read whole at first, and part
+// where the other strings' cells read apart.
+std::vector<TextOperation> parted_until_settled(const PageReading& reading, const std::vector<TextOperation>& whole) {
+    constexpr int kPasses = 3;
+    std::vector<TextOperation> parted = whole;
+    for (int pass = 0; pass < kPasses; ++pass) {
+        std::vector<TextOperation> next = parted_at_gutters(whole, cells_read(reading, parted));
+        const bool settled = next.size() == parted.size();
+        parted = std::move(next);
+        if (settled) break;
+    }
+    return parted;
+}
+
+}  // namespace
+
+RisenRuns runs_with_rises(const cos::Document& document, const PageReading& reading, bool part_cells) {
+    FontCache cache;
+    TextWalkRecord record;
+    std::vector<TextOperation> operations =
+        walk_text_operations(document, reading.operations, reading.fonts, cache, record, nullptr, true);
+    if (part_cells && std::ranges::any_of(operations, may_part)) operations = parted_until_settled(reading, operations);
+    return risen_runs(reading, std::move(operations));
+}
+
+SharedOperations shared_operations(std::span<const TextRun> runs, std::span<const std::size_t> chosen) {
+    std::unordered_set<std::size_t> own;
+    for (std::size_t i : chosen)
+        if (i < runs.size()) own.insert(runs[i].ops.begin(), runs[i].ops.end());
+    SharedOperations shared = SharedOperations::None;
+    std::unordered_set<std::size_t> seen;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const bool is_chosen = std::ranges::find(chosen, i) != chosen.end();
+        for (std::size_t op : std::unordered_set<std::size_t>(runs[i].ops.begin(), runs[i].ops.end())) {
+            if (!own.contains(op)) continue;
+            if (!is_chosen) return SharedOperations::Outside;
+            if (!seen.insert(op).second) shared = SharedOperations::Within;
+        }
+    }
+    return shared;
 }
 
 std::vector<TextRun> runs_of(const cos::Document& document, const PageReading& reading) {

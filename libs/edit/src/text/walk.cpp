@@ -286,6 +286,7 @@ private:
         GlyphText glyph_text(text);
         std::vector<PlacedGlyph> placed;
         std::vector<TextKern> kerns;
+        std::vector<TextGutter> gutters;
         const auto show_string = [&](const cos::PdfString& string) {
             if (!string.bytes.empty()) any_string = true;
             for (const fonts::CharCode& code : font.split_codes(string.view())) {
@@ -316,6 +317,8 @@ private:
             advance += gap;
             if (glyphs == 0) return;
             if (is_word_gap(gap, size) && !text.empty() && text.back() != ' ') text += ' ';
+            if (gap >= kGutterGap * size * (1 - 1e-3) && !text.empty())
+                gutters.push_back({text.size(), advance - gap - last_spacing - lead, advance - lead});
             if (is_word_gap(gap, size)) gaps += gap;
             else if (gap >= kSetKernGap * size && !text.empty()) kerns.push_back({text.size(), gap});
         };
@@ -373,6 +376,7 @@ private:
         record.glyphs = std::move(placed);
         for (TextKern& k : kerns) k.width *= std::hypot(m.a, m.b);
         record.kerns = std::move(kerns);
+        record.gutters = std::move(gutters);
         out_.push_back(std::move(record));
     }
 
@@ -424,6 +428,7 @@ private:
         merged.advance = (merged.box.x1 - merged.box.x0) / std::max(std::fabs(m.a), 1e-6);
         merged.gaps = 0;
         merged.kerns.clear();
+        merged.gutters.clear();
         merged.from_actual_text = true;
         merged.actual_text_rtl = has_rtl_char(actual_text);
         merged.text = std::move(actual_text);

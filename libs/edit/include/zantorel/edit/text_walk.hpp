@@ -117,6 +117,17 @@ struct TextKern {
     double width = 0;
 };
 
+// White a TJ array sets between two letters of an operation as wide as a table's gutter
+// (kGutterGap sizes or more): the byte of the operation's text after it, and where the
+// text before it ends and the text after it begins along the baseline, in text space
+// from where the operation's first glyph is drawn. A table's row set as one string draws
+// several cells with one operation; these are where its cells part.
+struct TextGutter {
+    std::size_t at = 0;
+    double end = 0;
+    double start = 0;
+};
+
 // One text-showing operation, or one ActualText span merged from several.
 struct TextOperation {
     std::optional<std::size_t> block;
@@ -152,6 +163,7 @@ struct TextOperation {
     std::vector<std::size_t> actual_text_markers;
     std::vector<PlacedGlyph> glyphs;  // in drawing order, when the walk places glyphs
     std::vector<TextKern> kerns;      // in text order
+    std::vector<TextGutter> gutters;  // in text order
 };
 
 // Whether a gap between two pieces of text on one line (in the units of the font
@@ -166,6 +178,10 @@ inline constexpr std::size_t kFewestLeaderDots = 4;
 // A gap inside an operation this wide, in the units of the size, and no word space, is a
 // kern set on purpose (TextKern); the fonts' own kerns stay under a tenth of the size.
 inline constexpr double kSetKernGap = 0.1;
+// White inside an operation this wide, in the units of the size, parts two cells of a
+// table's row (twice the space TeX leaves beside a cell, to the rounding of the numbers
+// written); the quad after a heading's number stays under it.
+inline constexpr double kGutterGap = 1.2;
 
 // Loaded fonts of one reading of a page, keyed by the resources they were found in
 // and their resource name: a form's /F1 is not the page's /F1.
