@@ -586,12 +586,10 @@ NumberGap number_gap(const SingleStyleInput& in, const LineMeasure& measure, std
 }  // namespace
 
 std::optional<double> white_after_number(std::span<const CellGlyph> glyphs, double size) {
-    std::vector<PlacedGlyph> placed;
-    for (const CellGlyph& g : glyphs) placed.push_back(g.glyph);
-    const std::vector<CellWord> words = cell_words(placed, size);
+    const std::vector<CellWord> words = cell_words(glyphs, size);
     if (words.size() < 2 || !section_number(words.front().text)) return std::nullopt;
-    const PlacedGlyph& last = placed[words[0].end - 1];
-    return placed[words[1].first].origin.x - (last.origin.x + last.width);
+    const PlacedGlyph& last = glyphs[words[0].end - 1].glyph;
+    return glyphs[words[1].first].glyph.origin.x - (last.origin.x + last.width);
 }
 
 double paragraph_leading(const SingleStyleInput& in) {
