@@ -59,7 +59,8 @@
   Its two bold headings one under another on p. 7 ("2.2." over "2.2.1.", groff's numbers
   ending in a dot) read apart; each heading, the paragraph under p. 12's header (spread by
   word spacing) and p. 7's list item "(2)" rewritten with one word changed pass --check
-  with every word outside the paragraph where it was, and the item's text after its label
+  with every word outside the paragraph where it was, each heading's title as far after
+  its number as before (groff's two spaces), and the item's text after its label
   and its second row start at the edge of its text (pdftotext -bbox). So do p. 3's bullet
   items (Ghostscript spaces a bullet from its word by the letter spacing of the piece
   drawing both, the rest of the word set with none), the head rows of the ruled tables on
@@ -67,6 +68,12 @@
   words where they were, and the two rows under "REPORTING BUGS" of ls's manual page set by
   groff -Tpdf (its widest row set closer than the font's widths by groff's kerning); a
   head cell grown into its column's rule is refused.
+- man-db's contents (p. 25), groff's leader dots run together without spaces: each entry
+  reads one paragraph with its page number (a show of its own or not); its title
+  rewritten shorter or longer passes --check and qpdf --check, its number, title start
+  and page number where they stood, its dots ending where they ended and starting a
+  space to a space and a dot past the new title (pdftotext -bbox); the entry set again as
+  running text by a rewrite with a colour fails --check.
 - Entries of pgfmanual's table of contents read one paragraph each; one rewritten with its
   title shorter or longer passes --check and qpdf --check, its number and page number
   where they stood (pdftotext -bbox), its leader dots where they stood past the new title,
@@ -88,8 +95,9 @@
   Helvetica-Bold`), whose ř no standard font shows, are drawn in Computer Modern's roman
   for the CMR12 line, else the serif face fontconfig gives for it (bold for the heading;
   the sans one for Helvetica), embedded as a subset,
-  the one font pdffonts adds; pdftotext reads the new words and
-  every other line of the page as before, and qpdf --check passes the file.
+  the one font pdffonts adds; pdftotext reads the new words (the heading's number on a
+  line of its own, a quad apart from its title as before) and every other line of the
+  page as before, and qpdf --check passes the file.
 - A line of btxdoc p. 1 replaced by a longer text keeps to its room (pdftotext -bbox):
   squeezed to end at the column's edge, or where it ended when a word follows on its row;
   refused, naming the paragraph rewrite, when it would need more squeezing than allowed.
@@ -868,14 +876,16 @@ def ghostscript_manual_rewrite_checks(ztedit, manual, root):
     and, in ls's manual page set by groff -Tpdf, p. 4's two rows under "REPORTING BUGS",
     rewritten with one word changed pass --check and qpdf --check, pdftotext reads every
     word outside the paragraph where it was and the new words, and a one-row paragraph's
-    words before the change where they were; the item's text after its label and its
+    words before the change where they were; each heading's title starts as far after its
+    number as it did (groff sets two spaces there); the item's text after its label and its
     second row start where its second row started. A table cell grown into the table's
     rule is refused with that reason."""
     page_man = groff_man_page(root)
-    # ROW: the paragraph is START alone; a heading's words may come closer (groff sets
-    # two spaces after its number, which read as one), a row's stay where they were.
+    # ROW: the paragraph is START alone; a heading's title keeps its white after the
+    # number, a row's words stay where they were.
     cases = ((manual, 7, "2.2. Selecting a section type", "section", "sectoin", "heading"),
              (manual, 7, "2.2.1. Specifying a section", "section", "sectoin", "heading"),
+             (manual, 7, "2. The specifics of Sections", "specifics", "details", "heading"),
              (manual, 12, "3.5.1. ISO 8859-1 (latin1) manual pages", "manual", "manaul", "heading"),
              (manual, 12, "foobar would be searched", "the order", "teh order", None),
              (manual, 7, "(2) Install the pages", "unique", "uniquely named", None),
@@ -913,6 +923,12 @@ def ghostscript_manual_rewrite_checks(ztedit, manual, root):
             was = [w for w in before if box_holds(box, w) and w[0] == old]
             check(changed and was and abs(changed[0][1] - was[0][1]) < 0.05,
                   f"{what}: {new!r} starts at {changed[:1]}, {old!r} started at {was[:1]}")
+        if row == "heading":
+            heading = lambda words: sorted((w for w in words if box_holds(box, w)), key=lambda w: w[1])
+            was, now = heading(before), heading(after)
+            gaps = [r[1][1] - r[0][3] if len(r) > 1 else None for r in (was, now)]
+            check(None not in gaps and abs(gaps[1] - gaps[0]) < 0.3,
+                  f"{what}: the white after the heading's number {gaps[1]}, {gaps[0]} before (groff's two spaces)")
         if not start.startswith("(2)"):
             continue
         rows = sorted(set(round(w[2], 1) for w in before if box_holds(box, w)))
@@ -934,6 +950,68 @@ def ghostscript_manual_rewrite_checks(ztedit, manual, root):
     check(r.returncode != 0 and "wider than the cell has room for" in r.stderr,
           f"a head cell grown into the table's rule is refused: {r.stdout}{r.stderr}")
 
+# Entries of man-db's contents (p. 25), groff's leader dots run together without spaces:
+# the entry's start, the word changed in its title and the new one.
+GROFF_CONTENTS_REWRITES = (
+    ("1. Introduction", "Introduction", "Preface"),             # dots and page number in one show
+    ("1.1.1 The concept", "concept", "idea"),                   # the page number a show of its own
+    ("1.2 The manual page system", "system", "set of sections"),
+    ("3.5.1 ISO 8859-1", "manual", "man"),
+)
+
+
+def groff_contents_checks(ztedit, manual, root):
+    """man-db's contents (p. 25), set by groff: each entry of GROFF_CONTENTS_REWRITES reads
+    as one paragraph ending in its dots and page number; its title rewritten passes --check
+    and qpdf --check, and pdftotext -bbox reads the number, the title's first word and the
+    page number where they were (0.05 pt), the dots ending where they ended and starting a
+    space to a space and a dot past the new title, every other word of the page where it
+    was. The entry rewritten with a colour is set as running text, its page number moved:
+    --check fails it."""
+    page = 25
+    before = page_words(manual, page)
+    for start, old, new in GROFF_CONTENTS_REWRITES:
+        what = f"man-db's contents {start!r} with {old!r} as {new!r}"
+        listed = json.loads(run(ztedit, "paragraphs", manual, str(page), "--json").stdout)
+        found = [p for p in listed if p["text"].startswith(start + " ")]
+        words = found[0]["text"].split() if found else []
+        check(len(found) == 1 and len(words) > 3 and set(words[-2]) == {"."} and words[-1].isdigit(),
+              f"{what}: the entry reads as one paragraph with its dots and page number: {words}")
+        if len(found) != 1:
+            continue
+        entry = found[0]
+        text = entry["text"].replace(old, new, 1)
+        out = os.path.join(root, "groff_contents.pdf")
+        if not rewritten_sound(ztedit, manual, page, entry["paragraph"], text, out, what):
+            continue
+        after = page_words(out, page)
+        top = next(w for w in before if w[0] == start.split()[0])[2]
+        row = lambda words: sorted((w for w in words if abs(w[2] - top) < 0.5), key=lambda w: w[1])
+        old_row, new_row = row(before), row(after)
+        wanted = text.split()[:-2]
+        check([w[0] for w in new_row[:-2]] == wanted and len(new_row) == len(wanted) + 2,
+              f"{what} reads {[w[0] for w in new_row]}")
+        if len(new_row) != len(wanted) + 2:
+            continue
+        for at in (0, 1, -1):
+            check(abs(new_row[at][1] - old_row[at][1]) < 0.05,
+                  f"{what}: {new_row[at][0]} at {new_row[at][1]:.2f}, {old_row[at][1]:.2f} before")
+        dots, old_dots, title_end = new_row[-2], old_row[-2], new_row[-3][3]
+        pitch = (old_dots[3] - old_dots[1]) / len(old_dots[0])
+        check(set(dots[0]) == {"."} and abs(dots[3] - old_dots[3]) < 0.05 and
+              title_end + 2.4 < dots[1] < title_end + 2.5 + pitch + 0.1,
+              f"{what}: its dots from {dots[1]:.2f} to {dots[3]:.2f} (to {old_dots[3]:.2f} before), the title ending "
+              f"at {title_end:.2f}")
+        lost = [w[0] for w in before if abs(w[2] - top) >= 0.5 and not any(same_word(w, v) for v in after)]
+        check(not lost, f"{what}: pdftotext no longer reads {lost[:5]} where they were")
+        if start == "1. Introduction":
+            styled = os.path.join(root, "groff_contents_styled.pdf")
+            done = run(ztedit, "rewrite", manual, str(page), str(entry["paragraph"]), text, styled, "--colour", "0,0,0",
+                       "--check")
+            check(done.returncode != 0 and f'"{words[-1]}" at' in done.stderr,
+                  f"{what} with a colour: --check fails the page number moved: {done.stdout} {done.stderr}")
+
+
 def rewrite_table_checks(ztedit, ztocr, root):
     scan = scan_turned_270(root, "scan", BTXDOC, "1", ztocr)
     scan_reading_checks(ztedit, scan)
@@ -942,6 +1020,7 @@ def rewrite_table_checks(ztedit, ztocr, root):
     manual = ghostscript_manual(root)
     spread_label_checks(ztedit, manual, root)
     ghostscript_manual_rewrite_checks(ztedit, manual, root)
+    groff_contents_checks(ztedit, manual, root)
     made = {scan: 2, slanted: 3, manual: 2}
     added_rows = (inserted_after_symbol_rows() + ligature_rows() + title_rows() + spanning_note_rows()
                   + default_width_rows() + angle_bracket_rows() + computer_modern_borrowed_rows()
@@ -1172,11 +1251,14 @@ def latin_letter_checks(ztedit, root):
     # Each with the lines pdftotext read for the old text.
     heading = str(paragraph_text(ztedit, BTXDOC, 1, "1 Overview")[0])
     # The face added: the one named after "=", else the one fontconfig matches for the pattern.
-    cases = (("replace", "4", ["Oren Patashnik"], "Antonín Dvořák", [], "=CMUSerif-Roman"),
-             ("rewrite", heading, ["1", "Overview"], "1 Dvořák", ["--bold"], "serif:bold:charset=159"),
-             ("rewrite", heading, ["1", "Overview"], "1 Dvořák", ["--face", "Helvetica-Bold"], "sans:bold:charset=159"))
+    # The lines pdftotext reads for the new text: the heading's number stays a quad apart
+    # from its title, so it reads on a line of its own, as it did.
+    cases = (("replace", "4", ["Oren Patashnik"], "Antonín Dvořák", ["Antonín Dvořák"], [], "=CMUSerif-Roman"),
+             ("rewrite", heading, ["1", "Overview"], "1 Dvořák", ["1", "Dvořák"], ["--bold"], "serif:bold:charset=159"),
+             ("rewrite", heading, ["1", "Overview"], "1 Dvořák", ["1", "Dvořák"], ["--face", "Helvetica-Bold"],
+              "sans:bold:charset=159"))
     before = run("pdftotext", "-f", "1", "-l", "1", BTXDOC, "-").stdout.splitlines()
-    for command, number, old, new, style, pattern in cases:
+    for command, number, old, new, new_lines, style, pattern in cases:
         out = os.path.join(root, "latin_" + command + "_".join(style) + ".pdf")
         r = run(ztedit, command, BTXDOC, "1", number, new, out, *style, "--check")
         check(r.returncode == 0 and "check: ok" in r.stdout, f"{command} with {new!r}: {r.stdout}{r.stderr}")
@@ -1189,7 +1271,11 @@ def latin_letter_checks(ztedit, root):
         kept, expected = ([line for line in lines if line.strip()] for lines in (after, before))
         for line in old:
             expected.remove(line)
-        check(new in kept and [line for line in kept if line != new] == expected,
+        read_new = all(line in kept for line in new_lines)
+        for line in new_lines:
+            if line in kept:
+                kept.remove(line)
+        check(read_new and kept == expected,
               f"pdftotext after the {command} with {new!r}: {list(difflib.unified_diff(before, after, lineterm=''))}")
         check(run("qpdf", "--check", out).returncode == 0, f"qpdf --check of the {command} with {new!r}")
 

@@ -576,14 +576,21 @@ bool page_number(std::string_view word) {
     return all_of("0123456789") || all_of("ivxlcdm");
 }
 
+constexpr std::size_t kFewestLeaderDots = 4;
+
+// Whether the word is a run of leader dots set without spaces, as groff sets them.
+bool unspaced_leaders(std::string_view word) {
+    return word.size() >= kFewestLeaderDots && word.find_first_not_of('.') == std::string_view::npos;
+}
+
 // Where the leader dots of an entry of a table of contents begin in its words (each dot
-// a word of its own, as TeX spaces them, then the page number); none when the words do
-// not end so.
+// a word of its own, as TeX spaces them, or one word of dots run together, then the page
+// number); none when the words do not end so.
 std::optional<std::size_t> leaders_of(std::span<const std::string> words) {
     if (words.size() < 2 || !page_number(words.back())) return std::nullopt;
+    if (words.size() > 2 && unspaced_leaders(words[words.size() - 2])) return words.size() - 2;
     std::size_t at = words.size() - 1;
     while (at > 0 && words[at - 1] == ".") --at;
-    constexpr std::size_t kFewestLeaderDots = 4;
     if (at == 0 || words.size() - 1 - at < kFewestLeaderDots) return std::nullopt;
     return at;
 }
@@ -808,6 +815,26 @@ std::pair<std::size_t, std::size_t> changed_cells(std::span<const std::string> w
     return {cells[head], cells[was.size() - 1 - tail]};
 }
 
+// What became of a contents entry's leader dots run together (the word `leaders` of the
+// row read before the rewrite): pdftotext reads a run of dots on the row's line that ends
+// where they ended and starts on their grid (a title that grew clears the dots it
+// reaches, one that shrank is led to by more); none when it does.
+std::optional<std::string> unspaced_leaders_problem(std::span<const BoxedWord> row, std::size_t leaders,
+                                                    std::span<const BoxedWord> now) {
+    constexpr double kSame = 0.1;
+    const BoxedWord& lead = row[leaders];
+    const double pitch = (lead.x1 - lead.x0) / static_cast<double>(lead.text.size());
+    const auto ends_as_before = [&](const BoxedWord& v) {
+        const double steps = std::round((lead.x0 - v.x0) / pitch);
+        return unspaced_leaders(v.text) && std::fabs(v.x1 - lead.x1) <= kSame && std::fabs(v.y0 - lead.y0) <= kSame &&
+               std::fabs(v.y1 - lead.y1) <= kSame && std::fabs(lead.x0 - steps * pitch - v.x0) <= kSame;
+    };
+    if (std::ranges::any_of(now, ends_as_before)) return std::nullopt;
+    char at[64];
+    std::snprintf(at, sizeof at, "%.1f, %.1f", lead.x1, lead.y0);
+    return std::string("pdftotext no longer reads the rewritten row's leader dots ending at ") + at + " on their grid";
+}
+
 }  // namespace
 
 std::optional<std::string> cell_row_problem(const std::string& before, const std::string& after, std::uint64_t page,
@@ -838,12 +865,18 @@ std::optional<std::string> cell_row_problem(const std::string& before, const std
     const auto [first, last] = changed_cells(was, is, cells);
     const std::vector<BoxedWord> now = joined_marks(boxed_words(*new_html));
     const auto is_leader = [&](std::size_t i) { return leaders && i >= *leaders && i + 1 < row.size(); };
+    // A contents entry's words before the first one changed stay where they were: its
+    // title keeps its start, whatever its number shares a cell with.
+    const auto kept_start = [&, head = std::ranges::mismatch(was, is).in1 - was.begin()](std::size_t i) {
+        return leaders && static_cast<std::ptrdiff_t>(i) < head;
+    };
     for (std::size_t i = 0; i < row.size(); ++i) {
         // A title that grew clears the leader dots it reaches; those left stay (below).
-        if ((cells[i] >= first && cells[i] <= last) || is_leader(i)) continue;
+        if ((cells[i] >= first && cells[i] <= last && !kept_start(i)) || is_leader(i)) continue;
         if (std::ranges::none_of(now, [&](const BoxedWord& v) { return kept_at_place(row[i], v); }))
             return "pdftotext no longer reads " + placed(row[i]) + " in its cell of the rewritten row";
     }
+    if (leaders && unspaced_leaders(row[*leaders].text)) return unspaced_leaders_problem(row, *leaders, now);
     if (!leaders || row.size() - *leaders < 3) return std::nullopt;
     // The dots stand where dots stood, or on their grid before the first (a title that
     // shrank is led to by more).

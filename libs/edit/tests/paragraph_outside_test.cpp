@@ -2271,6 +2271,47 @@ TEST_F(ParagraphOutside, TextAfterARunInHeadingGrownOverTheTextBelowIsRefusedWit
     }
 }
 
+// The page's paragraph that starts with `start` rewritten with `from` in its text put as
+// `to`, checked against every other glyph of the page (none covered) and saved in the
+// folder as `name`, which qpdf finds sound: the paragraph as it read, the new text and
+// the saved file. None, the failure reported, where the rewrite failed.
+struct CheckedRewrite {
+    Paragraph before;
+    std::string text, edited;
+};
+
+std::optional<CheckedRewrite> checked_word_rewrite(const TempDir& dir, const std::string& file, std::uint64_t page,
+                                                   std::string_view start, std::string_view from, std::string_view to,
+                                                   const std::string& name) {
+    cos::Document doc = testing::open_bytes(read_file(file));
+    const std::uint64_t index = paragraph_starting(doc, page, start);
+    const std::vector<Paragraph> paragraphs = paragraphs_of(doc, page);
+    if (index >= paragraphs.size()) return std::nullopt;
+    CheckedRewrite out{paragraphs[index], paragraphs[index].text, {}};
+    out.text.replace(out.text.find(from), from.size(), to);
+    const auto checked = rewrite_paragraph_checked(doc, page, index, out.text, {});
+    if (!checked) {
+        ADD_FAILURE() << checked.error().message();
+        return std::nullopt;
+    }
+    EXPECT_FALSE(checked->covered) << covered_glyph_reason(*checked->covered);
+    out.edited = testing::save_to(dir, doc, name);
+    const testing::Run sound = run("qpdf --check '" + out.edited + "'");
+    EXPECT_EQ(sound.status, 0) << sound.output;
+    return out;
+}
+
+// man-db's PostScript manual (groff's) made a PDF by Ghostscript in the folder; empty,
+// the failure reported, when it could not be made.
+std::string ghostscript_manual(const TempDir& dir) {
+    const std::string manual = dir.file("man-db-manual.pdf");
+    const testing::Run made = run("zcat /usr/share/doc/man-db/man-db-manual.ps.gz > '" + dir.file("man-db-manual.ps") +
+                                  "' && ps2pdf '" + dir.file("man-db-manual.ps") + "' '" + manual + "'");
+    if (made.status == 0) return manual;
+    ADD_FAILURE() << "man-db's manual could not be made a PDF: " << made.output;
+    return {};
+}
+
 // man-db's PostScript manual made a PDF by Ghostscript, which sets every row in pieces
 // with their own letter and word spacings: two bold headings of groff's, their numbers
 // ending in a dot, one under another (p. 7), read apart; each heading, the row under a
@@ -2284,12 +2325,10 @@ TEST_F(ParagraphOutside, TextAfterARunInHeadingGrownOverTheTextBelowIsRefusedWit
 // reads every word outside the paragraph where it was and the new word, a one-row
 // paragraph's spaces no wider than they were, and qpdf finds the file sound. The item's
 // text after its label, and its second row, start at the edge of its text, where its
-// second row started.
+// second row started; each heading's title starts as far after its number as it did.
 TEST_F(ParagraphOutside, GroffManualsKeepTheRestOfThePageWhenAWordChanges) {
-    const std::string manual = dir.file("man-db-manual.pdf"), ls = dir.file("ls.pdf");
-    const testing::Run made = run("zcat /usr/share/doc/man-db/man-db-manual.ps.gz > '" + dir.file("man-db-manual.ps") +
-                                  "' && ps2pdf '" + dir.file("man-db-manual.ps") + "' '" + manual + "'");
-    ASSERT_EQ(made.status, 0) << "man-db's manual could not be made a PDF: " << made.output;
+    const std::string manual = ghostscript_manual(dir), ls = dir.file("ls.pdf");
+    ASSERT_FALSE(manual.empty());
     const testing::Run set = run("zcat /usr/share/man/man1/ls.1.gz | groff -man -Tpdf > '" + ls + "'");
     ASSERT_EQ(set.status, 0) << "groff could not set ls's manual page: " << set.output;
     struct Case {
@@ -2317,26 +2356,15 @@ TEST_F(ParagraphOutside, GroffManualsKeepTheRestOfThePageWhenAWordChanges) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.start) + ": " + std::string(c.to));
         const int number = static_cast<int>(c.page) + 1;
-        cos::Document doc = testing::open_bytes(read_file(c.pdf));
-        const std::uint64_t index = paragraph_starting(doc, c.page, c.start);
-        const std::vector<Paragraph> before = paragraphs_of(doc, c.page);
-        if (index >= before.size()) continue;
-        const Paragraph& paragraph = before[index];
+        const std::optional<CheckedRewrite> rewritten =
+            checked_word_rewrite(dir, c.pdf, c.page, c.start, c.from, c.to, "manual.pdf");
+        if (!rewritten) continue;
+        const Paragraph& paragraph = rewritten->before;
         if (c.alone) {
             EXPECT_EQ(paragraph.text, c.start);
         }
-        std::string text = paragraph.text;
-        text.replace(text.find(c.from), c.from.size(), c.to);
-        const auto checked = rewrite_paragraph_checked(doc, c.page, index, text, {});
-        if (!checked) {
-            ADD_FAILURE() << checked.error().message();
-            continue;
-        }
-        EXPECT_FALSE(checked->covered) << covered_glyph_reason(*checked->covered);
-        const std::string edited = testing::save_to(dir, doc, "manual.pdf");
-        const testing::Run sound = run("qpdf --check '" + edited + "'");
-        EXPECT_EQ(sound.status, 0) << sound.output;
-        const double height = testing::page_height(doc, c.page);
+        const std::string& edited = rewritten->edited;
+        const double height = testing::page_height(testing::open_bytes(read_file(c.pdf)), c.page);
         const geom::Rect& box = paragraph.bbox;
         const auto outside = [&](const Word& w) {
             return w.box.x1 < box.x0 - 0.5 || w.box.x0 > box.x1 + 0.5 || w.box.y1 < height - box.y1 - 0.5 ||
@@ -2363,9 +2391,10 @@ TEST_F(ParagraphOutside, GroffManualsKeepTheRestOfThePageWhenAWordChanges) {
                 for (std::size_t i = 1; i < row.size(); ++i) out.push_back(row[i].box.x0 - row[i - 1].box.x1);
                 return out;
             };
+            // Nor narrower: groff's two spaces after the heading's number stay as wide.
             const std::vector<double> set = gaps(was), now = gaps(got);
-            EXPECT_EQ(now.size(), set.size());
-            for (std::size_t i = 0; i < set.size() && i < now.size(); ++i) EXPECT_LE(now[i], set[i] + 0.3) << "gap " << i + 1;
+            ASSERT_EQ(now.size(), set.size());
+            for (std::size_t i = 0; i < set.size(); ++i) EXPECT_NEAR(now[i], set[i], 0.3) << "gap " << i + 1;
         }
         if (!c.start.starts_with("(2)")) continue;
         // The item's rows: where pdftotext reads its second row start on the page, and
@@ -2386,6 +2415,137 @@ TEST_F(ParagraphOutside, GroffManualsKeepTheRestOfThePageWhenAWordChanges) {
         }
         EXPECT_NEAR(after_label->box.x0, edge->box.x0, 0.5) << after_label->text;
         EXPECT_NEAR(second->box.x0, edge->box.x0, 0.05) << second->text;
+    }
+}
+
+// The words of the text, parted at its spaces.
+std::vector<std::string> words_of(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> out;
+    for (std::string word; in >> word;) out.push_back(word);
+    return out;
+}
+
+// The contents of man-db's manual (p. 25), as groff sets them: the leader dots run
+// together without spaces, ending a little before the page number set flush right, in
+// the show of the title's last word or of the page number or in one of their own. Each
+// entry reads as one paragraph, number, title, dots and page number; a rewrite of its
+// title with a word shorter or longer passes the check of every other glyph, and
+// pdftotext -bbox reads the number, the title's first word and the page number where
+// they were, the dots ending where they ended and beginning a space or a dot more past
+// the new title, every other word of the page where it was; qpdf finds the file sound.
+TEST_F(ParagraphOutside, AContentsEntryLedByDotsWithoutSpacesKeepsItsDotsEndAndPageNumberWhenItsTitleChanges) {
+    const std::string manual = ghostscript_manual(dir);
+    ASSERT_FALSE(manual.empty());
+    constexpr std::uint64_t kPage = 24;
+    constexpr int kNumber = 25;
+    struct Case {
+        std::string_view start, from, to;
+    };
+    const Case cases[] = {
+        {"1. Introduction", "Introduction", "Preface"},                // dots and page number in one show
+        {"1.1.1 The concept", "concept", "idea"},                      // the page number a show of its own
+        {"1.2 The manual page system", "system", "set of sections"},  // a title that grows
+        {"3.5.2 Displaying non-ASCII", "terminal", "console"},
+    };
+    const std::vector<Word> was = poppler_words(manual, kNumber);
+    const double height = testing::page_height(testing::open_bytes(read_file(manual)), kPage);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.start) + ": " + std::string(c.to));
+        const std::optional<CheckedRewrite> rewritten =
+            checked_word_rewrite(dir, manual, kPage, c.start, c.from, c.to, "contents.pdf");
+        if (!rewritten) continue;
+        const Paragraph& paragraph = rewritten->before;
+        const std::string& text = rewritten->text;
+        const std::vector<std::string> words = words_of(paragraph.text);
+        ASSERT_GE(words.size(), 3u) << paragraph.text;
+        const std::string& dots = words[words.size() - 2];
+        const std::string& page_number = words.back();
+        EXPECT_TRUE(dots.size() >= 4 && dots.find_first_not_of('.') == std::string::npos) << paragraph.text;
+        EXPECT_TRUE(!page_number.empty() && page_number.find_first_not_of("0123456789") == std::string::npos)
+            << paragraph.text;
+        const std::vector<Word> got = poppler_words(rewritten->edited, kNumber);
+        const double top = height - paragraph.bbox.y1;
+        const auto row_of = [&](const std::vector<Word>& page) {
+            std::vector<Word> row;
+            std::ranges::copy_if(page, std::back_inserter(row), [&](const Word& w) { return std::fabs(w.box.y0 - top) < 1; });
+            std::ranges::sort(row, {}, [](const Word& w) { return w.box.x0; });
+            return row;
+        };
+        const std::vector<Word> old_row = row_of(was), new_row = row_of(got);
+        std::vector<std::string> read, wanted = words_of(text);
+        for (const Word& w : new_row) read.push_back(w.text);
+        if (read.size() == wanted.size()) wanted[wanted.size() - 2] = read[read.size() - 2];  // as many dots as drawn
+        ASSERT_EQ(read, wanted);
+        const std::size_t n = new_row.size(), m = old_row.size();
+        EXPECT_NEAR(new_row[0].box.x0, old_row[0].box.x0, 0.05) << "the number";
+        EXPECT_NEAR(new_row[1].box.x0, old_row[1].box.x0, 0.05) << "the title's first word";
+        EXPECT_NEAR(new_row[n - 1].box.x0, old_row[m - 1].box.x0, 0.05) << "the page number";
+        EXPECT_NEAR(new_row[n - 2].box.x1, old_row[m - 2].box.x1, 0.05) << "the dots' end";
+        const Word& old_dots = old_row[m - 2];
+        const double pitch = (old_dots.box.x1 - old_dots.box.x0) / static_cast<double>(old_dots.text.size());
+        const double white = new_row[n - 2].box.x0 - new_row[n - 3].box.x1;
+        EXPECT_GT(white, 2.4) << "the dots begin a space past the title";
+        EXPECT_LT(white, 2.5 + pitch + 0.1) << "the dots begin no more than a space and a dot past the title";
+        for (const Word& w : was) {
+            if (std::fabs(w.box.y0 - top) < 1) continue;
+            EXPECT_TRUE(std::ranges::any_of(got, [&](const Word& g) {
+                return g.text == w.text && std::fabs(g.box.x0 - w.box.x0) < 0.05 && std::fabs(g.box.y1 - w.box.y1) < 0.05;
+            })) << "pdftotext no longer reads " << w.text << " at " << w.box.x0 << ", " << w.box.y1;
+        }
+    }
+}
+
+
+// TeX's headings set their number a quad or more apart from the title, and its list
+// labels ("1.") an en space: each rewritten with a word of its title changed keeps the
+// white after the number (pdftotext -bbox reads the number and the title's first word
+// where they were, the new word, and every other word of the page where it was), passes
+// the check of every other glyph, and qpdf finds the file sound.
+TEST_F(ParagraphOutside, AHeadingsTitleRewrittenStartsAsFarAfterItsNumberAsItDid) {
+    const std::string tex = "/usr/share/doc/texlive-doc/latex/";
+    struct Case {
+        std::string file;
+        std::uint64_t page;
+        std::string_view start, from, to;
+    };
+    const Case cases[] = {
+        {tex + "graphics/rotating.pdf", 1, "2.3 Other environments and commands", "commands", "macros"},
+        {tex + "unicode-math/unicode-math.pdf", 3, "3.1 New commands", "commands", "macros"},
+        {kEtexMan, 2, "3.2 Optimization", "Optimization", "Optimisation"},
+        {tex + "booktabs/booktabs.pdf", 2, "1. Never, ever use vertical rules.", "rules", "lines"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " " + std::string(c.start));
+        const int number = static_cast<int>(c.page) + 1;
+        const std::optional<CheckedRewrite> rewritten =
+            checked_word_rewrite(dir, c.file, c.page, c.start, c.from, c.to, "heading.pdf");
+        if (!rewritten) continue;
+        const Paragraph& paragraph = rewritten->before;
+        EXPECT_EQ(paragraph.text, c.start);
+        const std::vector<Word> was = poppler_words(c.file, number), got = poppler_words(rewritten->edited, number);
+        const double top = testing::page_height(testing::open_bytes(read_file(c.file)), c.page) - paragraph.bbox.y1;
+        const auto row_of = [&](const std::vector<Word>& page) {
+            std::vector<Word> row;
+            std::ranges::copy_if(page, std::back_inserter(row), [&](const Word& w) {
+                return std::fabs(w.box.y0 - top) < 2 && w.box.x0 >= paragraph.bbox.x0 - 0.5;
+            });
+            std::ranges::sort(row, {}, [](const Word& w) { return w.box.x0; });
+            return row;
+        };
+        const std::vector<Word> old_row = row_of(was), new_row = row_of(got);
+        std::vector<std::string> read;
+        for (const Word& w : new_row) read.push_back(w.text);
+        ASSERT_EQ(read, words_of(rewritten->text));
+        EXPECT_NEAR(new_row[0].box.x0, old_row[0].box.x0, 0.05) << "the number";
+        EXPECT_NEAR(new_row[1].box.x0, old_row[1].box.x0, 0.05) << "the title's first word";
+        for (const Word& w : was) {
+            if (std::ranges::any_of(old_row, [&](const Word& o) { return o.box.x0 == w.box.x0 && o.box.y0 == w.box.y0; }))
+                continue;
+            EXPECT_TRUE(std::ranges::any_of(got, [&](const Word& g) {
+                return g.text == w.text && std::fabs(g.box.x0 - w.box.x0) < 0.05 && std::fabs(g.box.y1 - w.box.y1) < 0.05;
+            })) << "pdftotext no longer reads " << w.text << " at " << w.box.x0 << ", " << w.box.y1;
+        }
     }
 }
 

@@ -576,7 +576,8 @@ TEST(DetectParagraphs, AHeadingSetApartByItsTypefaceReadsOnItsOwn) {
 
 // Rows that TeX sets as a display under a paragraph, modelled on real pages: memman's
 // code rows indented under "…preceded by a number):", microtype's contents (a section's
-// page number, then its subsections' rows of dot leaders), and metalogo's paragraph set
+// page number, then its subsections' rows of dot leaders; groff's, its dots run together
+// and its page numbers set apart), and metalogo's paragraph set
 // apart by space alone. Each reads apart from the text above and below; a paragraph's
 // first row indented under a short row, and a typewriter name that ragged text broke
 // before, stay as they read.
@@ -612,6 +613,12 @@ TEST(DetectParagraphs, RowsSetAsADisplayReadApartFromTheTextAroundThem) {
           run("3.3 Font expansion . . . . . . . . . . . . . . . . . . 7", 160, 498, 608)},
          {"3 Options", "5", "3.1 Enabling the features . . . . . . . . . . . . . . . 5",
           "3.2 Character protrusion . . . . . . . . . . . . . . . 6", "3.3 Font expansion . . . . . . . . . . . . . . . . . . 7"}},
+        {"contents rows led by dots without spaces to page numbers set apart (groff's)",
+         {run("1.1 man-db ....................", 84.5, 468, 690.2), run("1", 499, 504, 690.2),
+          run("1.1.1 The concept ..............", 102, 468, 675.8), run("1", 499, 504, 675.8),
+          run("1.2 The manual page system .....", 84.5, 468, 661.4), run("2", 499, 504, 661.4)},
+         {"1.1 man-db .................... 1", "1.1.1 The concept .............. 1",
+          "1.2 The manual page system ..... 2"}},
         {"a paragraph set apart by space under a paragraph of one row",
          with(full_rows(400, 9), {run("are set. If it is omitted, both are assumed.", 100, 310, 270),
                                   run("Positive values lower the letter.", 100, 406, 254),

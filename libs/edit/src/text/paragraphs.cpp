@@ -141,6 +141,38 @@ bool resumes_after_mark(const TextRun& main, const TextRun& m, const TextRun& p)
            on_baseline(main, p) && p.bbox.x0 - m.bbox.x1 >= -0.2 * m.size;
 }
 
+// The text without the page number it ends in (arabic or roman figures, at most six), or
+// none when it ends in no such number.
+std::optional<std::string_view> before_page_number(std::string_view text) {
+    constexpr std::size_t kLongestNumber = 6;
+    const std::string_view kept = base::trim_white_space(text);
+    const auto figure = [](char c) {
+        return (c >= '0' && c <= '9') || std::string_view("ivxlc").find(c) != std::string_view::npos;
+    };
+    std::size_t start = kept.size();
+    while (start > 0 && figure(kept[start - 1])) --start;
+    if (start == kept.size() || kept.size() - start > kLongestNumber) return std::nullopt;
+    return kept.substr(0, start);
+}
+
+// Whether the run is a piece of dot leaders, or ends in them: dots and spaces only, or
+// text led by four dots or more to what follows (groff draws an entry's title and its
+// leaders in one piece). TeX sets leaders' dots on one grid down the page, so they line
+// up from row to row as no column does.
+bool leader_dots(const TextRun& run) {
+    const std::string_view text = base::trim_white_space(run.text);
+    const std::size_t last = text.find_last_not_of(". ");
+    if (last == std::string_view::npos) return !text.empty();
+    return std::ranges::count(text.substr(last + 1), '.') >= static_cast<std::ptrdiff_t>(kFewestLeaderDots);
+}
+
+// Whether run p is the page number that run m's dot leaders lead to on its line: groff
+// ends its leaders at the title's edge and sets the number flush right further on.
+bool led_to_page_number(const TextRun& m, const TextRun& p) {
+    const std::optional<std::string_view> before = before_page_number(p.text);
+    return before && before->empty() && leader_dots(m) && on_baseline(m, p) && p.bbox.x0 > m.bbox.x1;
+}
+
 // Whether run p continues the row whose last run is m and whose baseline `main` sets.
 // A piece off that baseline may be kerned into its neighbours, as a logo's letters are;
 // a letter of the line's own size off it only when it is (its box runs under the one
@@ -162,7 +194,7 @@ bool joins_row(const TextRun& main, const TextRun& m, const TextRun& p, bool sty
         on_baseline(m, p) || (pieces_off && (on_baseline(main, p) || off_baseline(main, p) || kerned_off(p)));
     if (!in_line) return false;
     const double overlap = pieces_off ? 0.5 * s_max : 0.2 * s_min;
-    if (!(gap >= -overlap) || !(gap < 1.5 * s_max)) return false;
+    if (!(gap >= -overlap) || !(gap < 1.5 * s_max || led_to_page_number(m, p))) return false;
     // Two text objects that touch without white space and look alike stay apart.
     const bool touching = gap <= 0.01 * s_min && m.text_object != p.text_object && same_run_style(m, p) &&
                           !ends_with_white_space(m.text) && !begins_with_white_space(p.text);
@@ -328,13 +360,6 @@ constexpr std::size_t kFewestColumnRows = 3;
 
 // How close, in points, the cells of one column start (TeX starts them at one place).
 constexpr double kSameColumnPlace = 0.1;
-
-// Whether the run is a piece of dot leaders: dots and spaces only. TeX sets leaders'
-// dots on one grid down the page, so they line up from row to row as no column does.
-bool leader_dots(const TextRun& run) {
-    const std::string_view text = base::trim_white_space(run.text);
-    return !text.empty() && std::ranges::all_of(text, [](char c) { return c == '.' || c == ' '; });
-}
 
 // Where run p begins, after run m on its line, a cell of a column standing apart from
 // the cell before it.
@@ -1039,20 +1064,6 @@ bool typewriter_row(std::span<const TextRun> runs, const Row& row) {
                                     [](char32_t c) { return u_isalnum(static_cast<UChar32>(c)) != 0; });
     };
     return row_marked(runs, row, in_typewriter, signs_only);
-}
-
-// The text without the page number it ends in (arabic or roman figures, at most six), or
-// none when it ends in no such number.
-std::optional<std::string_view> before_page_number(std::string_view text) {
-    constexpr std::size_t kLongestNumber = 6;
-    const std::string_view kept = base::trim_white_space(text);
-    const auto figure = [](char c) {
-        return (c >= '0' && c <= '9') || std::string_view("ivxlc").find(c) != std::string_view::npos;
-    };
-    std::size_t start = kept.size();
-    while (start > 0 && figure(kept[start - 1])) --start;
-    if (start == kept.size() || kept.size() - start > kLongestNumber) return std::nullopt;
-    return kept.substr(0, start);
 }
 
 // Whether the row is a page number and nothing else.

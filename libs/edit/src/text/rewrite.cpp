@@ -768,6 +768,9 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
     in.move = params.offset.value_or(geom::Point{});
     in.box = paragraph.bbox;
     for (const TextRun& run : sources) in.source_runs.push_back(&run);
+    if (paragraph.rows.size() == 1 && detail::same_angle(paragraph.angle, 0))
+        in.number_white = detail::white_after_number(
+            row_glyphs(document, *reading, detail::placed_operations(document, *reading), sources), std::max(first.size, 1.0));
     in.crop = content::page_crop_box(reading->page.dict, document);
     in.params = params;
     const bool right_to_left = text_base_direction(in.text);

@@ -394,6 +394,46 @@ std::size_t trailing_leader_dots(std::span<const CellWord> words, std::size_t fr
     return dots >= kFewestLeaderDots ? dots : 0;
 }
 
+// How many dots end the word where they are leader dots run together without spaces
+// ("Contents......", as groff sets them): none when fewer than leaders take.
+std::size_t unspaced_leader_dots(std::string_view word) {
+    const std::size_t kept = word.find_last_not_of('.');
+    const std::size_t dots = kept == std::string_view::npos ? word.size() : word.size() - kept - 1;
+    return dots >= kFewestLeaderDots ? dots : 0;
+}
+
+// The words with the leader dots run together at their ends each a word of its own, as
+// spaced leaders read, so each dot stays on its grid or gives way to the title.
+std::vector<std::string> leader_dots_apart(std::span<const std::string> words) {
+    std::vector<std::string> out;
+    for (const std::string& word : words) {
+        const std::size_t dots = unspaced_leader_dots(word);
+        if (dots < word.size()) out.push_back(word.substr(0, word.size() - dots));
+        out.insert(out.end(), dots, ".");
+    }
+    return out;
+}
+
+// The row's words so, where each of those dots is a glyph of its own.
+std::vector<CellWord> leader_dots_apart(std::span<const CellWord> words, std::span<const CellGlyph> row) {
+    std::vector<CellWord> out;
+    for (const CellWord& word : words) {
+        const std::size_t dots = unspaced_leader_dots(word.text);
+        const bool glyph_a_dot = dots <= word.end - word.first &&
+                                 std::all_of(row.begin() + static_cast<std::ptrdiff_t>(word.end - dots),
+                                             row.begin() + static_cast<std::ptrdiff_t>(word.end),
+                                             [](const CellGlyph& g) { return g.glyph.text == U"."; });
+        if (dots == 0 || !glyph_a_dot) {
+            out.push_back(word);
+            continue;
+        }
+        if (dots < word.text.size())
+            out.push_back({word.text.substr(0, word.text.size() - dots), word.first, word.end - dots, word.cell});
+        for (std::size_t g = word.end - dots; g < word.end; ++g) out.push_back({".", g, g + 1, word.cell});
+    }
+    return out;
+}
+
 // The cells of an entry of a table of contents, its leader dots each a word of its own:
 // the dots go with the title they follow (TeX sets them on a grid of their own, so the
 // white before the first may be wider than a gutter), the page number is a cell of its
@@ -491,18 +531,23 @@ EditResult<void> write_changed_cell(CellRowWriter& writer, std::span<const CellG
     if (kept_after < leaders)
         for (std::size_t g = words[kept_after].first; g < words[leaders - 1].end; ++g)
             writer.draw(row[g], row[g].glyph.origin.x + along + shift);
+    // The white that parts a title from the dots leading on from it: the font's own space,
+    // whatever word spacing the title's show gives its spaces (Ghostscript's).
+    CellGlyph plain = face;
+    plain.word_spacing = 0;
+    const double parted = drawn_width(plain, " ");
     if (end - leaders >= 2) {
         // Where the title shrank, more dots lead to it on the grid of those there, as TeX
         // sets leaders.
         const double pitch = left(leaders + 1) - left(leaders);
         std::vector<double> more;
-        for (double x = left(leaders) - pitch; pitch > 0 && x >= reaches + space; x -= pitch) more.push_back(x);
+        for (double x = left(leaders) - pitch; pitch > 0 && x >= reaches + parted; x -= pitch) more.push_back(x);
         for (auto x = more.rbegin(); x != more.rend(); ++x)
             for (std::size_t g = words[leaders].first; g < words[leaders].end; ++g)
                 writer.draw(row[g], row[g].glyph.origin.x - left(leaders) + *x);
     }
     for (std::size_t dot = leaders; dot < end; ++dot)
-        if (left(dot) >= reaches + space)
+        if (left(dot) >= reaches + parted)
             for (std::size_t g = words[dot].first; g < words[dot].end; ++g) writer.draw(row[g], row[g].glyph.origin.x);
     return {};
 }
@@ -526,6 +571,39 @@ std::vector<CellWord> cell_words(std::span<const PlacedGlyph> glyphs, double siz
 bool number_set_apart(std::span<const CellGlyph> glyphs, double size) {
     const std::vector<CellWord> words = cell_words(glyphs, size);
     return words.size() > 1 && words[1].cell == 1 && section_number(words.front().text);
+}
+
+namespace {
+
+// The white after a heading number opening the text, as the writer keeps it, and how much
+// wider it is than the space written there; both user space, and none where the page set
+// no wider white (groff sets two spaces after a heading's number) or the number opens no
+// left-set line.
+struct NumberGap {
+    double white = 0, widened = 0;
+};
+
+NumberGap number_gap(const SingleStyleInput& in, const LineMeasure& measure, std::optional<TextAlign> alignment,
+                     bool right_to_left) {
+    if (!in.number_white || right_to_left || (alignment && alignment != TextAlign::Left && alignment != TextAlign::Justify))
+        return {};
+    const std::size_t space = in.text.find(' ');
+    if (space == std::string::npos || !section_number(std::string_view(in.text).substr(0, space))) return {};
+    const std::string number = in.text.substr(0, space);
+    const double white = *in.number_white * (in.old_size > 0 ? in.size / in.old_size : 1);
+    const double widened = white - (measure_line_width(number + " ", measure) - measure_line_width(number, measure));
+    constexpr double kWider = 0.1;  // of the size: a gap the eye tells from a space
+    if (!(widened > kWider * in.size * in.scale)) return {};
+    return {white, widened};
+}
+
+}  // namespace
+
+std::optional<double> white_after_number(std::span<const CellGlyph> glyphs, double size) {
+    const std::vector<CellWord> words = cell_words(glyphs, size);
+    if (words.size() < 2 || !section_number(words.front().text)) return std::nullopt;
+    const PlacedGlyph& last = glyphs[words[0].end - 1].glyph;
+    return glyphs[words[1].first].glyph.origin.x - (last.origin.x + last.width);
 }
 
 double paragraph_leading(const SingleStyleInput& in) {
@@ -581,10 +659,31 @@ EditResult<OperationList> single_style_operations(const SingleStyleInput& in) {
     const TextState state = written_state(in);
     OperationList out = opening_operations(in, state);
 
-    const std::vector<std::string> lines = wrap_words_to_width(in.text, wrap_width(in, measure, *width) + 0.5, measure);
+    const NumberGap number = number_gap(in, measure, alignment, right_to_left);
+    const std::vector<std::string> lines =
+        wrap_words_to_width(in.text, wrap_width(in, measure, *width) + 0.5 - number.widened, measure);
     std::vector<Segment> underline;
     double previous_offset = 0, previous_tw = 0;
     std::string current_font = in.starting_font;
+    const auto show = [&](const std::string& drawn, double tw) -> EditResult<void> {
+        if (in.source_used) {
+            const std::string shown = in.source->legacy_indic ? indic_logical_to_visual(drawn) : drawn;
+            auto shows = encode_in_source_font(*in.source, shown, in.size, in.space_advance, in.style.char_spacing, tw);
+            if (!shows) return std::unexpected(shows.error());
+            out.insert(out.end(), shows->begin(), shows->end());
+            return {};
+        }
+        auto pieces = in.encoder(drawn);
+        if (!pieces) return edit_failure("\"" + drawn + "\" can't be shown");
+        for (const FontPiece& piece : *pieces) {
+            if (piece.resource != current_font) {
+                out.push_back(Operation("Tf", {Object::name(piece.resource), number_object(in.size)}));
+                current_font = piece.resource;
+            }
+            out.push_back(Operation("Tj", {content::literal_string(base::as_chars(base::ByteView(piece.codes)))}));
+        }
+        return {};
+    };
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
         const std::size_t spaces = spaces_in(line);
@@ -601,25 +700,21 @@ EditResult<OperationList> single_style_operations(const SingleStyleInput& in) {
             out.push_back(numbers("Tw", {tw}));
             previous_tw = tw;
         }
-        const std::string drawn = visual_order_text(line);
-        if (in.source_used) {
-            const std::string shown = in.source->legacy_indic ? indic_logical_to_visual(drawn) : drawn;
-            auto shows = encode_in_source_font(*in.source, shown, in.size, in.space_advance, in.style.char_spacing, tw);
-            if (!shows) return std::unexpected(shows.error());
-            out.insert(out.end(), shows->begin(), shows->end());
-        } else {
-            auto pieces = in.encoder(drawn);
-            if (!pieces) return edit_failure("\"" + line + "\" can't be shown");
-            for (const FontPiece& piece : *pieces) {
-                if (piece.resource != current_font) {
-                    out.push_back(Operation("Tf", {Object::name(piece.resource), number_object(in.size)}));
-                    current_font = piece.resource;
-                }
-                out.push_back(Operation("Tj", {content::literal_string(base::as_chars(base::ByteView(piece.codes)))}));
-            }
+        // The title after a heading number begins as far after it as it did.
+        const std::size_t after_number = i == 0 && number.widened > 0 && tw == 0 ? line.find(' ') : std::string::npos;
+        if (after_number != std::string::npos) {
+            const std::string head = line.substr(0, after_number);
+            if (auto shown = show(head, tw); !shown) return std::unexpected(shown.error());
+            const double step = (measure_line_width(head, measure) + number.white) / in.scale;
+            out.push_back(numbers("Td", {step, 0}));
+            previous_offset += step;
+            if (auto shown = show(line.substr(after_number + 1), tw); !shown) return std::unexpected(shown.error());
+        } else if (auto shown = show(visual_order_text(line), tw); !shown) {
+            return std::unexpected(shown.error());
         }
         const double extent =
-            (measure_line_width(line, measure) + tw * static_cast<double>(spaces) * th * in.scale) / in.scale;
+            (measure_line_width(line, measure) + (after_number != std::string::npos ? number.widened : 0) +
+             tw * static_cast<double>(spaces) * th * in.scale) / in.scale;
         underline.push_back({offset, offset + extent, -0.12 * in.size - static_cast<double>(i) * leading});
     }
     out.emplace_back("ET");
@@ -649,9 +744,9 @@ EditResult<std::optional<OperationList>> cell_row_operations(const SingleStyleIn
     for (const CellGlyph& g : row)
         if (!g.loaded || !one_code_length(*g.loaded) || !geom::Matrix{g.matrix.a, g.matrix.b, g.matrix.c, g.matrix.d, 0, 0}.inverse())
             return std::nullopt;
-    std::vector<CellWord> words = cell_words(row, std::max(in.source_runs.front()->size, 1.0));
+    std::vector<CellWord> words = leader_dots_apart(cell_words(row, std::max(in.source_runs.front()->size, 1.0)), row);
     contents_entry_cells(words, old_text);
-    const std::vector<std::string> was = words_of(old_text), is = words_of(in.text);
+    const std::vector<std::string> was = leader_dots_apart(words_of(old_text)), is = leader_dots_apart(words_of(in.text));
     if (words.back().cell == 0 || words.size() != was.size()) return std::nullopt;
     for (std::size_t i = 0; i < words.size(); ++i)
         if (words[i].text != was[i]) return std::nullopt;

@@ -45,6 +45,9 @@ struct SingleStyleInput {
     bool bold = false, italic = false;
     StandardFamily family = StandardFamily::Helvetica;
     OperationList cover;
+    // User space: the white the page set after a heading number opening the text, kept
+    // where wider than a space.
+    std::optional<double> number_white;
 };
 
 // How the lines are measured.
@@ -91,6 +94,9 @@ struct CellGlyph {
 // Whether the row, its glyphs given left to right, opens with a number that is a cell of
 // its own (cell_words).
 bool number_set_apart(std::span<const CellGlyph> glyphs, double size);
+// The white between a number opening the row, its glyphs given left to right, and the
+// word after it, user space; none when no number opens it (cell_words).
+std::optional<double> white_after_number(std::span<const CellGlyph> glyphs, double size);
 // Where a cell of a row of table cells stands along its row: from its first glyph's
 // origin to its last glyph's end, in user space.
 struct CellSpan {
