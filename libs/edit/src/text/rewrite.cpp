@@ -741,6 +741,10 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
                                   cell_row || detail::contents_entry_text(paragraph.text), fonts, cell_face)
                      : EditResult<std::optional<OperationList>>(std::nullopt);
     if (!cells) return std::unexpected(cells.error());
+    if (!*cells && cell_face) {  // a face brought in for a row the cell writer does not write
+        fonts = reading->fonts;
+        cell_face.reset();
+    }
     if (cell_row && !style.ranges.empty() && !*cells)
         return edit_failure("a style can't be given to this row of table cells; rewrite its cells without one");
     // Only the styled writer keeps justified rows at their left edges and flush, their
