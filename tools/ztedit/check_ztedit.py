@@ -2069,13 +2069,14 @@ def same_word(a, b):
     return a[0] == b[0] and all(abs(a[i] - b[i]) <= 0.1 for i in range(1, 5))
 
 
-def rewritten_cell(ztedit, table, page, number, new, out, reason, what):
-    """Whether paragraph NUMBER of the page, a table row, rewritten as NEW into OUT with
-    --check passed it and qpdf --check passes the file; with a REASON, checks that the
-    rewrite is refused with it and writes no file."""
+def rewritten_cell(ztedit, table, page, number, new, out, reason, what, style=()):
+    """Whether paragraph NUMBER of the page, a table row, rewritten as NEW into OUT in
+    the STYLE given (ztedit's style arguments) with --check passed it and qpdf --check
+    passes the file; with a REASON, checks that the rewrite is refused with it and writes
+    no file."""
     if os.path.exists(out):
         os.remove(out)
-    done = run(ztedit, "rewrite", table, str(page), str(number), new, out, "--check")
+    done = run(ztedit, "rewrite", table, str(page), str(number), new, out, *style, "--check")
     if reason:
         check(done.returncode != 0 and reason in done.stderr and not os.path.exists(out),
               f"{what} is refused: {done.stdout} {done.stderr}")
@@ -2391,10 +2392,12 @@ def contents_entry_checks(ztedit, root):
 
 
 # Cells of tables set flush right (TeX's r columns: memman's copyfitting table, booktabs'
-# prices, amsldoc's command names) and centred (array's table of token classes), each in
-# a row TeX set in one piece of text, rewritten: the document, page, the row, its new
-# text, the index of the changed word among pdftotext's words of the row, and the edge
-# the cell keeps.
+# prices, amsldoc's command names), centred (array's table of token classes) and flush
+# left (booktabs' descriptions, longtable's rows), each in a row TeX set in one piece of
+# text, rewritten: the document, page, the row, its new text, the index of the changed
+# word among pdftotext's words of the row, the edge the cell keeps, and for a word given
+# a face or size, ztedit's style arguments and what mutool draws the word in: a font
+# whose name holds the text given, or the size given.
 ALIGNED_CELL_REWRITES = (
     # memman's rows set as one string ("83 98 113", "88 104", "56 72") read cell by cell, as
     # the rows whose cells change faces do; each cell rewritten keeps its row's other cells.
@@ -2406,7 +2409,50 @@ ALIGNED_CELL_REWRITES = (
     ("latex/amsmath/amsldoc.pdf", 29, "\\varDelta \u2206", "\\varDelt \u2206", 0, "right"),
     ("latex/tools/array.pdf", 10, "0 3", "0 33", 1, "centre"),
     ("latex/tools/array.pdf", 10, "0 3", "00 3", 0, "centre"),
+    # The page's own bold Palladio (a face the page sets text in), the system's serif
+    # bold and italic where the page has none (embedded), and sizes.
+    ("latex/memoir/memman.pdf", 52, "83 98 113", "83 98 113", 1, "right", ("--range", "3:5:face=Helvetica-Bold"),
+     "URWPalladioL-Bold"),
+    ("latex/memoir/memman.pdf", 52, "83 98 113", "83 980 113", 1, "right", ("--range", "3:6:face=Times-Italic"),
+     "Italic"),
+    ("latex/booktabs/booktabs.pdf", 2, "Gnu stuffed 92.50", "Gnu stuffed 92.50", 1, "left",
+     ("--range", "4:11:face=Times-Bold"), "Bold"),
+    ("latex/booktabs/booktabs.pdf", 2, "Gnu stuffed 92.50", "Gnu stuffed 192.50", 2, "right", ("--range", "12:18:size=12"),
+     12.0),
+    ("latex/booktabs/booktabs.pdf", 2, "Emu stuffed 33.33", "Emu stuffed 33.33", 1, "left",
+     ("--range", "4:11:face=Times-Italic"), "CMTI10"),  # the page's own italic
+    ("latex/tools/array.pdf", 10, "0 3", "0 3", 1, "centre", ("--range", "2:3:face=Times-Bold"), "Bold"),
+    ("latex/tools/array.pdf", 10, "0 3", "0 3", 1, "centre", ("--range", "2:3:size=8"), 8.0),
+    # The page's CMBX10 subset lacks the h: the system's serif bold.
+    ("latex/tools/longtable.pdf", 3, "* Lots of lines like this. *", "* Lots of lines like this. *", 5, "left",
+     ("--range", "21:26:face=Times-Bold"), "Bold"),
 )
+
+# Words of table cells given a face or size they no longer fit in (across, or over the
+# row below), or given one on part of a word: the document, page,
+# the row, its new text, ztedit's style arguments and the reason the rewrite is refused.
+STYLED_CELL_REFUSALS = (
+    ("latex/booktabs/booktabs.pdf", 2, "Gnat per gram 13.65", "Gnat per gram 13.65", ("--range", "9:13:size=30"),
+     "wider than the cell has room for"),
+    ("latex/tools/array.pdf", 10, "0 3", "0 3", ("--range", "2:3:size=40"), "would run over the text below it"),
+    ("latex/booktabs/booktabs.pdf", 2, "Gnu stuffed 92.50", "Gnu stuffed 92.50", ("--range", "4:8:face=Times-Bold"),
+     "given to whole words"),
+)
+
+
+def fonts_drawing(pdf, page, box, height):
+    """The fonts and sizes (the first number of the text matrix) mutool draws the glyphs
+    whose origins lie in a box of the page (x0, y0, x1, y1 from the top left) in."""
+    out, span = set(), None
+    for line in run("mutool", "trace", pdf, str(page)).stdout.splitlines():
+        if "<span font=" in line:
+            span = (re.search(r'<span font="([^"]*)"', line).group(1),
+                    round(float(re.search(r' trm="([-\d.]+)', line).group(1)), 2))
+        elif "<g unicode=" in line and span:
+            x, y = (float(re.search(f' {k}="([^"]*)"', line).group(1)) for k in ("x", "y"))
+            if box[0] - 0.1 <= x < box[2] and box[1] <= height - y <= box[3] + 0.1:
+                out.add(span)
+    return out
 
 
 def aligned_cell_checks(ztedit, root):
@@ -2415,9 +2461,10 @@ def aligned_cell_checks(ztedit, root):
     where it grew or shrank at its right before; every other word of the page stays at its
     place; pdftoppm draws the new word in its box and the row's other cells as before;
     --check and qpdf --check pass."""
-    for name, page, old, new, changed, edge in ALIGNED_CELL_REWRITES:
+    for name, page, old, new, changed, edge, *styled in ALIGNED_CELL_REWRITES:
+        style, drawn = styled if styled else ((), None)
         pdf = TEXDOC + name
-        what = f"{os.path.basename(name)} p. {page} {old!r} as {new!r}"
+        what = f"{os.path.basename(name)} p. {page} {old!r} as {new!r} {' '.join(style)}"
         listed = json.loads(run(ztedit, "paragraphs", pdf, str(page), "--json").stdout)
         number = next((i for i, p in enumerate(listed, 1) if p["text"] == old), None)
         check(number is not None, f"{what}: the row reads as a paragraph of its own")
@@ -2427,16 +2474,28 @@ def aligned_cell_checks(ztedit, root):
         words = page_words(pdf, page)
         before = words_in_box(words, listed[number - 1]["box"], height)
         out = os.path.join(root, "aligned_cell.pdf")
-        if not rewritten_cell(ztedit, pdf, page, number, new, out, None, what):
+        if not rewritten_cell(ztedit, pdf, page, number, new, out, None, what, style):
             continue
         cell = before[changed]
         after_words = page_words(out, page)
-        now = next((w for w in after_words if w[0] == new.split()[changed] and abs(w[2] - cell[2]) <= 0.1), None)
+        # A word given another face or size stands on the row's baseline, its box as tall as its face sets it.
+        on_row = ((lambda w: w[2] < cell[4] and w[4] > cell[2] and w[1] < cell[3] and w[3] > cell[1]) if style else
+                  (lambda w: abs(w[2] - cell[2]) <= 0.1))
+        now = next((w for w in after_words if w[0] == new.split()[changed] and on_row(w)), None)
         check(now is not None, f"{what}: pdftotext reads the new cell on its row")
         if now is None:
             continue
-        kept = (now[3], cell[3]) if edge == "right" else ((now[1] + now[3]) / 2, (cell[1] + cell[3]) / 2)
+        kept = {"right": (now[3], cell[3]), "left": (now[1], cell[1]),
+                "centre": ((now[1] + now[3]) / 2, (cell[1] + cell[3]) / 2)}[edge]
         check(abs(kept[0] - kept[1]) <= 0.1, f"{what}: the cell keeps its {edge} at {kept[1]:.2f}, now {kept[0]:.2f}")
+        if drawn is not None:
+            faces = fonts_drawing(out, page, now[1:], height)
+            wanted = [f for f in faces if (f[1] == drawn if isinstance(drawn, float) else drawn in f[0])]
+            check(faces and len(wanted) == len(faces), f"{what}: mutool draws the new cell in {drawn}: {faces}")
+            embedded = [line for line in run("pdffonts", "-f", str(page), "-l", str(page), out).stdout.splitlines()
+                        if any(f[0] in line for f in faces)]
+            check(embedded and all(line.split()[-5] == "yes" for line in embedded),
+                  f"{what}: pdffonts lists its face embedded: {embedded}")
         for w in words:
             if w is not cell:
                 check(any(same_word(w, v) for v in after_words), f"{what}: {w[0]!r} at {w[1]:.1f}, {w[2]:.1f} stays")
@@ -2445,6 +2504,14 @@ def aligned_cell_checks(ztedit, root):
             if w is not cell:
                 check(dark_pixels(out, page, tuple(w[1:]), root) == dark_pixels(pdf, page, tuple(w[1:]), root),
                       f"pdftoppm draws {w[0]!r} of {what} as before")
+    for name, page, old, new, style, reason in STYLED_CELL_REFUSALS:
+        pdf = TEXDOC + name
+        what = f"{os.path.basename(name)} p. {page} {old!r} as {new!r} {' '.join(style)}"
+        listed = json.loads(run(ztedit, "paragraphs", pdf, str(page), "--json").stdout)
+        number = next((i for i, p in enumerate(listed, 1) if p["text"] == old), None)
+        check(number is not None, f"{what}: the row reads as a paragraph of its own")
+        if number is not None:
+            rewritten_cell(ztedit, pdf, page, number, new, os.path.join(root, "aligned_cell.pdf"), reason, what, style)
 
 
 def notdef_glyphs(pdf, page, face):

@@ -575,7 +575,9 @@ int run_rewrite(const std::vector<std::string>& args) {
         return fail("check: " + *problem);
     if (auto problem = rewrite_problem(args[1], args[5], *page + 1, old, text, placement_of(*style)))
         return fail("check: " + *problem);
-    if (auto problem = zantorel::tools::cell_row_problem(args[1], args[5], *page + 1, old.lines, old_text, text))
+    std::vector<std::pair<std::size_t, std::size_t>> restyled;
+    for (const edit::StyleRange& range : style->ranges) restyled.emplace_back(range.start, range.end);
+    if (auto problem = zantorel::tools::cell_row_problem(args[1], args[5], *page + 1, old.lines, old_text, text, restyled))
         return fail("check: " + *problem);
     std::puts("check: ok");
     return 0;

@@ -800,19 +800,47 @@ std::vector<BoxedWord> joined_marks(std::vector<BoxedWord> words) {
     return out;
 }
 
+// The indices of the words of the text that meet one of the byte ranges.
+std::vector<std::size_t> words_meeting(std::string_view text, std::span<const std::pair<std::size_t, std::size_t>> ranges) {
+    std::vector<std::size_t> out;
+    std::size_t word = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto white = [&](std::size_t at) { return text[at] == ' ' || text[at] == '\n' || text[at] == '\t'; };
+        if (white(i)) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < text.size() && !white(end)) ++end;
+        if (std::ranges::any_of(ranges, [&](const auto& r) { return r.first < end && r.second > i; })) out.push_back(word);
+        ++word;
+        i = end;
+    }
+    return out;
+}
+
 // The first and last cell of the row whose words the new text changes: those after the
-// words both texts begin with and before those they end with.
+// words both texts begin with and before those they end with, and those of the words
+// given a style (`restyled`, indices of the new words), written anew though they read the same.
 std::pair<std::size_t, std::size_t> changed_cells(std::span<const std::string> was, std::span<const std::string> is,
-                                                  std::span<const std::size_t> cells) {
+                                                  std::span<const std::size_t> cells,
+                                                  std::span<const std::size_t> restyled) {
     std::size_t head = 0, tail = 0;
     while (head < was.size() && head < is.size() && was[head] == is[head]) ++head;
     while (tail + head < was.size() && tail + head < is.size() && was[was.size() - 1 - tail] == is[is.size() - 1 - tail])
         ++tail;
-    if (head + tail >= was.size()) {  // words only added: to the cell of the word before them
+    std::optional<std::pair<std::size_t, std::size_t>> changed;
+    if (head + tail < was.size()) changed = {cells[head], cells[was.size() - 1 - tail]};
+    for (std::size_t k : restyled) {
+        if (k >= is.size() || (k >= head && k < is.size() - tail)) continue;  // a new word: in the change already
+        const std::size_t at = cells[k < head ? k : k - is.size() + was.size()];
+        changed = changed ? std::pair{std::min(changed->first, at), std::max(changed->second, at)} : std::pair{at, at};
+    }
+    if (!changed) {  // words only added: to the cell of the word before them
         const std::size_t at = cells[head > 0 ? head - 1 : 0];
         return {at, at};
     }
-    return {cells[head], cells[was.size() - 1 - tail]};
+    return *changed;
 }
 
 // What became of a contents entry's leader dots run together (the word `leaders` of the
@@ -839,7 +867,8 @@ std::optional<std::string> unspaced_leaders_problem(std::span<const BoxedWord> r
 
 std::optional<std::string> cell_row_problem(const std::string& before, const std::string& after, std::uint64_t page,
                                             std::span<const PageBox> edited, std::string_view old_text,
-                                            std::string_view text) {
+                                            std::string_view text,
+                                            std::span<const std::pair<std::size_t, std::size_t>> restyled) {
     constexpr double kSameLine = 1;
     const std::string number = std::to_string(page);
     const std::optional<std::string> old_html = tool_output({"pdftotext", "-f", number, "-l", number, "-bbox", before, "-"});
@@ -862,7 +891,7 @@ std::optional<std::string> cell_row_problem(const std::string& before, const std
     if (!leaders && !spread_into_cells(row)) return std::nullopt;
     const std::vector<std::size_t> cells = leaders ? entry_cells(row, *leaders) : cells_of(row);
     if (cells.back() == 0) return std::nullopt;
-    const auto [first, last] = changed_cells(was, is, cells);
+    const auto [first, last] = changed_cells(was, is, cells, words_meeting(text, restyled));
     const std::vector<BoxedWord> now = joined_marks(boxed_words(*new_html));
     const auto is_leader = [&](std::size_t i) { return leaders && i >= *leaders && i + 1 < row.size(); };
     // A contents entry's words before the first one changed stay where they were: its

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace zantorel::tools {
 
@@ -52,10 +53,12 @@ std::optional<std::string> outside_change_problem(const std::string& before, con
 // contents is such a row too: its number, its title, its leader dots and its page number;
 // its dots may be cleared where the title grew, or added on their grid before the first
 // where it shrank, but none drawn off that grid.
-// None for text that is not such a row.
+// Words of the new text that meet a byte range of `restyled` (given a face or size) count
+// as changed. None for text that is not such a row.
 std::optional<std::string> cell_row_problem(const std::string& before, const std::string& after, std::uint64_t page,
                                             std::span<const PageBox> edited, std::string_view old_text,
-                                            std::string_view text);
+                                            std::string_view text,
+                                            std::span<const std::pair<std::size_t, std::size_t>> restyled = {});
 
 // What an edit wrote over on the page (1-based) of the edited file, against the page of
 // the file it was made from: a word pdftotext reads on the edited page but not at the

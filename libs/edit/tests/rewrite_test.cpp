@@ -145,15 +145,27 @@ std::vector<DrawnGlyph> drawn_glyphs(const cos::Document& doc) {
 // 12-point Helvetica, a red 2 in 8 points raised 4 after the b, "End" at 228 in
 // Times-Bold. A rewrite of one cell keeps every glyph of the others where it was, in its
 // face, size, colour and baseline; words after the change in its own cell move along with their mark still
-// raised; a changed cell in Times-Bold is written in it; a change of the marked word
-// itself, or a style on the row, is refused with the reason.
+// raised; a changed cell in Times-Bold is written in it; a word of a cell given a face
+// (Times-Bold, which the page sets "End" in) or a size is written in it, the words after
+// it in its cell moved along; a change of the marked word itself, a style on the whole
+// row, on part of a word, or of more than a face and size, is refused with the reason.
 TEST(RewriteParagraph, ARowOfCellsInTwoFacesWithARaisedMarkKeepsTheCellsItDoesNotChange) {
+    StyleRange bold_a{4, 5};
+    bold_a.standard_face = StandardFace{StandardFamily::Times, true, false};
+    StyleRange large_a{4, 5};
+    large_a.font_size = 18;
+    StyleRange bold_ro = bold_a;
+    bold_ro.start = 0;
+    bold_ro.end = 2;
+    StyleRange red_a{4, 5};
+    red_a.colour = Rgb{1, 0, 0};
     struct Case {
         const char* text;
         std::vector<std::size_t> kept;  // glyphs of the row (R o w a b 2 E n d) left where they were
         std::vector<DrawnGlyph> drawn;  // and glyphs written or moved
         const char* refusal;
         std::optional<double> size;  // the style asked
+        std::vector<StyleRange> ranges{};
     };
     const Case cases[] = {
         {"Rows a b2 End", {3, 4, 5, 6, 7, 8}, {{U"s", 72 + 24, 700, 12, "F1", ""}}, nullptr, std::nullopt},
@@ -169,6 +181,20 @@ TEST(RewriteParagraph, ARowOfCellsInTwoFacesWithARaisedMarkKeepsTheCellsItDoesNo
          std::nullopt},
         {"Row a c2 End", {}, {}, "mix faces", std::nullopt},
         {"Rows a b2 End", {}, {}, "a style can't be given to a row of table cells", 10},
+        {"Row a b2 End",
+         {0, 1, 2, 6, 7, 8},
+         {{U"a", 192, 700, 12, "F2", ""}, {U"b", 201.336, 700, 12, "F1", ""}, {U"2", 208.008, 704, 8, "F1", "1 0 0 rg\n"}},
+         nullptr,
+         std::nullopt,
+         {bold_a}},
+        {"Row a b2 End",
+         {0, 1, 2, 6, 7, 8},
+         {{U"a", 192, 700, 18, "F1", ""}, {U"b", 205.344, 700, 12, "F1", ""}, {U"2", 212.016, 704, 8, "F1", "1 0 0 rg\n"}},
+         nullptr,
+         std::nullopt,
+         {large_a}},
+        {"Row a b2 End", {}, {}, "given to whole words", std::nullopt, {bold_ro}},
+        {"Row a b2 End", {}, {}, "a face or a size", std::nullopt, {red_a}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -181,6 +207,7 @@ TEST(RewriteParagraph, ARowOfCellsInTwoFacesWithARaisedMarkKeepsTheCellsItDoesNo
         ASSERT_EQ(paragraphs->front().text, "Row a b2 End");
         ParagraphStyle style;
         style.font_size = c.size;
+        style.ranges = c.ranges;
         auto note = rewrite_paragraph(doc, 0, 0, c.text, style);
         if (refused_with(note, c.refusal)) continue;
         ASSERT_TRUE(note) << note.error().message();
@@ -195,8 +222,14 @@ TEST(RewriteParagraph, ARowOfCellsInTwoFacesWithARaisedMarkKeepsTheCellsItDoesNo
         for (const DrawnGlyph& want : c.drawn) EXPECT_TRUE(drawn_as(want)) << want.x;
         paragraphs = page_paragraphs(doc, 0);
         ASSERT_TRUE(paragraphs);
-        EXPECT_EQ(paragraphs->size(), 1u);
-        EXPECT_EQ(paragraphs->front().text, c.text);
+        // A word restyled reads apart from the cells beside it, as cells set in faces or
+        // sizes of their own do; the row still reads in its order.
+        std::string read;
+        for (const Paragraph& p : *paragraphs) read += (read.empty() ? "" : " ") + p.text;
+        EXPECT_EQ(read, c.text);
+        if (c.ranges.empty()) {
+            EXPECT_EQ(paragraphs->size(), 1u);
+        }
     }
 }
 

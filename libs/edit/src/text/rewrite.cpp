@@ -538,6 +538,116 @@ bool contents_entry_row(const cos::Document& document, const detail::PageReading
     return detail::number_set_apart(row_glyphs(document, reading, placed, sources), std::max(sources.front().size, 1.0));
 }
 
+// The byte spans [first, second) of the text's words, parted as single_spaced parts them.
+std::vector<std::pair<std::size_t, std::size_t>> word_spans(std::string_view text) {
+    std::vector<std::pair<std::size_t, std::size_t>> spans;
+    bool in_word = false;
+    for (std::size_t i = 0; i < text.size();) {
+        const base::Utf8Char ch = base::decode_utf8(text, i);
+        const bool white = base::is_white_space(ch.c);
+        if (!white && !in_word) spans.emplace_back(i, i);
+        if (!white) spans.back().second = i + ch.length;
+        in_word = !white;
+        i += ch.length;
+    }
+    return spans;
+}
+
+// A face the page sets text in, of the family, weight and slant asked, that shows the
+// text: of the page's runs in it, the font of the one whose size is nearest `size`;
+// none when the page sets no such text.
+std::optional<detail::CellWordStyle::Face> page_face_for(const cos::Document& document, const cos::Dictionary& fonts,
+                                                         std::span<const TextRun> runs, const StandardFace& face,
+                                                         double size, std::string_view text) {
+    const TextRun* nearest = nullptr;
+    std::optional<fonts::PdfFont> loaded;
+    for (const TextRun& run : runs) {
+        if (run.resource.empty() || run.bold != face.bold || run.italic != face.italic ||
+            font_family_class(run.base_font) != face.family)
+            continue;
+        if (nearest && std::fabs(run.size - size) >= std::fabs(nearest->size - size)) continue;
+        std::optional<fonts::PdfFont> font = load_source_font(document, fonts.get(run.resource));
+        if (!font || !source_font_can_show(*font, text)) continue;
+        nearest = &run;
+        loaded = std::move(font);
+    }
+    if (!nearest) return std::nullopt;
+    const double space = space_advance(document, fonts, *loaded);
+    return detail::CellWordStyle::Face{nearest->resource, std::make_shared<const fonts::PdfFont>(std::move(*loaded)), space};
+}
+
+// The face asked for words of a table cell whose text the run `source` sets: one the
+// page sets text in, else the system's nearest, embedded (its PostScript name then in
+// `brought_in`); refused when neither shows the words.
+EditResult<detail::CellWordStyle::Face> cell_face_for(cos::Document& document, cos::Dictionary& fonts,
+                                                      std::span<const TextRun> runs, const TextRun& source,
+                                                      const StandardFace& face, std::string_view text,
+                                                      std::optional<std::string>& brought_in) {
+    if (std::optional<detail::CellWordStyle::Face> own = page_face_for(document, fonts, runs, face, source.size, text))
+        return std::move(*own);
+    // The cell's own name leads to the faces of its design where only its weight or
+    // slant changes; another family is looked for by its standard name.
+    const std::string base = font_family_class(source.base_font) == face.family
+                                 ? source.base_font
+                                 : std::string(standard_font_name(face.family, face.bold, face.italic));
+    char32_t probe = U' ';
+    base::for_each_utf8(text, [&](char32_t c) { probe = probe == U' ' ? c : probe; });
+    auto system = detail::embed_nearest_system_face(document, fonts, base, face.bold, face.italic, text, probe);
+    if (!system) return std::unexpected(system.error());
+    if (!*system)
+        return edit_failure("neither the page nor the system has a face in that style for \"" + std::string(text) + "\"");
+    brought_in = (*system)->postscript_name;
+    const double space = space_advance(document, fonts, (*system)->font);
+    return detail::CellWordStyle::Face{(*system)->resource,
+                                       std::make_shared<const fonts::PdfFont>(std::move((*system)->font)), space};
+}
+
+// Whether the range asks for a face or a size only, as words of a table cell take.
+bool face_or_size_only(const StyleRange& range) {
+    return range == StyleRange{range.start, range.end, range.font_size, {}, {}, {}, {}, range.standard_face, {}};
+}
+
+// The face and size each word of the new text of a row of table cells is asked in by
+// the style's ranges (none for a word no range covers). A range asks for a face or a
+// size of whole words; one asking for more, or covering part of a word, is refused.
+EditResult<std::vector<detail::CellWordStyle>> cell_word_styles(cos::Document& document, cos::Dictionary& fonts,
+                                                                std::span<const TextRun> runs,
+                                                                const TextRun& source, std::string_view text,
+                                                                std::span<const StyleRange> ranges,
+                                                                std::optional<std::string>& brought_in) {
+    const std::vector<std::pair<std::size_t, std::size_t>> spans = word_spans(text);
+    std::vector<detail::CellWordStyle> styles(ranges.empty() ? 0 : spans.size());
+    for (const StyleRange& range : ranges) {
+        if (!face_or_size_only(range))
+            return edit_failure("words of a table cell can be given a face or a size; rewrite the row without the rest");
+        if (range.start >= range.end || range.end > text.size())
+            return edit_failure("a style range lies outside the new text");
+        if (range.font_size && !(std::isfinite(*range.font_size) && *range.font_size > 0))
+            return edit_failure("the font size must be a finite number");
+        std::vector<std::size_t> covered;
+        std::string words;
+        for (std::size_t w = 0; w < spans.size(); ++w) {
+            const auto [first, end] = spans[w];
+            if (first >= range.end || end <= range.start) continue;
+            if (range.start > first || range.end < end)
+                return edit_failure("a style in a table cell is given to whole words; select all of the word");
+            covered.push_back(w);
+            words += (words.empty() ? "" : " ") + std::string(text.substr(first, end - first));
+        }
+        std::optional<detail::CellWordStyle::Face> face;
+        if (range.standard_face && !covered.empty()) {
+            auto found = cell_face_for(document, fonts, runs, source, *range.standard_face, words, brought_in);
+            if (!found) return std::unexpected(found.error());
+            face = std::move(*found);
+        }
+        for (std::size_t w : covered) {
+            if (face) styles[w].face = face;
+            if (range.font_size) styles[w].size = range.font_size;
+        }
+    }
+    return styles;
+}
+
 // An upright row of table cells written cell by cell with the text, in its own fonts;
 // none when it can't be. Unless `spread` (its white wide on average, or an entry of a
 // table of contents: its number, title and page number stand apart), the row is taken
@@ -545,16 +655,21 @@ bool contents_entry_row(const cos::Document& document, const detail::PageReading
 // cells before it, with the cell after it in one piece of text), or where it opens with
 // a number set apart from the title after it and other text follows on its row (a
 // contents entry whose page number reads apart): the title may then grow up to that text.
-EditResult<std::optional<OperationList>> kept_cells(const cos::Document& document, const detail::PageReading& reading,
+// The style's ranges give words of the changed cell a face (one the page sets text in,
+// else the system's, embedded into `fonts`, its name in `brought_in`) or a size.
+EditResult<std::optional<OperationList>> kept_cells(cos::Document& document, const detail::PageReading& reading,
                                                     const Paragraph& paragraph, std::span<const TextRun> runs,
                                                     std::span<const TextRun> sources, const ParagraphStyle& params,
-                                                    std::string_view text, bool spread) {
+                                                    std::string_view text, bool spread, cos::Dictionary& fonts,
+                                                    std::optional<std::string>& brought_in) {
     std::vector<TextOperation> placed = detail::placed_operations(document, reading);
     std::vector<detail::CellGlyph> glyphs = row_glyphs(document, reading, placed, sources);
     const double size = std::max(sources.front().size, 1.0);
     const std::optional<double> room = next_on_row(paragraph, runs);
     const bool entry = room && detail::number_set_apart(glyphs, size);
     if (glyphs.empty() || (!spread && !entry && !holds_gutter(glyphs, size))) return std::nullopt;
+    auto styles = cell_word_styles(document, fonts, runs, sources.front(), text, params.ranges, brought_in);
+    if (!styles) return std::unexpected(styles.error());
     detail::SingleStyleInput in;
     in.text = single_spaced(text);
     in.style = sources.front().state;
@@ -569,7 +684,7 @@ EditResult<std::optional<OperationList>> kept_cells(const cos::Document& documen
     const std::vector<detail::CellSpan> others = other_rows_cells(placed, glyphs, size);
     const detail::CellSpan beside = beside_the_row(placed, glyphs, sources, size);
     return detail::cell_row_operations(in, glyphs, walls, entry ? room : std::nullopt, others, beside, paragraph.text,
-                                       sources.front().ctm);
+                                       sources.front().ctm, *styles);
 }
 
 // The paragraph a table's row set in one string reads as where its strings are kept
@@ -700,18 +815,29 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
     const bool one_row = !changed && !paragraph.invisible && paragraph.rows.size() == 1 &&
                          detail::same_angle(paragraph.angle, 0);
     const bool cell_row = one_row && upright_cell_row(paragraph, runs);
-    if (cell_row && !style.empty())
+    // Words of one of its cells may take a face or a size; the whole row takes no style.
+    ParagraphStyle beyond_ranges = style;
+    beyond_ranges.ranges.clear();
+    if (cell_row && !beyond_ranges.empty())
         return edit_failure("a style can't be given to a row of table cells; rewrite its cells without one");
     // Set again as running text, an entry of a table of contents would lose its number's
     // place, its title's start, its leaders and its page number's place; a move alone
     // goes on as before.
     if (one_row && restyles(style) && contents_entry_row(document, *reading, paragraph, runs, sources))
         return edit_failure("a style can't be given to an entry of a table of contents; rewrite its title without one");
-    auto cells = cell_row || (one_row && style.empty())
+    const bool cell_styles = beyond_ranges.empty() && std::ranges::all_of(style.ranges, face_or_size_only);
+    std::optional<std::string> cell_face;  // a system face the cell writer brought in
+    auto cells = cell_row || (one_row && cell_styles)
                      ? kept_cells(document, *reading, paragraph, runs, sources, params, chosen_text,
-                                  cell_row || detail::contents_entry_text(paragraph.text))
+                                  cell_row || detail::contents_entry_text(paragraph.text), fonts, cell_face)
                      : EditResult<std::optional<OperationList>>(std::nullopt);
     if (!cells) return std::unexpected(cells.error());
+    if (!*cells && cell_face) {  // a face brought in for a row the cell writer does not write
+        fonts = reading->fonts;
+        cell_face.reset();
+    }
+    if (cell_row && !style.ranges.empty() && !*cells)
+        return edit_failure("a style can't be given to this row of table cells; rewrite its cells without one");
     // Only the styled writer keeps justified rows at their left edges and flush, their
     // spaces closed up as far as the page set them: rows flush between the first and
     // the last, or two rows both flush (the page's paragraph goes on under them).
@@ -786,7 +912,7 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
     if (!cover) return std::unexpected(cover.error());
     in.cover = std::move(*cover);
 
-    std::optional<std::string> note;
+    std::optional<std::string> note = cell_face;
     std::optional<FallbackFonts> fallback;
     const bool own_font = in.source_used || cells->has_value();
     auto system = own_font ? EditResult<std::optional<detail::EmbeddedSystemFace>>()
@@ -833,7 +959,7 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
     auto contents = rebuild_page_contents(document, reading->pieces, data);
     if (!contents) return std::unexpected(contents.error());
     std::optional<cos::Dictionary> resources;
-    if (!own_font) {
+    if (!own_font || cell_face) {
         resources = reading->resources;
         resources->set("Font", Object::from_dictionary(std::move(fonts)));
     }

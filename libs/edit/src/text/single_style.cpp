@@ -386,6 +386,64 @@ EditResult<CellChange> changed_words(std::span<const std::string> was, std::span
     return change;
 }
 
+// The change taken to cover the new words a face or size is asked for, written anew
+// though their text stays (the words before and after the change are the same in the
+// old text and the new, so the old words it covers follow from the new ones).
+EditResult<CellChange> with_styled_words(CellChange change, std::span<const CellWordStyle> styles,
+                                         std::span<const CellWord> words, std::size_t was, std::size_t is) {
+    std::optional<std::size_t> low, high;
+    for (std::size_t i = 0; i < styles.size() && i < is; ++i)
+        if (styles[i].asked()) {
+            if (!low) low = i;
+            high = i;
+        }
+    if (!low) return change;
+    if (!change.cell) {
+        change.first = *low;
+        change.new_end = *high + 1;
+    } else {
+        change.first = std::min(change.first, *low);
+        change.new_end = std::max(change.new_end, *high + 1);
+    }
+    change.end = was - (is - change.new_end);
+    if (change.first < change.end) {
+        change.cell = words[change.first].cell;
+        if (words[change.end - 1].cell != *change.cell)
+            return edit_failure("the new text changes more than one cell of the table row; change one cell at a time");
+    } else {
+        change.cell = words[change.first > 0 ? change.first - 1 : 0].cell;
+    }
+    return change;
+}
+
+// A piece of the new words of a changed cell written in one face.
+struct CellPiece {
+    CellGlyph face;
+    std::string text;
+};
+
+// The new words [first, end) in pieces of one face each: the cell's `face`, or the face
+// and size asked for a word (its size in points, the Tf operand in proportion).
+std::vector<CellPiece> cell_pieces(const CellGlyph& face, std::span<const std::string> is,
+                                   std::span<const CellWordStyle> styles, std::size_t first, std::size_t end) {
+    std::vector<CellPiece> pieces;
+    for (std::size_t i = first; i < end; ++i) {
+        CellGlyph styled = face;
+        if (i < styles.size() && styles[i].face) {
+            styled.font = styles[i].face->font;
+            styled.loaded = styles[i].face->loaded;
+            styled.space_advance = styles[i].face->space_advance;
+        }
+        if (i < styles.size() && styles[i].size && face.glyph.size > 0)
+            styled.font_size = face.font_size * *styles[i].size / face.glyph.size;
+        if (!pieces.empty() && same_face(pieces.back().face, styled))
+            pieces.back().text += " " + is[i];
+        else
+            pieces.push_back({std::move(styled), is[i]});
+    }
+    return pieces;
+}
+
 // How many of the words [from, end) of a cell are leader dots that end it, as a contents
 // entry's title leads to its page number: none when fewer.
 std::size_t trailing_leader_dots(std::span<const CellWord> words, std::size_t from, std::size_t end) {
@@ -461,7 +519,7 @@ EditResult<void> write_changed_cell(CellRowWriter& writer, std::span<const CellG
                                     std::span<const double> walls, std::optional<double> room,
                                     std::span<const CellSpan> others, CellSpan beside,
                                     std::pair<std::size_t, std::size_t> cell, const CellChange& change,
-                                    std::span<const std::string> is) {
+                                    std::span<const std::string> is, std::span<const CellWordStyle> styles) {
     const auto [w, end] = cell;
     const auto left = [&](std::size_t word) { return row[words[word].first].glyph.origin.x; };
     const auto right = [&](std::size_t word) {
@@ -476,25 +534,29 @@ EditResult<void> write_changed_cell(CellRowWriter& writer, std::span<const CellG
             if (!same_face(shown, row[g]))
                 return edit_failure(
                     "the words changed in the table cell mix faces, sizes or raised marks; change the words beside them");
-    std::string text;
-    for (std::size_t i = change.first; i < change.new_end; ++i) text += (text.empty() ? "" : " ") + is[i];
-    if (!source_font_can_show(*face.loaded, text))
-        return edit_failure("the face of the table cell has no letters for some of its new words");
+    const std::vector<CellPiece> pieces = cell_pieces(face, is, styles, change.first, change.new_end);
+    const bool text_empty = pieces.empty();
+    for (const CellPiece& piece : pieces)
+        if (!source_font_can_show(*piece.face.loaded, piece.text))
+            return edit_failure("the face of the table cell has no letters for some of its new words");
 
-    const double space = drawn_width(face, " "), wide = text.empty() ? 0 : drawn_width(face, text);
+    const double space = drawn_width(face, " ");
+    double wide = 0;
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+        wide += (i > 0 ? space : 0) + drawn_width(pieces[i].face, pieces[i].text);
     const std::size_t kept_after = replaced ? change.end : change.first;  // the first word moved along
     const std::size_t leaders = end - trailing_leader_dots(words, kept_after, end);  // the first dot kept in place
     double start = 0, along = 0;
     if (replaced) {
         start = left(change.first);
         if (kept_after < leaders)
-            along = text.empty() ? left(change.first) - left(kept_after) : start + wide - right(change.end - 1);
+            along = text_empty ? left(change.first) - left(kept_after) : start + wide - right(change.end - 1);
     } else {
         start = change.first > w ? right(change.first - 1) + space : left(w);
         along = wide + space;
     }
     const double before_change = change.first > w ? right(change.first - 1) : left(w);
-    const double reaches = kept_after < leaders ? right(leaders - 1) + along : text.empty() ? before_change : start + wide;
+    const double reaches = kept_after < leaders ? right(leaders - 1) + along : text_empty ? before_change : start + wide;
     const bool entry = leaders < end;  // a contents entry's title, its leader dots after it
     const double grown = entry ? 0 : reaches - right(end - 1);
     constexpr double kNone = std::numeric_limits<double>::infinity();
@@ -526,8 +588,11 @@ EditResult<void> write_changed_cell(CellRowWriter& writer, std::span<const CellG
 
     const std::size_t before_end = change.first < end ? words[change.first].first : words[end - 1].end;
     for (std::size_t g = words[w].first; g < before_end; ++g) writer.draw(row[g], row[g].glyph.origin.x + shift);
-    if (!text.empty())
-        if (auto written = writer.write(face, start + shift, text); !written) return written;
+    double x = start + shift;
+    for (const CellPiece& piece : pieces) {
+        if (auto written = writer.write(piece.face, x, piece.text); !written) return written;
+        x += drawn_width(piece.face, piece.text) + space;
+    }
     if (kept_after < leaders)
         for (std::size_t g = words[kept_after].first; g < words[leaders - 1].end; ++g)
             writer.draw(row[g], row[g].glyph.origin.x + along + shift);
@@ -737,7 +802,8 @@ EditResult<OperationList> single_style_operations(const SingleStyleInput& in) {
 EditResult<std::optional<OperationList>> cell_row_operations(const SingleStyleInput& in, std::span<const CellGlyph> row,
                                                              std::span<const double> walls, std::optional<double> room,
                                                              std::span<const CellSpan> others, CellSpan beside,
-                                                             std::string_view old_text, const geom::Matrix& ctm) {
+                                                             std::string_view old_text, const geom::Matrix& ctm,
+                                                             std::span<const CellWordStyle> styles) {
     if (row.empty() || !in.source_runs.front()->state.font) return std::nullopt;
     const std::optional<geom::Matrix> to_drawn = ctm.inverse();
     if (!to_drawn) return std::nullopt;
@@ -750,7 +816,9 @@ EditResult<std::optional<OperationList>> cell_row_operations(const SingleStyleIn
     if (words.back().cell == 0 || words.size() != was.size()) return std::nullopt;
     for (std::size_t i = 0; i < words.size(); ++i)
         if (words[i].text != was[i]) return std::nullopt;
-    const auto changes = changed_words(was, is, words);
+    auto changed = changed_words(was, is, words);
+    if (!changed) return std::unexpected(changed.error());
+    const auto changes = with_styled_words(*changed, styles, words, was.size(), is.size());
     if (!changes) return std::unexpected(changes.error());
 
     CellRowWriter writer(*to_drawn, in.style.colour);
@@ -760,7 +828,8 @@ EditResult<std::optional<OperationList>> cell_row_operations(const SingleStyleIn
         while (end < words.size() && words[end].cell == cell) ++end;
         if (!changes->cell || cell != *changes->cell) {
             for (std::size_t g = words[w].first; g < words[end - 1].end; ++g) writer.draw(row[g], row[g].glyph.origin.x);
-        } else if (auto written = write_changed_cell(writer, row, words, walls, room, others, beside, {w, end}, *changes, is);
+        } else if (auto written = write_changed_cell(writer, row, words, walls, room, others, beside, {w, end}, *changes, is,
+                                                        styles);
                    !written) {
             return std::unexpected(written.error());
         }

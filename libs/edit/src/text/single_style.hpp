@@ -103,6 +103,19 @@ struct CellSpan {
     double left = 0, right = 0;
 };
 
+// The face and size a rewrite asks for one word of a row of table cells; an absent
+// member keeps the cell's own.
+struct CellWordStyle {
+    struct Face {
+        std::string font;  // its font resource
+        std::shared_ptr<const fonts::PdfFont> loaded;
+        double space_advance = 0.33;  // text space per unit of size
+    };
+    std::optional<Face> face;
+    std::optional<double> size;  // points
+    bool asked() const noexcept { return face || size; }
+};
+
 // The paragraph, one row of table cells whose glyphs `row` gives left to right, in one
 // or several fonts and colours and on raised or lowered baselines, drawn in the current matrix
 // `ctm`, with the words of one cell changed from `old_text` to those of the new text:
@@ -122,10 +135,14 @@ struct CellSpan {
 // to the `room` given (where other text on its baseline begins: its page number). None
 // when the paragraph is not such a row, or a font of it has codes of more than one
 // length. Leader dots that end the changed cell stay where they were, cleared where its
-// new words reach them, more on their grid where they fall short of them.
+// new words reach them, more on their grid where they fall short of them. `styles`
+// gives the face and size asked for each word of the new text (none where it is
+// shorter): a word given one is written anew in it though its text stays, and counts
+// as changed.
 EditResult<std::optional<OperationList>> cell_row_operations(const SingleStyleInput& in, std::span<const CellGlyph> row,
                                                              std::span<const double> walls, std::optional<double> room,
                                                              std::span<const CellSpan> others, CellSpan beside,
-                                                             std::string_view old_text, const geom::Matrix& ctm);
+                                                             std::string_view old_text, const geom::Matrix& ctm,
+                                                             std::span<const CellWordStyle> styles = {});
 
 }  // namespace zantorel::edit::detail

@@ -134,7 +134,14 @@ EditResult<std::optional<EmbeddedSystemFace>> embed_system_face_for_text(cos::Do
                                                                          bool italic, std::string_view text) {
     const std::optional<char32_t> probe = first_latin_letter_beyond_standard(text);
     if (!probe) return std::nullopt;
-    for (const fonts::SystemFace& face : nearest_system_faces(base_font, bold, italic, *probe)) {
+    return embed_nearest_system_face(document, font_dictionary, base_font, bold, italic, text, *probe);
+}
+
+EditResult<std::optional<EmbeddedSystemFace>> embed_nearest_system_face(cos::Document& document,
+                                                                        cos::Dictionary& font_dictionary,
+                                                                        std::string_view base_font, bool bold,
+                                                                        bool italic, std::string_view text, char32_t probe) {
+    for (const fonts::SystemFace& face : nearest_system_faces(base_font, bold, italic, probe)) {
         const std::optional<SystemFaceFile> file = read_system_face(face);
         if (!file || !fonts::font_covers(base::ByteView(file->bytes), text)) continue;
         auto resource =

@@ -76,5 +76,12 @@ EditResult<std::optional<EmbeddedSystemFace>> embed_system_face_for_text(cos::Do
                                                                          cos::Dictionary& font_dictionary,
                                                                          std::string_view base_font, bool bold,
                                                                          bool italic, std::string_view text);
+// The system's nearest face to a font of that name, bold or italic, that shows `probe`
+// and the whole text, embedded into the font dictionary as the subset of the text's
+// characters; none when the system has none.
+EditResult<std::optional<EmbeddedSystemFace>> embed_nearest_system_face(cos::Document& document,
+                                                                        cos::Dictionary& font_dictionary,
+                                                                        std::string_view base_font, bool bold,
+                                                                        bool italic, std::string_view text, char32_t probe);
 
 }  // namespace zantorel::edit::detail
