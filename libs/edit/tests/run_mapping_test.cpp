@@ -207,7 +207,7 @@ TEST(RowsEndedEarly, EveryRowOfABlockOfCode) {
 
 // A break is kept where the text on both sides of it is unchanged; the rows of a block
 // of code keep each break whose space the new text keeps, the word before or after it
-// changed or not.
+// changed or not, words put in at the break going to the row before it.
 TEST(KeptRowBreaks, WhereTheTextOnBothSidesOfTheBreakIsUnchanged) {
     const HeadedRows h;
     const std::vector<std::size_t> ended{0};
@@ -222,6 +222,7 @@ TEST(KeptRowBreaks, WhereTheTextOnBothSidesOfTheBreakIsUnchanged) {
         {"Top Head cccc dddd eeee", {8}, {8}},
         {"Header cccc dddd eeee", {}, {6}},  // the word before the break changed
         {"Head xcccc dddd eeee", {}, {4}},   // and after it
+        {"Head more cccc dddd eeee", {}, {9}},  // words put in after it end the row before
         {"Head\ncccc dddd eeee", {}, {}},    // a line feed of the user's: nothing to keep
     };
     for (const Case& c : cases) {

@@ -608,6 +608,16 @@ std::vector<std::size_t> centred_rows_ended(const Paragraph& paragraph, std::spa
     return all_rows_but_the_last(paragraph, runs);
 }
 
+// Where the break kept at new character `at` goes when words were put in right after it:
+// to the space after the last of them, so that they end the row before the break (a row
+// made longer) and the next row begins with its own text as it did.
+std::size_t break_after_words_put_in(const Correspondence& c, std::size_t at) {
+    std::size_t next = at + 1;
+    while (next < c.new_chars.size() && !c.old_of(next)) ++next;
+    if (next == at + 1 || next == c.new_chars.size() || c.new_chars[next - 1].c != U' ') return at;
+    return next - 1;
+}
+
 }  // namespace
 
 std::vector<std::size_t> rows_ended_early(const Paragraph& paragraph, std::span<const TextRun> runs) {
@@ -646,7 +656,8 @@ std::vector<std::size_t> kept_row_breaks(const Paragraph& paragraph, std::string
         const auto row = std::ranges::find(breaks, c.old_chars[*old].offset);
         if (row == breaks.end()) continue;
         const auto index = static_cast<std::size_t>(row - breaks.begin());
-        if (std::ranges::find(ended, index) != ended.end()) out.push_back(c.new_chars[m].offset);
+        if (std::ranges::find(ended, index) == ended.end()) continue;
+        out.push_back(c.new_chars[kept == BreaksKept::WithTheirSpace ? break_after_words_put_in(c, m) : m].offset);
     }
     return out;
 }
