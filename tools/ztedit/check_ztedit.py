@@ -246,6 +246,15 @@ def paragraph_text(ztedit, pdf, page, start):
     return (found[0]["paragraph"], found[0]["text"]) if found else (0, "")
 
 
+def listed_paragraph(ztedit, pdf, page, start):
+    """The page's paragraph of `ztedit paragraphs --json` that starts with START, or None
+    (a failed check) when none does."""
+    listed = json.loads(run(ztedit, "paragraphs", pdf, str(page), "--json").stdout)
+    found = [p for p in listed if p["text"].startswith(start)]
+    check(found, f"no paragraph of {pdf} page {page} starts with {start!r}")
+    return found[0] if found else None
+
+
 # The abstract grown by two rows, the last of which runs into the diagram under it.
 GROWN = "diagrams and pictures of every kind, and of many other shapes and sizes, drawn with arrows"
 
@@ -822,6 +831,46 @@ def code_block_checks(ztedit, root):
         for part in (above, below):
             check(dark_pixels(pdf, page, part, root) == dark_pixels(out, page, part, root),
                   f"{name} p. {page}: pdftoppm draws otherwise outside the paragraph, in {part}")
+
+
+def code_row_checks(ztedit, root):
+    """A row of a block of code keeps its own break: made longer than the block's widest
+    row (hyperref p. 20's "Subject={My Subject}," begun above the page, beamer p. 60's
+    "My title" -> "My heading") or with its last letter changed (listings p. 14's row
+    among rows set with tabs), it runs on to the right on its own line: --check and qpdf
+    --check pass, pdftotext -bbox reads every word outside the block where it was, the
+    block's other words on their rows, the new word on its row where the old one began. A row
+    that would run past the text's right edge is refused with the reason."""
+    cases = (("latex/hyperref/hyperref-doc.pdf", 20, "Subject={My Subject}", "Subject},", "Subjects},"),
+             ("latex/beamer/beameruserguide.pdf", 60, "\\begin{slide}{My title}", "title}", "heading}"),
+             ("latex/listings/listings.pdf", 14, "\\lstset{tabsize=2}", "123456789", "123456780"))
+    for name, page, start, old, new in cases:
+        pdf = TEXDOC + name
+        block = listed_paragraph(ztedit, pdf, page, start)
+        if not block:
+            continue
+        out = os.path.join(root, "code_row.pdf")
+        what = f"{name} p. {page} {old!r} -> {new!r}"
+        rewritten = rewritten_words(ztedit, pdf, page, block, block["text"].replace(old, new, 1), out, what)
+        if not rewritten:
+            continue
+        box, before, after = rewritten
+        # The block's other words on their rows, within a quarter point (their gaps are the page's).
+        moved = [w[0] for w in before if box_holds(box, w) and w[0] != old and not any(
+            a[0] == w[0] and abs(a[1] - w[1]) < 0.25 and abs(a[2] - w[2]) < 0.05 for a in after)]
+        check(not moved, f"{what}: pdftotext no longer reads {moved[:5]} of the block where they were")
+        was = [w for w in before if w[0] == old]
+        now = [w for w in after if w[0] == new]
+        check(was and now and abs(was[0][2] - now[0][2]) < 0.05 and abs(was[0][1] - now[0][1]) < 0.25,
+              f"{what}: pdftotext reads {now[:1]} where {was[:1]} stood")
+    pdf = TEXDOC + "latex/hyperref/hyperref-doc.pdf"
+    block = listed_paragraph(ztedit, pdf, 20, "Subject={My Subject}")
+    if block:
+        longer = block["text"].replace("Subject},", "Subject}," + "{Subject}," * 8, 1)
+        r = run(ztedit, "rewrite", pdf, "20", str(block["paragraph"]), longer, os.path.join(root, "code_row.pdf"),
+                "--check")
+        check(r.returncode != 0 and "past the right edge of the text" in r.stderr,
+              f"hyperref-doc p. 20: a code row longer than the text's width was not refused so: {r.stdout}{r.stderr}")
 
 
 def ghostscript_manual(root):
@@ -1674,12 +1723,9 @@ def kept_rows_checks(ztedit, root):
     and the changed row reads the new words."""
     for name, page, start, old, new in KEPT_ROWS:
         pdf = TEXDOC + name
-        listed = json.loads(run(ztedit, "paragraphs", pdf, str(page), "--json").stdout)
-        found = [p for p in listed if p["text"].startswith(start)]
-        check(found, f"{name} p. {page} has a paragraph starting with {start!r}")
-        if not found:
+        paragraph = listed_paragraph(ztedit, pdf, page, start)
+        if not paragraph:
             continue
-        paragraph = found[0]
         rows = paragraph["raw_text"].split("\n")
         changed = next(i for i, row in enumerate(rows) if old in row)
         check(changed >= 1, f"{name} p. {page}: {old!r} is in a row after the first")
@@ -2624,6 +2670,7 @@ def main():
     rewrite_table_checks(ztedit, sys.argv[sys.argv.index("--ztocr") + 1], root)
     display_row_checks(ztedit, root)
     code_block_checks(ztedit, root)
+    code_row_checks(ztedit, root)
     logo_checks(ztedit, root)
     kerned_logo_checks(ztedit, root)
     logo_order_checks(ztedit, root)

@@ -626,6 +626,27 @@ using testing::Word;
 // grid of the dots before the first, the first a space past the title and less than a dot
 // further (those a grown title reached are cleared, a shrunk one is led to by more); a
 // title that would reach the page number is refused.
+// The paragraph rewritten with `text`: where `refusal` is given, whether it was refused
+// with that reason; else the file saved after it, which qpdf --check passes (none when
+// the rewrite failed).
+std::optional<std::string> rewritten_file(const TempDir& dir, cos::Document& doc, std::uint64_t index,
+                                          const std::string& text, const char* refusal, const std::string& name) {
+    auto note = rewrite_paragraph(doc, 0, index, text, {});
+    if (refusal) {
+        EXPECT_FALSE(note);
+        if (!note) {
+            EXPECT_NE(note.error().message().find(refusal), std::string::npos) << note.error().message();
+        }
+        return std::nullopt;
+    }
+    EXPECT_TRUE(note) << note.error().message();
+    if (!note) return std::nullopt;
+    const std::string edited = testing::save_to(dir, doc, name);
+    const testing::Run check = run("qpdf --check '" + edited + "'");
+    EXPECT_EQ(check.status, 0) << check.output;
+    return edited;
+}
+
 TEST_F(ParagraphOutside, AContentsEntryInATwoByteFontKeepsItsNumberAndPageNumberWhenItsTitleChanges) {
     ASSERT_TRUE(std::filesystem::exists(kPgfManual)) << "texlive documentation missing";
     const std::string page = dir.file("contents.pdf");
@@ -663,17 +684,9 @@ TEST_F(ParagraphOutside, AContentsEntryInATwoByteFontKeepsItsNumberAndPageNumber
         ASSERT_NE(first, before.end());
         const std::vector<Word> old_row = row_of(before, first->box.y0);
         text.replace(text.find(c.was), std::strlen(c.was), c.is);
-        auto note = rewrite_paragraph(doc, 0, index, text, {});
-        if (c.refusal) {
-            ASSERT_FALSE(note);
-            EXPECT_NE(note.error().message().find(c.refusal), std::string::npos) << note.error().message();
-            continue;
-        }
-        ASSERT_TRUE(note) << note.error().message();
-        const std::string edited = testing::save_to(dir, doc, "entry.pdf");
-        const testing::Run check = run("qpdf --check '" + edited + "'");
-        EXPECT_EQ(check.status, 0) << check.output;
-        const std::vector<Word> new_row = row_of(poppler_words(edited, 1), first->box.y0);
+        const std::optional<std::string> edited = rewritten_file(dir, doc, index, text, c.refusal, "entry.pdf");
+        if (!edited) continue;
+        const std::vector<Word> new_row = row_of(poppler_words(*edited, 1), first->box.y0);
         std::vector<Word> kept_words;
         std::string read;
         for (const Word& w : new_row)
@@ -706,6 +719,69 @@ TEST_F(ParagraphOutside, AContentsEntryInATwoByteFontKeepsItsNumberAndPageNumber
         }
         EXPECT_GT(dots.front(), title_end + space) << "the title ends at " << title_end;
         EXPECT_LT(dots.front(), title_end + space + pitch) << "the title ends at " << title_end;
+    }
+}
+
+// A row of a block of code rewritten longer than the block's widest row, or with its last
+// letter changed, keeps its break: pdftotext reads it whole on its own line, every other
+// word of the page where it was (the block's other rows within a quarter point: their
+// gaps are the page's), and qpdf finds the file sound. A row that would run past the
+// text's right edge is refused with the reason. hyperref's code begun above the page,
+// beamer's frame code, listings' rows set with tabs.
+TEST_F(ParagraphOutside, ARowOfCodeMadeLongerKeepsItsBreakAndTheRowsBelow) {
+    const std::string tex = "/usr/share/doc/texlive-doc/latex/";
+    struct Case {
+        std::string file;
+        int page;
+        const char* block;  // the block's start
+        const char* was;
+        const char* is;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {tex + "hyperref/hyperref-doc.pdf", 20, "Subject={My Subject}", "Subject},", "Subjects},", nullptr},
+        {tex + "beamer/beameruserguide.pdf", 60, "\\begin{slide}{My title}", "title}", "heading}", nullptr},
+        {tex + "listings/listings.pdf", 14, "\\lstset{tabsize=2}", "123456789", "123456780", nullptr},
+        {tex + "hyperref/hyperref-doc.pdf", 20, "Subject={My Subject}", "Subject},",
+         "Subject},{Subject},{Subject},{Subject},{Subject},{Subject},{Subject},{Subject},{Subject}",
+         "would run past the right edge of the text"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " " + c.is);
+        ASSERT_TRUE(std::filesystem::exists(c.file)) << "texlive documentation missing";
+        const std::string page = dir.file("code.pdf");
+        const testing::Run extracted =
+            run("qpdf '" + c.file + "' --pages . " + std::to_string(c.page) + " -- '" + page + "'");
+        ASSERT_EQ(extracted.status, 0) << extracted.output;
+        cos::Document doc = testing::open_bytes(read_file(page));
+        const std::uint64_t index = paragraph_starting(doc, 0, c.block);
+        const Paragraph block = paragraphs_of(doc, 0).at(index);
+        std::string text = block.text;
+        text.replace(text.find(c.was), std::strlen(c.was), c.is);
+        const std::optional<std::string> edited =
+            rewritten_file(dir, doc, index, text, c.refusal, "code_rewritten.pdf");
+        if (!edited) continue;
+        const double height = testing::page_height(doc, 0);
+        const auto in_block = [&](const Word& w) {
+            return w.box.y0 > height - block.bbox.y1 - 1 && w.box.y1 < height - block.bbox.y0 + 1 &&
+                   w.box.x0 > block.bbox.x0 - 1;
+        };
+        const std::vector<Word> before = poppler_words(page, 1), after = poppler_words(*edited, 1);
+        const auto changed = std::ranges::find(before, std::string(c.was), &Word::text);
+        ASSERT_NE(changed, before.end());
+        for (const Word& w : before) {
+            if (&w == &*changed) continue;
+            const double off = in_block(w) ? 0.25 : 0.05;
+            EXPECT_TRUE(std::ranges::any_of(after, [&](const Word& a) {
+                return a.text == w.text && std::fabs(a.box.x0 - w.box.x0) < off && std::fabs(a.box.y0 - w.box.y0) < 0.05;
+            })) << "pdftotext no longer reads " << w.text << " at " << w.box.x0 << ", " << w.box.y0;
+        }
+        // The new word on the changed word's line, right of the words before it there.
+        const auto now = std::ranges::find(after, std::string(c.is), &Word::text);
+        ASSERT_NE(now, after.end());
+        EXPECT_NEAR(now->box.y0, changed->box.y0, 0.05);
+        EXPECT_NEAR(now->box.x0, changed->box.x0, 0.25);
+        EXPECT_EQ(std::ranges::count_if(after, in_block), std::ranges::count_if(before, in_block));
     }
 }
 

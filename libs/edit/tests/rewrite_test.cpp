@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <map>
 
 #include "text/reading.hpp"
 #include "text/single_style.hpp"
@@ -455,6 +457,78 @@ TEST(RewriteParagraph, AContentsEntryAskedAStyleIsRefusedAndKeepsItsPlaces) {
         const std::string_view text = c.text, title = text.substr(0, text.find(" . "));
         EXPECT_TRUE(rewritten[c.paragraph].text.starts_with(title)) << rewritten[c.paragraph].text;
         EXPECT_EQ(rewritten[c.paragraph].text.back(), text.back());
+    }
+}
+
+// A block of code: three rows in Courier under a line of body text, a note in another face
+// on the second row's line further right. A row made longer than the block's widest runs
+// on to the right on its own line, as far as the body text's right edge; the rows below
+// stay where they were, and a shorter row stays one row. A row that would run past that
+// edge, or into the note, is refused with the reason, the page left as it was.
+TEST(RewriteParagraph, ARowOfCodeMadeLongerRunsOnToTheRightOrIsRefused) {
+    struct Case {
+        const char* row;  // the row changed
+        const char* is;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"int main() {", "int main(int argc, char **argv) {", nullptr},
+        {"return 0;", "return 1;", nullptr},
+        {"}", "} // main", nullptr},
+        {"return 0;", "return 1234567890123456789012345678901234;", "would run into \u201Cnote\u201D"},
+        {"int main() {", "int main(int argc, char **argv, char **environment) {", "past the right edge of the text"},
+    };
+    const std::string content =
+        "BT /F1 10 Tf 72 730 Td (Body text of the page runs from the left margin out to here.) Tj ET "
+        "BT /F3 10 Tf 72 700 Td (int main() {) Tj 12 -12 Td (return 0;) Tj -12 -12 Td (}) Tj ET "
+        "BT /F1 10 Tf 300 688 Td (note) Tj ET";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.is);
+        cos::Document doc = testing::open_pdf(
+            testing::text_page({content}, "/F3 << /Type /Font /Subtype /Type1 /BaseFont /Courier >>"));
+        const std::vector<TextRun> runs = testing::runs_of(doc);
+        const std::vector<Paragraph> paragraphs = detect_paragraphs(runs, true);
+        const auto code = std::ranges::find(paragraphs, std::string("int main() { return 0; }"), &Paragraph::text);
+        ASSERT_NE(code, paragraphs.end());
+        ASSERT_EQ(code->rows.size(), 3u);
+        std::string text = code->text;
+        text.replace(text.find(c.row), std::strlen(c.row), c.is);
+        const std::vector<DrawnGlyph> before = drawn_glyphs(doc);
+        auto note = rewrite_paragraph(doc, 0, static_cast<std::uint64_t>(code - paragraphs.begin()), text, {});
+        if (refused_with(note, c.refusal)) {
+            EXPECT_EQ(drawn_glyphs(doc).size(), before.size());
+            continue;
+        }
+        ASSERT_TRUE(note) << note.error().message();
+        // Every glyph of the other text where it was.
+        const std::vector<DrawnGlyph> after = drawn_glyphs(doc);
+        for (const DrawnGlyph& g : before) {
+            if (g.y > 670 && g.y < 710 && g.x < 290) continue;
+            EXPECT_TRUE(std::ranges::any_of(after, [&](const DrawnGlyph& a) {
+                return a.text == g.text && std::fabs(a.x - g.x) < 0.01 && std::fabs(a.y - g.y) < 0.01;
+            })) << g.x << ", " << g.y;
+        }
+        // The block's rows on their own lines: the changed one whole, the others as they were.
+        std::map<double, std::pair<double, std::string>> rows;  // by baseline: the left edge and the letters
+        for (const DrawnGlyph& g : after)
+            if (g.y > 670 && g.y < 710 && g.x < 290) {
+                auto& row = rows.try_emplace(g.y, g.x, std::string()).first->second;
+                row.first = std::min(row.first, g.x);
+                for (char32_t ch : g.text) row.second += static_cast<char>(ch);
+            }
+        std::string read;
+        for (const auto& [y, row] : rows) read = row.second + (read.empty() ? "" : "|") + read;
+        std::string wanted = std::string("int main() {|return 0;|}");
+        wanted.replace(wanted.find(c.row), std::strlen(c.row), c.is);
+        std::erase(wanted, ' ');
+        EXPECT_EQ(read, wanted);
+        ASSERT_EQ(rows.size(), 3u);
+        const double lefts[] = {72, 84, 72};
+        std::size_t r = 0;
+        for (auto it = rows.rbegin(); it != rows.rend(); ++it, ++r) {
+            EXPECT_NEAR(it->first, 700 - 12 * static_cast<double>(r), 0.01);
+            EXPECT_NEAR(it->second.first, lefts[r], 0.01);
+        }
     }
 }
 

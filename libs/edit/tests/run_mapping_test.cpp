@@ -205,22 +205,30 @@ TEST(RowsEndedEarly, EveryRowOfABlockOfCode) {
     EXPECT_EQ(rows_ended_early(code.p, code.runs), std::vector<std::size_t>{0});
 }
 
+// A break is kept where the text on both sides of it is unchanged; the rows of a block
+// of code keep each break whose space the new text keeps, the word before or after it
+// changed or not, words put in at the break going to the row before it.
 TEST(KeptRowBreaks, WhereTheTextOnBothSidesOfTheBreakIsUnchanged) {
     const HeadedRows h;
     const std::vector<std::size_t> ended{0};
     struct Case {
         std::string text;
         std::vector<std::size_t> kept;
+        std::vector<std::size_t> kept_with_their_space;
     };
     const Case cases[] = {
-        {"Head cccc dddd eeee", {4}},
-        {"Head cccc dddd eeee and more", {4}},
-        {"Top Head cccc dddd eeee", {8}},
-        {"Header cccc dddd eeee", {}},  // the word before the break changed
-        {"Head xcccc dddd eeee", {}},   // and after it
-        {"Head\ncccc dddd eeee", {}},  // a line feed of the user's: nothing to keep
+        {"Head cccc dddd eeee", {4}, {4}},
+        {"Head cccc dddd eeee and more", {4}, {4}},
+        {"Top Head cccc dddd eeee", {8}, {8}},
+        {"Header cccc dddd eeee", {}, {6}},  // the word before the break changed
+        {"Head xcccc dddd eeee", {}, {4}},   // and after it
+        {"Head more cccc dddd eeee", {}, {9}},  // words put in after it end the row before
+        {"Head\ncccc dddd eeee", {}, {}},    // a line feed of the user's: nothing to keep
     };
-    for (const Case& c : cases) EXPECT_EQ(kept_row_breaks(h.p, c.text, ended), c.kept) << c.text;
+    for (const Case& c : cases) {
+        EXPECT_EQ(kept_row_breaks(h.p, c.text, ended), c.kept) << c.text;
+        EXPECT_EQ(kept_row_breaks(h.p, c.text, ended, BreaksKept::WithTheirSpace), c.kept_with_their_space) << c.text;
+    }
     EXPECT_TRUE(kept_row_breaks(h.p, "Head cccc dddd eeee", {}).empty());
 }
 

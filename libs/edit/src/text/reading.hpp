@@ -203,8 +203,9 @@ bool centred_over_line_beside(const Paragraph& paragraph, std::span<const TextRu
 
 // The new text with a line feed for the space that stands where the paragraph's raw
 // text breaks after each of the rows `ended` (indices of its rows), when the new text
-// keeps that break and the text on both sides of it unchanged.
+// keeps that break and the text on both sides of it unchanged (or as `kept` says).
 std::string with_row_breaks_kept(const Paragraph& paragraph, std::string_view new_text,
-                                 std::span<const std::size_t> ended);
+                                 std::span<const std::size_t> ended,
+                                 BreaksKept kept = BreaksKept::WithTheTextAround);
 
 }  // namespace zantorel::edit::detail

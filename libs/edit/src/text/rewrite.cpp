@@ -762,6 +762,9 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
             if (std::optional<RowsFrom> after = rows_after_heading(whole, runs, heading, *text, style))
                 changed = std::move(after);
     }
+    // A block of code set again from its first change keeps each row's break only as a
+    // block: its last row alone is set again with the rest of the block.
+    if (changed && changed->paragraph.rows.size() < 2 && detail::set_as_code(runs, whole)) changed.reset();
     const Paragraph& paragraph = changed ? changed->paragraph : whole;
     const std::optional<std::string_view> whole_text = text;
     if (changed) text = changed->text;
@@ -804,7 +807,9 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
         whole.runs, [&](std::size_t i) { return i < risen.rises.size() && !risen.rises[i].empty(); });
     const bool keeps_breaks =
         !params.width && !params.alignment &&
-        !kept_row_breaks(whole, whole_text ? *whole_text : whole.text, rows_ended_early(whole, runs)).empty();
+        !kept_row_breaks(whole, whole_text ? *whole_text : whole.text, rows_ended_early(whole, runs),
+                         detail::set_as_code(runs, whole) ? BreaksKept::WithTheirSpace : BreaksKept::WithTheTextAround)
+             .empty();
     // Only the styled writer sets centred rows on their axis again; they are judged along
     // their baseline, as that writer lays them out (a turned page's author rows).
     const detail::UprightParagraph along = detail::upright_paragraph(whole, runs);

@@ -565,9 +565,9 @@ bool centred_over_line_beside(const Paragraph& paragraph, std::span<const TextRu
 }
 
 std::string with_row_breaks_kept(const Paragraph& paragraph, std::string_view new_text,
-                                 std::span<const std::size_t> ended) {
+                                 std::span<const std::size_t> ended, BreaksKept kept) {
     std::string out(new_text);
-    for (std::size_t at : kept_row_breaks(paragraph, new_text, ended)) out[at] = '\n';
+    for (std::size_t at : kept_row_breaks(paragraph, new_text, ended, kept)) out[at] = '\n';
     return out;
 }
 
@@ -608,6 +608,16 @@ std::vector<std::size_t> centred_rows_ended(const Paragraph& paragraph, std::spa
     return all_rows_but_the_last(paragraph, runs);
 }
 
+// Where the break kept at new character `at` goes when words were put in right after it:
+// to the space after the last of them, so that they end the row before the break (a row
+// made longer) and the next row begins with its own text as it did.
+std::size_t break_after_words_put_in(const Correspondence& c, std::size_t at) {
+    std::size_t next = at + 1;
+    while (next < c.new_chars.size() && !c.old_of(next)) ++next;
+    if (next == at + 1 || next == c.new_chars.size() || c.new_chars[next - 1].c != U' ') return at;
+    return next - 1;
+}
+
 }  // namespace
 
 std::vector<std::size_t> rows_ended_early(const Paragraph& paragraph, std::span<const TextRun> runs) {
@@ -630,7 +640,7 @@ std::vector<std::size_t> rows_ended_early(const Paragraph& paragraph, std::span<
 }
 
 std::vector<std::size_t> kept_row_breaks(const Paragraph& paragraph, std::string_view new_text,
-                                         std::span<const std::size_t> ended) {
+                                         std::span<const std::size_t> ended, BreaksKept kept) {
     std::vector<std::size_t> out;
     if (ended.empty() || new_text.size() > kMaxMappedTextBytes || paragraph.raw_text.size() > kMaxMappedTextBytes)
         return out;
@@ -640,12 +650,14 @@ std::vector<std::size_t> kept_row_breaks(const Paragraph& paragraph, std::string
     const Correspondence c = correspond(paragraph.raw_text, new_text, RowBreaks::AsSpaces);
     for (std::size_t m = 0; m < c.new_chars.size(); ++m) {
         const std::optional<std::size_t> old = c.old_of(m);
-        const bool kept_around = m > 0 && c.old_of(m - 1) && m + 1 < c.new_chars.size() && c.old_of(m + 1);
+        const bool kept_around = kept == BreaksKept::WithTheirSpace ||
+                                 (m > 0 && c.old_of(m - 1) && m + 1 < c.new_chars.size() && c.old_of(m + 1));
         if (!old || !kept_around || c.new_chars[m].c != U' ') continue;
         const auto row = std::ranges::find(breaks, c.old_chars[*old].offset);
         if (row == breaks.end()) continue;
         const auto index = static_cast<std::size_t>(row - breaks.begin());
-        if (std::ranges::find(ended, index) != ended.end()) out.push_back(c.new_chars[m].offset);
+        if (std::ranges::find(ended, index) == ended.end()) continue;
+        out.push_back(c.new_chars[kept == BreaksKept::WithTheirSpace ? break_after_words_put_in(c, m) : m].offset);
     }
     return out;
 }

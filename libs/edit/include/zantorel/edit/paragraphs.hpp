@@ -144,12 +144,17 @@ std::vector<TextRunRange> map_text_to_runs(const Paragraph& paragraph, std::stri
 // page's other text centred on the same axis) with the next row's first word: a title
 // block's author over its date. None there when the page has no such line.
 std::vector<std::size_t> rows_ended_early(const Paragraph& paragraph, std::span<const TextRun> runs);
+// Which of a paragraph's breaks a new text keeps: those with the text on both sides of
+// the break unchanged, or every one whose space the new text keeps, whatever changed
+// beside it (the rows of a block of code, each a line its author ended).
+enum class BreaksKept : std::uint8_t { WithTheTextAround, WithTheirSpace };
 // Where `new_text` keeps the paragraph's breaks after the rows `ended`: the offsets of its
 // spaces that stand where the raw text breaks after one of those rows, with the text on
-// both sides of the break unchanged. A rewrite that keeps its rows' places breaks its
-// lines there.
+// both sides of the break unchanged (or as `kept` says). A rewrite that keeps its rows'
+// places breaks its lines there.
 std::vector<std::size_t> kept_row_breaks(const Paragraph& paragraph, std::string_view new_text,
-                                         std::span<const std::size_t> ended);
+                                         std::span<const std::size_t> ended,
+                                         BreaksKept kept = BreaksKept::WithTheTextAround);
 
 // The left edge of the first run of each line (lines without a run, or whose first
 // index is past the runs, give nothing).

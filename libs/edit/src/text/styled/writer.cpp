@@ -206,6 +206,15 @@ private:
     bool other_text_beside(std::size_t row, Side side) const;
     void keep_shared_row(std::vector<std::size_t>& ended);
     double break_room(std::size_t line) const;
+    // Where a row of a block of code may run to on the right, and the other text that
+    // stops it there (none where the text's right edge does).
+    struct CodeRowEnd {
+        double x = 0;
+        const TextRun* other = nullptr;
+    };
+    std::vector<CodeRowEnd> code_row_ends() const;
+    double text_right_edge() const;
+    std::string code_row_overrun(std::size_t line) const;
     double centred_room() const;
     double right_edge(std::size_t line) const;
     std::optional<std::size_t> source_row(std::size_t line) const;
@@ -332,6 +341,8 @@ private:
     bool shared_break_flush_ = false;
     std::optional<std::size_t> shared_line_;
     std::optional<double> column_edge_;  // column_edge
+    bool code_ = false;  // a block of code, each row of which keeps its author's break
+    std::vector<CodeRowEnd> code_ends_;  // by row, when code_
     bool shrink_ = false;    // the lines may close their spaces up as justified text does
     bool overfull_ = false;  // a line holds more than its room
     std::optional<double> first_line_room_;  // single_line_room
@@ -731,9 +742,11 @@ StyledWriter::RowGaps StyledWriter::source_gaps(std::size_t row) const {
 // keeps the words either side of it, or the names around a word put in or taken out:
 // the space there takes the gap's old width, and the row is centred
 // with its gaps. Only for rows that keep their place in a centred paragraph, each row
-// of the text its own line.
+// of the text its own line. The rows of a block of code keep every gap so, their words
+// set where their author aligned them.
 void StyledWriter::keep_wide_gaps() {
-    if (!keeps_positions() || alignment_ != TextAlign::Centre || fonts::first_char_needing_shaping(text_)) return;
+    if (!keeps_positions() || !(alignment_ == TextAlign::Centre || code_) || fonts::first_char_needing_shaping(text_))
+        return;
     std::vector<std::pair<std::size_t, std::size_t>> segments;
     for (std::size_t i = 0, from = 0; i <= items_.size(); ++i)
         if (i == items_.size() || items_[i].c == U'\n') {
@@ -744,7 +757,7 @@ void StyledWriter::keep_wide_gaps() {
     for (std::size_t r = 0; r < segments.size(); ++r) {
         const RowGaps source = source_gaps(r);
         const std::vector<std::string>& old_words = source.words;
-        const std::vector<double>& old_gaps = source.wide;
+        const std::vector<double>& old_gaps = code_ ? source.gaps : source.wide;
         if (old_gaps.empty()) continue;
         // The new row's words, by their items.
         std::vector<std::pair<std::size_t, std::size_t>> words;
@@ -918,6 +931,8 @@ EditResult<void> StyledWriter::break_lines() {
         const std::span<const GlyphItem> unit(items_.data() + i, j - i);
         auto width = measure_glyph_items(context, *shaper_, unit);
         if (!width) return std::unexpected(width.error());
+        // A row of code is never broken again.
+        if (code_ && !space && t + *width > room()) return edit_failure(code_row_overrun(lines_.size()));
         if (!line.empty() && !space && t + *width > room()) {
             while (!line.empty() && base::is_white_space(line.back().c)) line.pop_back();
             lines_.push_back(std::move(line));
@@ -1194,8 +1209,97 @@ double StyledWriter::break_room(std::size_t line) const {
     if (!keeps_positions() || alignment_ != TextAlign::Left || row >= rows.size() || rows[row].empty() ||
         rows[row].front() >= page_runs_.size())
         return width_;
+    if (code_ && row < code_ends_.size()) return std::max(code_ends_[row].x - row_box(rows[row], page_runs_).x0, 1.0);
     const double room = right_edge(line) - row_box(rows[row], page_runs_).x0;
     return std::isfinite(room) ? std::clamp(room, 1.0, width_) : width_;
+}
+
+// Where each row of a block of code may run to: up to the text's right edge, never short
+// of the block's own widest row, and up to other text further along its line (a note in
+// the margin, a second column).
+std::vector<StyledWriter::CodeRowEnd> StyledWriter::code_row_ends() const {
+    const double size = std::max(reference().size, 1.0);
+    const CodeRowEnd edge{std::max(text_right_edge(), paragraph_.bbox.x1)};
+    std::vector<CodeRowEnd> out;
+    for (const std::vector<std::size_t>& row : paragraph_.rows) {
+        const geom::Rect own = row_box(row, page_runs_);
+        CodeRowEnd end = edge;
+        for (std::size_t i = 0; i < page_runs_.size(); ++i) {
+            const TextRun& r = page_runs_[i];
+            const bool on_line = r.bbox.y0 < own.y1 - 0.2 * size && r.bbox.y1 > own.y0 + 0.2 * size;
+            if (!on_line || !(r.bbox.x0 >= own.x1 - 0.5 * size && r.bbox.x0 < end.x) ||
+                base::trim_white_space(r.text).empty() || std::ranges::find(paragraph_.runs, i) != paragraph_.runs.end())
+                continue;
+            end = {r.bbox.x0, &r};
+        }
+        out.push_back(end);
+    }
+    return out;
+}
+
+// The right edge of the text the paragraph stands in: where the most lines of the page's
+// other text that span it (from its left edge or further left to its right edge or
+// further right; a line's pieces less than two sizes apart, so that a gutter parts two
+// columns) end, two at least, as the lines of a justified column do; else where the
+// widest of them ends; else where the page's other text that begins left of the
+// paragraph's right edge ends furthest right (notes in the margin left out).
+double StyledWriter::text_right_edge() const {
+    const double size = std::max(reference().size, 1.0);
+    const double tolerance = 0.25 * size;
+    struct Line {
+        double baseline, x0, x1;
+    };
+    std::vector<Line> lines;
+    double furthest = paragraph_.bbox.x1;
+    for (std::size_t i = 0; i < page_runs_.size(); ++i) {
+        const TextRun& r = page_runs_[i];
+        if (std::ranges::find(paragraph_.runs, i) != paragraph_.runs.end() || base::trim_white_space(r.text).empty())
+            continue;
+        if (r.bbox.x0 < paragraph_.bbox.x1) furthest = std::max(furthest, r.bbox.x1);
+        const auto line =
+            std::ranges::find_if(lines, [&](const Line& l) {
+                return std::fabs(l.baseline - r.baseline) < tolerance && r.bbox.x0 < l.x1 + 2 * size &&
+                       r.bbox.x1 > l.x0 - 2 * size;
+            });
+        if (line == lines.end()) {
+            lines.push_back({r.baseline, r.bbox.x0, r.bbox.x1});
+        } else {
+            line->x0 = std::min(line->x0, r.bbox.x0);
+            line->x1 = std::max(line->x1, r.bbox.x1);
+        }
+    }
+    std::erase_if(lines, [&](const Line& l) {
+        return !(l.x0 <= paragraph_.bbox.x0 + tolerance && l.x1 >= paragraph_.bbox.x1 - tolerance);
+    });
+    if (lines.empty()) return furthest;
+    std::optional<double> edge;
+    std::size_t most = 0;
+    for (const Line& candidate : lines) {
+        const auto ending = static_cast<std::size_t>(
+            std::ranges::count_if(lines, [&](const Line& l) { return std::fabs(l.x1 - candidate.x1) < tolerance; }));
+        if (ending > most || (ending == most && candidate.x1 > *edge)) {
+            most = ending;
+            edge = candidate.x1;
+        }
+    }
+    return most >= 2 ? *edge : std::ranges::max(lines, {}, &Line::x1).x1;
+}
+
+// Why line `line` of a block of code can't be written: its row would have to break.
+std::string StyledWriter::code_row_overrun(std::size_t line) const {
+    const std::size_t row = row_of_line(line);
+    const CodeRowEnd end = row < code_ends_.size() ? code_ends_[row] : CodeRowEnd{paragraph_.bbox.x1};
+    const auto number = [](double v) {
+        char out[32];
+        std::snprintf(out, sizeof out, "%.1f", v);
+        return std::string(out);
+    };
+    if (end.other)
+        return "a row of code would run into \u201c" + std::string(base::trim_white_space(end.other->text)) +
+               "\u201d at (" + number(end.other->bbox.x0) + ", " + number(end.other->baseline) +
+               "); rows of code are not wrapped again";
+    return "a row of code would run past the right edge of the text at " + number(end.x) +
+           "; rows of code are not wrapped again";
 }
 
 // Where line `line` has to end: the paragraph's right edge, or, on a last row whose line
@@ -1686,10 +1790,13 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
     if (text_.size() > kMaxReplacementBytes) return edit_failure("the replacement text is too large");
     if (text_ == paragraph_.raw_text && style_.empty()) return std::optional<std::string>();
     alignment_ = detected_alignment();
+    code_ = keeps_positions() && alignment_ == TextAlign::Left && !resized() && detail::set_as_code(page_runs_, paragraph_);
     std::vector<std::size_t> ended = rows_ended_early();
     ended_rows_ = ended;
     keep_shared_row(ended);
-    if (!shared_break_) text_ = detail::with_row_breaks_kept(paragraph_, text_, ended);
+    if (!shared_break_)
+        text_ = detail::with_row_breaks_kept(paragraph_, text_, ended,
+                                             code_ ? BreaksKept::WithTheirSpace : BreaksKept::WithTheTextAround);
 
     if (auto pieces = make_pieces(); !pieces) return std::unexpected(pieces.error());
     auto reading = detail::read_page(document_, page_);
@@ -1704,6 +1811,7 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
     keep_label_gap();
 
     column_edge_ = column_edge();
+    if (code_) code_ends_ = code_row_ends();
     double base = right_edge(paragraph_.rows.size()) - paragraph_.bbox.x0;
     if (paragraph_.invisible || std::isnan(base)) {
         const geom::Rect crop = content::page_crop_box(reading_->page.dict, document_).transform(turn_);
