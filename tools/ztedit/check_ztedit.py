@@ -72,8 +72,8 @@
   reads one paragraph with its page number (a show of its own or not); its title
   rewritten shorter or longer passes --check and qpdf --check, its number, title start
   and page number where they stood, its dots ending where they ended and starting a
-  space to a space and a dot past the new title (pdftotext -bbox); the entry set again as
-  running text by a rewrite with a colour fails --check.
+  space to a space and a dot past the new title (pdftotext -bbox); a rewrite of the entry
+  with a colour is refused.
 - Entries of pgfmanual's table of contents read one paragraph each; one rewritten with its
   title shorter or longer passes --check and qpdf --check, its number and page number
   where they stood (pdftotext -bbox), its leader dots where they stood past the new title,
@@ -1015,8 +1015,8 @@ def groff_contents_checks(ztedit, manual, root):
     and qpdf --check, and pdftotext -bbox reads the number, the title's first word and the
     page number where they were (0.05 pt), the dots ending where they ended and starting a
     space to a space and a dot past the new title, every other word of the page where it
-    was. The entry rewritten with a colour is set as running text, its page number moved:
-    --check fails it."""
+    was. The entry rewritten with a colour is refused (set again as running text, its page
+    number would move) and no file is written."""
     page = 25
     before = page_words(manual, page)
     for start, old, new in GROFF_CONTENTS_REWRITES:
@@ -1057,8 +1057,8 @@ def groff_contents_checks(ztedit, manual, root):
             styled = os.path.join(root, "groff_contents_styled.pdf")
             done = run(ztedit, "rewrite", manual, str(page), str(entry["paragraph"]), text, styled, "--colour", "0,0,0",
                        "--check")
-            check(done.returncode != 0 and f'"{words[-1]}" at' in done.stderr,
-                  f"{what} with a colour: --check fails the page number moved: {done.stdout} {done.stderr}")
+            check(done.returncode != 0 and CONTENTS_STYLE_REFUSED in done.stderr and not os.path.exists(styled),
+                  f"{what} with a colour is refused, no file written: {done.stdout} {done.stderr}")
 
 
 def rewrite_table_checks(ztedit, ztocr, root):
@@ -2457,10 +2457,10 @@ ALIGNED_CELL_REWRITES = (
     ("latex/tools/array.pdf", 10, "0 3", "00 3", 0, "centre"),
     # The page's own bold Palladio (a face the page sets text in), the system's serif
     # bold and italic where the page has none (embedded), and sizes.
-    ("latex/memoir/memman.pdf", 52, "83 98 113", "83 98 113", 1, "right", ("--range", "3:5:face=Helvetica-Bold"),
-     "URWPalladioL-Bold"),
-    ("latex/memoir/memman.pdf", 52, "83 98 113", "83 980 113", 1, "right", ("--range", "3:6:face=Times-Italic"),
-     "Italic"),
+    # memman's "98" shares its string with "83" and "113": the range counts in the cell's
+    # text, the row set again around it.
+    ("latex/memoir/memman.pdf", 52, "98", "98", 0, "right", ("--range", "0:2:face=Helvetica-Bold"), "URWPalladioL-Bold"),
+    ("latex/memoir/memman.pdf", 52, "98", "980", 0, "right", ("--range", "0:3:face=Times-Italic"), "Italic"),
     ("latex/booktabs/booktabs.pdf", 2, "Gnu stuffed 92.50", "Gnu stuffed 92.50", 1, "left",
      ("--range", "4:11:face=Times-Bold"), "Bold"),
     ("latex/booktabs/booktabs.pdf", 2, "Gnu stuffed 92.50", "Gnu stuffed 192.50", 2, "right", ("--range", "12:18:size=12"),

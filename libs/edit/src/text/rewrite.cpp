@@ -692,6 +692,7 @@ EditResult<std::optional<OperationList>> kept_cells(cos::Document& document, con
 struct RowOfCell {
     std::uint64_t index = 0;
     std::string text;
+    std::size_t cell_at = 0;  // the byte of `text` the cell's text starts at
 };
 
 // Whether `text` stands at byte `at` of `row` as words of their own.
@@ -721,7 +722,8 @@ EditResult<RowOfCell> row_of_cell(const cos::Document& document, const detail::P
         for (std::size_t at = old.find(cell.text); at != std::string::npos; at = old.find(cell.text, at + 1))
             if (stands_as_words(old, at, cell.text.size())) places.push_back(at);
         if (places.size() != 1 || cell.text.empty()) break;
-        return RowOfCell{r, old.substr(0, places.front()) + std::string(text) + old.substr(places.front() + cell.text.size())};
+        return RowOfCell{r, old.substr(0, places.front()) + std::string(text) + old.substr(places.front() + cell.text.size()),
+                         places.front()};
     }
     return edit_failure(std::string(detail::kSharedOperationReason));
 }
@@ -747,7 +749,13 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
     if (part_cells && detail::shared_operations(runs, whole.runs) != detail::SharedOperations::None) {
         auto row = row_of_cell(document, *reading, runs, whole, text ? *text : std::string_view(whole.text));
         if (!row) return std::unexpected(row.error());
-        return rewrite_rows(document, page, row->index, row->text, style, faces, keep_rows, false);
+        // The style's ranges count in the cell's text; the row's text holds it further on.
+        ParagraphStyle in_row = style;
+        for (StyleRange& range : in_row.ranges) {
+            range.start += row->cell_at;
+            range.end += row->cell_at;
+        }
+        return rewrite_rows(document, page, row->index, row->text, in_row, faces, keep_rows, false);
     }
     std::optional<RowsFrom> changed =
         keep_rows && text && whole.editable ? rows_from_first_change(whole, runs, *text, style) : std::nullopt;
