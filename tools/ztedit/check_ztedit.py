@@ -1061,6 +1061,44 @@ def groff_contents_checks(ztedit, manual, root):
                   f"{what} with a colour is refused, no file written: {done.stdout} {done.stderr}")
 
 
+# Contents entries moved as the window's field moves them: the file (the man-db manual
+# made by Ghostscript where None), the page, the entry's start and the move in user space.
+MOVED_CONTENTS_ENTRIES = (
+    (ROTATING, 1, "2.1 Package options", 14, 0),              # leaders and page number in its row
+    (ROTATING, 1, "7 History", 0, -6),                        # bold, its page number read apart
+    (TEXDOC + "latex/lineno/lineno.pdf", 1, "1.3 Availability", -8, 0),
+    (None, 25, "1.1.1 The concept", -10, 0),                  # groff's dots run together
+    (None, 25, "1.5 Arguments to configure", 0, -4),
+)
+
+
+def moved_contents_checks(ztedit, manual, root):
+    """Each entry of MOVED_CONTENTS_ENTRIES moved (`rewrite - --move`) passes --check and
+    qpdf --check, and pdftotext -bbox reads every word of the entry moved by just as much
+    (0.05 pt), its number, title, dots and page number as they stood to each other, and
+    every other word of the page where it was: set again as running text, its dots closed
+    up to the title and its page number came after them."""
+    for name, page, start, dx, dy in MOVED_CONTENTS_ENTRIES:
+        pdf = name or manual
+        what = f"{os.path.basename(pdf)} p. {page} {start!r} moved by {dx}, {dy}"
+        entry = listed_paragraph(ztedit, pdf, page, start)
+        if entry is None:
+            continue
+        out = os.path.join(root, "moved_entry.pdf")
+        if not rewritten_sound(ztedit, pdf, page, entry["paragraph"], "-", out, what, "--move", f"{dx},{dy}"):
+            continue
+        info = run("pdfinfo", "-f", str(page), "-l", str(page), pdf).stdout
+        height = float(re.search(r"Page\s+\d+ size:\s+[\d.]+ x ([\d.]+)", info).group(1))
+        before, after = page_words(pdf, page), page_words(out, page)
+        row = words_in_box(before, entry["box"], height)
+        check(len(row) > 1, f"{what}: pdftotext reads the entry's words {row}")
+        wanted = [(w[0], w[1] + dx, w[2] - dy, w[3] + dx, w[4] - dy) if w in row else w for w in before]
+        lost = [f"{w[0]}@{w[1]:.2f},{w[2]:.2f}" for w in wanted
+                if not any(w[0] == v[0] and all(abs(w[i] - v[i]) < 0.05 for i in range(1, 5)) for v in after)]
+        check(not lost and len(after) == len(before),
+              f"{what}: pdftotext no longer reads {lost[:6]} where they were, or moved with the entry")
+
+
 def rewrite_table_checks(ztedit, ztocr, root):
     scan = scan_turned_270(root, "scan", BTXDOC, "1", ztocr)
     scan_reading_checks(ztedit, scan)
@@ -1070,6 +1108,7 @@ def rewrite_table_checks(ztedit, ztocr, root):
     spread_label_checks(ztedit, manual, root)
     ghostscript_manual_rewrite_checks(ztedit, manual, root)
     groff_contents_checks(ztedit, manual, root)
+    moved_contents_checks(ztedit, manual, root)
     made = {scan: 2, slanted: 3, manual: 2}
     added_rows = (inserted_after_symbol_rows() + ligature_rows() + title_rows() + spanning_note_rows()
                   + default_width_rows() + angle_bracket_rows() + computer_modern_borrowed_rows()

@@ -516,6 +516,19 @@ OldParagraph old_paragraph(const cos::Document& doc, std::uint64_t page, std::ui
     return out;
 }
 
+// A move of the page's user space as pdftotext places words: right and down as the page
+// is shown.
+zantorel::tools::PageShift shown_shift(const cos::Document& doc, std::uint64_t page,
+                                       std::optional<zantorel::geom::Point> offset) {
+    const auto entry = zantorel::content::page_at(doc, page);
+    if (!offset || !entry) return {};
+    const zantorel::geom::Rect crop = zantorel::content::page_crop_box(entry->dict, doc);
+    const int rotation = zantorel::content::page_rotation(entry->dict, doc);
+    const zantorel::tools::PageBox from = shown_box({0, 0, 0, 0}, crop, rotation),
+                                   to = shown_box({offset->x, offset->y, offset->x, offset->y}, crop, rotation);
+    return {to.x0 - from.x0, to.y0 - from.y0};
+}
+
 // Whether a rewrite's style leaves the paragraph where it was and as it was aligned.
 enum class Placement { Kept, Changed };
 
@@ -557,6 +570,7 @@ int run_rewrite(const std::vector<std::string>& args) {
     if (text == "-") text = old_text;
     measure_cover(args[1], *doc, *page, *para, *style);
     const OldParagraph old = old_paragraph(*doc, *page, *para);
+    const zantorel::tools::PageShift moved = shown_shift(*doc, *page, style->offset);
     // Refused as the window refuses it: a glyph of other text lost, moved, added or covered.
     auto checked = edit::rewrite_paragraph_checked(*doc, *page, *para, text_arg(args[4]), *style);
     if (!checked) return fail(checked.error().message());
@@ -577,7 +591,8 @@ int run_rewrite(const std::vector<std::string>& args) {
         return fail("check: " + *problem);
     std::vector<std::pair<std::size_t, std::size_t>> restyled;
     for (const edit::StyleRange& range : style->ranges) restyled.emplace_back(range.start, range.end);
-    if (auto problem = zantorel::tools::cell_row_problem(args[1], args[5], *page + 1, old.lines, old_text, text, restyled))
+    if (auto problem =
+            zantorel::tools::cell_row_problem(args[1], args[5], *page + 1, old.lines, old_text, text, restyled, moved))
         return fail("check: " + *problem);
     std::puts("check: ok");
     return 0;

@@ -868,7 +868,8 @@ std::optional<std::string> unspaced_leaders_problem(std::span<const BoxedWord> r
 std::optional<std::string> cell_row_problem(const std::string& before, const std::string& after, std::uint64_t page,
                                             std::span<const PageBox> edited, std::string_view old_text,
                                             std::string_view text,
-                                            std::span<const std::pair<std::size_t, std::size_t>> restyled) {
+                                            std::span<const std::pair<std::size_t, std::size_t>> restyled,
+                                            PageShift moved) {
     constexpr double kSameLine = 1;
     const std::string number = std::to_string(page);
     const std::optional<std::string> old_html = tool_output({"pdftotext", "-f", number, "-l", number, "-bbox", before, "-"});
@@ -893,6 +894,13 @@ std::optional<std::string> cell_row_problem(const std::string& before, const std
     if (cells.back() == 0) return std::nullopt;
     const auto [first, last] = changed_cells(was, is, cells, words_meeting(text, restyled));
     const std::vector<BoxedWord> now = joined_marks(boxed_words(*new_html));
+    // Where the row was moved, its words are judged at their new places.
+    for (BoxedWord& w : row) {
+        w.x0 += moved.dx;
+        w.x1 += moved.dx;
+        w.y0 += moved.dy;
+        w.y1 += moved.dy;
+    }
     const auto is_leader = [&](std::size_t i) { return leaders && i >= *leaders && i + 1 < row.size(); };
     // A contents entry's words before the first one changed stay where they were: its
     // title keeps its start, whatever its number shares a cell with.

@@ -44,6 +44,11 @@ std::optional<std::string> outside_change_problem(const std::string& before, con
                                                   std::uint64_t page, std::span<const PageBox> edited,
                                                   std::string_view text);
 
+// How far an edit moved what it rewrote on the page as shown, in points: right and down.
+struct PageShift {
+    double dx = 0, dy = 0;
+};
+
 // What a rewrite of a row of table cells moved: a word of the row that pdftotext reads
 // on the page (1-based) of the file it was made from, inside the `edited` boxes, in a
 // cell other than those whose words `text` changes of `old_text`, that it no longer reads
@@ -54,11 +59,13 @@ std::optional<std::string> outside_change_problem(const std::string& before, con
 // its dots may be cleared where the title grew, or added on their grid before the first
 // where it shrank, but none drawn off that grid.
 // Words of the new text that meet a byte range of `restyled` (given a face or size) count
-// as changed. None for text that is not such a row.
+// as changed. Where the rewrite `moved` the row, its words are looked for moved so.
+// None for text that is not such a row.
 std::optional<std::string> cell_row_problem(const std::string& before, const std::string& after, std::uint64_t page,
                                             std::span<const PageBox> edited, std::string_view old_text,
                                             std::string_view text,
-                                            std::span<const std::pair<std::size_t, std::size_t>> restyled = {});
+                                            std::span<const std::pair<std::size_t, std::size_t>> restyled = {},
+                                            PageShift moved = {});
 
 // What an edit wrote over on the page (1-based) of the edited file, against the page of
 // the file it was made from: a word pdftotext reads on the edited page but not at the

@@ -4,6 +4,7 @@
 // the editor draws.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -555,6 +556,86 @@ TEST(ParagraphArms, AStyledRewriteOfAContentsEntryIsRefusedAndLeavesThePage) {
         auto saved = o.engine.save_bytes(o.id, SaveMode::FullIfNeeded);
         ASSERT_TRUE(saved);
         EXPECT_EQ(words_outside(bbox_words(dir, *saved, 1), 0, 0), words_outside(bbox_words(dir, original, 1), 0, 0));
+    }
+}
+
+// The window's commit of a contents entry dragged to a new place, as the field sends it
+// (the frame moved, the move, the frame's width): on rotating p. 1 and lineno p. 1, an
+// entry ending in its leaders and page number, and one in bold whose page number reads
+// apart, each moved across or down. pdftotext -bbox of the saved page reads every word of
+// the entry moved by just as much, its number, title, dots and page number as they stood
+// to each other (set again as running text before, the dots closed up to the title and
+// the page number drawn after them), and every other word of the page where it was. A
+// frame made narrower than the entry is refused with the reason and leaves the page.
+TEST(ParagraphArms, AContentsEntryMovedInTheWindowKeepsItsDotsAndPageNumberBesideItsTitle) {
+    const std::string latex = "/usr/share/doc/texlive-doc/latex/";
+    struct Case {
+        std::string file;
+        std::uint64_t page;
+        const char* entry;
+        double dx, dy;           // the move, points of user space
+        double narrowed;         // how much narrower the frame is made
+        const char* refusal;     // the reason, where the commit is refused
+    };
+    const Case cases[] = {
+        {latex + "graphics/rotating.pdf", 0, "2.1 Package options", 14, 0, 0, nullptr},
+        {latex + "graphics/rotating.pdf", 0, "7 History", 0, -6, 0, nullptr},
+        {latex + "lineno/lineno.pdf", 0, "1.3 Availability", -8, 0, 0, nullptr},
+        {latex + "graphics/rotating.pdf", 0, "2.2 Float environments", 10, 0, 40,
+         "an entry of a table of contents keeps its width"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " " + c.entry);
+        TempDir dir;
+        const base::SharedBytes original = read_bytes(c.file);
+        ASSERT_FALSE(original.empty()) << c.file;
+        Opened o(original);
+        const auto number = paragraph_holding(o.doc(), c.page, c.entry);
+        ASSERT_TRUE(number);
+        const edit::Paragraph paragraph = o.doc().page_paragraphs(c.page)[*number];
+        const geom::Rect box = paragraph.frame.value_or(paragraph.bbox);
+        edit::ParagraphStyle style;
+        style.frame = geom::Rect{box.x0 + c.dx, box.y0 + c.dy, box.x1 + c.dx - c.narrowed, box.y1 + c.dy};
+        style.offset = geom::Point{c.dx, c.dy};
+        style.width = box.x1 - box.x0 - c.narrowed + 0.01;
+        const std::size_t steps = o.doc().editor()->undo.size();
+        auto done = o.engine.apply_edit(o.id, edits::EditParagraph{c.page, *number, paragraph.text, style});
+        auto saved = o.engine.save_bytes(o.id, SaveMode::FullIfNeeded);
+        ASSERT_TRUE(saved);
+        const int shown = static_cast<int>(c.page) + 1;
+        const std::vector<BoxedWord> before = bbox_words(dir, original, shown), after = bbox_words(dir, *saved, shown);
+        if (c.refusal) {
+            ASSERT_FALSE(done);
+            EXPECT_NE(done.error().message().find(c.refusal), std::string::npos) << done.error().message();
+            EXPECT_EQ(o.doc().editor()->undo.size(), steps);
+            EXPECT_EQ(words_outside(after, 0, 0), words_outside(before, 0, 0));
+            continue;
+        }
+        ASSERT_TRUE(done) << done.error().message();
+        EXPECT_EQ(o.doc().editor()->undo.size(), steps + 1);
+        // The words of the entry, read inside its box, moved by the drag (pdftotext's y
+        // runs down the page); every other word of the page stays.
+        const double height = o.doc().summary().pages[c.page].height;
+        const auto in_entry = [&](const BoxedWord& w) {
+            const double cx = (w.x0 + w.x1) / 2, cy = height - (w.y0 + w.y1) / 2;
+            return cx > paragraph.bbox.x0 && cx < paragraph.bbox.x1 && cy > paragraph.bbox.y0 && cy < paragraph.bbox.y1;
+        };
+        std::vector<BoxedWord> wanted;
+        std::size_t moved = 0;
+        for (BoxedWord w : before) {
+            if (in_entry(w)) {
+                w.x0 += c.dx, w.x1 += c.dx, w.y0 -= c.dy, w.y1 -= c.dy;
+                ++moved;
+            }
+            wanted.push_back(w);
+        }
+        EXPECT_GT(moved, 1u);
+        EXPECT_EQ(after.size(), wanted.size());
+        for (const BoxedWord& w : wanted)
+            EXPECT_TRUE(std::ranges::any_of(after, [&](const BoxedWord& a) {
+                return a.text == w.text && std::fabs(a.x0 - w.x0) < 0.05 && std::fabs(a.x1 - w.x1) < 0.05 &&
+                       std::fabs(a.y0 - w.y0) < 0.05 && std::fabs(a.y1 - w.y1) < 0.05;
+            })) << "pdftotext no longer reads " << w.text << " at " << w.x0 << ", " << w.y0;
     }
 }
 

@@ -520,6 +520,24 @@ bool restyles(ParagraphStyle style) {
     return !style.empty();
 }
 
+// Whether the style asks only a new place for the text: a move, a frame or a width.
+bool places_anew(const ParagraphStyle& style) {
+    return !restyles(style) && (style.offset || style.frame || style.width);
+}
+
+// The move the style asks of the paragraph, in user space and in the space of its first
+// run's matrix `ctm`, where the written operations set it.
+EditResult<void> set_move(detail::SingleStyleInput& in, const ParagraphStyle& params, const geom::Matrix& ctm) {
+    if (params.offset && (!std::isfinite(params.offset->x) || !std::isfinite(params.offset->y)))
+        return edit_failure("the paragraph can't be moved that far");
+    in.move = params.offset.value_or(geom::Point{});
+    if (in.move.x == 0 && in.move.y == 0) return {};
+    const std::optional<geom::Matrix> inverse = geom::Matrix{ctm.a, ctm.b, ctm.c, ctm.d, 0, 0}.inverse();
+    if (!inverse) return edit_failure("the paragraph is drawn in a space it can't be moved in");
+    in.translation = inverse->transform_point(in.move.x, in.move.y);
+    return {};
+}
+
 // Whether the one-row paragraph is an entry of a table of contents: leader dots and its
 // page number end it, or it opens with a number set apart from its title and its page
 // number stands after it on its row, read apart.
@@ -656,7 +674,8 @@ EditResult<std::vector<detail::CellWordStyle>> cell_word_styles(cos::Document& d
 // a number set apart from the title after it and other text follows on its row (a
 // contents entry whose page number reads apart): the title may then grow up to that text.
 // The style's ranges give words of the changed cell a face (one the page sets text in,
-// else the system's, embedded into `fonts`, its name in `brought_in`) or a size.
+// else the system's, embedded into `fonts`, its name in `brought_in`) or a size; its move
+// takes the whole row along, every glyph as far as the others.
 EditResult<std::optional<OperationList>> kept_cells(cos::Document& document, const detail::PageReading& reading,
                                                     const Paragraph& paragraph, std::span<const TextRun> runs,
                                                     std::span<const TextRun> sources, const ParagraphStyle& params,
@@ -677,6 +696,7 @@ EditResult<std::optional<OperationList>> kept_cells(cos::Document& document, con
     auto cover = paragraph_cover_operations(paragraph, runs, params, sources.front().ctm);
     if (!cover) return std::unexpected(cover.error());
     in.cover = std::move(*cover);
+    if (auto moved = set_move(in, params, sources.front().ctm); !moved) return std::unexpected(moved.error());
     std::vector<double> walls;
     const double middle = (paragraph.bbox.y0 + paragraph.bbox.y1) / 2;
     for (const Ruling& r : collect_rulings(reading.operations))
@@ -835,16 +855,26 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
         return edit_failure("a style can't be given to a row of table cells; rewrite its cells without one");
     // Set again as running text, an entry of a table of contents would lose its number's
     // place, its title's start, its leaders and its page number's place; a move alone
-    // goes on as before.
-    if (one_row && restyles(style) && contents_entry_row(document, *reading, paragraph, runs, sources))
+    // goes to the cell writer, which takes its number, title, leaders and page number along
+    // as they stand.
+    const bool entry = one_row && (restyles(style) || places_anew(style)) &&
+                       contents_entry_row(document, *reading, paragraph, runs, sources);
+    if (entry && restyles(style))
         return edit_failure("a style can't be given to an entry of a table of contents; rewrite its title without one");
+    constexpr double kNarrowed = 0.5;  // points: the rounding of a frame drawn on the screen
+    if (entry && params.width && *params.width < paragraph.bbox.x1 - paragraph.bbox.x0 - kNarrowed)
+        return edit_failure("an entry of a table of contents keeps its width, its dots leading to its page number; "
+                            "move it without narrowing it");
     const bool cell_styles = beyond_ranges.empty() && std::ranges::all_of(style.ranges, face_or_size_only);
     std::optional<std::string> cell_face;  // a system face the cell writer brought in
-    auto cells = cell_row || (one_row && cell_styles)
+    auto cells = cell_row || (one_row && cell_styles) || entry
                      ? kept_cells(document, *reading, paragraph, runs, sources, params, chosen_text,
                                   cell_row || detail::contents_entry_text(paragraph.text), fonts, cell_face)
                      : EditResult<std::optional<OperationList>>(std::nullopt);
     if (!cells) return std::unexpected(cells.error());
+    if (entry && !*cells)
+        return edit_failure("this entry of a table of contents can't be moved with its dots and page number kept "
+                            "beside its title");
     if (!*cells && cell_face) {  // a face brought in for a row the cell writer does not write
         fonts = reading->fonts;
         cell_face.reset();
@@ -902,9 +932,7 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
     in.italic = params.standard_face ? params.standard_face->italic : paragraph.italic;
     in.family = params.standard_face ? params.standard_face->family : font_family_class(paragraph.base_font);
 
-    if (params.offset && (!std::isfinite(params.offset->x) || !std::isfinite(params.offset->y)))
-        return edit_failure("the paragraph can't be moved that far");
-    in.move = params.offset.value_or(geom::Point{});
+    if (auto moved = set_move(in, params, first.ctm); !moved) return std::unexpected(moved.error());
     in.box = paragraph.bbox;
     for (const TextRun& run : sources) in.source_runs.push_back(&run);
     if (paragraph.rows.size() == 1 && detail::same_angle(paragraph.angle, 0))
@@ -915,12 +943,6 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
     const bool right_to_left = text_base_direction(in.text);
     if (auto width = detail::paragraph_line_width(in, right_to_left && !params.width && sources.size() == 1); !width)
         return std::unexpected(width.error());
-    if (in.move.x != 0 || in.move.y != 0) {
-        const geom::Matrix& c = first.ctm;
-        const std::optional<geom::Matrix> inverse = geom::Matrix{c.a, c.b, c.c, c.d, 0, 0}.inverse();
-        if (!inverse) return edit_failure("the paragraph is drawn in a space it can't be moved in");
-        in.translation = inverse->transform_point(in.move.x, in.move.y);
-    }
     auto cover = paragraph_cover_operations(paragraph, runs, params, first.ctm);
     if (!cover) return std::unexpected(cover.error());
     in.cover = std::move(*cover);
