@@ -1099,6 +1099,56 @@ def moved_contents_checks(ztedit, manual, root):
               f"{what}: pdftotext no longer reads {lost[:6]} where they were, or moved with the entry")
 
 
+def groff_leaders(root, name, entry):
+    """A contents page set by groff -Tps and made a PDF by Ghostscript, its leaders run on
+    from the titles without a space ("2.1 Options........ 5"), its second entry `entry`."""
+    source = os.path.join(root, name + ".tr")
+    with open(source, "w") as f:
+        f.write(".ll 6i\n.nf\n.ta 5iR\n.lc .\n.ft B\nContents\n.ft R\n.sp\n1. Introduction\x01 1\n" + entry +
+                "\n2.1 Options\x01 5\n2.2 Environment\x01 7\n3. Files\x01 12\n")
+    ps, pdf = os.path.join(root, name + ".ps"), os.path.join(root, name + ".pdf")
+    with open(ps, "wb") as f:
+        subprocess.run(["groff", "-Tps", source], stdout=f, check=True)
+    subprocess.run(["ps2pdf", ps, pdf], check=True)
+    return pdf
+
+
+def glued_leaders_checks(ztedit, root):
+    """groff's leaders run on from a title with no space between: "2. Usage of the
+    program......" read as one word by pdftotext. The entry rewritten ("Usage" → "Use")
+    passes --check (which failed it, not knowing the run for leaders, as the dots it
+    draws are fewer) and qpdf --check; pdftotext reads its number and page number where
+    they were, the dots ending where they ended and parted from "program" by a space.
+    `check --against` the original passes the page groff sets with that title and fails
+    the one where groff set the page number 14.4 pt left (which it passed, judging no cell
+    of such a row)."""
+    original = groff_leaders(root, "leaders", "2. Usage of the program\x01 4")
+    entry = listed_paragraph(ztedit, original, 1, "2. Usage")
+    if entry is None:
+        return
+    text = entry["text"].replace("Usage", "Use", 1)
+    out = os.path.join(root, "leaders_rewritten.pdf")
+    if rewritten_sound(ztedit, original, 1, entry["paragraph"], text, out, "groff's glued leaders"):
+        top = next(w for w in page_words(original, 1) if w[0] == "Usage")[2]
+        row = lambda pdf: sorted((w for w in page_words(pdf, 1) if abs(w[2] - top) < 0.5), key=lambda w: w[1])
+        old_row, new_row = row(original), row(out)
+        check([w[0] for w in new_row[:5]] == ["2.", "Use", "of", "the", "program"] and len(new_row) == 7 and
+              set(new_row[5][0]) == {"."} and abs(new_row[0][1] - old_row[0][1]) < 0.05 and
+              abs(new_row[-1][1] - old_row[-1][1]) < 0.05 and abs(new_row[5][3] - old_row[-2][3]) < 0.05 and
+              2.4 < new_row[5][1] - new_row[4][3] < 2.5 + 2.5 + 0.1,
+              f"groff's glued leaders rewritten: pdftotext reads {new_row}, before {old_row}")
+    for name, line, verdict in (("leaders_groff", "2. Use of the program\x01 4", "check: ok"),
+                                ("leaders_moved", ".ta 4.8iR\n2. Use of the program\x01 4\n.ta 5iR",
+                                 "pdftotext no longer reads \"4\"")):
+        made = groff_leaders(root, name, line)
+        again = listed_paragraph(ztedit, made, 1, "2. Use")
+        if again is None:
+            continue
+        r = run(ztedit, "check", made, "1", again["text"], "--against", original, str(entry["paragraph"]))
+        check(verdict in r.stdout + r.stderr and (r.returncode == 0) == (verdict == "check: ok"),
+              f"check --against groff's glued leaders of {name}: {r.stdout}{r.stderr}")
+
+
 def rewrite_table_checks(ztedit, ztocr, root):
     scan = scan_turned_270(root, "scan", BTXDOC, "1", ztocr)
     scan_reading_checks(ztedit, scan)
@@ -1109,6 +1159,7 @@ def rewrite_table_checks(ztedit, ztocr, root):
     ghostscript_manual_rewrite_checks(ztedit, manual, root)
     groff_contents_checks(ztedit, manual, root)
     moved_contents_checks(ztedit, manual, root)
+    glued_leaders_checks(ztedit, root)
     made = {scan: 2, slanted: 3, manual: 2}
     added_rows = (inserted_after_symbol_rows() + ligature_rows() + title_rows() + spanning_note_rows()
                   + default_width_rows() + angle_bracket_rows() + computer_modern_borrowed_rows()

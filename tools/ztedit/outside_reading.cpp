@@ -583,6 +583,28 @@ bool unspaced_leaders(std::string_view word) {
     return word.size() >= kFewestLeaderDots && word.find_first_not_of('.') == std::string_view::npos;
 }
 
+// How many dots end the word where they are leader dots run on from a title without a
+// space ("program......", as groff sets a title its leaders begin right after): none
+// when fewer than leaders take, or when the word is all dots.
+std::size_t glued_leader_dots(std::string_view word) {
+    const std::size_t kept = word.find_last_not_of('.');
+    if (kept == std::string_view::npos) return 0;
+    const std::size_t dots = word.size() - kept - 1;
+    return dots >= kFewestLeaderDots ? dots : 0;
+}
+
+// The words with leader dots run on from the word before them parted from it, as the
+// writer parts them: the dots a word of their own.
+std::vector<std::string> glued_leaders_apart(std::span<const std::string> words) {
+    std::vector<std::string> out;
+    for (const std::string& word : words) {
+        const std::size_t dots = glued_leader_dots(word);
+        out.push_back(word.substr(0, word.size() - dots));
+        if (dots > 0) out.push_back(word.substr(word.size() - dots));
+    }
+    return out;
+}
+
 // Where the leader dots of an entry of a table of contents begin in its words (each dot
 // a word of its own, as TeX spaces them, or one word of dots run together, then the page
 // number); none when the words do not end so.
@@ -616,7 +638,8 @@ std::u32string unread_characters(const std::string& before, std::uint64_t page, 
             out.push_back(c);
     // A contents entry's title, grown, clears the leader dots it reaches: the new text
     // holds more of them than are drawn (where its cells stand, cell_row_problem judges).
-    if (leaders_of(words_of(old_text)) && leaders_of(words_of(new_text)) && out.find(U'.') == std::u32string::npos)
+    if (leaders_of(glued_leaders_apart(words_of(old_text))) && leaders_of(glued_leaders_apart(words_of(new_text))) &&
+        out.find(U'.') == std::u32string::npos)
         out.push_back(U'.');
     return out;
 }
@@ -800,6 +823,44 @@ std::vector<BoxedWord> joined_marks(std::vector<BoxedWord> words) {
     return out;
 }
 
+// The words pdftotext reads on the page (1-based) of the file with a title's last word
+// and the leader dots run on from it parted, at the first of those dots as mutool places
+// it: pdftotext reads the two as one word. A word whose dots mutool does not place so
+// stays whole.
+std::vector<BoxedWord> glued_leaders_apart(std::vector<BoxedWord> words, const std::string& pdf,
+                                           const std::string& number) {
+    constexpr double kSlack = 0.1;
+    if (std::ranges::none_of(words, [](const BoxedWord& w) { return glued_leader_dots(w.text) > 0; })) return words;
+    const std::optional<std::string> xml = tool_output({"mutool", "draw", "-q", "-F", "stext", "-o", "-", pdf, number});
+    const std::vector<PlacedLetter> letters = xml ? mutool_letters(*xml) : std::vector<PlacedLetter>();
+    std::vector<BoxedWord> out;
+    for (BoxedWord& w : words) {
+        const std::size_t dots = glued_leader_dots(w.text);
+        std::vector<const PlacedLetter*> inside;
+        for (const PlacedLetter& l : letters) {
+            const double cy = (l.y0 + l.y1) / 2;
+            if (cy > w.y0 && cy < w.y1 && l.x0 >= w.x0 - kSlack && l.x1 <= w.x1 + kSlack) inside.push_back(&l);
+        }
+        std::ranges::sort(inside, {}, &PlacedLetter::x0);
+        const bool placed = dots > 0 && inside.size() > dots &&
+                            std::all_of(inside.end() - static_cast<std::ptrdiff_t>(dots), inside.end(),
+                                        [](const PlacedLetter* l) { return l->c == U'.'; }) &&
+                            inside[inside.size() - dots - 1]->c != U'.';
+        if (!placed) {
+            out.push_back(std::move(w));
+            continue;
+        }
+        BoxedWord title = w, leaders = w;
+        title.text = w.text.substr(0, w.text.size() - dots);
+        title.x1 = inside[inside.size() - dots - 1]->x1;
+        leaders.text = w.text.substr(w.text.size() - dots);
+        leaders.x0 = inside[inside.size() - dots]->x0;
+        out.push_back(std::move(title));
+        out.push_back(std::move(leaders));
+    }
+    return out;
+}
+
 // The indices of the words of the text that meet one of the byte ranges.
 std::vector<std::size_t> words_meeting(std::string_view text, std::span<const std::pair<std::size_t, std::size_t>> ranges) {
     std::vector<std::size_t> out;
@@ -878,7 +939,9 @@ std::optional<std::string> cell_row_problem(const std::string& before, const std
     std::vector<BoxedWord> row;
     for (BoxedWord& w : joined_marks(boxed_words(*old_html)))
         if (read_in(w, edited)) row.push_back(std::move(w));
-    const std::vector<std::string> was = words_of(old_text), is = words_of(text);
+    row = glued_leaders_apart(std::move(row), before, number);
+    const std::vector<std::string> was = glued_leaders_apart(words_of(old_text)),
+                                   is = glued_leaders_apart(words_of(text));
     // One line: the words stand on one baseline, a raised mark reaching above the others.
     const bool one_line = std::ranges::all_of(
         row, [&](const BoxedWord& w) { return std::fabs(w.y1 - row.front().y1) <= kSameLine; });
@@ -893,7 +956,7 @@ std::optional<std::string> cell_row_problem(const std::string& before, const std
     const std::vector<std::size_t> cells = leaders ? entry_cells(row, *leaders) : cells_of(row);
     if (cells.back() == 0) return std::nullopt;
     const auto [first, last] = changed_cells(was, is, cells, words_meeting(text, restyled));
-    const std::vector<BoxedWord> now = joined_marks(boxed_words(*new_html));
+    const std::vector<BoxedWord> now = glued_leaders_apart(joined_marks(boxed_words(*new_html)), after, number);
     // Where the row was moved, its words are judged at their new places.
     for (BoxedWord& w : row) {
         w.x0 += moved.dx;

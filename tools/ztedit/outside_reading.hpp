@@ -57,7 +57,8 @@ struct PageShift {
 // stands further from the one before it than the row is high. An entry of a table of
 // contents is such a row too: its number, its title, its leader dots and its page number;
 // its dots may be cleared where the title grew, or added on their grid before the first
-// where it shrank, but none drawn off that grid.
+// where it shrank, but none drawn off that grid. Dots run on from the title without a
+// space are leaders too, parted from it where mutool places the first of them.
 // Words of the new text that meet a byte range of `restyled` (given a face or size) count
 // as changed. Where the rewrite `moved` the row, its words are looked for moved so.
 // None for text that is not such a row.
