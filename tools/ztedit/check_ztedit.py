@@ -1006,6 +1006,7 @@ GROFF_CONTENTS_REWRITES = (
     ("1.1.1 The concept", "concept", "idea"),                   # the page number a show of its own
     ("1.2 The manual page system", "system", "set of sections"),
     ("3.5.1 ISO 8859-1", "manual", "man"),
+    ("2.2 Selecting a section type", "type", "kind"),          # "a" parted from "section" by letter spacing
 )
 
 

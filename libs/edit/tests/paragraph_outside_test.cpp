@@ -2523,6 +2523,7 @@ TEST_F(ParagraphOutside, AContentsEntryLedByDotsWithoutSpacesKeepsItsDotsEndAndP
         {"1.1.1 The concept", "concept", "idea"},                      // the page number a show of its own
         {"1.2 The manual page system", "system", "set of sections"},  // a title that grows
         {"3.5.2 Displaying non-ASCII", "terminal", "console"},
+        {"2.2 Selecting a section type", "type", "kind"},  // "a" parted from "section" by letter spacing
     };
     const std::vector<Word> was = poppler_words(manual, kNumber);
     const double height = testing::page_height(testing::open_bytes(read_file(manual)), kPage);
@@ -2558,6 +2559,8 @@ TEST_F(ParagraphOutside, AContentsEntryLedByDotsWithoutSpacesKeepsItsDotsEndAndP
         EXPECT_NEAR(new_row[1].box.x0, old_row[1].box.x0, 0.05) << "the title's first word";
         EXPECT_NEAR(new_row[n - 1].box.x0, old_row[m - 1].box.x0, 0.05) << "the page number";
         EXPECT_NEAR(new_row[n - 2].box.x1, old_row[m - 2].box.x1, 0.05) << "the dots' end";
+        for (std::size_t i = 0; i < words.size() && i < read.size() && words[i] == wanted[i]; ++i)
+            EXPECT_NEAR(new_row[i].box.x0, old_row[i].box.x0, 0.05) << words[i] << ", a word before the change";
         const Word& old_dots = old_row[m - 2];
         const double pitch = (old_dots.box.x1 - old_dots.box.x0) / static_cast<double>(old_dots.text.size());
         const double white = new_row[n - 2].box.x0 - new_row[n - 3].box.x1;

@@ -560,9 +560,9 @@ TEST(ParagraphArms, AStyledRewriteOfAContentsEntryIsRefusedAndLeavesThePage) {
 }
 
 // The window's commit of a contents entry dragged to a new place, as the field sends it
-// (the frame moved, the move, the frame's width): on rotating p. 1 and lineno p. 1, an
-// entry ending in its leaders and page number, and one in bold whose page number reads
-// apart, each moved across or down. pdftotext -bbox of the saved page reads every word of
+// (the frame moved, the move, the frame's width): on rotating p. 1, lineno p. 1 and
+// microtype p. 2, an entry ending in its leaders and page number, and one in bold whose
+// page number reads apart, each moved across or down. pdftotext -bbox of the saved page reads every word of
 // the entry moved by just as much, its number, title, dots and page number as they stood
 // to each other (set again as running text before, the dots closed up to the title and
 // the page number drawn after them), and every other word of the page where it was. A
@@ -581,6 +581,8 @@ TEST(ParagraphArms, AContentsEntryMovedInTheWindowKeepsItsDotsAndPageNumberBesid
         {latex + "graphics/rotating.pdf", 0, "2.1 Package options", 14, 0, 0, nullptr},
         {latex + "graphics/rotating.pdf", 0, "7 History", 0, -6, 0, nullptr},
         {latex + "lineno/lineno.pdf", 0, "1.3 Availability", -8, 0, 0, nullptr},
+        // In a font of two-byte codes, moved as it is drawn.
+        {latex + "microtype/microtype.pdf", 1, "3.1 Enabling the micro-typographic", 6, 0, 0, nullptr},
         {latex + "graphics/rotating.pdf", 0, "2.2 Float environments", 10, 0, 40,
          "an entry of a table of contents keeps its width"},
     };

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
 
 #include "reading.hpp"
 #include "single_style.hpp"
 #include "text_edits.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/edit/bidi.hpp"
+#include "zantorel/edit/group_move.hpp"
 #include "zantorel/edit/indic.hpp"
 #include "zantorel/edit/paragraph_rewrite.hpp"
 #include "zantorel/fonts/builtin.hpp"
@@ -538,6 +540,30 @@ EditResult<void> set_move(detail::SingleStyleInput& in, const ParagraphStyle& pa
     return {};
 }
 
+// The paragraph's own text operations moved by the offset as they are, each glyph kept
+// where it stood to the others (as a paragraph dragged is moved): for an entry of a table
+// of contents moved without a change that the cell writer can't set (a font of codes of
+// two bytes). Refused where the page reads no paragraph of just those operations.
+EditResult<void> move_as_it_is(cos::Document& document, std::uint64_t page, std::span<const TextRun> sources,
+                               geom::Point offset) {
+    std::set<std::size_t> own;
+    for (const TextRun& run : sources) own.insert(run.ops.begin(), run.ops.end());
+    auto runs = read_text_runs(document, page);
+    if (!runs) return std::unexpected(runs.error());
+    const std::vector<Paragraph> paragraphs = detect_paragraphs(*runs, true);
+    for (std::size_t i = 0; i < paragraphs.size(); ++i) {
+        std::set<std::size_t> ops;
+        for (std::size_t run : paragraphs[i].runs)
+            if (run < runs->size()) ops.insert((*runs)[run].ops.begin(), (*runs)[run].ops.end());
+        if (ops == own) {
+            const std::uint64_t id = i;
+            return move_text_group(document, page, std::span(&id, 1), offset.x, offset.y);
+        }
+    }
+    return edit_failure("this entry of a table of contents can't be moved with its dots and page number kept "
+                        "beside its title");
+}
+
 // Whether the one-row paragraph is an entry of a table of contents: leader dots and its
 // page number end it, or it opens with a number set apart from its title and its page
 // number stands after it on its row, read apart.
@@ -872,9 +898,14 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
                                   cell_row || detail::contents_entry_text(paragraph.text), fonts, cell_face)
                      : EditResult<std::optional<OperationList>>(std::nullopt);
     if (!cells) return std::unexpected(cells.error());
-    if (entry && !*cells)
-        return edit_failure("this entry of a table of contents can't be moved with its dots and page number kept "
-                            "beside its title");
+    if (entry && !*cells) {
+        if (chosen_text != paragraph.text || !params.offset)
+            return edit_failure("this entry of a table of contents can't be set again with its dots and page number "
+                                "kept beside its title; move it without changing it");
+        if (auto moved = move_as_it_is(document, page, sources, *params.offset); !moved)
+            return std::unexpected(moved.error());
+        return std::optional<std::string>();
+    }
     if (!*cells && cell_face) {  // a face brought in for a row the cell writer does not write
         fonts = reading->fonts;
         cell_face.reset();

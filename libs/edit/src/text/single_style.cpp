@@ -260,7 +260,10 @@ public:
     void draw(const CellGlyph& g, double x) {
         move_to(g, x);
         shown_.push_back(content::literal_string(base::as_chars(g.loaded->code_bytes(g.glyph.code))));
-        pen_ = x + g.glyph.width;
+        // The show moves the pen past the glyph by its letter spacing too (Ghostscript parts
+        // "a" from "section" so, with no space drawn), and a space by the word spacing.
+        const double spacing = g.char_spacing + (g.glyph.code == ' ' ? g.word_spacing : 0);
+        pen_ = x + g.glyph.width + spacing * g.horizontal_scaling * std::hypot(g.matrix.a, g.matrix.b);
     }
 
     // The text in the face of g, from x on its baseline.
