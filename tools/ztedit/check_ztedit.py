@@ -1352,6 +1352,51 @@ def rewritten_words(ztedit, pdf, page, paragraph, text, out, what):
     return box, before, after
 
 
+HVFLOAT = TEXDOC + "latex/hvfloat/hvfloat.pdf"
+# hvfloat p. 12's "Figure 6" caption, set beside its picture wider than the room it has:
+# its rows run past the page's right edge, "which is too big" and "width." off the page,
+# where no reader finds them, before or after. A change the page shows passes --check
+# (the text kept as it is, too); one that pushes a word pdftotext read off the page
+# ("bog" wraps, and "maximal" ends as "max" at the edge) or sets a new word off it, where
+# nothing can read it, fails.
+EDGE_REWRITES = ((None, None, None), ("macro", "macra", None), ("corrected", "mended", None),
+                 ("Caption", "Legend", None), ("big", "bog", "pdftotext does not read"),
+                 ("width.", "widths.", "pdftotext does not read"))
+
+
+def page_edge_checks(ztedit, root):
+    """A paragraph whose rows run past the page's edge is judged by what pdftotext reads
+    of it on the page: words it did not read before are not missed after."""
+    caption = listed_paragraph(ztedit, HVFLOAT, 12, "Figure 6:")
+    if not caption:
+        return
+    def rows(words):
+        return [w[0] for w in words if 150 < w[2] < 166]
+
+    read = rows(page_words(HVFLOAT, 12))
+    check(caption["text"].endswith("to the maximal width.") and "w" in read and read[-1] == "maximal" and
+          not {"which", "big", "width."} & set(read),
+          f"hvfloat p. 12: pdftotext reads the caption's rows up to the page's edge: {rows(page_words(HVFLOAT, 12))}")
+    for old, new, refusal in EDGE_REWRITES:
+        text = caption["text"] if old is None else caption["text"].replace(old, new, 1)
+        out = os.path.join(root, "past_the_edge.pdf")
+        what = f"hvfloat p. 12's caption past the page's edge, {old!r} -> {new!r}"
+        if refusal:
+            r = run(ztedit, "rewrite", HVFLOAT, "12", str(caption["paragraph"]), text, out, "--check")
+            check(r.returncode != 0 and refusal in r.stderr, f"{what}: {r.returncode} {r.stdout}{r.stderr}")
+            continue
+        done = rewritten_words(ztedit, HVFLOAT, 12, caption, text, out, what)
+        if not done:
+            continue
+        _, before, after = done
+        read = rows(after)
+        # "w", all pdftotext reads of "which" at the edge, may read longer or shorter.
+        lost = [w for w in rows(before) if w != old and w != "w" and w not in read]
+        check(not lost and (new is None or new in read), f"{what}: pdftotext reads the caption as {read}")
+        r = run(ztedit, "check", out, "12", text, "--against", HVFLOAT, str(caption["paragraph"]))
+        check(r.returncode == 0 and "check: ok" in r.stdout, f"ztedit check of {what}: {r.stdout}{r.stderr}")
+
+
 def hanging_item_checks(ztedit, root):
     """btxdoc's list items whose numbers hang left of their rows read whole, each item a
     paragraph of its own; item 2 of p. 2 with a longer word rewraps with its second row
@@ -2792,6 +2837,7 @@ def main():
     aligned_cell_checks(ztedit, root)
     space_glyph_checks(ztedit, root)
     bullet_only_checks(ztedit, root)
+    page_edge_checks(ztedit, root)
     sys.exit(1 if failures or checks.failures else 0)
 
 

@@ -585,7 +585,8 @@ int run_rewrite(const std::vector<std::string>& args) {
     if (!reread) return kFailed;
     if (auto problem = confirm_paragraph_font(*reread, *page, note, *style)) return fail("check: " + *problem);
     const std::u32string unread = zantorel::tools::unread_characters(args[1], *page + 1, old_text, text);
-    if (auto problem = zantorel::tools::outside_reading_problem(args[5], *page + 1, text, unread))
+    const std::vector<bool> past = zantorel::tools::words_past_the_page(args[1], *page + 1, old.lines, old_text, text);
+    if (auto problem = zantorel::tools::outside_reading_problem(args[5], *page + 1, text, unread, past))
         return fail("check: " + *problem);
     if (auto problem = rewrite_problem(args[1], args[5], *page + 1, old, text, placement_of(*style)))
         return fail("check: " + *problem);
@@ -861,7 +862,8 @@ int run_image(const std::vector<std::string>& args) {
 // Whether pdftotext reads the text on the page and pdftoppm draws each of its letters;
 // against the file the page was edited from, leaving out the characters of the text that
 // pdftotext reads nowhere on that file's page; and given the paragraph of that page the
-// text was written for, whether the rest of the page is as it was, a centred
+// text was written for, leaving out the words it kept that were set past the page's edge
+// there (words_past_the_page), whether the rest of the page is as it was, a centred
 // paragraph's rows stay on its axis and a row of table cells keeps the cells the text
 // does not change where they were, as after a rewrite.
 int run_check(const std::vector<std::string>& args) {
@@ -873,16 +875,22 @@ int run_check(const std::vector<std::string>& args) {
     if (args.size() == 7 && !para) return refuse("paragraphs count from 1");
     const std::u32string unread =
         against ? zantorel::tools::unread_characters(args[5], *page + 1, args[3], args[3]) : std::u32string();
-    if (auto problem = zantorel::tools::outside_reading_problem(args[1], *page + 1, args[3], unread))
-        return fail("check: " + *problem);
+    OldParagraph old;
+    std::string old_text;
+    std::vector<bool> past;
     if (para) {
         auto original = open_pdf(args[5]);
         if (!original) return kFailed;
-        const OldParagraph old = old_paragraph(*original, *page, *para);
+        old = old_paragraph(*original, *page, *para);
+        auto paragraphs = edit::page_paragraphs(*original, *page);
+        if (paragraphs && *para < paragraphs->size()) old_text = (*paragraphs)[*para].text;
+        past = zantorel::tools::words_past_the_page(args[5], *page + 1, old.lines, old_text, args[3]);
+    }
+    if (auto problem = zantorel::tools::outside_reading_problem(args[1], *page + 1, args[3], unread, past))
+        return fail("check: " + *problem);
+    if (para) {
         if (auto problem = rewrite_problem(args[5], args[1], *page + 1, old, args[3], Placement::Kept))
             return fail("check: " + *problem);
-        auto paragraphs = edit::page_paragraphs(*original, *page);
-        const std::string old_text = paragraphs && *para < paragraphs->size() ? (*paragraphs)[*para].text : std::string();
         if (auto problem = zantorel::tools::cell_row_problem(args[5], args[1], *page + 1, old.lines, old_text, args[3]))
             return fail("check: " + *problem);
     }

@@ -524,23 +524,73 @@ std::optional<std::string> drawn_over(const ReadPage& before, const ReadPage& af
     return std::nullopt;
 }
 
+// The text's words, split at white space.
+std::vector<std::string_view> text_words(std::string_view text) {
+    std::vector<std::string_view> out;
+    for (std::string_view word : base::split_at_any(text, " \t\r\n"))
+        if (!word.empty()) out.push_back(word);
+    return out;
+}
+
+// Whether a word of the text is one that may go unread.
+bool may_go_unread(const std::vector<bool>& unread_words, std::size_t word) {
+    return word < unread_words.size() && unread_words[word];
+}
+
+// A word of the text that pdftotext is to read, by its letters; `optional` when it may go
+// unread, wholly or in part (a word set past the page's edge).
+struct WantedWord {
+    std::u32string letters;
+    bool optional = false;
+};
+
+// Whether pdftotext's word reads the wanted one: the same letters, or, for a word that
+// may go unread, the part of it the page's edge leaves (its start or its end).
+bool reads_word(std::u32string_view read, const WantedWord& wanted) {
+    if (read == wanted.letters) return true;
+    const std::u32string_view letters = wanted.letters;
+    return wanted.optional && !read.empty() && (letters.starts_with(read) || letters.ends_with(read));
+}
+
+// The words of the page from `at` on that read the wanted ones from `next` on, one by one,
+// a word that may go unread read or not; none when they do not. `failed` holds the pairs
+// of places already found not to.
+bool words_read_from(std::span<const std::u32string> read, std::size_t at, std::span<const WantedWord> wanted,
+                     std::size_t next, std::vector<std::size_t>& matched,
+                     std::vector<std::pair<std::size_t, std::size_t>>& failed) {
+    if (next == wanted.size()) return true;
+    if (std::ranges::find(failed, std::pair{at, next}) != failed.end()) return false;
+    if (wanted[next].optional && words_read_from(read, at, wanted, next + 1, matched, failed)) return true;
+    if (at < read.size() && reads_word(read[at], wanted[next])) {
+        matched.push_back(at);
+        if (words_read_from(read, at + 1, wanted, next + 1, matched, failed)) return true;
+        matched.pop_back();
+    }
+    failed.emplace_back(at, next);
+    return false;
+}
+
 // Why the text's words are not drawn where pdftotext reads them in a row: the first of
 // them with its box one colour; none when they all are drawn, empty when pdftotext does
-// not read them in a row.
+// not read them in a row. A word `unread_words` marks may be missing from the row, or
+// read in part.
 std::optional<std::string> undrawn_word(const std::vector<BoxedWord>& words, std::string_view text, const Grey& image,
-                                        std::u32string_view unread) {
-    std::vector<std::u32string> wanted;
-    for (std::string_view word : base::split_at_any(text, " \t\r\n"))
-        if (std::u32string letters = without(letters_of(base::decode_utf8(word)), unread); !letters.empty())
-            wanted.push_back(std::move(letters));
-    if (wanted.empty()) return std::nullopt;
-    for (std::size_t at = 0; at + wanted.size() <= words.size(); ++at) {
-        bool in_row = true;
-        for (std::size_t i = 0; i < wanted.size() && in_row; ++i)
-            in_row = without(letters_of(base::decode_utf8(words[at + i].text)), unread) == wanted[i];
-        if (!in_row) continue;
-        for (std::size_t i = 0; i < wanted.size(); ++i) {
-            const BoxedWord& w = words[at + i];
+                                        std::u32string_view unread, const std::vector<bool>& unread_words) {
+    std::vector<WantedWord> wanted;
+    const std::vector<std::string_view> split = text_words(text);
+    for (std::size_t i = 0; i < split.size(); ++i)
+        if (std::u32string letters = without(letters_of(base::decode_utf8(split[i])), unread); !letters.empty())
+            wanted.push_back({std::move(letters), may_go_unread(unread_words, i)});
+    if (std::ranges::all_of(wanted, &WantedWord::optional)) return std::nullopt;
+    std::vector<std::u32string> read;
+    for (const BoxedWord& w : words) read.push_back(without(letters_of(base::decode_utf8(w.text)), unread));
+    for (std::size_t at = 0; at < words.size(); ++at) {
+        std::vector<std::size_t> matched;
+        std::vector<std::pair<std::size_t, std::size_t>> failed;
+        if (!words_read_from(read, at, wanted, 0, matched, failed) || matched.empty() || matched.front() != at)
+            continue;
+        for (std::size_t i : matched) {
+            const BoxedWord& w = words[i];
             if (!drawn(image, PlacedLetter{0, w.x0, w.y0, w.x1, w.y1, 0}))
                 return "pdftoppm draws no " + quoted(w.text);
         }
@@ -646,31 +696,62 @@ std::u32string unread_characters(const std::string& before, std::uint64_t page, 
 
 namespace {
 
-// Whether the reading holds the letters from `at` on, each `unread` character among them
-// standing for one character of the reading or for none.
-bool reads_from(std::u32string_view read, std::size_t at, std::u32string_view letters, std::u32string_view unread) {
-    if (letters.empty()) return true;
-    if (unread.find(letters.front()) != std::u32string_view::npos)
-        return reads_from(read, at, letters.substr(1), unread) ||
-               (at < read.size() && reads_from(read, at + 1, letters.substr(1), unread));
-    return at < read.size() && read[at] == letters.front() && reads_from(read, at + 1, letters.substr(1), unread);
+// What a letter of the text asks of the reading: to be read; to be read or left out
+// (a letter of a word set past the page's edge); or to stand for any one character of
+// the reading or for none (a character pdftotext reads nowhere on the page).
+enum class Need { Read, ReadOrNot, AnyOrNone };
+
+struct WantedLetter {
+    char32_t c = 0;
+    Need need = Need::Read;
+};
+
+// The text's letters with what each asks of the reading.
+std::vector<WantedLetter> wanted_letters(std::string_view text, std::u32string_view unread,
+                                         const std::vector<bool>& unread_words) {
+    std::vector<WantedLetter> out;
+    const std::vector<std::string_view> split = text_words(text);
+    for (std::size_t i = 0; i < split.size(); ++i)
+        for (char32_t c : letters_of(base::decode_utf8(split[i])))
+            out.push_back({c, unread.find(c) != std::u32string_view::npos ? Need::AnyOrNone
+                              : may_go_unread(unread_words, i)             ? Need::ReadOrNot
+                                                                           : Need::Read});
+    return out;
 }
 
-// Whether the reading holds the letters somewhere: pdftotext reads a symbol it knows no
-// name for as a letter of its own (TeX's angle brackets as "h" and "i"), or not at all.
-bool reads(std::u32string_view read, std::u32string_view letters, std::u32string_view unread) {
-    for (std::size_t at = 0; at < read.size(); ++at)
-        if (reads_from(read, at, letters, unread)) return true;
-    return letters.empty();
+// Whether the reading holds the letters in a row somewhere, each as it asks: pdftotext
+// reads a symbol it knows no name for as a letter of its own (TeX's angle brackets as "h"
+// and "i"), or not at all. The letters are followed through the reading at once, from
+// every place (`at`: how many of them can have been read up to the reading's character).
+bool reads(std::u32string_view read, std::span<const WantedLetter> letters) {
+    const std::size_t n = letters.size();
+    std::vector<char> at(n + 1), next(n + 1);
+    const auto pass_over = [&](std::vector<char>& reached) {
+        reached[0] = 1;
+        for (std::size_t i = 0; i < n; ++i)
+            if (reached[i] && letters[i].need != Need::Read) reached[i + 1] = 1;
+    };
+    pass_over(at);
+    if (at[n]) return true;
+    for (char32_t c : read) {
+        std::ranges::fill(next, 0);
+        for (std::size_t i = 0; i < n; ++i)
+            if (at[i] && (letters[i].need == Need::AnyOrNone || letters[i].c == c)) next[i + 1] = 1;
+        pass_over(next);
+        if (next[n]) return true;
+        std::swap(at, next);
+    }
+    return false;
 }
 
 }  // namespace
 
 std::optional<std::string> outside_reading_problem(const std::string& pdf, std::uint64_t page, std::string_view text,
-                                                   std::u32string_view unread) {
+                                                   std::u32string_view unread, const std::vector<bool>& unread_words) {
     const std::u32string letters = letters_of(base::decode_utf8(text));
     const std::u32string wanted = without(letters, unread);
     if (wanted.empty()) return std::nullopt;
+    const std::vector<WantedLetter> asked = wanted_letters(text, unread, unread_words);
     const std::string number = std::to_string(page);
     // In its reading order, its layout order, or in the order the page draws its text:
     // the layout puts words of a font with other line metrics (a fallback face's) on
@@ -679,7 +760,7 @@ std::optional<std::string> outside_reading_problem(const std::string& pdf, std::
     for (const char* order : {"-layout", "-raw", "-nopgbrk"}) {
         const std::optional<std::string> read = tool_output({"pdftotext", order, "-f", number, "-l", number, pdf, "-"});
         if (!read) return "pdftotext could not read the page";
-        read_somehow = read_somehow || reads(without(letters_of(base::decode_utf8(*read)), unread), letters, unread);
+        read_somehow = read_somehow || reads(without(letters_of(base::decode_utf8(*read)), unread), asked);
     }
     if (!read_somehow) return "pdftotext does not read the text on the page";
     const std::optional<std::string> xml = tool_output({"mutool", "draw", "-q", "-F", "stext", "-o", "-", pdf, number});
@@ -701,7 +782,8 @@ std::optional<std::string> outside_reading_problem(const std::string& pdf, std::
         // mutool reads the lines of a text in another order (a line of one column
         // beside one of the next): its words as pdftotext places them, each drawn.
         const std::optional<std::string> html = tool_output({"pdftotext", "-f", number, "-l", number, "-bbox", pdf, "-"});
-        const std::optional<std::string> word = html ? undrawn_word(boxed_words(*html), text, *image, unread) : problem;
+        const std::optional<std::string> word =
+            html ? undrawn_word(boxed_words(*html), text, *image, unread, unread_words) : problem;
         if (!word || !word->empty()) return word;
     }
     return problem;
@@ -769,6 +851,68 @@ std::optional<std::string> outside_change_problem(const std::string& before, con
             return "pdftotext reads " + placed(v) + " that was not on the page";
     }
     return std::nullopt;
+}
+
+namespace {
+
+// The pairs of places at which two lists of words hold the same letters, in order, as
+// many as can be (the longest common run of words, gaps allowed).
+std::vector<std::pair<std::size_t, std::size_t>> common_words(std::span<const std::u32string> a,
+                                                              std::span<const std::u32string> b) {
+    std::vector<std::vector<std::size_t>> longest(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = a.size(); i-- > 0;)
+        for (std::size_t j = b.size(); j-- > 0;)
+            longest[i][j] = a[i] == b[j] ? longest[i + 1][j + 1] + 1 : std::max(longest[i + 1][j], longest[i][j + 1]);
+    std::vector<std::pair<std::size_t, std::size_t>> out;
+    for (std::size_t i = 0, j = 0; i < a.size() && j < b.size();) {
+        if (a[i] == b[j]) out.emplace_back(i++, j++);
+        else if (longest[i + 1][j] >= longest[i][j + 1]) ++i;
+        else ++j;
+    }
+    return out;
+}
+
+std::vector<std::u32string> word_letters(std::string_view text) {
+    std::vector<std::u32string> out;
+    for (std::string_view word : text_words(text)) out.push_back(letters_of(base::decode_utf8(word)));
+    return out;
+}
+
+// The size of the page pdftotext reads, in points; none when it gives none.
+std::optional<PageBox> read_page_box(std::string_view html) {
+    const std::size_t at = html.find("<page ");
+    if (at == std::string_view::npos) return std::nullopt;
+    const std::string_view tag = html.substr(at, html.find('>', at) - at);
+    const double width = std::strtod(attribute_text(tag, "width").c_str(), nullptr);
+    const double height = std::strtod(attribute_text(tag, "height").c_str(), nullptr);
+    if (!(width > 0) || !(height > 0)) return std::nullopt;
+    return PageBox{0, 0, width, height};
+}
+
+}  // namespace
+
+std::vector<bool> words_past_the_page(const std::string& before, std::uint64_t page, std::span<const PageBox> edited,
+                                      std::string_view old_text, std::string_view new_text) {
+    // Beyond a point past the edge: a letter's box may reach a little over it.
+    constexpr double kPast = 1;
+    const std::vector<std::u32string> was = word_letters(old_text), is = word_letters(new_text);
+    std::vector<bool> out(is.size());
+    const std::string number = std::to_string(page);
+    const std::optional<std::string> html =
+        tool_output({"pdftotext", "-f", number, "-l", number, "-bbox", before, "-"});
+    const std::optional<PageBox> sheet = html ? read_page_box(*html) : std::nullopt;
+    if (!sheet || std::ranges::none_of(edited, [&](const PageBox& b) {
+            return b.x0 < sheet->x0 - kPast || b.y0 < sheet->y0 - kPast || b.x1 > sheet->x1 + kPast ||
+                   b.y1 > sheet->y1 + kPast;
+        }))
+        return out;
+    std::vector<std::u32string> read;
+    for (const BoxedWord& w : boxed_words(*html))
+        if (read_in(w, edited)) read.push_back(letters_of(base::decode_utf8(w.text)));
+    std::vector<bool> read_before(was.size());
+    for (const auto& [old_word, read_word] : common_words(was, read)) read_before[old_word] = true;
+    for (const auto& [old_word, new_word] : common_words(was, is)) out[new_word] = !read_before[old_word];
+    return out;
 }
 
 namespace {

@@ -11,14 +11,18 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace zantorel::tools {
 
 // What is wrong with the text on the page (1-based) of the file; none when pdftotext
 // reads it and every letter of it is drawn. The `unread` characters are left out of
-// the text and of the readings.
+// the text and of the readings. A word of the text (counted as split at white space)
+// that `unread_words` marks may go unread, wholly or in part: a word set past the edge of
+// the page, where no reader finds it.
 std::optional<std::string> outside_reading_problem(const std::string& pdf, std::uint64_t page, std::string_view text,
-                                                   std::u32string_view unread = {});
+                                                   std::u32string_view unread = {},
+                                                   const std::vector<bool>& unread_words = {});
 
 // The characters of a paragraph's old text that pdftotext reads nowhere on the page
 // (1-based) of the file it was made from, and that its new text holds no more often: a
@@ -34,6 +38,14 @@ std::u32string unread_characters(const std::string& before, std::uint64_t page, 
 struct PageBox {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
+
+// The words of a paragraph's new text (split at white space) that it keeps of its old
+// text and that pdftotext did not read on the page (1-based) of the file it was made
+// from, where the paragraph's old lines (`edited`) reach past the page's edges: set
+// there, they are read neither before nor after. Others are none of them: each word
+// pdftotext read of the old text, and each new word, must be read on the edited page.
+std::vector<bool> words_past_the_page(const std::string& before, std::uint64_t page, std::span<const PageBox> edited,
+                                      std::string_view old_text, std::string_view new_text);
 
 // What a rewrite changed of the page's other text: a word pdftotext reads on the page
 // (1-based) of the file it was made from, away from the `edited` boxes (the old lines of

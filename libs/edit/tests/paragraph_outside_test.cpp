@@ -2628,5 +2628,54 @@ TEST_F(ParagraphOutside, AHeadingsTitleRewrittenStartsAsFarAfterItsNumberAsItDid
     }
 }
 
+// A row set again in a face that has no space of its own (LuaTeX's Libertinus, whose
+// subsets draw no space) takes the white the page gave its spaces, not a guessed third of
+// the size (0.87 pt more a space here): hvfloat p. 12's caption beside its picture, whose
+// rows run past the page's right edge, and a paragraph of the page's serif text, each
+// with one word of its last row changed. pdftotext -bbox reads every word of that row
+// where it was, within 0.4 pt (the page's kerns between letters are not kept; those after
+// the change moved along by what the changed word grew), the
+// caption's "maximal" whole at the page's edge (not "maxim", the rest pushed off the
+// page); qpdf finds the file sound.
+TEST_F(ParagraphOutside, ARowInAFaceWithoutASpaceKeepsThePagesSpacesWhenAWordChanges) {
+    const std::string hvfloat = "/usr/share/doc/texlive-doc/latex/hvfloat/hvfloat.pdf";
+    ASSERT_TRUE(std::filesystem::exists(hvfloat)) << "texlive documentation missing";
+    struct Case {
+        std::string_view start, from, to;
+        std::string_view word;  // the word changed, as pdftotext reads it before
+    };
+    const Case cases[] = {
+        {"Figure 6: Caption right beside", "macro", "macra", "macro"},
+        {"With capWidth=w the caption", "a lot of", "a lut of", "lot"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.to));
+        cos::Document doc = testing::open_bytes(read_file(hvfloat));
+        ASSERT_TRUE(rewrite_words(doc, 11, c.start, c.from, c.to));
+        const std::string edited = testing::save_to(dir, doc, "spaces.pdf");
+        const testing::Run check = run("qpdf --check '" + edited + "'");
+        EXPECT_EQ(check.status, 0) << check.output;
+        const std::vector<Word> was = poppler_words(hvfloat, 12), got = poppler_words(edited, 12);
+        const auto word = std::ranges::find(was, c.word, &Word::text);
+        ASSERT_NE(word, was.end());
+        const auto row_of = [&](const std::vector<Word>& page) {
+            std::vector<Word> row;
+            std::ranges::copy_if(page, std::back_inserter(row),
+                                 [&](const Word& w) { return std::fabs(w.box.y0 - word->box.y0) < 1; });
+            return row;
+        };
+        const std::vector<Word> old_row = row_of(was), new_row = row_of(got);
+        ASSERT_EQ(new_row.size(), old_row.size());
+        // The words after the changed one move along by what it grew or shrank.
+        double moved = 0;
+        for (std::size_t i = 0; i < old_row.size(); ++i) {
+            EXPECT_TRUE(old_row[i].text == c.word || new_row[i].text == old_row[i].text) << new_row[i].text;
+            EXPECT_NEAR(new_row[i].box.x0, old_row[i].box.x0 + moved, 0.4) << old_row[i].text;
+            if (old_row[i].text == c.word)
+                moved = (new_row[i].box.x1 - new_row[i].box.x0) - (old_row[i].box.x1 - old_row[i].box.x0);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zantorel::edit

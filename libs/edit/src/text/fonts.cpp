@@ -1,8 +1,12 @@
 // Writing and measuring edited text in page fonts.
+#include <algorithm>
 #include <cmath>
+#include <ranges>
 
+#include "reading.hpp"
 #include "zantorel/base/text.hpp"
 #include "zantorel/base/utf8.hpp"
+#include "zantorel/edit/styled.hpp"
 #include "zantorel/edit/text_fonts.hpp"
 #include "zantorel/fonts/standard_text.hpp"
 #include "zantorel/fonts/substitution.hpp"
@@ -166,8 +170,10 @@ std::optional<double> space_width(const fonts::PdfFont& font) {
     return width;
 }
 
-double space_advance(const cos::Document& document, const cos::Dictionary& font_dictionary,
-                     const fonts::PdfFont& font) {
+namespace detail {
+
+std::optional<double> known_space_advance(const cos::Document& document, const cos::Dictionary& font_dictionary,
+                                          const fonts::PdfFont& font) {
     if (auto own = space_width(font)) return *own;
     // A subset whose space code would show a .notdef box still gives that code the width
     // of its spaces.
@@ -183,7 +189,45 @@ double space_advance(const cos::Document& document, const cos::Dictionary& font_
         if (after_subset_prefix(other.name) != base_name) continue;
         if (auto width = space_width(other)) return *width;
     }
-    return 0.33;
+    return std::nullopt;
+}
+
+namespace {
+
+// The white the page gives a space of the font resource, text space per unit of size, as
+// the last of the runs in that font with spaces sets it; none where no run shows one.
+std::optional<double> set_space_advance(std::span<const TextRun> runs, std::string_view resource) {
+    // Wider or narrower than any face's space, the white is not a space's (a gap the
+    // page's program widened to part cells, or letters set close).
+    constexpr double kNarrowest = 0.15, kWidest = 0.6;
+    for (const TextRun& run : std::views::reverse(runs)) {
+        if (run.resource != resource) continue;
+        const auto spaces = static_cast<double>(std::ranges::count(run.text, ' '));
+        const TextState& s = run.state;
+        const double across = run_horizontal_scale(run) * s.horizontal_scaling;
+        if (!(spaces > 0) || !(run.gaps > 0) || !(s.font_size > 0) || !(across > 0)) continue;
+        const double advance = (run.gaps / spaces / across - s.char_spacing - s.word_spacing) / s.font_size;
+        if (advance >= kNarrowest && advance <= kWidest) return advance;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+double written_space_advance(const cos::Document& document, const cos::Dictionary& font_dictionary,
+                             const fonts::PdfFont& font, std::span<const TextRun> runs, std::string_view resource) {
+    constexpr double kTaken = 0.33, kPlainly = 0.15;  // of the space taken
+    if (const std::optional<double> own = known_space_advance(document, font_dictionary, font)) return *own;
+    const std::optional<double> set = set_space_advance(runs, resource);
+    return set && std::fabs(*set - kTaken) > kPlainly * kTaken ? *set : kTaken;
+}
+
+}  // namespace detail
+
+double space_advance(const cos::Document& document, const cos::Dictionary& font_dictionary,
+                     const fonts::PdfFont& font) {
+    return detail::known_space_advance(document, font_dictionary, font).value_or(0.33);
 }
 
 double text_width(const fonts::PdfFont& font, std::string_view text, double size, double space_advance,

@@ -15,6 +15,22 @@
 
 namespace zantorel::edit::detail {
 
+// The width of a space of the font in text space per unit of size: space_width, else
+// that of a font of the dictionary with the same name after its subset prefix; none when
+// neither has one.
+std::optional<double> known_space_advance(const cos::Document& document, const cos::Dictionary& font_dictionary,
+                                          const fonts::PdfFont& font);
+
+// The advance of a space in `font`, the font resource `resource` of the runs, text space
+// per unit of size, for a writer that sets the runs again: the font's own
+// (known_space_advance); for a font without one, the white the page gives a space as the
+// last of the runs in that resource with spaces sets it (a paragraph's last row, set at
+// its natural spacing where the rows above are stretched), where that is plainly not the
+// 0.33 of a size a space is otherwise taken to be (the wider white after a sentence's end
+// counts in it); else 0.33.
+double written_space_advance(const cos::Document& document, const cos::Dictionary& font_dictionary,
+                             const fonts::PdfFont& font, std::span<const TextRun> runs, std::string_view resource);
+
 struct PageReading {
     content::PageRef page;
     cos::Dictionary resources;  // a copy of the page's (inherited) Resources

@@ -954,7 +954,9 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
     in.size = params.font_size ? std::max(*params.font_size / in.scale, 0.1) : first.state.font_size;
     in.style = first.state;
     if (source) in.source = &*source;
-    in.space_advance = source ? space_advance(document, fonts, *source) : 0.33;
+    // A font without a space of its own sets its spaces as wide as the paragraph's rows
+    // set them.
+    in.space_advance = source ? detail::written_space_advance(document, fonts, *source, sources, first.resource) : 0.33;
     if (spacing_varies(sources, reading->operations) || spaces_set_narrower(sources, in.space_advance))
         in.style.word_spacing = in.style.char_spacing = 0;
     if (params.letter_spacing) in.style.char_spacing = *params.letter_spacing / in.scale;

@@ -472,6 +472,15 @@ EditResult<void> StyledWriter::read_fonts() {
     }
     for (std::size_t index : paragraph_.runs)
         if (index < page_runs_.size()) load_into_map(page_runs_[index].resource);
+    // A font without a space of its own sets its spaces as wide as the paragraph's rows
+    // set them.
+    std::vector<TextRun> own;
+    for (std::size_t index : paragraph_.runs)
+        if (index < runs_.size()) own.push_back(runs_[index]);
+    for (const TextRun& run : own)
+        if (const auto font = font_map_.find(run.resource); font != font_map_.end())
+            space_advances_.try_emplace(run.resource,
+                                        detail::written_space_advance(document_, fonts_, font->second, own, run.resource));
     return {};
 }
 
