@@ -943,7 +943,7 @@ def ghostscript_manual_rewrite_checks(ztedit, manual, root):
              (manual, 12, "Description", "Description", "Explanation", "row"),
              (manual, 14, "Extension", "Extension", "Suffixes", "row"),
              # Body cells drawn in one string with the next cell, across the rule between.
-             (manual, 12, "bullet (middle dot)", "middle", "centre", "row"),
+             (manual, 12, "bullet (middle dot)", "bullet", "pellet", "row"),
              (manual, 12, "acute accent", "acute", "grave", "row"),
              (manual, 12, "multiplication sign", "sign", "mark", "row"),
              (manual, 12, "264", "264", "265", "row"),
