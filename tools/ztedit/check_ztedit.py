@@ -63,9 +63,9 @@
   its number as before (groff's two spaces), and the item's text after its label
   and its second row start at the edge of its text (pdftotext -bbox). So do p. 3's bullet
   items (Ghostscript spaces a bullet from its word by the letter spacing of the piece
-  drawing both, the rest of the word set with none), the head rows of the ruled tables on
-  pp. 12 and 14 (their cells set apart by one piece's word spacing), each row's other
-  words where they were, and the two rows under "REPORTING BUGS" of ls's manual page set by
+  drawing both, the rest of the word set with none), the cells of the ruled tables on
+  pp. 12 and 14, head and body rows (set apart by one piece's word or letter spacing
+  across the column rule, where they read apart), each row's other words where they were, and the two rows under "REPORTING BUGS" of ls's manual page set by
   groff -Tpdf (its widest row set closer than the font's widths by groff's kerning); a
   head cell grown into its column's rule is refused.
 - man-db's contents (p. 25), groff's leader dots run together without spaces: each entry
@@ -920,9 +920,9 @@ def ghostscript_manual_rewrite_checks(ztedit, manual, root):
     under another, their numbers ending in a dot (p. 7), read apart; each heading, the
     paragraph under a header Ghostscript spread by word spacing (p. 12), list item "(2)"
     (p. 7), bullet items whose bullet stands apart from its word by the letter spacing of
-    the piece drawing the bullet and the word's first letter (p. 3), the head rows of the
-    ruled tables on pp. 12 and 14 (their cells set apart by the word spacing of one piece)
-    and, in ls's manual page set by groff -Tpdf, p. 4's two rows under "REPORTING BUGS",
+    the piece drawing the bullet and the word's first letter (p. 3), the cells of the ruled
+    tables on pp. 12 and 14, head and body rows (set apart by the word or letter spacing of
+    one piece across the column rules, which part them) and, in ls's manual page set by groff -Tpdf, p. 4's two rows under "REPORTING BUGS",
     rewritten with one word changed pass --check and qpdf --check, pdftotext reads every
     word outside the paragraph where it was and the new words, and a one-row paragraph's
     words before the change where they were; each heading's title starts as far after its
@@ -940,8 +940,16 @@ def ghostscript_manual_rewrite_checks(ztedit, manual, root):
              (manual, 7, "(2) Install the pages", "unique", "uniquely named", None),
              (manual, 3, "\u2022 apropos", "apropos", "apropose", "row"),
              (manual, 3, "\u2022 catman", "catman", "catmen", "row"),
-             (manual, 12, "Description Octal", "Description", "Explanation", "row"),
-             (manual, 14, "Extension Decompressor", "Extension", "Suffixes", "row"),
+             (manual, 12, "Description", "Description", "Explanation", "row"),
+             (manual, 14, "Extension", "Extension", "Suffixes", "row"),
+             # Body cells drawn in one string with the next cell, across the rule between.
+             (manual, 12, "bullet (middle dot)", "bullet", "pellet", "row"),
+             (manual, 12, "acute accent", "acute", "grave", "row"),
+             (manual, 12, "multiplication sign", "sign", "mark", "row"),
+             (manual, 12, "264", "264", "265", "row"),
+             (manual, 12, "327", "327", "328", "row"),
+             (manual, 14, "gz", "gz", "gx", "row"),
+             (manual, 14, "Z", "Z", "X", "row"),
              (page_man, 4, "GNU coreutils online help", "translation", "spelling", None),
              (page_man, 4, "GNU coreutils online help", "bugs", "errors", None))
     for pdf, page, start, old, new, row in cases:
@@ -993,7 +1001,7 @@ def ghostscript_manual_rewrite_checks(ztedit, manual, root):
               f"{what}: the item's second row starts at {second}, where it started at {edge}")
 
     # The last cell of p. 12's head row grown by a letter would reach its column's rule.
-    number, text = paragraph_text(ztedit, manual, 12, "ISO 8859-1 ASCII")
+    number, text = paragraph_text(ztedit, manual, 12, "ASCII")
     r = run(ztedit, "rewrite", manual, "12", str(number), text.replace("ASCII", "ASCII7"),
             os.path.join(root, "groff.pdf"), "--check")
     check(r.returncode != 0 and "wider than the cell has room for" in r.stderr,

@@ -2388,18 +2388,36 @@ std::string ghostscript_manual(const TempDir& dir) {
     return {};
 }
 
+// man-db's ruled tables as Ghostscript draws them (pp. 12, 14): a body row's cells set in
+// one string, apart by its word spacing ("yphen 255", "267 \203") or by its letter
+// spacing ("zg"), the column rule drawn through that white. Each cell reads as a
+// paragraph of its own, one row, the rows of a column apart as the rules part the
+// columns; pdftotext -bbox reads in each cell's box its letters and no others.
+TEST_F(ParagraphOutside, ARuledTablesRowDrawnInOneStringAcrossItsColumnRulesReadsCellByCell) {
+    const std::string manual = ghostscript_manual(dir);
+    ASSERT_FALSE(manual.empty());
+    const ReadWholeCase cases[] = {
+        {manual, 12,
+         {"Description", "Octal", "ISO 8859-1", "ASCII", "continuation hyphen", "255", "bullet (middle dot)", "267",
+          "\u2022", "acute accent", "264", "multiplication sign", "327", "x"}},
+        {manual, 14, {"Extension", "Decompressor", "gz", "gzip \u2212dc", "z", "Z", "compress \u2212dc"}},
+    };
+    for (const ReadWholeCase& c : cases) expect_each_read_whole(c);
+}
+
 // man-db's PostScript manual made a PDF by Ghostscript, which sets every row in pieces
 // with their own letter and word spacings: two bold headings of groff's, their numbers
 // ending in a dot, one under another (p. 7), read apart; each heading, the row under a
 // header spread by word spacing (p. 12), list item "(2)", its label hanging left of its
 // rows (p. 7), a bullet item whose bullet stands apart from its word by the letter
 // spacing of the piece that draws the bullet and the word's first letter (p. 3) and the
-// head rows of two ruled tables, their cells set apart by the word spacing of one piece
-// (pp. 12, 14); and ls's manual page set by groff's own PDF output, whose widest row groff
+// cells of two ruled tables, head and body rows, set apart by the word or letter spacing
+// of one piece across the column rules (pp. 12, 14); and ls's manual page set by groff's own PDF output, whose widest row groff
 // set closer than the font's widths by its kerning pairs (p. 4): each rewritten with one
 // word changed passes the check of every other glyph and covers nothing; pdftotext -bbox
 // reads every word outside the paragraph where it was and the new word, a one-row
-// paragraph's spaces no wider than they were, and qpdf finds the file sound. The item's
+// paragraph's spaces no wider than they were and its left edge where it was, and qpdf
+// finds the file sound. The item's
 // text after its label, and its second row, start at the edge of its text, where its
 // second row started; each heading's title starts as far after its number as it did.
 TEST_F(ParagraphOutside, GroffManualsKeepTheRestOfThePageWhenAWordChanges) {
@@ -2423,9 +2441,17 @@ TEST_F(ParagraphOutside, GroffManualsKeepTheRestOfThePageWhenAWordChanges) {
         {manual, 6, "(2) Install the pages", "unique", "uniquely named", false},
         {manual, 2, "\u2022 apropos", "apropos", "apropose", true},
         {manual, 2, "\u2022 whatis", "whatis", "whatsit", true},
-        {manual, 11, "Description Octal", "Octal", "Octet", true},
-        {manual, 11, "Description Octal", "Description", "Explanation", false},
-        {manual, 13, "Extension Decompressor", "Decompressor", "Decompresser", true},
+        {manual, 11, "Octal", "Octal", "Octet", true},
+        {manual, 11, "Description", "Description", "Explanation", true},
+        {manual, 13, "Decompressor", "Decompressor", "Decompresser", true},
+        // Body rows of the ruled tables, a cell drawn in one string with the next across
+        // the column rule between them, or in a string of its own in such a row.
+        {manual, 11, "bullet (middle dot)", "middle", "centre", true},
+        {manual, 11, "multiplication sign", "sign", "mark", true},
+        {manual, 11, "267", "267", "268", true},
+        {manual, 11, "327", "327", "328", true},
+        {manual, 13, "gz", "gz", "gx", true},
+        {manual, 13, "z", "z", "y", true},
         {ls, 3, "GNU coreutils online help", "translation", "spelling", false},
         {ls, 3, "GNU coreutils online help", "bugs", "errors", false},
     };
@@ -2471,6 +2497,14 @@ TEST_F(ParagraphOutside, GroffManualsKeepTheRestOfThePageWhenAWordChanges) {
             const std::vector<double> set = gaps(was), now = gaps(got);
             ASSERT_EQ(now.size(), set.size());
             for (std::size_t i = 0; i < set.size(); ++i) EXPECT_NEAR(now[i], set[i], 0.3) << "gap " << i + 1;
+            // It starts where it started: a table's cell keeps its column's left edge.
+            const auto left = [&](const std::vector<Word>& words) {
+                double x = std::numeric_limits<double>::infinity();
+                for (const Word& w : words)
+                    if (!outside(w)) x = std::min(x, w.box.x0);
+                return x;
+            };
+            EXPECT_NEAR(left(got), left(was), 0.05);
         }
         if (!c.start.starts_with("(2)")) continue;
         // The item's rows: where pdftotext reads its second row start on the page, and

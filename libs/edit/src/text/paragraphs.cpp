@@ -1236,11 +1236,19 @@ bool ruled_between(std::span<const TextRun> runs, const Row& last, const Row& ro
            rule->low <= std::min(a.x0, b.x0) + kSlack && rule->high >= std::max(a.x1, b.x1) - kSlack;
 }
 
+// Whether the row is a row of a ruled table whose cells one string draws across a column
+// rule (TextRun::ruled_row): each row of such a table is a row of cells of its own, though
+// no rule parts it from the next.
+bool in_ruled_row(std::span<const TextRun> runs, const Row& row) {
+    return std::ranges::any_of(row.runs, [&](std::size_t index) { return runs[index].ruled_row; });
+}
+
 // Whether a row continues the paragraph being built, `pitch` below the row before it
 // once it has two: a row further below than 1.8 times that is text set apart from it
 // (a display, a diagram under the paragraph). A row set out as a table's is a row of
-// its table, apart from the rows above and below it (a table's head over its body), and
-// a rule drawn between two rows parts them. A
+// its table, apart from the rows above and below it (a table's head over its body), as
+// is a row of a ruled table drawn across its column rules, and a rule drawn between two
+// rows parts them. A
 // piece set beside other text on its line (a key's note set flush right of its name)
 // takes no row that hangs under that line unless the row starts where the piece does or
 // is centred under it: the full first row of the key's description ends where the note
@@ -1265,7 +1273,8 @@ bool joins_paragraph(std::span<const TextRun> runs, std::span<const Row> rows, c
                          code_goes_on(runs, building, row);
     if (!aligned || opens_next_item(runs, building, row) || begins_with_footnote_mark(runs, row)) return false;
     if (set_out_as_table_row(runs, last) || set_out_as_table_row(runs, row) ||
-        next_line_of_last_cell(runs, last, row, o) || ruled_between(runs, last, row))
+        next_line_of_last_cell(runs, last, row, o) || ruled_between(runs, last, row) || in_ruled_row(runs, last) ||
+        in_ruled_row(runs, row))
         return false;
     if (styled ? is_invisible(l) != is_invisible(v) : !same_run_style(l, v)) return false;
     if (!runs_aligned(l, v)) return false;

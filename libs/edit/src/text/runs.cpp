@@ -1,6 +1,7 @@
 // Page text runs: the text operations of a page joined along their baselines.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <set>
 
@@ -337,6 +338,98 @@ std::vector<TextOperation> parted_at_gutters(std::vector<TextOperation> operatio
     return out;
 }
 
+// The gutters and word whites of `op` that stand inside its part from byte `start` to
+// `end`, `from` along its baseline, counted from where the part begins.
+void keep_whites_within(TextOperation& part, const TextOperation& op, std::size_t start, std::size_t end, double from) {
+    std::size_t first = start;
+    trimmed_part(std::string_view(op.text).substr(start, end - start), first);
+    const auto within = [&](std::span<const TextGutter> whites, std::vector<TextGutter>& kept) {
+        for (const TextGutter& g : whites)
+            if (g.at > first && g.at < first + part.text.size()) kept.push_back({g.at - first, g.end - from, g.start - from});
+    };
+    within(op.gutters, part.gutters);
+    within(op.word_whites, part.word_whites);
+}
+
+// Whether a vertical rule of `rulings` runs through the white from `left` to `right`
+// (user space x) on the line at height `y`, clear of the ink on both sides.
+bool ruled_through(std::span<const Ruling> rulings, double left, double right, double y) {
+    constexpr double kClear = 0.1;  // points from the ink
+    return std::ranges::any_of(rulings, [&](const Ruling& r) {
+        return r.vertical && r.low <= y && r.high >= y && r.position > left + kClear && r.position < right - kClear;
+    });
+}
+
+// Whether the operation may be parted where a rule crosses it, as a table's row that
+// Ghostscript draws as one string, its cells set apart by word or letter spacing across
+// the column rules between them: upright text drawn without an ActualText, no entry of a
+// table of contents (its leaders may run up to a rule beside the page numbers).
+bool may_part_at_rules(const TextOperation& op) {
+    return op.word_whites.size() > 0 && upright_operation(op) && !op.from_actual_text && op.extra_operations.empty() &&
+           !holds_leaders(op.text);
+}
+
+// Whether a vertical rule of `rulings` runs through the white before word `white` of the
+// operation.
+bool ruled_white(const TextOperation& op, const TextGutter& white, std::span<const Ruling> rulings) {
+    const geom::Matrix m = geom::Matrix::multiply(op.text_matrix, op.state.ctm);
+    return ruled_through(rulings, m.transform_point(white.end, 0).x, m.transform_point(white.start, 0).x,
+                         (op.box.y0 + op.box.y1) / 2);
+}
+
+// Marks each operation that a vertical rule of `rulings` crosses between two of its words.
+void mark_across_rules(std::span<TextOperation> operations, std::span<const Ruling> rulings) {
+    std::vector<Ruling> vertical;
+    std::ranges::copy_if(rulings, std::back_inserter(vertical), &Ruling::vertical);
+    if (vertical.empty()) return;
+    for (TextOperation& op : operations) {
+        if (!may_part_at_rules(op)) continue;
+        const double middle = (op.box.y0 + op.box.y1) / 2;
+        const auto crosses_box = [&](const Ruling& r) {
+            return r.low <= middle && r.high >= middle && r.position > op.box.x0 && r.position < op.box.x1;
+        };
+        if (std::ranges::none_of(vertical, crosses_box)) continue;
+        op.across_rule = std::ranges::any_of(op.word_whites, [&](const TextGutter& w) { return ruled_white(op, w, vertical); });
+    }
+}
+
+// The operations with each one whose words a vertical rule of the page crosses between
+// them (marked by mark_across_rules) parted there, a piece a cell.
+std::vector<TextOperation> parted_at_rules(std::vector<TextOperation> operations, std::span<const Ruling> rulings) {
+    std::vector<TextOperation> out;
+    out.reserve(operations.size());
+    for (TextOperation& op : operations) {
+        if (!op.across_rule) {
+            out.push_back(std::move(op));
+            continue;
+        }
+        const geom::Matrix m = geom::Matrix::multiply(op.text_matrix, op.state.ctm);
+        std::size_t start = 0;
+        double from = 0;
+        bool parted = false;
+        for (const TextGutter& w : op.word_whites) {
+            if (w.at <= start || w.at > op.text.size() || !ruled_white(op, w, rulings)) continue;
+            if (TextOperation part = operation_part(op, start, w.at, from, w.end); !part.text.empty()) {
+                keep_whites_within(part, op, start, w.at, from);
+                out.push_back(std::move(part));
+            }
+            start = w.at;
+            from = w.start;
+            parted = true;
+        }
+        if (!parted) {
+            out.push_back(std::move(op));
+            continue;
+        }
+        if (TextOperation part = operation_part(op, start, op.text.size(), from, (op.box.x1 - m.e) / m.a);
+            !part.text.empty()) {
+            keep_whites_within(part, op, start, op.text.size(), from);
+            out.push_back(std::move(part));
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 namespace detail {
@@ -344,6 +437,7 @@ namespace detail {
 TextRun run_from_operation(TextOperation&& op, std::optional<geom::Rect> cell, std::uint64_t source) {
     TextRun run;
     run.cell = cell;
+    run.ruled_row = op.across_rule;
     run.block = op.block;
     run.resource = base::utf8_lossy(op.font_resource);
     run.base_font = std::move(op.font_name);
@@ -413,6 +507,7 @@ void join_operation(TextRun& run, TextOperation& op, double gap) {
     run.along_box = run.along_box ? union_keeping_numbers(*run.along_box, op.along_box) : op.along_box;
     run.ops.push_back(op.operation);
     run.ops.insert(run.ops.end(), op.extra_operations.begin(), op.extra_operations.end());
+    run.ruled_row = run.ruled_row || op.across_rule;
     run.actual_text_markers.insert(run.actual_text_markers.end(), op.actual_text_markers.begin(),
                                    op.actual_text_markers.end());
     run.decoded = run.decoded && op.all_codes_mapped;
@@ -454,6 +549,35 @@ EditResult<PageReading> read_page(const cos::Document& document, std::uint64_t p
 }
 
 namespace {
+
+// Gives the mark of a row of a ruled table's cells to the other upright runs on the
+// baseline of a marked run, between the outermost vertical rules across its line: the
+// row's other cells, drawn by operations of their own.
+void spread_ruled_rows(std::vector<TextRun>& runs, std::span<const Ruling> rulings) {
+    constexpr double kSameBaseline = 0.5;  // points
+    struct RuledLine {
+        double baseline = 0, left = 0, right = 0;
+    };
+    std::vector<RuledLine> lines;
+    for (const TextRun& run : runs) {
+        if (!run.ruled_row) continue;
+        const double y = (run.bbox.y0 + run.bbox.y1) / 2;
+        RuledLine line{run.baseline, std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+        for (const Ruling& r : rulings)
+            if (r.vertical && r.low <= y && r.high >= y) {
+                line.left = std::min(line.left, r.position);
+                line.right = std::max(line.right, r.position);
+            }
+        if (line.left < line.right) lines.push_back(line);
+    }
+    if (lines.empty()) return;
+    for (TextRun& run : runs)
+        if (!run.ruled_row && detail::same_angle(run_angle_degrees(run), 0))
+            run.ruled_row = std::ranges::any_of(lines, [&](const RuledLine& line) {
+                return std::fabs(line.baseline - run.baseline) < kSameBaseline && run.bbox.x0 >= line.left &&
+                       run.bbox.x1 <= line.right;
+            });
+}
 
 // The runs of the reading's text operations, and their rises.
 RisenRuns risen_runs(const PageReading& reading, std::vector<TextOperation> operations) {
@@ -509,6 +633,7 @@ RisenRuns risen_runs(const PageReading& reading, std::vector<TextOperation> oper
     out.rises.resize(kept);
     for (TextRun& run : runs)
         if (detail::same_angle(run_angle_degrees(run), 0)) run.rule_above = rule_over(rulings, run.bbox, run.size);
+    spread_ruled_rows(runs, rulings);
     assign_text_frames(reading.operations, runs);
     return out;
 }
@@ -544,6 +669,12 @@ RisenRuns runs_with_rises(const cos::Document& document, const PageReading& read
     TextWalkRecord record;
     std::vector<TextOperation> operations =
         walk_text_operations(document, reading.operations, reading.fonts, cache, record, nullptr, true);
+    const std::vector<Ruling> rulings = collect_rulings(reading.operations);
+    if (saturating_product(operations.size(), rulings.size()) <= kMaxCellPairs) {
+        mark_across_rules(operations, rulings);
+        // The parts share the operation and keep its gutters, which may part them further.
+        if (part_cells) operations = parted_at_rules(std::move(operations), rulings);
+    }
     if (part_cells && std::ranges::any_of(operations, may_part)) operations = parted_until_settled(reading, operations);
     return risen_runs(reading, std::move(operations));
 }

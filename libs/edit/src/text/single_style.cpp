@@ -221,11 +221,14 @@ double drawn_width(const CellGlyph& g, std::string_view text) {
 
 // The face a cell's new words are written in: the glyph's, but for a word spacing that
 // makes a space wider than the white between two cells, which the new words set with the
-// font's own spaces (Ghostscript sets a row's cells apart by the word spacing of the one
-// piece that draws them: that spacing is the gutter, not a word space).
+// font's own spaces, and a letter spacing as wide as that white, which they go without
+// (Ghostscript sets a row's cells apart by the word or letter spacing of the one piece
+// that draws them: that spacing is the gutter, not a word or letter space).
 CellGlyph face_for_new_words(const CellGlyph& g) {
     CellGlyph out = g;
-    if (drawn_width(g, " ") > kCellGap * g.font_size * std::hypot(g.matrix.c, g.matrix.d)) out.word_spacing = 0;
+    const double cell_gap = kCellGap * g.font_size * std::hypot(g.matrix.c, g.matrix.d);
+    if (drawn_width(g, " ") > cell_gap) out.word_spacing = 0;
+    if (g.char_spacing * std::hypot(g.matrix.a, g.matrix.b) * g.horizontal_scaling > cell_gap) out.char_spacing = 0;
     return out;
 }
 

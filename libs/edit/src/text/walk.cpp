@@ -287,6 +287,9 @@ private:
         std::vector<PlacedGlyph> placed;
         std::vector<TextKern> kerns;
         std::vector<TextGutter> gutters;
+        std::vector<TextGutter> word_whites;
+        double ink_end = 0;  // along the baseline, where the last glyph that is no space ends
+        bool inked = false;
         const auto show_string = [&](const cos::PdfString& string) {
             if (!string.bytes.empty()) any_string = true;
             for (const fonts::CharCode& code : font.split_codes(string.view())) {
@@ -299,6 +302,13 @@ private:
                     text.back() != ' ') {
                     text += ' ';
                     gaps += s.char_spacing * th;
+                }
+                const bool ink = !unicode || *unicode != U" ";
+                if (ink && inked && !text.empty() && text.back() == ' ')
+                    word_whites.push_back({text.size(), ink_end - lead, advance - lead});
+                if (ink) {
+                    ink_end = advance + drawn;
+                    inked = true;
                 }
                 if (unicode)
                     glyph_text.append(*unicode, advance, advance + drawn);
@@ -377,6 +387,7 @@ private:
         for (TextKern& k : kerns) k.width *= std::hypot(m.a, m.b);
         record.kerns = std::move(kerns);
         record.gutters = std::move(gutters);
+        record.word_whites = std::move(word_whites);
         out_.push_back(std::move(record));
     }
 
@@ -429,6 +440,7 @@ private:
         merged.gaps = 0;
         merged.kerns.clear();
         merged.gutters.clear();
+        merged.word_whites.clear();
         merged.from_actual_text = true;
         merged.actual_text_rtl = has_rtl_char(actual_text);
         merged.text = std::move(actual_text);

@@ -127,6 +127,9 @@ struct TextRun {
     bool indic = false;
     bool rtl_actual_text = false;
     bool actual_text = false;
+    // A row of a ruled table's cells: an operation of it, or of a run on its baseline
+    // between the same rules, draws words on both sides of a column rule.
+    bool ruled_row = false;
     std::shared_ptr<const std::string> fallback_base;
     // The BDC operations whose ActualText the run shows, in content order.
     std::vector<std::size_t> actual_text_markers;

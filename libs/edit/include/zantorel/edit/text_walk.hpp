@@ -164,6 +164,15 @@ struct TextOperation {
     std::vector<PlacedGlyph> glyphs;  // in drawing order, when the walk places glyphs
     std::vector<TextKern> kerns;      // in text order
     std::vector<TextGutter> gutters;  // in text order
+    // The white between each two words of the operation, as a gutter is given: the byte
+    // of its text where the word after it begins, and where the ink before it ends and
+    // that word begins along the baseline (its spaces, word spacing or letter spacing
+    // between), in text order. A rule drawn across the row through one of them parts
+    // two cells a single string draws.
+    std::vector<TextGutter> word_whites;
+    // A vertical rule of the page runs through the white between two of its words (a
+    // table's row of cells drawn in one string across its column rules), parted there or not.
+    bool across_rule = false;
 };
 
 // Whether a gap between two pieces of text on one line (in the units of the font
