@@ -1856,7 +1856,8 @@ def row_hyphen_checks(ztedit, root):
     "TEX-" before "friendly", xyguide's "d-" before "direction", unicode-math's "active-"
     before "frac") reads in the paragraph, and a rewrite of a word before it in the paragraph
     passes --check in the page's own fonts: pdftotext -raw reads the hyphen, wherever the
-    rows now break, and qpdf --check passes the file."""
+    rows now break (a command's name TeX broke, read whole, may stay broken where it was),
+    and qpdf --check passes the file."""
     cases = (("etex/base/etex_man.pdf", 1, "Since compatibility", "concern, ε-TEX has two modes",
               ("Since compatibility", "Since full compatibility")),
              ("latex/babel/babel.pdf", 39, "Applies the transliteration", "(simple and TEX-friendly).",
@@ -1888,7 +1889,10 @@ def row_hyphen_checks(ztedit, root):
             continue
         read = run("pdftotext", "-raw", "-f", str(page), "-l", str(page), out, "-").stdout
         written = "".join(reads.replace(old, new).split())
-        check(written in "".join(read.split()), f"pdftotext -raw of {name} p. {page} reads {reads!r}: {read[:600]!r}")
+        # A word the page broke with a hyphen the text drops may stay broken on its rows.
+        unbroken = re.sub(r"(?<=[A-Za-z])-\n(?=[a-z])", "", read)
+        check(written in "".join(read.split()) or written in "".join(unbroken.split()),
+              f"pdftotext -raw of {name} p. {page} reads {reads!r}: {read[:600]!r}")
         check(run("qpdf", "--check", out).returncode == 0, f"qpdf --check of the rewrite of {name} p. {page}")
 # Footnotes, each read as one paragraph with its mark: etex_man's of two rows (its first
 # row, after the raised mark, as wide as the text above, its last "TEX."), and pages where
