@@ -1855,6 +1855,63 @@ KEPT_ROWS = (("bibtex/base/btxdoc.pdf", 2, "This section describes", "a lot fewe
              ("latex/graphics/lscape.pdf", 1, "All the work is done", "head and foot", "head and the foot"))
 
 
+# Justified paragraphs with words TeX broke with a hyphen at a row's end, and a word before
+# such a break changed for one that still fits (unicode-math p. 12's under the heading run
+# in to it, "'Literal' interface": the rows after the heading set again from its first row,
+# or from its fifth; rotating p. 2, memman p. 30, btxdoc p. 4, multicol p. 2).
+HYPHEN_BREAK_ROWS = (("latex/unicode-math/unicode-math.pdf", 12, "\u2018Literal\u2019", "Some may", "Many may"),
+                     ("latex/unicode-math/unicode-math.pdf", 12, "\u2018Literal\u2019", "this behaviour.", "this behavior."),
+                     ("latex/graphics/rotating.pdf", 2, "Sideways figures", "always take", "always fill"),
+                     ("latex/memoir/memman.pdf", 30, "The Comprehensive TeX", "invaluable", "invariable"),
+                     ("bibtex/base/btxdoc.pdf", 4, "and if you", "which is what", "which is all"))
+
+
+def hyphen_break_checks(ztedit, root):
+    """Each of HYPHEN_BREAK_ROWS rewritten with its word changed passes --check and qpdf
+    (rewritten_words), and pdftotext -bbox reads as many rows in the paragraph's place
+    (down to a row below it) as before, each on its old baseline with its old words but the
+    change, starting where it did: TeX's breaks with their hyphens kept ("docu-" over
+    "ments,"), the white after a run-in heading as wide as it was."""
+    for name, page, start, old, new in HYPHEN_BREAK_ROWS:
+        pdf = TEXDOC + name
+        what = f"{name} p. {page} {new!r}"
+        paragraph = listed_paragraph(ztedit, pdf, page, start)
+        if not paragraph:
+            continue
+        out = os.path.join(root, "hyphen_break.pdf")
+        found = rewritten_words(ztedit, pdf, page, paragraph, paragraph["text"].replace(old, new, 1), out, what)
+        if not found:
+            continue
+        box, before, after = found
+        pitch = (box[3] - box[1]) / max(len(paragraph["rows"]) - 1, 1)
+
+        def rows(words):
+            inside = [w for w in words if w[1] >= box[0] - 1 and w[3] <= box[2] + 1 and w[2] >= box[1] - 1
+                      and w[4] <= box[3] + pitch]
+            baselines = {}
+            for w in inside:
+                at = next((b for b in baselines if abs(b - w[4]) < 0.3 * pitch), w[4])
+                baselines.setdefault(at, []).append(w)
+            return [(at, sorted(ws, key=lambda w: w[1])) for at, ws in sorted(baselines.items())]
+
+        old_rows, new_rows = rows(before), rows(after)
+        check(len(new_rows) == len(old_rows),
+              f"{what}: pdftotext reads {len(new_rows)} rows where the paragraph had {len(old_rows)}: "
+              f"{[' '.join(w[0] for w in ws)[:60] for _, ws in new_rows]}")
+        for (was_at, was), (is_at, now) in zip(old_rows, new_rows):
+            words = " ".join(w[0] for w in was).replace(old, new, 1)
+            check(" ".join(w[0] for w in now) == words and abs(is_at - was_at) < 0.05,
+                  f"{what}: the row {words[:70]!r} at {was_at} reads {' '.join(w[0] for w in now)[:70]!r} at {is_at}")
+            # The row starts where it did, and the white that parts a heading run in to it is as
+            # wide as it was, up to the change.
+            check(abs(now[0][1] - was[0][1]) < 0.1, f"{what}: the row {words[:50]!r} starts at {now[0][1]}, not {was[0][1]}")
+            changed = next((k for k, (a, b) in enumerate(zip(was, now)) if a[0] != b[0]), len(now) - 1)
+            white = [(was[k][0], was[k][1] - was[k - 1][3], now[k][1] - now[k - 1][3])
+                     for k in range(1, min(changed + 1, len(was))) if was[k][1] - was[k - 1][3] > 0.6 * pitch]
+            check(all(abs(a - b) < 0.1 for _, a, b in white),
+                  f"{what}: the white after the heading (before the word, its width before, after): {white}")
+
+
 def word_lines(pdf, page):
     """pdftotext -bbox's lines of the page's words, as it writes them."""
     html = run("pdftotext", "-f", str(page), "-l", str(page), "-bbox", pdf, "-").stdout
@@ -1943,7 +2000,8 @@ def row_hyphen_checks(ztedit, root):
     "TEX-" before "friendly", xyguide's "d-" before "direction", unicode-math's "active-"
     before "frac") reads in the paragraph, and a rewrite of a word before it in the paragraph
     passes --check in the page's own fonts: pdftotext -raw reads the hyphen, wherever the
-    rows now break, and qpdf --check passes the file."""
+    rows now break (a command's name TeX broke, read whole, may stay broken where it was),
+    and qpdf --check passes the file."""
     cases = (("etex/base/etex_man.pdf", 1, "Since compatibility", "concern, ε-TEX has two modes",
               ("Since compatibility", "Since full compatibility")),
              ("latex/babel/babel.pdf", 39, "Applies the transliteration", "(simple and TEX-friendly).",
@@ -1975,7 +2033,10 @@ def row_hyphen_checks(ztedit, root):
             continue
         read = run("pdftotext", "-raw", "-f", str(page), "-l", str(page), out, "-").stdout
         written = "".join(reads.replace(old, new).split())
-        check(written in "".join(read.split()), f"pdftotext -raw of {name} p. {page} reads {reads!r}: {read[:600]!r}")
+        # A word the page broke with a hyphen the text drops may stay broken on its rows.
+        unbroken = re.sub(r"(?<=[A-Za-z])-\n(?=[a-z])", "", read)
+        check(written in "".join(read.split()) or written in "".join(unbroken.split()),
+              f"pdftotext -raw of {name} p. {page} reads {reads!r}: {read[:600]!r}")
         check(run("qpdf", "--check", out).returncode == 0, f"qpdf --check of the rewrite of {name} p. {page}")
 # Footnotes, each read as one paragraph with its mark: etex_man's of two rows (its first
 # row, after the raised mark, as wide as the text above, its last "TEX."), and pages where
@@ -2830,6 +2891,7 @@ def main():
     italic_heading_checks(ztedit, root)
     margin_row_checks(ztedit, root)
     kept_rows_checks(ztedit, root)
+    hyphen_break_checks(ztedit, root)
     under_logo_checks(ztedit, root)
     row_hyphen_checks(ztedit, root)
     footnote_checks(ztedit, root)

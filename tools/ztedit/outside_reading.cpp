@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -696,6 +697,35 @@ std::u32string unread_characters(const std::string& before, std::uint64_t page, 
 
 namespace {
 
+// The reading without the hyphens that end a line inside a word going on at the next
+// line's start in a small letter: TeX's breaks, which a rewrite keeps where the page had them.
+std::string without_row_hyphens(std::string_view read) {
+    std::string out;
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        const bool breaks = read[i] == '-' && i > 0 && std::isalpha(static_cast<unsigned char>(read[i - 1])) &&
+                            i + 2 < read.size() && read[i + 1] == '\n' &&
+                            std::islower(static_cast<unsigned char>(read[i + 2]));
+        if (!breaks) out += read[i];
+    }
+    return out;
+}
+
+// The letters without those hyphens (without_row_hyphens): a hyphen ending a line, the
+// next letter lower on the page and further left, a small letter, after a letter.
+std::vector<PlacedLetter> without_row_hyphens(std::span<const PlacedLetter> placed) {
+    std::vector<PlacedLetter> out;
+    for (std::size_t k = 0; k < placed.size(); ++k) {
+        const PlacedLetter& l = placed[k];
+        const auto letter = [](char32_t c) { return c < 128 && std::isalpha(static_cast<int>(c)) != 0; };
+        const auto small = [](char32_t c) { return c < 128 && std::islower(static_cast<int>(c)) != 0; };
+        const bool breaks = l.c == U'-' && k > 0 && k + 1 < placed.size() && letter(placed[k - 1].c) &&
+                            small(placed[k + 1].c) && placed[k + 1].x0 < l.x0 &&
+                            placed[k + 1].y0 >= l.y1 - 0.5 * (l.y1 - l.y0);
+        if (!breaks) out.push_back(l);
+    }
+    return out;
+}
+
 // What a letter of the text asks of the reading: to be read; to be read or left out
 // (a letter of a word set past the page's edge); or to stand for any one character of
 // the reading or for none (a character pdftotext reads nowhere on the page).
@@ -760,7 +790,8 @@ std::optional<std::string> outside_reading_problem(const std::string& pdf, std::
     for (const char* order : {"-layout", "-raw", "-nopgbrk"}) {
         const std::optional<std::string> read = tool_output({"pdftotext", order, "-f", number, "-l", number, pdf, "-"});
         if (!read) return "pdftotext could not read the page";
-        read_somehow = read_somehow || reads(without(letters_of(base::decode_utf8(*read)), unread), asked);
+        for (const std::string& reading : {*read, without_row_hyphens(*read)})
+            read_somehow = read_somehow || reads(without(letters_of(base::decode_utf8(reading)), unread), asked);
     }
     if (!read_somehow) return "pdftotext does not read the text on the page";
     const std::optional<std::string> xml = tool_output({"mutool", "draw", "-q", "-F", "stext", "-o", "-", pdf, number});
@@ -777,6 +808,8 @@ std::optional<std::string> outside_reading_problem(const std::string& pdf, std::
     if (problem) {
         const std::u32string drawn_order(wanted.rbegin(), wanted.rend());
         if (std::optional<std::string> reversed = undrawn_letter(placed, drawn_order, *image); !reversed) return reversed;
+        if (std::optional<std::string> broken = undrawn_letter(without_row_hyphens(placed), wanted, *image); !broken)
+            return broken;
     }
     if (problem && problem->starts_with("mutool")) {
         // mutool reads the lines of a text in another order (a line of one column

@@ -334,6 +334,8 @@ inline std::vector<PlacedLetter> mupdf_letters(const std::string& pdf, int page)
 
 // The letters of `text` (white space left out) as mutool reads them on the page, in a
 // row, in its order or reversed (right-to-left text as drawn); empty when they are not.
+// A hyphen of the page that ends a line inside a word of the text, the word going on at
+// the next line's start (TeX's break), is passed over.
 inline std::vector<PlacedLetter> letters_of_text(const std::vector<PlacedLetter>& page, std::string_view text) {
     std::vector<std::string> wanted;
     for (std::size_t i = 0; i < text.size();) {
@@ -342,13 +344,23 @@ inline std::vector<PlacedLetter> letters_of_text(const std::vector<PlacedLetter>
         if (!squeezed(letter).empty()) wanted.push_back(letter);
         i += length;
     }
+    const auto row_hyphen = [&](std::size_t k) {
+        return k > 0 && k + 1 < page.size() && page[k].letter == "-" && page[k + 1].x0 < page[k].x0 &&
+               page[k + 1].y0 >= page[k].y1 - 0.5 * (page[k].y1 - page[k].y0);
+    };
     for (const bool reversed : {false, true}) {
         if (reversed) std::ranges::reverse(wanted);
         for (std::size_t at = 0; at + wanted.size() <= page.size() && !wanted.empty(); ++at) {
-            bool same = true;
-            for (std::size_t i = 0; i < wanted.size() && same; ++i) same = page[at + i].letter == wanted[i];
-            if (same) return {page.begin() + static_cast<std::ptrdiff_t>(at),
-                              page.begin() + static_cast<std::ptrdiff_t>(at + wanted.size())};
+            std::vector<PlacedLetter> found;
+            for (std::size_t i = 0, k = at; i < wanted.size() && k < page.size(); ++k) {
+                if (page[k].letter == wanted[i]) {
+                    found.push_back(page[k]);
+                    ++i;
+                } else if (reversed || found.empty() || !row_hyphen(k)) {
+                    break;
+                }
+            }
+            if (found.size() == wanted.size()) return found;
         }
     }
     return {};

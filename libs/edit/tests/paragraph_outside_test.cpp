@@ -519,9 +519,20 @@ TEST_F(ParagraphOutside, PreviewsAgreeWithTheRewrite) {
 
 // What pdftotext reads of a page, without white space, in its layout order and in the
 // order the page draws its text.
+// pdftotext's readings of a page, without white space, in its layout and in the order
+// the page draws it; the second again with the hyphen left out that ends a line and
+// breaks a word going on in the next (TeX's break).
 std::string poppler_readings(const std::string& pdf, int page) {
     const std::string pages = " -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + pdf + "' -";
-    return without_white_space(run("pdftotext -layout" + pages).output) + "|" + without_white_space(run("pdftotext -raw" + pages).output);
+    const std::string raw = run("pdftotext -raw" + pages).output;
+    std::string joined;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        const bool breaks = raw[i] == '-' && i > 0 && std::isalpha(static_cast<unsigned char>(raw[i - 1])) &&
+                            i + 2 < raw.size() && raw[i + 1] == '\n' && std::islower(static_cast<unsigned char>(raw[i + 2]));
+        if (!breaks) joined += raw[i];
+    }
+    return without_white_space(run("pdftotext -layout" + pages).output) + "|" + without_white_space(raw) + "|" +
+           without_white_space(joined);
 }
 
 // A rewritten paragraph of a TeX subset keeps the subset for every letter it has a glyph
@@ -2164,6 +2175,57 @@ TEST_F(ParagraphOutside, AJustifiedRowTeXSetWithShrunkSpacesKeepsItsWordsAndEdge
             EXPECT_NEAR(new_rows[i].x0, old_rows[i].x0, 0.1);
             if (i + 1 < old_rows.size()) {
                 EXPECT_NEAR(new_rows[i].x1, old_rows[i].x1, 0.3);
+            }
+        }
+    }
+}
+
+// Justified paragraphs of TeX pages with words TeX broke over two rows with a hyphen, a
+// word before a break changed for one that still fits: unicode-math p. 12's paragraph
+// under the heading "'Literal' interface" run in to it ("docu-", "char-"), with a word
+// of its first row changed (every row after the heading set again) and one of its fifth
+// (the rows from there set again), rotating p. 2 ("doc-" ends the changed row), memman
+// p. 30 ("in-" ends the changed row, "doc-" and "Gra-" below) and btxdoc p. 4 ("con-",
+// "nonback-"). pdftotext reads the page as before but the word, each hyphen where it was;
+// every row keeps its words and starts where it did, each but the last ends where it did,
+// and the heading keeps its gap (the broken words were set whole, the rows went on into a
+// row more over the text below, and the heading's gap closed to a space); qpdf finds the
+// file sound.
+TEST_F(ParagraphOutside, AWordTeXBrokeWithAHyphenStaysBrokenOnItsRowsWhenAWordBeforeItChanges) {
+    const std::string docs = "/usr/share/doc/texlive-doc/";
+    struct Case {
+        std::string file;
+        std::uint64_t page;
+        std::string_view start, from, to;
+        std::optional<std::size_t> heading_gap;  // the gap of the first row after a heading run in
+    };
+    const Case cases[] = {
+        {docs + "latex/unicode-math/unicode-math.pdf", 11, "\u2018Literal\u2019", "Some may", "Many may", 1},
+        {docs + "latex/unicode-math/unicode-math.pdf", 11, "\u2018Literal\u2019", "this behaviour.", "this behavior.", 1},
+        {docs + "latex/graphics/rotating.pdf", 1, "Sideways figures", "always take", "always fill", std::nullopt},
+        {docs + "latex/memoir/memman.pdf", 29, "The Comprehensive TeX", "invaluable", "invariable", std::nullopt},
+        {kBtxdoc, 3, "and if you", "which is what", "which is all", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " " + std::string(c.to));
+        ASSERT_TRUE(std::filesystem::exists(c.file)) << "texlive documentation missing";
+        const std::optional<RowsRewritten> read = rewrite_read(dir, c.file, c.page, c.start, c.from, c.to);
+        ASSERT_TRUE(read);
+        for (std::size_t i = 0; i < read->before.size(); ++i) {
+            const RowRead& was = read->before[i];
+            const RowRead& is = read->after[i];
+            std::string words = was.words;
+            const std::size_t at = words.find(c.from);
+            if (at != std::string::npos) words.replace(at, c.from.size(), c.to);
+            SCOPED_TRACE(words);
+            ASSERT_EQ(is.words, words);
+            EXPECT_NEAR(is.x0, was.x0, 0.1);
+            if (i + 1 < read->before.size()) {
+                EXPECT_NEAR(is.x1, was.x1, 0.3);
+            }
+            if (i == 0 && c.heading_gap) {
+                ASSERT_GT(was.gaps.size(), *c.heading_gap);
+                EXPECT_NEAR(is.gaps[*c.heading_gap], was.gaps[*c.heading_gap], 0.1);
             }
         }
     }

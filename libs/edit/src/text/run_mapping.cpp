@@ -571,6 +571,39 @@ std::string with_row_breaks_kept(const Paragraph& paragraph, std::string_view ne
     return out;
 }
 
+std::vector<HyphenBreak> hyphen_breaks_kept(const Paragraph& paragraph, std::string_view new_text) {
+    std::vector<HyphenBreak> out;
+    if (new_text.size() > kMaxMappedTextBytes || paragraph.text.size() > kMaxMappedTextBytes) return out;
+    // Where each row after the first begins in the text, when the row before it ends in a
+    // hyphen the text dropped: the text then goes on there from a letter, neither a space
+    // nor the hyphen kept.
+    std::vector<std::pair<std::size_t, std::size_t>> broken;  // (byte of the text, row)
+    std::size_t feed = paragraph.raw_text.find('\n');
+    for (std::size_t r = 1; r < paragraph.rows.size() && feed != std::string::npos;
+         ++r, feed = paragraph.raw_text.find('\n', feed + 1)) {
+        if (feed == 0 || paragraph.raw_text[feed - 1] != '-' || paragraph.rows[r].empty()) continue;
+        const auto range = std::ranges::find(paragraph.ranges, paragraph.rows[r].front(), &TextRunRange::run);
+        if (range == paragraph.ranges.end()) continue;
+        const std::size_t at = range->start;
+        if (at == 0 || at >= paragraph.text.size() || paragraph.text[at - 1] == ' ' || paragraph.text[at - 1] == '-')
+            continue;
+        broken.emplace_back(at, r - 1);
+    }
+    if (broken.empty()) return out;
+    const Correspondence c = correspond(paragraph.text, new_text, RowBreaks::AsSpaces);
+    std::vector<std::optional<std::size_t>> new_of(c.old_chars.size());
+    for (std::size_t m = 0; m < c.new_chars.size(); ++m)
+        if (const std::optional<std::size_t> old = c.old_of(m)) new_of[*old] = m;
+    for (const auto& [at, row] : broken) {
+        const auto old = std::ranges::find(c.old_chars, at, &Char::offset);
+        if (old == c.old_chars.end() || old == c.old_chars.begin()) continue;
+        const auto o = static_cast<std::size_t>(old - c.old_chars.begin());
+        const std::optional<std::size_t> m = new_of[o];
+        if (m && *m > 0 && new_of[o - 1] == *m - 1) out.push_back({c.new_chars[*m].offset, row});
+    }
+    return out;
+}
+
 }  // namespace detail
 
 
@@ -647,7 +680,9 @@ std::vector<std::size_t> kept_row_breaks(const Paragraph& paragraph, std::string
     std::vector<std::size_t> breaks;  // the raw text's offset of the line feed after each row
     for (std::size_t at = paragraph.raw_text.find('\n'); at != std::string::npos; at = paragraph.raw_text.find('\n', at + 1))
         breaks.push_back(at);
-    const Correspondence c = correspond(paragraph.raw_text, new_text, RowBreaks::AsSpaces);
+    // A word broken over two rows with a hyphen stands whole in a new text written from the
+    // paragraph's words: the breaks after it are found past it.
+    const Correspondence c = correspond_over_row_hyphens(paragraph.raw_text, new_text, RowBreaks::AsSpaces);
     for (std::size_t m = 0; m < c.new_chars.size(); ++m) {
         const std::optional<std::size_t> old = c.old_of(m);
         const bool kept_around = kept == BreaksKept::WithTheirSpace ||

@@ -195,6 +195,7 @@ private:
     RowGaps source_gaps(std::size_t row) const;
     void keep_wide_gaps();
     void keep_label_gap();
+    void keep_heading_gap();
     void widen_space_to(std::size_t from, std::size_t to, double kept);
     void set_shaped_lines_in_one_face(std::vector<std::size_t>& fallback_items);
     EditResult<void> make_fallback_glyphs(std::span<const std::size_t> fallback_items);
@@ -244,6 +245,10 @@ private:
     double spaced_codes(std::size_t line, std::size_t k, std::size_t l) const;
     bool resized() const;
     std::size_t row_of_line(std::size_t line) const;
+    void find_hyphen_breaks();
+    std::optional<GlyphItem> hyphen_before(std::size_t item) const;
+    EditResult<std::optional<std::size_t>> hyphen_break_in(std::size_t i, std::size_t j, double t, double whole,
+                                                           double room) const;
     EditResult<void> break_lines();
     EditResult<OperationList> block();
     // What one line being written holds open: its text object, which the plain chunks
@@ -346,6 +351,9 @@ private:
     bool shrink_ = false;    // the lines may close their spaces up as justified text does
     bool overfull_ = false;  // a line holds more than its room
     std::optional<double> first_line_room_;  // single_line_room
+    // By item of the text where the second piece of a word begins that the page broke over
+    // two rows with a hyphen, the row its first piece ended (find_hyphen_breaks).
+    std::map<std::size_t, std::size_t> hyphen_breaks_;
     double word_extra_ = 0;                // what the line being written adds to each space
     std::unique_ptr<SourceShaper> shaper_;
     std::map<std::pair<std::size_t, std::size_t>, std::pair<std::shared_ptr<const ShapedText>, std::string>> shaped_;
@@ -832,6 +840,40 @@ void StyledWriter::keep_label_gap() {
     widen_space_to(label, next, source.gaps.front());
 }
 
+// A heading run in to the paragraph's first row keeps the white the page set after it
+// (TeX's quad, far wider than a space) when the new text opens with the heading's words:
+// the text after it starts where it did. The heading is the first row's words up to the
+// first white wider than 0.6 of the size, a few at most, set in another face than the word
+// after it.
+void StyledWriter::keep_heading_gap() {
+    constexpr double kHeadingWhite = 0.6;  // of the size
+    constexpr std::size_t kLongestHeading = 6;  // words
+    if (!keeps_positions() || alignment_ != TextAlign::Left || resized() || fonts::first_char_needing_shaping(text_))
+        return;
+    const RowGaps source = source_gaps(0);
+    const double size = std::max(reference().size, 1.0);
+    const auto wide = std::ranges::find_if(source.gaps, [&](double gap) { return gap > kHeadingWhite * size; });
+    if (wide == source.gaps.end() || !std::isfinite(*wide)) return;
+    const auto heading = static_cast<std::size_t>(wide - source.gaps.begin()) + 1;
+    if (heading > kLongestHeading) return;
+    // The new text's words from its start, as items: each must be the page's up to the
+    // heading's end, and the word after it must follow in another face.
+    std::size_t item = 0, last = 0;
+    for (std::size_t w = 0; w < heading; ++w) {
+        while (item < items_.size() && base::is_white_space(items_[item].c)) ++item;
+        const std::size_t from = item;
+        while (item < items_.size() && !base::is_white_space(items_[item].c)) ++item;
+        if (item == from || text_of(std::span(items_).subspan(from, item - from)) != source.words[w]) return;
+        last = item - 1;
+    }
+    std::size_t next = item;
+    while (next < items_.size() && items_[next].c == U' ') ++next;
+    if (next == item || next == items_.size() || base::is_white_space(items_[next].c) ||
+        run_at(items_[last].run).resource == run_at(items_[next].run).resource)
+        return;
+    widen_space_to(item, next, *wide);
+}
+
 // A line of text that needs a shaper is set in one face, as a shaper sets a line: when
 // the font rules spread the letters of one run's line over several fonts (its subset
 // lacks some of them), a full face of the page that shows every letter of the line
@@ -906,6 +948,60 @@ void StyledWriter::fit_factors() {
     }
 }
 
+// Where the new text keeps a word the page broke over two rows with a hyphen (its letters
+// on both sides of the break), as items of the text: none when the text is the page's own
+// with its rows, a row of code, or text a shaper sets.
+void StyledWriter::find_hyphen_breaks() {
+    if (source_rows_ || code_ || resized() || fonts::first_char_needing_shaping(text_)) return;
+    const std::vector<detail::HyphenBreak> breaks = detail::hyphen_breaks_kept(paragraph_, text_);
+    if (breaks.empty()) return;
+    // The items are the text's characters one by one.
+    std::vector<std::size_t> item_at;
+    for (std::size_t i = 0; i < text_.size();) {
+        item_at.push_back(i);
+        i += base::decode_utf8(text_, i).length;
+    }
+    if (item_at.size() != items_.size()) return;
+    for (const detail::HyphenBreak& b : breaks) {
+        const auto found = std::ranges::lower_bound(item_at, b.at);
+        if (found == item_at.end() || *found != b.at) continue;
+        const auto item = static_cast<std::size_t>(found - item_at.begin());
+        if (item > 0 && hyphen_before(item)) hyphen_breaks_[item] = b.row;
+    }
+}
+
+// The hyphen that ends a line broken before item `item`, in the run and font of the letter
+// before it; none when that font has no hyphen or the letter is no part of a word.
+std::optional<GlyphItem> StyledWriter::hyphen_before(std::size_t item) const {
+    if (item == 0 || item >= items_.size()) return std::nullopt;
+    const GlyphItem& before = items_[item - 1];
+    if (base::is_white_space(before.c) || base::is_white_space(items_[item].c)) return std::nullopt;
+    const auto font = font_map_.find(before.resource);
+    if (font == font_map_.end() || !can_show(font->second, U'-')) return std::nullopt;
+    return GlyphItem{before.run, U'-', before.resource, 0, 0};
+}
+
+// The item of word [i, j), `whole` wide after a line `t` wide with `room`, where the line
+// breaks it with a hyphen as the page broke it: where its first piece and the hyphen fit
+// the room, and either the whole word does not, or the line takes the row the page broke
+// it on and the word would fit whole there only with the row's spaces closed up (TeX
+// broke it there rather than close them). None otherwise.
+EditResult<std::optional<std::size_t>> StyledWriter::hyphen_break_in(std::size_t i, std::size_t j, double t,
+                                                                     double whole, double room) const {
+    const auto found = hyphen_breaks_.upper_bound(i);
+    if (found == hyphen_breaks_.end() || found->first >= j) return std::nullopt;
+    const std::size_t line = lines_.size();
+    const bool own_row = found->second == line && t + whole > break_room(line) + 0.5;
+    if (!(t + whole > room) && !own_row) return std::nullopt;
+    std::vector<GlyphItem> piece(items_.begin() + static_cast<std::ptrdiff_t>(i),
+                                 items_.begin() + static_cast<std::ptrdiff_t>(found->first));
+    piece.push_back(*hyphen_before(found->first));
+    auto width = measure_glyph_items(advance_context(), *shaper_, piece);
+    if (!width) return std::unexpected(width.error());
+    if (!(t + *width <= room)) return std::nullopt;
+    return found->first;
+}
+
 // The lines, broken greedily in the rooms of their rows. With shrink_ a line also holds
 // what fits when its spaces close up by a third of their width, as the spaces of justified
 // (TeX) text may.
@@ -942,6 +1038,21 @@ EditResult<void> StyledWriter::break_lines() {
         if (!width) return std::unexpected(width.error());
         // A row of code is never broken again.
         if (code_ && !space && t + *width > room()) return edit_failure(code_row_overrun(lines_.size()));
+        if (!space) {
+            auto broken = hyphen_break_in(i, j, t, *width, room());
+            if (!broken) return std::unexpected(broken.error());
+            if (*broken) {
+                line.insert(line.end(), items_.begin() + static_cast<std::ptrdiff_t>(i),
+                            items_.begin() + static_cast<std::ptrdiff_t>(**broken));
+                line.push_back(*hyphen_before(**broken));
+                lines_.push_back(std::move(line));
+                last_of_paragraph_.push_back(false);
+                line.clear();
+                t = spaces = count = 0;
+                i = **broken;
+                continue;
+            }
+        }
         if (!line.empty() && !space && t + *width > room()) {
             while (!line.empty() && base::is_white_space(line.back().c)) line.pop_back();
             lines_.push_back(std::move(line));
@@ -1818,6 +1929,8 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
     if (auto assigned = assign_fonts(); !assigned) return std::unexpected(assigned.error());
     keep_wide_gaps();
     keep_label_gap();
+    keep_heading_gap();
+    find_hyphen_breaks();
 
     column_edge_ = column_edge();
     if (code_) code_ends_ = code_row_ends();
