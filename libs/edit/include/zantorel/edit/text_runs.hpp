@@ -127,6 +127,9 @@ struct TextRun {
     bool indic = false;
     bool rtl_actual_text = false;
     bool actual_text = false;
+    // The run opens a cell of a table's row, parted from its string where the code of
+    // other rows begins a column: the row reads it apart from the text before it.
+    bool opens_code_column = false;
     std::shared_ptr<const std::string> fallback_base;
     // The BDC operations whose ActualText the run shows, in content order.
     std::vector<std::size_t> actual_text_markers;
