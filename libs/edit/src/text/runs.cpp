@@ -282,7 +282,7 @@ bool on_another_row(const GutteredString& string, const TextOperation& op) {
 // inside that white, begin after a gutter where the piece starts or end before one where
 // it ends. The operation's first piece counts by its end alone.
 void rows_lining_up(std::span<const ReadCell> cells, std::span<const GutteredString> strings, const Piece& piece,
-                    bool first, const TextOperation& op, LinedRows& rows, std::size_t& code_rows) {
+                    bool first, const TextOperation& op, LinedRows& rows) {
     const auto lines_up = [&](double x0, double x1, bool by_start, bool by_end) {
         return x0 > piece.white_left && x1 < piece.white_right &&
                ((by_start && !first && std::fabs(x0 - piece.x0) < kSameColumnEdge) ||
@@ -297,7 +297,6 @@ void rows_lining_up(std::span<const ReadCell> cells, std::span<const GutteredStr
             const Piece& other = string.pieces[j];
             if (lines_up(other.x0, other.x1, j > 0, j + 1 < string.pieces.size())) {
                 rows.strings.insert(string.baseline);
-                ++code_rows;
                 break;
             }
         }
@@ -354,11 +353,13 @@ bool may_part(const TextOperation& op) {
 
 // The operations with each one that sets a table's row as one string parted at those of
 // its gutters where a cell of its table's columns begins or ends (where the page reads
-// a cell of one row apart above or below it: `cells`, or where other rows' strings have
-// a gutter at the same place), a piece a cell: the parts share the operation, and the
-// reading keeps them apart as it keeps cells drawn by operations of their own (only those
-// that may_part). A head row set as one string parts by the columns of the body below
-// it, and a table whose every row is one string by the gutters its rows share.
+// a cell of one row apart above or below it: `cells`, or where the strings of code of
+// other rows have a gutter at the same place), a piece a cell: the parts share the
+// operation, and the reading keeps them apart as it keeps cells drawn by operations of
+// their own (only those that may_part). A head row set as one string over body rows of
+// code parts at the code's columns, each such cell apart from the one before it
+// (opens_code_column). A table whose every row is one string of text reads a row a
+// piece, as before.
 std::vector<TextOperation> parted_at_gutters(std::vector<TextOperation> operations, std::span<const ReadCell> cells) {
     const std::vector<GutteredString> strings = code_strings(operations);
     std::vector<TextOperation> out;
@@ -370,8 +371,8 @@ std::vector<TextOperation> parted_at_gutters(std::vector<TextOperation> operatio
             continue;
         }
         const std::vector<Piece> placed = pieces_between_gutters(op, pieces);
-        // A gutter parts the row where cells or strings of two other rows at least line
-        // up with the piece before it or the piece after it, and a fourth as many rows or
+        // A gutter parts the row where cells or strings of code of two other rows at least
+        // line up with the piece before it or the piece after it, and a fourth as many rows or
         // more as read one cell across it (strings set whole as this one is, which other
         // rows' cells may part): a column the table reads apart, where a demonstration
         // table whose rows are strings but for a few reads whole.
@@ -379,9 +380,9 @@ std::vector<TextOperation> parted_at_gutters(std::vector<TextOperation> operatio
         std::size_t code_rows = 0;
         const auto parts_there = [&](std::size_t k) {
             LinedRows rows;
-            code_rows = 0;
-            rows_lining_up(cells, strings, placed[k], k == 0, op, rows, code_rows);
-            rows_lining_up(cells, strings, placed[k + 1], false, op, rows, code_rows);
+            rows_lining_up(cells, strings, placed[k], k == 0, op, rows);
+            rows_lining_up(cells, strings, placed[k + 1], false, op, rows);
+            code_rows = rows.strings.size();
             return rows.size() >= kFewestRows &&
                    kRowsAcrossPerRowApart * rows.size() >= rows_across(cells, placed[k].x1, placed[k + 1].x0, op);
         };
