@@ -2459,7 +2459,7 @@ ALIGNED_CELL_REWRITES = (
     # of a head cell rewritten, the head's other cells and the code under it where they were.
     ("latex/memoir/memman.pdf", 39, "page size command", "page size macro", 2, "left"),
     ("latex/memoir/memman.pdf", 62, "LaTeX", "TeX", 0, "left"),
-    ("latex/memoir/memman.pdf", 149, "default mark definition", "default mark macro", 2, "left"),
+    ("latex/memoir/memman.pdf", 149, "default mark definition", "default mark text", 2, "left"),
     # The page's own bold Palladio (a face the page sets text in), the system's serif
     # bold and italic where the page has none (embedded), and sizes.
     # memman's "98" shares its string with "83" and "113": the range counts in the cell's
