@@ -2660,6 +2660,11 @@ ALIGNED_CELL_REWRITES = (
     ("latex/amsmath/amsldoc.pdf", 29, "\\varDelta \u2206", "\\varDelt \u2206", 0, "right"),
     ("latex/tools/array.pdf", 10, "0 3", "0 33", 1, "centre"),
     ("latex/tools/array.pdf", 10, "0 3", "00 3", 0, "centre"),
+    # Head rows set as one string over body rows of code read a cell a column: one word
+    # of a head cell rewritten, the head's other cells and the code under it where they were.
+    ("latex/memoir/memman.pdf", 39, "page size command", "page size macro", 2, "left"),
+    ("latex/memoir/memman.pdf", 62, "LaTeX", "TeX", 0, "left"),
+    ("latex/memoir/memman.pdf", 149, "default mark definition", "default mark text", 2, "left"),
     # The page's own bold Palladio (a face the page sets text in), the system's serif
     # bold and italic where the page has none (embedded), and sizes.
     # memman's "98" shares its string with "83" and "113": the range counts in the cell's

@@ -894,7 +894,8 @@ void expect_each_read_whole(const ReadWholeCase& c) {
 // row, and the next lines of that row's last cell apart from it; hyperref's options,
 // each name apart from its type, default and description, and no row joined to the
 // next; booktabs' body rows apart from each other and its head row apart from the first,
-// under the rule drawn between them. A list item reads with its label, and a
+// under the rule drawn between them; a head row set as one string over body rows of code
+// apart at the code's columns. A list item reads with its label, and a
 // paragraph with a typewriter word in it stays whole. pdftotext -bbox reads in each
 // paragraph's box the letters it holds and no others.
 TEST_F(ParagraphOutside, ATablesRowsReadApartAndItsColumnsCellByCell) {
@@ -922,6 +923,15 @@ TEST_F(ParagraphOutside, ATablesRowsReadApartAndItsColumnsCellByCell) {
         // A column set flush right ("\varSigma" over "\varUpsilon" over "\varPhi") parts
         // its cell from the one before it where the gutter is no wider than a space's row.
         {tex + "amsmath/amsldoc.pdf", 29, {"\\varDelta \u2206", "\\varUpsilon", "\u03a5", "\\varSigma", "\u03a3"}},
+        // A head row set as one string reads a cell a column where the cells of the body
+        // begin, the body's cells there set as code, one string a row with a gutter
+        // between its cells: memman's "page size command" over "\pagedbill", "LaTeX"
+        // over "\paperheight", "default mark definition" over "\newcommand*",
+        // amsldoc's "Spelled out" over "\thinspace".
+        {tex + "memoir/memman.pdf", 39, {"Option", "Size", "stock size command", "page size command"}},
+        {tex + "memoir/memman.pdf", 62, {"Class", "LaTeX"}},
+        {tex + "memoir/memman.pdf", 149, {"Main macro", "default mark definition"}},
+        {tex + "amsmath/amsldoc.pdf", 17, {"Abbrev.", "Spelled out"}},
     };
     for (const ReadWholeCase& c : cases) expect_each_read_whole(c);
 }

@@ -205,6 +205,9 @@ struct Row {
     std::vector<std::size_t> runs;
     geom::Rect box;
     std::size_t main = 0;  // the run whose baseline the row takes
+    // A cell of a table's row set as one string, read apart from the cell beside it on
+    // its line: it reads as a paragraph of its own.
+    bool cell = false;
 };
 
 // Puts run `index` at the end of the last row, where it `joins` it, or in a row of its own.
@@ -220,11 +223,23 @@ void add_to_rows(std::span<const TextRun> runs, std::vector<Row>& rows, std::siz
     if (p.size > runs[row.main].size) row.main = index;
 }
 
+// Whether run p stands in a cell of its own after run m on their row: it was parted from
+// its string where the code of other rows begins a column, a gutter's white after m.
+bool opens_code_cell(const TextRun& m, const TextRun& p) {
+    return p.opens_code_column && p.bbox.x0 - m.bbox.x1 >= kGutterGap * larger(m.size, p.size) * (1 - 1e-3);
+}
+
 std::vector<Row> rows_of(std::span<const TextRun> runs, std::span<const std::size_t> order, bool styled) {
     std::vector<Row> rows;
-    for (std::size_t index : order)
-        add_to_rows(runs, rows, index,
-                    !rows.empty() && joins_row(runs[rows.back().main], runs[rows.back().runs.back()], runs[index], styled));
+    for (std::size_t index : order) {
+        const bool joins =
+            !rows.empty() && joins_row(runs[rows.back().main], runs[rows.back().runs.back()], runs[index], styled);
+        const bool cell = !rows.empty() && on_baseline(runs[rows.back().runs.back()], runs[index]) &&
+                          opens_code_cell(runs[rows.back().runs.back()], runs[index]);
+        if (cell) rows.back().cell = true;
+        add_to_rows(runs, rows, index, joins && !cell);
+        if (cell) rows.back().cell = true;
+    }
     return rows;
 }
 
@@ -457,7 +472,7 @@ std::vector<Row> cells_apart(std::span<const TextRun> runs, std::vector<Row> row
     std::vector<Row> out;
     out.reserve(rows.size());
     for (Row& row : rows) {
-        if (spread_into_cells(runs, row)) {
+        if (spread_into_cells(runs, row) || row.cell) {
             out.push_back(std::move(row));
             continue;
         }
@@ -1586,7 +1601,7 @@ std::vector<Paragraph> detect_paragraphs(std::span<const TextRun> runs, bool sty
         const std::optional<Display> display =
             building && !building->display ? display_under(along, rows, *building, at, pitches) : std::nullopt;
         const bool leaves_display = building && building->display && !continues_display(along, *building, *building->display, row);
-        if (!building || heading || display || leaves_display ||
+        if (!building || heading || display || leaves_display || row.cell || building->last.cell ||
             !joins_paragraph(along, rows, *building, row, styled) || indented_after_full_row(along, *building, row) ||
             spaced_after_short_row(along, rows, *building, row, pitches)) {
             if (building) out.push_back(finished(std::move(*building)));

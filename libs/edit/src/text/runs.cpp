@@ -200,10 +200,66 @@ struct Piece {
     double white_left = 0, white_right = 0;
 };
 
+// The pieces of an upright operation between its gutters, in their order along the
+// baseline: `along` gets each piece's start and end along it from the first glyph.
+std::vector<Piece> pieces_between_gutters(const TextOperation& op, std::vector<std::pair<double, double>>& along) {
+    const geom::Matrix m = geom::Matrix::multiply(op.text_matrix, op.state.ctm);
+    const auto x_at = [&](double a) { return m.transform_point(a, 0).x; };
+    along.assign(1, {0, 0});
+    for (const TextGutter& g : op.gutters) {
+        along.back().second = g.end;
+        along.emplace_back(g.start, 0);
+    }
+    along.back().second = (op.box.x1 - m.e) / m.a;
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<Piece> pieces;
+    pieces.reserve(along.size());
+    for (std::size_t j = 0; j < along.size(); ++j)
+        pieces.push_back({x_at(along[j].first), x_at(along[j].second), j > 0 ? x_at(along[j - 1].second) : -inf,
+                          j + 1 < along.size() ? x_at(along[j + 1].first) : inf});
+    return pieces;
+}
+
 // A paragraph of one row the page reads apart, and the size of its text.
 struct ReadCell {
     geom::Rect box;
     double size = 0;
+};
+
+// A string set with gutters on the page that never reads apart (code, in a typewriter
+// face): its pieces between them, its baseline and size. Such strings in a table's body
+// rows show its column edges where their pieces after a gutter begin, or before one end,
+// at one place row after row.
+struct GutteredString {
+    std::vector<Piece> pieces;
+    double baseline = 0;
+    double size = 0;
+};
+
+std::vector<GutteredString> code_strings(std::span<const TextOperation> operations) {
+    std::vector<GutteredString> out;
+    std::vector<std::pair<double, double>> along;
+    for (const TextOperation& op : operations)
+        if (!op.gutters.empty() && upright_operation(op) && font_family_class(op.font_name) == StandardFamily::Courier)
+            out.push_back({pieces_between_gutters(op, along), op.start_y, op.font_size});
+    return out;
+}
+
+// The rows that line up with a piece: those of cells by the bottoms of their boxes, those
+// of strings by their baselines, a string's counted only where no cell counted stands on
+// its line (a string read as a cell counts once).
+struct LinedRows {
+    std::set<double> cells, strings;
+    std::vector<std::pair<double, double>> cell_extents;
+    void add_cell(const geom::Rect& box) {
+        if (cells.insert(box.y0).second) cell_extents.emplace_back(box.y0, box.y1);
+    }
+    std::size_t size() const {
+        const auto on_cell = [&](double y) {
+            return std::ranges::any_of(cell_extents, [&](const auto& e) { return y >= e.first && y <= e.second; });
+        };
+        return cells.size() + static_cast<std::size_t>(std::ranges::count_if(strings, [&](double y) { return !on_cell(y); }));
+    }
 };
 
 // Whether a cell stands on a line other than the operation's, in its size.
@@ -212,18 +268,39 @@ bool on_another_row(const ReadCell& cell, const TextOperation& op) {
            (op.start_y < cell.box.y0 || op.start_y > cell.box.y1);
 }
 
-// Adds to `rows` (by the bottom of their cells) the rows of the cells the page reads apart
-// that line up with the piece: paragraphs of one row in the operation's size above or
-// below it, inside the white around the piece, starting where it starts or ending where it
-// ends (cells of the column the other rows of its table read apart). The operation's first
-// piece counts by its end alone.
-void rows_lining_up(std::span<const ReadCell> cells, const Piece& piece, bool first, const TextOperation& op,
-                    std::set<double>& rows) {
-    for (const ReadCell& cell : cells) {
-        const geom::Rect& c = cell.box;
-        if (on_another_row(cell, op) && c.x0 > piece.white_left && c.x1 < piece.white_right &&
-            ((!first && std::fabs(c.x0 - piece.x0) < kSameColumnEdge) || std::fabs(c.x1 - piece.x1) < kSameColumnEdge))
-            rows.insert(c.y0);
+// Whether a string stands on a line other than the operation's, in a size near its own
+// (a table's head and its body rows, or a column of code, differ by a size or two).
+bool on_another_row(const GutteredString& string, const TextOperation& op) {
+    constexpr double kNearSize = 0.25;
+    return std::fabs(string.size - op.font_size) < kNearSize * op.font_size &&
+           std::fabs(string.baseline - op.start_y) > 0.5 * op.font_size;
+}
+
+// Adds to `rows` the rows of the cells the page reads apart that line up with the
+// piece: paragraphs of one row in the operation's size above or below it, inside the
+// white around the piece, starting where it starts or ending where it ends (cells of the
+// column the other rows of its table read apart); and the rows of strings whose pieces,
+// inside that white, begin after a gutter where the piece starts or end before one where
+// it ends. The operation's first piece counts by its end alone.
+void rows_lining_up(std::span<const ReadCell> cells, std::span<const GutteredString> strings, const Piece& piece,
+                    bool first, const TextOperation& op, LinedRows& rows) {
+    const auto lines_up = [&](double x0, double x1, bool by_start, bool by_end) {
+        return x0 > piece.white_left && x1 < piece.white_right &&
+               ((by_start && !first && std::fabs(x0 - piece.x0) < kSameColumnEdge) ||
+                (by_end && std::fabs(x1 - piece.x1) < kSameColumnEdge));
+    };
+    for (const ReadCell& cell : cells)
+        if (on_another_row(cell, op) && lines_up(cell.box.x0, cell.box.x1, true, true))
+            rows.add_cell(cell.box);
+    for (const GutteredString& string : strings) {
+        if (!on_another_row(string, op)) continue;
+        for (std::size_t j = 0; j < string.pieces.size(); ++j) {
+            const Piece& other = string.pieces[j];
+            if (lines_up(other.x0, other.x1, j > 0, j + 1 < string.pieces.size())) {
+                rows.strings.insert(string.baseline);
+                break;
+            }
+        }
     }
 }
 
@@ -277,52 +354,50 @@ bool may_part(const TextOperation& op) {
 
 // The operations with each one that sets a table's row as one string parted at those of
 // its gutters where a cell of its table's columns begins or ends (where the page reads
-// a cell of one row apart above or below it: `cells`), a piece a cell: the parts share
-// the operation, and the reading keeps them apart as it keeps cells drawn by operations
-// of their own (only those that may_part). A table whose every row is one string reads a
-// row a piece, as before.
+// a cell of one row apart above or below it: `cells`, or where the strings of code of
+// other rows have a gutter at the same place), a piece a cell: the parts share the
+// operation, and the reading keeps them apart as it keeps cells drawn by operations of
+// their own (only those that may_part). A head row set as one string over body rows of
+// code parts at the code's columns, each such cell apart from the one before it
+// (opens_code_column). A table whose every row is one string of text reads a row a
+// piece, as before.
 std::vector<TextOperation> parted_at_gutters(std::vector<TextOperation> operations, std::span<const ReadCell> cells) {
+    const std::vector<GutteredString> strings = code_strings(operations);
     std::vector<TextOperation> out;
     out.reserve(operations.size());
+    std::vector<std::pair<double, double>> pieces;
     for (TextOperation& op : operations) {
         if (!may_part(op)) {
             out.push_back(std::move(op));
             continue;
         }
-        const geom::Matrix m = geom::Matrix::multiply(op.text_matrix, op.state.ctm);
-        const auto x_at = [&](double along) { return m.transform_point(along, 0).x; };
-        // The pieces between the gutters, along the baseline from the first glyph.
-        std::vector<std::pair<double, double>> pieces{{0, 0}};
-        for (const TextGutter& g : op.gutters) {
-            pieces.back().second = g.end;
-            pieces.emplace_back(g.start, 0);
-        }
-        pieces.back().second = (op.box.x1 - m.e) / m.a;
-        const auto piece_at = [&](std::size_t j) {
-            const double inf = std::numeric_limits<double>::infinity();
-            return Piece{x_at(pieces[j].first), x_at(pieces[j].second), j > 0 ? x_at(pieces[j - 1].second) : -inf,
-                         j + 1 < pieces.size() ? x_at(pieces[j + 1].first) : inf};
-        };
-        // A gutter parts the row where cells of two other rows at least line up with the
-        // piece before it or the piece after it, and a fourth as many rows or more as read
-        // one cell across it (strings set whole as this one is, which other rows' cells
-        // may part): a column the table reads apart, where a demonstration table whose rows
-        // are strings but for a few reads whole.
+        const std::vector<Piece> placed = pieces_between_gutters(op, pieces);
+        // A gutter parts the row where cells or strings of code of two other rows at least
+        // line up with the piece before it or the piece after it, and a fourth as many rows or
+        // more as read one cell across it (strings set whole as this one is, which other
+        // rows' cells may part): a column the table reads apart, where a demonstration
+        // table whose rows are strings but for a few reads whole.
+        constexpr std::size_t kFewestRows = 2, kRowsAcrossPerRowApart = 4;
+        std::size_t code_rows = 0;
         const auto parts_there = [&](std::size_t k) {
-            constexpr std::size_t kFewestRows = 2, kRowsAcrossPerRowApart = 4;
-            std::set<double> rows;
-            rows_lining_up(cells, piece_at(k), k == 0, op, rows);
-            rows_lining_up(cells, piece_at(k + 1), false, op, rows);
+            LinedRows rows;
+            rows_lining_up(cells, strings, placed[k], k == 0, op, rows);
+            rows_lining_up(cells, strings, placed[k + 1], false, op, rows);
+            code_rows = rows.strings.size();
             return rows.size() >= kFewestRows &&
-                   kRowsAcrossPerRowApart * rows.size() >= rows_across(cells, piece_at(k).x1, piece_at(k + 1).x0, op);
+                   kRowsAcrossPerRowApart * rows.size() >= rows_across(cells, placed[k].x1, placed[k + 1].x0, op);
         };
+        bool opens_code_column = false;
         std::size_t start = 0, piece = 0;
         double from = 0;
         for (std::size_t k = 0; k < op.gutters.size(); ++k) {
             const TextGutter& g = op.gutters[k];
             if (g.at <= start || g.at > op.text.size() || !parts_there(k)) continue;
-            if (TextOperation part = operation_part(op, start, g.at, from, pieces[k].second); !part.text.empty())
+            if (TextOperation part = operation_part(op, start, g.at, from, pieces[k].second); !part.text.empty()) {
+                part.opens_code_column = opens_code_column;
                 out.push_back(std::move(part));
+            }
+            opens_code_column = code_rows >= kFewestRows;
             start = g.at;
             from = g.start;
             piece = k + 1;
@@ -332,8 +407,10 @@ std::vector<TextOperation> parted_at_gutters(std::vector<TextOperation> operatio
             continue;
         }
         if (TextOperation part = operation_part(op, start, op.text.size(), from, pieces.back().second);
-            !part.text.empty())
+            !part.text.empty()) {
+            part.opens_code_column = opens_code_column;
             out.push_back(std::move(part));
+        }
     }
     return out;
 }
@@ -465,6 +542,7 @@ TextRun run_from_operation(TextOperation&& op, std::optional<geom::Rect> cell, s
     run.indic = op.visual_indic;
     run.rtl_actual_text = op.actual_text_rtl;
     run.actual_text = op.from_actual_text;
+    run.opens_code_column = op.opens_code_column;
     if (op.fallback_base) run.font_identity = *op.fallback_base;
     run.fallback_base = std::move(op.fallback_base);
     run.actual_text_markers = std::move(op.actual_text_markers);

@@ -130,6 +130,9 @@ struct TextRun {
     // A row of a ruled table's cells: an operation of it, or of a run on its baseline
     // between the same rules, draws words on both sides of a column rule.
     bool ruled_row = false;
+    // The run opens a cell of a table's row, parted from its string where the code of
+    // other rows begins a column: the row reads it apart from the text before it.
+    bool opens_code_column = false;
     std::shared_ptr<const std::string> fallback_base;
     // The BDC operations whose ActualText the run shows, in content order.
     std::vector<std::size_t> actual_text_markers;

@@ -159,6 +159,9 @@ struct TextOperation {
     bool all_codes_mapped = true;
     bool actual_text_rtl = false;
     bool from_actual_text = false;
+    // A piece of a table row's string parted at a gutter where the code set in the rows
+    // of its table begins a column: it stands apart from the piece before it.
+    bool opens_code_column = false;
     // The BDC operations whose ActualText this record shows, outermost first.
     std::vector<std::size_t> actual_text_markers;
     std::vector<PlacedGlyph> glyphs;  // in drawing order, when the walk places glyphs
