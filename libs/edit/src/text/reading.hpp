@@ -178,9 +178,8 @@ bool other_text_beside(const Paragraph& paragraph, std::span<const TextRun> runs
 // the column it stands in, or, short of that edge, the left edge of other text on its line
 // (`other`, the run there). The column's edge is where the lines of the page's other text
 // that span the row end (a line's pieces less than 0.8 of their size apart, so that a
-// gutter parts two columns; lines of the row's table cell only): the end of the first
-// line, of the text under the row nearest first and then of the text above it, that two
-// other lines share. None where neither is found, or the paragraph is no one row.
+// gutter parts two columns; lines of the row's table cell only): the end most of them
+// share, three at least. None where neither is found, or the paragraph is no one row.
 struct RowEnd {
     double x = 0;
     const TextRun* other = nullptr;

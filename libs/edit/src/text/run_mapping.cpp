@@ -495,28 +495,24 @@ std::optional<RowEnd> row_end_on_right(const Paragraph& paragraph, std::span<con
         }
     }
     std::erase_if(lines, [&](const Line& l) { return !(l.x0 <= box.x0 + tolerance && l.x1 >= box.x1 - tolerance); });
-    // The text the row heads, nearest first, then the text above it: the first of its lines
-    // whose end two other lines share gives the column's edge; of the ends near it, the
-    // one most lines end at exactly (a row set a little short, Ghostscript's, is no edge),
-    // of those the nearest.
-    std::ranges::stable_sort(lines, {}, [&](const Line& l) {
-        return std::pair(l.baseline > main.baseline, std::fabs(l.baseline - main.baseline));
-    });
+    // The end most lines share, within a quarter of the size, three at least (a few short
+    // rows of ragged text or of a table may end together by chance); of ends as common,
+    // the one most lines end at exactly (a row set a little short, Ghostscript's, is no
+    // edge), then the nearest.
     const auto ending_at = [&](double x, double within) {
         return std::ranges::count_if(lines, [&](const Line& l) { return std::fabs(l.x1 - x) < within; });
     };
     constexpr double kExactly = 0.05;
     constexpr std::ptrdiff_t kLinesAtEdge = 3;
     std::optional<double> edge;
-    for (const Line& line : lines) {
-        if (ending_at(line.x1, tolerance) < kLinesAtEdge) continue;
-        edge = line.x1;
-        for (const Line& near : lines) {
-            if (!(std::fabs(near.x1 - line.x1) < tolerance)) continue;
-            const auto exact = ending_at(near.x1, kExactly), best = ending_at(*edge, kExactly);
-            if (exact > best || (exact == best && near.x1 < *edge)) edge = near.x1;
+    std::pair<std::ptrdiff_t, std::ptrdiff_t> most{0, 0};
+    for (const Line& candidate : lines) {
+        const std::pair ending{ending_at(candidate.x1, tolerance), ending_at(candidate.x1, kExactly)};
+        if (ending.first < kLinesAtEdge) continue;
+        if (ending > most || (ending == most && edge && candidate.x1 < *edge)) {
+            most = ending;
+            edge = candidate.x1;
         }
-        break;
     }
     RowEnd end{edge ? std::max(*edge, box.x1) : std::numeric_limits<double>::infinity()};
     for (const TextRun* r : others) {
