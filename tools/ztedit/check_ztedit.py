@@ -68,6 +68,12 @@
   across the column rule, where they read apart), each row's other words where they were, and the two rows under "REPORTING BUGS" of ls's manual page set by
   groff -Tpdf (its widest row set closer than the font's widths by groff's kerning); a
   head cell grown into its column's rule is refused.
+- A numbered heading of one row made longer by a word runs on along its row as far as its
+  column's right edge: man-db's "5.1. GROFF" (its title a smaller piece of its own) and
+  multicol's "2.1 Balancing columns" (p. 3, the middle of three columns) pass --check and
+  qpdf --check, every other word where it was, the number and the title's start where
+  they were and its end inside the column (pdftotext -bbox); a title that would run past
+  the column's edge is refused with that reason.
 - man-db's contents (p. 25), groff's leader dots run together without spaces: each entry
   reads one paragraph with its page number (a show of its own or not); its title
   rewritten shorter or longer passes --check and qpdf --check, its number, title start
@@ -1158,6 +1164,65 @@ def glued_leaders_checks(ztedit, root):
               f"check --against groff's glued leaders of {name}: {r.stdout}{r.stderr}")
 
 
+# A one-row numbered heading rewritten with one word changed: (file, page, its text, the
+# word, the new word, its column's right edge, the refusal or None).
+HEADING_ROW_REWRITES = (
+    ("man-db", 15, "5.1. GROFF", "GROFF", "GROFF-BASED", 504.01, None),
+    ("man-db", 15, "5.1. GROFF", "GROFF", "GROFFS", 504.01, None),
+    (TEXDOC + "latex/tools/multicol.pdf", 3, "2.1 Balancing columns", "columns", "columns!", 376.86, None),
+    (TEXDOC + "latex/tools/multicol.pdf", 3, "2.1 Balancing columns", "Balancing", "Rebalancing", 376.86,
+     "the heading would run past the right edge of its column at 376.9"),
+    ("man-db", 15, "5.1. GROFF", "GROFF",
+     "GROFF-TROFF-NROFF-EQN-TBL-PIC-REFER-GRAP-SOELIM-GRODVI-GROTTY-GROPS-GROLJ4-GROHTML", 504.01,
+     "the heading would run past the right edge of its column at 504.0"),
+)
+
+
+def heading_row_checks(ztedit, manual, root):
+    """A numbered heading of one row made longer runs on along its row as far as its
+    column's right edge (HEADING_ROW_REWRITES): man-db's "5.1. GROFF" (its title a 9-point
+    piece of its own beside the 10-point number) and multicol's "2.1 Balancing columns" in
+    the middle of three columns, with a "!" its subset lacks. Each passes --check and qpdf
+    --check, pdftotext reads every word outside it where it was, the heading's words on its
+    row, its number and title's first word where they were (the white after the number
+    kept), the title at its old top (its piece's own size) and its end inside the column.
+    A title that would run past the column's edge is refused with that reason, no file
+    written."""
+    for pdf, page, start, old, new, edge, refusal in HEADING_ROW_REWRITES:
+        pdf = manual if pdf == "man-db" else pdf
+        what = f"{os.path.basename(pdf)} p. {page} {start!r} with {new!r}"
+        listed = json.loads(run(ztedit, "paragraphs", pdf, str(page), "--json").stdout)
+        found = [p for p in listed if p["text"] == start]
+        check(found and len(found[0]["rows"]) == 1, f"{what}: the heading reads as one row: {found}")
+        if not found:
+            continue
+        text = start.replace(old, new, 1)
+        out = os.path.join(root, "heading_row.pdf")
+        if os.path.exists(out):
+            os.remove(out)
+        if refusal:
+            r = run(ztedit, "rewrite", pdf, str(page), str(found[0]["paragraph"]), text, out, "--check")
+            check(r.returncode != 0 and refusal in r.stderr and not os.path.exists(out),
+                  f"{what} is refused with the reason, no file written: {r.stdout}{r.stderr}")
+            continue
+        words = rewritten_words(ztedit, pdf, page, found[0], text, out, what)
+        if not words:
+            continue
+        box, before, after = words
+
+        def row(page_words):
+            return sorted((w for w in page_words if abs(w[2] - box[1]) < 2 and box[0] - 0.5 <= w[1] < edge),
+                          key=lambda w: w[1])
+        was, now = row(before), row(after)
+        check([w[0] for w in now] == text.split(), f"{what}: pdftotext reads the row {[w[0] for w in now]}")
+        if len(now) < 2 or len(was) < 2:
+            continue
+        check(abs(now[0][1] - was[0][1]) < 0.05 and abs(now[1][1] - was[1][1]) < 0.05,
+              f"{what}: the number at {now[0][1]}, the title at {now[1][1]}; they were at {was[0][1]}, {was[1][1]}")
+        check(abs(now[-1][2] - was[-1][2]) < 0.05, f"{what}: the title's top {now[-1][2]}, {was[-1][2]} before")
+        check(now[-1][3] <= edge, f"{what}: the title ends at {now[-1][3]}, past the column's edge {edge}")
+
+
 def rewrite_table_checks(ztedit, ztocr, root):
     scan = scan_turned_270(root, "scan", BTXDOC, "1", ztocr)
     scan_reading_checks(ztedit, scan)
@@ -1169,6 +1234,7 @@ def rewrite_table_checks(ztedit, ztocr, root):
     groff_contents_checks(ztedit, manual, root)
     moved_contents_checks(ztedit, manual, root)
     glued_leaders_checks(ztedit, root)
+    heading_row_checks(ztedit, manual, root)
     made = {scan: 2, slanted: 3, manual: 2}
     added_rows = (inserted_after_symbol_rows() + ligature_rows() + title_rows() + spanning_note_rows()
                   + default_width_rows() + angle_bracket_rows() + computer_modern_borrowed_rows()

@@ -2783,5 +2783,87 @@ TEST_F(ParagraphOutside, ARowInAFaceWithoutASpaceKeepsThePagesSpacesWhenAWordCha
     }
 }
 
+// A numbered heading of one row made longer by one word runs on along its row as far as
+// its column's right edge: man-db's manual (groff's, made a PDF by Ghostscript) p. 15
+// "5.1. GROFF", its number in 10-point Times-Bold and its title a 9-point piece of its
+// own, and multicol's "2.1 Balancing columns" (p. 3), in the middle of three columns
+// whose text ends at 376.86, a title whose new "!" the page's subset lacks. Rewritten,
+// each passes the check of every other glyph and covers nothing, and qpdf finds the file
+// sound; pdftotext -bbox reads the heading's words on its row, the number and the title's
+// first word where they were (the white the page set after the number kept), the title at
+// the top it had (its piece's own size), its end inside the column, and every other word
+// of the page where it was. A title that would run past the column's edge is refused with
+// that reason.
+TEST_F(ParagraphOutside, AOneRowHeadingMadeLongerRunsOnToItsColumnsEdgeOrIsRefused) {
+    const std::string manual = ghostscript_manual(dir);
+    ASSERT_FALSE(manual.empty());
+    const std::string multicol = "/usr/share/doc/texlive-doc/latex/tools/multicol.pdf";
+    constexpr std::string_view kLongTitle =
+        "GROFF-TROFF-NROFF-EQN-TBL-PIC-REFER-GRAP-SOELIM-GRODVI-GROTTY-GROPS-GROLJ4-GROHTML";
+    struct Case {
+        const std::string& file;
+        std::uint64_t page;
+        std::string_view start, from, to;
+        double edge;  // the column's right edge
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {manual, 14, "5.1. GROFF", "GROFF", "GROFF-BASED", 504.01, nullptr},
+        {manual, 14, "5.1. GROFF", "GROFF", "GROFFS", 504.01, nullptr},
+        {multicol, 2, "2.1 Balancing columns", "columns", "columns!", 376.86, nullptr},
+        {multicol, 2, "2.1 Balancing columns", "Balancing", "Rebalancing", 376.86,
+         "the heading would run past the right edge of its column at 376.9"},
+        {manual, 14, "5.1. GROFF", "GROFF", kLongTitle, 504.01,
+         "the heading would run past the right edge of its column at 504.0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " " + std::string(c.to));
+        const int number = static_cast<int>(c.page) + 1;
+        if (c.refusal) {
+            cos::Document doc = testing::open_bytes(read_file(c.file));
+            const std::uint64_t index = paragraph_starting(doc, c.page, c.start);
+            std::string text = paragraphs_of(doc, c.page).at(index).text;
+            text.replace(text.find(c.from), c.from.size(), c.to);
+            const auto refused = rewrite_paragraph_checked(doc, c.page, index, text, {});
+            ASSERT_FALSE(refused);
+            EXPECT_NE(refused.error().message().find(c.refusal), std::string::npos) << refused.error().message();
+            continue;
+        }
+        const std::optional<CheckedRewrite> rewritten =
+            checked_word_rewrite(dir, c.file, c.page, c.start, c.from, c.to, "heading.pdf");
+        if (!rewritten) continue;
+        const Paragraph& paragraph = rewritten->before;
+        ASSERT_EQ(paragraph.text, c.start);
+        ASSERT_EQ(paragraph.rows.size(), 1u);
+        const std::vector<Word> was = poppler_words(c.file, number), got = poppler_words(rewritten->edited, number);
+        const double top = testing::page_height(testing::open_bytes(read_file(c.file)), c.page) - paragraph.bbox.y1;
+        const auto row_of = [&](const std::vector<Word>& page) {
+            std::vector<Word> row;
+            std::ranges::copy_if(page, std::back_inserter(row), [&](const Word& w) {
+                return std::fabs(w.box.y0 - top) < 2 && w.box.x0 >= paragraph.bbox.x0 - 0.5 && w.box.x0 < c.edge;
+            });
+            std::ranges::sort(row, {}, [](const Word& w) { return w.box.x0; });
+            return row;
+        };
+        const std::vector<Word> old_row = row_of(was), new_row = row_of(got);
+        std::vector<std::string> read;
+        for (const Word& w : new_row) read.push_back(w.text);
+        ASSERT_EQ(read, words_of(rewritten->text));
+        EXPECT_NEAR(new_row[0].box.x0, old_row[0].box.x0, 0.05) << "the number";
+        EXPECT_NEAR(new_row[1].box.x0, old_row[1].box.x0, 0.05) << "the title's first word";
+        EXPECT_NEAR(new_row[1].box.y0, old_row[1].box.y0, 0.05) << "the title's top";
+        EXPECT_NEAR(new_row.back().box.y0, old_row.back().box.y0, 0.05) << "the title's top";
+        EXPECT_LE(new_row.back().box.x1, c.edge) << "past the column's edge";
+        for (const Word& w : was) {
+            const auto same = [&](const Word& o) { return o.box.x0 == w.box.x0 && o.box.y0 == w.box.y0; };
+            if (std::ranges::any_of(old_row, same)) continue;
+            EXPECT_TRUE(std::ranges::any_of(got, [&](const Word& g) {
+                return g.text == w.text && std::fabs(g.box.x0 - w.box.x0) < 0.05 &&
+                       std::fabs(g.box.y1 - w.box.y1) < 0.05;
+            })) << "pdftotext no longer reads " << w.text << " at " << w.box.x0 << ", " << w.box.y1;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zantorel::edit

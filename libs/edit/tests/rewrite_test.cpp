@@ -532,6 +532,83 @@ TEST(RewriteParagraph, ARowOfCodeMadeLongerRunsOnToTheRightOrIsRefused) {
     }
 }
 
+// A numbered heading of one row in 12-point Times-Bold, its number a quad apart from its
+// title, over three rows of body text in Helvetica that end at the column's edge; drawn in
+// one piece or with its title a piece of its own in Helvetica, and with a note in 10 points
+// further right on its line, a little lower, or without. A title made longer runs on along
+// the heading's row as far as the column's edge (or the note): the number and the title's
+// start where they were, the title's letters in the face they were, on the heading's
+// baseline, every glyph of the other text where it was. A title that would run past the
+// edge or into the note is refused with the reason, the page left as it was.
+TEST(RewriteParagraph, AOneRowHeadingMadeLongerRunsOnAlongItsRowOrIsRefused) {
+    struct Case {
+        bool pieces;  // the title drawn apart from the number, in Helvetica
+        bool note;
+        const char* title;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {false, false, "Short title made longer", nullptr},
+        {true, false, "Short title made longer", nullptr},
+        {true, true, "Short title made longer", nullptr},
+        {false, false, "Short title made longer than the body text is wide", "past the right edge of its column"},
+        {true, false, "Short title made longer than the body text is wide", "past the right edge of its column"},
+        {false, true, "Short title made a great deal longer than it was", "would run into \u201Cnote\u201D"},
+        {true, true, "Short title made a great deal longer than it was", "would run into \u201Cnote\u201D"},
+    };
+    const std::string body = "(Body text of the page runs from the left margin out to here.)";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.title) + (c.pieces ? ", in pieces" : "") + (c.note ? ", a note beside it" : ""));
+        const std::string heading = c.pieces ? "BT /F2 12 Tf 72 730 Td (2.1) Tj 27 0 Td /F1 12 Tf (Short title) Tj ET "
+                                             : "BT /F2 12 Tf 72 730 Td [(2.1)-1000(Short title)] TJ ET ";
+        const std::string content = heading + "BT /F1 10 Tf 72 700 Td " + body + " Tj 0 -12 Td " + body +
+                                    " Tj 0 -12 Td " + body + " Tj ET" +
+                                    (c.note ? " BT /F1 10 Tf 300 726 Td (note) Tj ET" : "");
+        cos::Document doc = testing::open_pdf(testing::text_page({content}));
+        const std::vector<Paragraph> paragraphs = detect_paragraphs(testing::runs_of(doc), true);
+        const auto found = std::ranges::find(paragraphs, std::string("2.1 Short title"), &Paragraph::text);
+        ASSERT_NE(found, paragraphs.end());
+        const std::vector<DrawnGlyph> before = drawn_glyphs(doc);
+        const auto on_heading = [](const DrawnGlyph& g) { return std::fabs(g.y - 730) < 0.01; };
+        const auto title_start = [&](const std::vector<DrawnGlyph>& glyphs) {
+            const auto s =
+                std::ranges::find_if(glyphs, [&](const DrawnGlyph& g) { return on_heading(g) && g.text == U"S"; });
+            return s == glyphs.end() ? 0.0 : s->x;
+        };
+        const std::string text = std::string("2.1 ") + c.title;
+        auto note = rewrite_paragraph(doc, 0, static_cast<std::uint64_t>(found - paragraphs.begin()), text, {});
+        if (refused_with(note, c.refusal)) {
+            EXPECT_EQ(drawn_glyphs(doc).size(), before.size());
+            continue;
+        }
+        ASSERT_TRUE(note) << note.error().message();
+        const std::vector<DrawnGlyph> after = drawn_glyphs(doc);
+        for (const DrawnGlyph& g : before) {
+            if (on_heading(g)) continue;
+            EXPECT_TRUE(std::ranges::any_of(after, [&](const DrawnGlyph& a) {
+                return a.text == g.text && std::fabs(a.x - g.x) < 0.01 && std::fabs(a.y - g.y) < 0.01;
+            })) << g.x << ", " << g.y;
+        }
+        // The heading on its row, the number and the title where they began, each in its face.
+        std::string read;
+        double right = 0;
+        for (const DrawnGlyph& g : after)
+            if (on_heading(g)) {
+                for (char32_t ch : g.text) read += static_cast<char>(ch);
+                right = std::max(right, g.x + g.size * 0.5);
+                const bool number = g.x < title_start(after) - 0.01;
+                EXPECT_EQ(g.font, number || !c.pieces ? "F2" : "F1") << static_cast<char>(g.text.front());
+            }
+        std::string wanted = text;
+        std::erase(wanted, ' ');
+        EXPECT_EQ(read, wanted);
+        EXPECT_NEAR(std::ranges::min(after, {}, &DrawnGlyph::x).x, 72, 0.01);
+        EXPECT_NEAR(title_start(after), title_start(before), 0.01);
+        EXPECT_EQ(after.size(), before.size() + wanted.size() - std::string("2.1Shorttitle").size())
+            << "a glyph of the heading set on another row";
+    }
+}
+
 TEST(RewriteParagraph, QuoteOperatorsKeepTheirLineMoves) {
     // A paragraph of two lines shown with ' followed by a line of another size in
     // the same text object: the line moves of the removed lines stay, so the third

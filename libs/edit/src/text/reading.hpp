@@ -190,6 +190,20 @@ enum class RowSide { Left, Right };
 // line (at a logo, say) and the rest of the line begins another piece.
 bool other_text_beside(const Paragraph& paragraph, std::span<const TextRun> runs, std::size_t row, RowSide side);
 
+// Where a paragraph of one row may run on to the right along its line: the right edge of
+// the column it stands in, or, short of that edge, the left edge of other text on its line
+// (`other`, the run there). The column's edge is where the lines of the page's other text
+// that span the row end (a line's pieces less than 0.8 of their size apart, so that a
+// gutter parts two columns; lines of the row's table cell only): the end most of them
+// share, three at least. None where neither is found, or the paragraph is no one row.
+struct RowEnd {
+    double x = 0;
+    const TextRun* other = nullptr;
+};
+std::optional<RowEnd> row_end_on_right(const Paragraph& paragraph, std::span<const TextRun> runs);
+// Why a heading of one row can't be written: its text would have to go past `end`.
+std::string heading_overrun(const RowEnd& end);
+
 // Whether the paragraph's rows stand centred on it: their left edges and their right
 // edges spread over more than half the text's size `size` (or apart at all, in a column
 // more than four sizes wider, centred in it: centred_column) while each row's middle lies

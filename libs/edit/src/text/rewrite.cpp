@@ -971,6 +971,10 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
     if (paragraph.rows.size() == 1 && detail::same_angle(paragraph.angle, 0))
         in.number_white = detail::white_after_number(
             row_glyphs(document, *reading, detail::placed_operations(document, *reading), sources), std::max(first.size, 1.0));
+    // A heading of one row left where it is runs on along its line as far as its column goes.
+    if (in.number_white && !params.offset && !params.width && !params.alignment)
+        if (const std::optional<detail::RowEnd> end = detail::row_end_on_right(paragraph, runs))
+            in.heading_end = detail::SingleStyleInput::HeadingEnd{end->x, detail::heading_overrun(*end)};
     in.crop = content::page_crop_box(reading->page.dict, document);
     in.params = params;
     const bool right_to_left = text_base_direction(in.text);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -457,6 +459,81 @@ bool other_text_beside(const Paragraph& paragraph, std::span<const TextRun> runs
         if (std::fabs(r.baseline - first.baseline) < 0.2 * size && beside) return true;
     }
     return false;
+}
+
+std::optional<RowEnd> row_end_on_right(const Paragraph& paragraph, std::span<const TextRun> runs) {
+    if (paragraph.rows.size() != 1 || paragraph.rows.front().empty() || paragraph.rows.front().front() >= runs.size())
+        return std::nullopt;
+    const std::vector<std::size_t>& own = paragraph.rows.front();
+    const TextRun& main = runs[row_main_run(own, runs)];
+    const geom::Rect box = row_box(own, runs);
+    const double size = std::max(main.size, 1.0), tolerance = 0.25 * size;
+    constexpr double kPiecesApart = 0.8;  // of the size: wider white parts two columns
+    struct Line {
+        double baseline, x0, x1;
+    };
+    std::vector<const TextRun*> others;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const TextRun& r = runs[i];
+        if (std::ranges::find(paragraph.runs, i) == paragraph.runs.end() && r.cell == main.cell &&
+            !base::trim_white_space(r.text).empty() && std::isfinite(r.baseline))
+            others.push_back(&r);
+    }
+    std::ranges::stable_sort(others, {}, [](const TextRun* r) { return r->bbox.x0; });
+    std::vector<Line> lines;
+    for (const TextRun* r : others) {
+        const double apart = kPiecesApart * std::max(r->size, 1.0);
+        const auto line = std::ranges::find_if(lines, [&](const Line& l) {
+            return std::fabs(l.baseline - r->baseline) < 0.25 * std::max(r->size, 1.0) && r->bbox.x0 < l.x1 + apart &&
+                   r->bbox.x1 > l.x0 - apart;
+        });
+        if (line == lines.end()) {
+            lines.push_back({r->baseline, r->bbox.x0, r->bbox.x1});
+        } else {
+            line->x0 = std::min(line->x0, r->bbox.x0);
+            line->x1 = std::max(line->x1, r->bbox.x1);
+        }
+    }
+    std::erase_if(lines, [&](const Line& l) { return !(l.x0 <= box.x0 + tolerance && l.x1 >= box.x1 - tolerance); });
+    // The end most lines share, within a quarter of the size, three at least (a few short
+    // rows of ragged text or of a table may end together by chance); of ends as common,
+    // the one most lines end at exactly (a row set a little short, Ghostscript's, is no
+    // edge), then the nearest.
+    const auto ending_at = [&](double x, double within) {
+        return std::ranges::count_if(lines, [&](const Line& l) { return std::fabs(l.x1 - x) < within; });
+    };
+    constexpr double kExactly = 0.05;
+    constexpr std::ptrdiff_t kLinesAtEdge = 3;
+    std::optional<double> edge;
+    std::pair<std::ptrdiff_t, std::ptrdiff_t> most{0, 0};
+    for (const Line& candidate : lines) {
+        const std::pair ending{ending_at(candidate.x1, tolerance), ending_at(candidate.x1, kExactly)};
+        if (ending.first < kLinesAtEdge) continue;
+        if (ending > most || (ending == most && edge && candidate.x1 < *edge)) {
+            most = ending;
+            edge = candidate.x1;
+        }
+    }
+    RowEnd end{edge ? std::max(*edge, box.x1) : std::numeric_limits<double>::infinity()};
+    for (const TextRun* r : others) {
+        const bool on_line = r->bbox.y0 < box.y1 - 0.2 * size && r->bbox.y1 > box.y0 + 0.2 * size;
+        if (on_line && r->bbox.x0 >= box.x1 - 0.5 * size && r->bbox.x0 < end.x) end = {r->bbox.x0, r};
+    }
+    if (!std::isfinite(end.x)) return std::nullopt;
+    return end;
+}
+
+std::string heading_overrun(const RowEnd& end) {
+    const auto number = [](double v) {
+        char out[32];
+        std::snprintf(out, sizeof out, "%.1f", v);
+        return std::string(out);
+    };
+    if (end.other)
+        return "the heading would run into \u201c" + std::string(base::trim_white_space(end.other->text)) +
+               "\u201d at (" + number(end.other->bbox.x0) + ", " + number(end.other->baseline) +
+               "); a heading is not wrapped";
+    return "the heading would run past the right edge of its column at " + number(end.x) + "; a heading is not wrapped";
 }
 
 bool row_ends_flush(const Paragraph& paragraph, std::span<const TextRun> runs, std::size_t row) {

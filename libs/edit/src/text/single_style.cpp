@@ -66,14 +66,12 @@ struct Segment {
     double x0 = 0, x1 = 0, y = 0;
 };
 
-// Whether the word numbers a section, an entry or an item: digits, with dots between or
-// after them ("4", "2.1", "3.").
+}  // namespace
+
 bool section_number(std::string_view word) {
     return !word.empty() && word.front() >= '0' && word.front() <= '9' &&
            std::ranges::all_of(word, [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
 }
-
-}  // namespace
 
 std::optional<std::vector<FontPiece>> PieceEncoder::operator()(std::string_view line) const {
     if (fallback) return split_into_fallback_runs(*fallback, line);
@@ -121,6 +119,8 @@ bool turned(const SingleStyleInput& in) {
     return std::fabs(m.b) > 0.001 * std::hypot(m.a, m.b);
 }
 
+bool heads_a_section(const SingleStyleInput& in);
+
 }  // namespace
 
 EditResult<double> paragraph_line_width(const SingleStyleInput& in, bool rtl_single_run) {
@@ -134,6 +134,8 @@ EditResult<double> paragraph_line_width(const SingleStyleInput& in, bool rtl_sin
         width = std::clamp(*in.params.width, least, kMaxFrameSize);
     } else if (rtl_single_run && along_x) {
         width = larger(larger(own, least), (in.box.x1 + in.move.x) - (in.crop.x0 + 36));
+    } else if (along_x && heads_a_section(in)) {
+        width = larger(larger(own, least), in.heading_end->x - in.box.x0);
     } else if (in.source_runs.size() == 1 && along_x) {
         width = larger(larger(own, least), (in.crop.x1 - 36) - (in.box.x0 + in.move.x));
     } else {
@@ -668,6 +670,13 @@ NumberGap number_gap(const SingleStyleInput& in, const LineMeasure& measure, std
     return {white, widened};
 }
 
+// Whether the text is a heading of one row whose end along its line is known: its number
+// keeps the white the page set after it, wider than a space.
+bool heads_a_section(const SingleStyleInput& in) {
+    return in.heading_end && !in.params.width &&
+           number_gap(in, line_measure(in), in.params.alignment, false).widened > 0;
+}
+
 }  // namespace
 
 std::optional<double> white_after_number(std::span<const CellGlyph> glyphs, double size) {
@@ -731,8 +740,12 @@ EditResult<OperationList> single_style_operations(const SingleStyleInput& in) {
     OperationList out = opening_operations(in, state);
 
     const NumberGap number = number_gap(in, measure, alignment, right_to_left);
-    const std::vector<std::string> lines =
-        wrap_words_to_width(in.text, wrap_width(in, measure, *width) + 0.5 - number.widened, measure);
+    const double room = wrap_width(in, measure, *width) + 0.5 - number.widened;
+    const std::vector<std::string> lines = wrap_words_to_width(in.text, room, measure);
+    // A heading is not wrapped: it runs on along its line as far as its column goes.
+    if (number.widened > 0 && heads_a_section(in) &&
+        (lines.size() > 1 || (!lines.empty() && measure_line_width(lines.front(), measure) > room)))
+        return edit_failure(in.heading_end->overrun);
     std::vector<Segment> underline;
     double previous_offset = 0, previous_tw = 0;
     std::string current_font = in.starting_font;

@@ -48,8 +48,19 @@ struct SingleStyleInput {
     // User space: the white the page set after a heading number opening the text, kept
     // where wider than a space.
     std::optional<double> number_white;
+    // A heading of one row, its number set apart (number_white): how far it may run on
+    // along its line, user space x, and why it can't go further. Such a heading is not
+    // wrapped.
+    struct HeadingEnd {
+        double x = 0;
+        std::string overrun;
+    };
+    std::optional<HeadingEnd> heading_end;
 };
 
+// Whether the word numbers a section, an entry or an item: digits, with dots between or
+// after them ("4", "2.1", "3.").
+bool section_number(std::string_view word);
 // How the lines are measured.
 LineMeasure line_measure(const SingleStyleInput& in);
 // The largest width of a line, user space; fails when it is not a number, or when

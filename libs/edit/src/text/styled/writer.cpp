@@ -196,6 +196,7 @@ private:
     void keep_wide_gaps();
     void keep_label_gap();
     void keep_heading_gap();
+    bool keep_number_gap();
     void widen_space_to(std::size_t from, std::size_t to, double kept);
     void set_shaped_lines_in_one_face(std::vector<std::size_t>& fallback_items);
     EditResult<void> make_fallback_glyphs(std::span<const std::size_t> fallback_items);
@@ -346,6 +347,8 @@ private:
     bool shared_break_flush_ = false;
     std::optional<std::size_t> shared_line_;
     std::optional<double> column_edge_;  // column_edge
+    // A heading of one row, its number set apart: where it may run on to, and no further.
+    std::optional<detail::RowEnd> heading_end_;
     bool code_ = false;  // a block of code, each row of which keeps its author's break
     std::vector<CodeRowEnd> code_ends_;  // by row, when code_
     bool shrink_ = false;    // the lines may close their spaces up as justified text does
@@ -872,6 +875,31 @@ void StyledWriter::keep_heading_gap() {
         run_at(items_[last].run).resource == run_at(items_[next].run).resource)
         return;
     widen_space_to(item, next, *wide);
+}
+
+// A paragraph of one row that opens with a number set apart from its title by more
+// white than a space (a section heading: TeX sets a quad there, groff two spaces) keeps
+// that white as the page set it, when the new text opens with the same number: the
+// title starts where it did. Whether it is such a heading.
+bool StyledWriter::keep_number_gap() {
+    if (!keeps_positions() || alignment_ != TextAlign::Left || paragraph_.rows.size() != 1 ||
+        fonts::first_char_needing_shaping(text_))
+        return false;
+    const RowGaps source = source_gaps(0);
+    if (source.gaps.empty() || !std::isfinite(source.gaps.front()) || !detail::section_number(source.words.front()))
+        return false;
+    std::size_t number = 0;
+    while (number < items_.size() && !base::is_white_space(items_[number].c)) ++number;
+    std::size_t next = number;
+    while (next < items_.size() && items_[next].c == U' ') ++next;
+    if (number == 0 || next == number || next == items_.size() ||
+        text_of(std::span(items_).first(number)) != source.words.front())
+        return false;
+    const double size = std::max(reference().size, 1.0);
+    const double scale = resized() ? *style_.font_size / size : 1;
+    widen_space_to(number, next, source.gaps.front() * scale);
+    constexpr double kWider = 0.1;  // of the size: a gap the eye tells from a space
+    return items_[number].widen > kWider * size * scale;
 }
 
 // A line of text that needs a shaper is set in one face, as a shaper sets a line: when
@@ -1931,8 +1959,15 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
     keep_label_gap();
     keep_heading_gap();
     find_hyphen_breaks();
+    const bool heading = keep_number_gap();
 
     column_edge_ = column_edge();
+    // An upright heading runs on along its line as far as its column goes, and is not wrapped.
+    if (heading && detail::same_angle(paragraph_.angle, 0))
+        if (const std::optional<detail::RowEnd> end = detail::row_end_on_right(paragraph_, page_runs_)) {
+            heading_end_ = end;
+            column_edge_ = end->x;
+        }
     if (code_) code_ends_ = code_row_ends();
     double base = right_edge(paragraph_.rows.size()) - paragraph_.bbox.x0;
     if (paragraph_.invisible || std::isnan(base)) {
@@ -1954,6 +1989,9 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
         shrink_ = true;
         if (auto broken = break_lines(); !broken) return std::unexpected(broken.error());
     }
+    if (heading_end_ && (lines_.size() > 1 || overfull_) &&
+        std::ranges::none_of(items_, [](const GlyphItem& g) { return g.c == U'\n'; }))
+        return edit_failure(detail::heading_overrun(*heading_end_));
     if (continued_ && lines_.size() > paragraph_.rows.size() && !carry_in_front()) {
         continued_->outgrown = true;
         return std::optional<std::string>();
