@@ -928,7 +928,9 @@ def ghostscript_manual_rewrite_checks(ztedit, manual, root):
     (p. 7), bullet items whose bullet stands apart from its word by the letter spacing of
     the piece drawing the bullet and the word's first letter (p. 3), the cells of the ruled
     tables on pp. 12 and 14, head and body rows (set apart by the word or letter spacing of
-    one piece across the column rules, which part them) and, in ls's manual page set by groff -Tpdf, p. 4's two rows under "REPORTING BUGS",
+    one piece across the column rules, which part them) and, in ls's manual page set by
+    groff -Tpdf, p. 4's two rows under "REPORTING BUGS"
+    (a word of the first, the widest, made wider keeps the break groff's author asked for),
     rewritten with one word changed pass --check and qpdf --check, pdftotext reads every
     word outside the paragraph where it was and the new words, and a one-row paragraph's
     words before the change where they were; each heading's title starts as far after its
@@ -957,7 +959,8 @@ def ghostscript_manual_rewrite_checks(ztedit, manual, root):
              (manual, 14, "gz", "gz", "gx", "row"),
              (manual, 14, "Z", "Z", "X", "row"),
              (page_man, 4, "GNU coreutils online help", "translation", "spelling", None),
-             (page_man, 4, "GNU coreutils online help", "bugs", "errors", None))
+             (page_man, 4, "GNU coreutils online help", "bugs", "errors", None),
+             (page_man, 4, "GNU coreutils online help", "online", "onlime", None))
     for pdf, page, start, old, new, row in cases:
         what = f"{os.path.basename(pdf)} p. {page} {start!r}"
         listed = json.loads(run(ztedit, "paragraphs", pdf, str(page), "--json").stdout)

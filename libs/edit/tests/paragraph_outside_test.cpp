@@ -2492,6 +2492,10 @@ TEST_F(ParagraphOutside, ARuledTablesRowDrawnInOneStringAcrossItsColumnRulesRead
 // finds the file sound. The item's
 // text after its label, and its second row, start at the edge of its text, where its
 // second row started; each heading's title starts as far after its number as it did.
+// A word of ls's widest row made a little wider keeps the rows' breaks groff's author
+// asked for: every other word of the paragraph on its row, those before the change and
+// on the other row where they were (within a quarter point: the writer spreads groff's
+// kerns over the glyphs of a row it sets again).
 TEST_F(ParagraphOutside, GroffManualsKeepTheRestOfThePageWhenAWordChanges) {
     const std::string manual = ghostscript_manual(dir), ls = dir.file("ls.pdf");
     ASSERT_FALSE(manual.empty());
@@ -2502,6 +2506,7 @@ TEST_F(ParagraphOutside, GroffManualsKeepTheRestOfThePageWhenAWordChanges) {
         std::uint64_t page;
         std::string_view start, from, to;
         bool alone;  // the paragraph is that text alone, one row
+        bool rows_kept = false;  // every other word of the paragraph stays on its row
     };
     const Case cases[] = {
         {manual, 6, "2.2. Selecting a section type", "section", "sectoin", true},
@@ -2526,6 +2531,7 @@ TEST_F(ParagraphOutside, GroffManualsKeepTheRestOfThePageWhenAWordChanges) {
         {manual, 13, "z", "z", "y", true},
         {ls, 3, "GNU coreutils online help", "translation", "spelling", false},
         {ls, 3, "GNU coreutils online help", "bugs", "errors", false},
+        {ls, 3, "GNU coreutils online help", "online", "onlime", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.start) + ": " + std::string(c.to));
@@ -2554,6 +2560,19 @@ TEST_F(ParagraphOutside, GroffManualsKeepTheRestOfThePageWhenAWordChanges) {
         const std::string read = squeezed(run("pdftotext -f " + std::to_string(number) + " -l " + std::to_string(number) +
                                               " '" + edited + "' -").output);
         EXPECT_NE(read.find(std::string(c.to)), std::string::npos) << read.substr(0, 1500);
+        if (c.rows_kept) {
+            // The changed word's row, where pdftotext read it, and how far along it.
+            const auto changed = std::ranges::find_if(was, [&](const Word& w) { return !outside(w) && w.text == c.from; });
+            ASSERT_NE(changed, was.end()) << c.from;
+            for (const Word& w : was) {
+                if (outside(w) || &w == &*changed) continue;
+                const bool moves = std::fabs(w.box.y0 - changed->box.y0) < 0.05 && w.box.x0 > changed->box.x0;
+                EXPECT_TRUE(std::ranges::any_of(got, [&](const Word& g) {
+                    return g.text == w.text && std::fabs(g.box.y0 - w.box.y0) < 0.05 &&
+                           (moves || std::fabs(g.box.x0 - w.box.x0) < 0.25);
+                })) << "pdftotext no longer reads " << w.text << " on its row at " << w.box.x0 << ", " << w.box.y0;
+            }
+        }
         if (c.alone) {
             // Its spaces no wider than the page set them: Ghostscript's letter and word
             // spacings of one piece are not given to all of them.

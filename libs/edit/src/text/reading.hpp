@@ -226,6 +226,16 @@ bool rows_set_flush(const Paragraph& paragraph, std::span<const TextRun> runs, s
 // under a title). None when no such line.
 std::optional<double> centred_column(const Paragraph& paragraph, std::span<const TextRun> runs, double size);
 
+// The right edge of the text the paragraph stands in, its size `size`: where the most
+// lines of the page's other text that span it end, two at least, as the lines of a
+// justified column do; else where the widest of them ends; else where the page's other
+// text that begins left of the paragraph's right edge ends furthest right.
+double text_right_edge(const Paragraph& paragraph, std::span<const TextRun> runs, double size);
+
+// Whether the paragraph's rows are ragged: each row but the last set with spaces as wide
+// as its last row's, none stretched or shrunk to fill a measure as justified rows are.
+bool rows_set_ragged(const Paragraph& paragraph, std::span<const TextRun> runs);
+
 // Whether a paragraph of one row stands centred over or under the nearest line of other
 // text within three of its sizes `size` (a title over its authors, a date under them):
 // their middles within `size` of each other, both edges more than half of it apart.

@@ -641,6 +641,94 @@ bool centred_over_line_beside(const Paragraph& paragraph, std::span<const TextRu
     return false;
 }
 
+// The right edge of the text the paragraph stands in: where the most lines of the page's
+// other text that span it (from its left edge or further left to its right edge or
+// further right; a line's pieces less than two sizes apart, so that a gutter parts two
+// columns) end, two at least, as the lines of a justified column do; else where the
+// widest of them ends; else where the page's other text that begins left of the
+// paragraph's right edge ends furthest right (notes in the margin left out).
+double text_right_edge(const Paragraph& paragraph, std::span<const TextRun> runs, double text_size) {
+    const double size = std::max(text_size, 1.0);
+    const double tolerance = 0.25 * size;
+    struct Line {
+        double baseline, x0, x1;
+    };
+    std::vector<Line> lines;
+    double furthest = paragraph.bbox.x1;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const TextRun& r = runs[i];
+        if (std::ranges::find(paragraph.runs, i) != paragraph.runs.end() || base::trim_white_space(r.text).empty())
+            continue;
+        if (r.bbox.x0 < paragraph.bbox.x1) furthest = std::max(furthest, r.bbox.x1);
+        const auto line =
+            std::ranges::find_if(lines, [&](const Line& l) {
+                return std::fabs(l.baseline - r.baseline) < tolerance && r.bbox.x0 < l.x1 + 2 * size &&
+                       r.bbox.x1 > l.x0 - 2 * size;
+            });
+        if (line == lines.end()) {
+            lines.push_back({r.baseline, r.bbox.x0, r.bbox.x1});
+        } else {
+            line->x0 = std::min(line->x0, r.bbox.x0);
+            line->x1 = std::max(line->x1, r.bbox.x1);
+        }
+    }
+    std::erase_if(lines, [&](const Line& l) {
+        return !(l.x0 <= paragraph.bbox.x0 + tolerance && l.x1 >= paragraph.bbox.x1 - tolerance);
+    });
+    if (lines.empty()) return furthest;
+    std::optional<double> edge;
+    std::size_t most = 0;
+    for (const Line& candidate : lines) {
+        const auto ending = static_cast<std::size_t>(
+            std::ranges::count_if(lines, [&](const Line& l) { return std::fabs(l.x1 - candidate.x1) < tolerance; }));
+        if (ending > most || (ending == most && candidate.x1 > *edge)) {
+            most = ending;
+            edge = candidate.x1;
+        }
+    }
+    return most >= 2 ? *edge : std::ranges::max(lines, {}, &Line::x1).x1;
+}
+
+namespace {
+
+// How wide the row's spaces are on average, in its size: what the spaces of its runs take
+// and the gaps between runs that stand apart, over the spaces they make. None where the
+// page does not tell what a run's spaces take, or the row has no space.
+std::optional<double> row_space(const std::vector<std::size_t>& row, std::span<const TextRun> runs) {
+    double white = 0, spaces = 0, size = 0;
+    const TextRun* previous = nullptr;
+    for (std::size_t index : row) {
+        if (index >= runs.size()) continue;
+        const TextRun& r = runs[index];
+        const auto inside = std::ranges::count(base::trim_white_space(r.text), ' ');
+        if (inside > 0 && !(r.gaps > 0)) return std::nullopt;
+        white += r.gaps;
+        spaces += static_cast<double>(inside);
+        if (previous && r.bbox.x0 - previous->bbox.x1 > 0.12 * r.size) {
+            white += r.bbox.x0 - previous->bbox.x1;
+            ++spaces;
+        }
+        size = std::max(size, r.size);
+        previous = &r;
+    }
+    if (spaces == 0 || !(size > 0)) return std::nullopt;
+    return white / spaces / size;
+}
+
+}  // namespace
+
+bool rows_set_ragged(const Paragraph& paragraph, std::span<const TextRun> runs) {
+    const auto& rows = paragraph.rows;
+    if (rows.size() < 2) return false;
+    const std::optional<double> last = row_space(rows.back(), runs);
+    if (!last) return false;
+    constexpr double kSameSpace = 0.02;  // of the size: a stretch no justified row is set so close to
+    return std::ranges::all_of(rows.begin(), rows.end() - 1, [&](const std::vector<std::size_t>& row) {
+        const std::optional<double> space = row_space(row, runs);
+        return space && std::fabs(*space - *last) < kSameSpace;
+    });
+}
+
 std::string with_row_breaks_kept(const Paragraph& paragraph, std::string_view new_text,
                                  std::span<const std::size_t> ended, BreaksKept kept) {
     std::string out(new_text);
@@ -739,12 +827,17 @@ std::vector<std::size_t> rows_ended_early(const Paragraph& paragraph, std::span<
         return centred_rows_ended(paragraph, runs, size);
     // A block of code: each row is a line its author ended.
     if (detail::set_as_code(runs, paragraph)) return all_rows_but_the_last(paragraph, runs);
+    // Ragged rows were set in the text they stand in, whose lines may reach further than
+    // the paragraph's widest row (groff's rows ended by a break its author asked for).
+    const double edge = detail::rows_set_ragged(paragraph, runs)
+                            ? std::max(paragraph.bbox.x1, detail::text_right_edge(paragraph, runs, size))
+                            : paragraph.bbox.x1;
     for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
         if (rows[i + 1].empty() || rows[i + 1].front() >= runs.size()) continue;
         // The next row's first word.
         const double word_width = first_word_width(runs[rows[i + 1].front()]);
         if (std::isnan(word_width)) continue;
-        if (detail::row_box(rows[i], runs).x1 + 0.3 * size + word_width + size < paragraph.bbox.x1) out.push_back(i);
+        if (detail::row_box(rows[i], runs).x1 + 0.3 * size + word_width + size < edge) out.push_back(i);
     }
     return out;
 }

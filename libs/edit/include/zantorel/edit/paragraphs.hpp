@@ -139,7 +139,9 @@ std::vector<TextRunRange> map_text_to_runs(const Paragraph& paragraph, std::stri
 // The rows of a paragraph that their author ended: each but the last that stops short
 // of the paragraph's right edge with room left there for the first word of the next row
 // (a heading the paragraph begins with, a line broken on purpose, the last line of a
-// paragraph the reading joined with the next). In a centred paragraph, each but the last
+// paragraph the reading joined with the next); in a paragraph of ragged rows, of the right
+// edge of the text it stands in where that is further (a man page's rows ended by a break
+// its author asked for, the widest of them too). In a centred paragraph, each but the last
 // that would still have fitted the column it was centred in (the widest line of the
 // page's other text centred on the same axis) with the next row's first word: a title
 // block's author over its date. None there when the page has no such line.

@@ -208,13 +208,13 @@ private:
     bool other_text_beside(std::size_t row, Side side) const;
     void keep_shared_row(std::vector<std::size_t>& ended);
     double break_room(std::size_t line) const;
-    // Where a row of a block of code may run to on the right, and the other text that
-    // stops it there (none where the text's right edge does).
-    struct CodeRowEnd {
+    // Where a row of a block of code, or a row its author ended, may run to on the right,
+    // and the other text that stops it there (none where the text's right edge does).
+    struct RowEnd {
         double x = 0;
         const TextRun* other = nullptr;
     };
-    std::vector<CodeRowEnd> code_row_ends() const;
+    std::vector<RowEnd> row_ends() const;
     double text_right_edge() const;
     std::string code_row_overrun(std::size_t line) const;
     double centred_room() const;
@@ -350,7 +350,10 @@ private:
     // A heading of one row, its number set apart: where it may run on to, and no further.
     std::optional<detail::RowEnd> heading_end_;
     bool code_ = false;  // a block of code, each row of which keeps its author's break
-    std::vector<CodeRowEnd> code_ends_;  // by row, when code_
+    std::vector<RowEnd> row_ends_;  // by row, when code_ or open_rows_ has one
+    // The rows of ragged text their author ended whose breaks the new text keeps: their
+    // lines have the room of the text they stand in (row_ends), as their author did.
+    std::vector<std::size_t> open_rows_;
     bool shrink_ = false;    // the lines may close their spaces up as justified text does
     bool overfull_ = false;  // a line holds more than its room
     std::optional<double> first_line_room_;  // single_line_room
@@ -1357,21 +1360,28 @@ double StyledWriter::break_room(std::size_t line) const {
     if (!keeps_positions() || alignment_ != TextAlign::Left || row >= rows.size() || rows[row].empty() ||
         rows[row].front() >= page_runs_.size())
         return width_;
-    if (code_ && row < code_ends_.size()) return std::max(code_ends_[row].x - row_box(rows[row], page_runs_).x0, 1.0);
+    if (code_ && row < row_ends_.size()) return std::max(row_ends_[row].x - row_box(rows[row], page_runs_).x0, 1.0);
+    if (row == line && row < row_ends_.size() && std::ranges::find(open_rows_, row) != open_rows_.end()) {
+        // Short of other text further along its line by a space at least.
+        const RowEnd& end = row_ends_[row];
+        const double x = end.other ? end.x - 0.3 * std::max(reference().size, 1.0) : end.x;
+        const double open = std::max(x, right_edge(line)) - row_box(rows[row], page_runs_).x0;
+        if (std::isfinite(open)) return std::max(open, 1.0);
+    }
     const double room = right_edge(line) - row_box(rows[row], page_runs_).x0;
     return std::isfinite(room) ? std::clamp(room, 1.0, width_) : width_;
 }
 
-// Where each row of a block of code may run to: up to the text's right edge, never short
-// of the block's own widest row, and up to other text further along its line (a note in
-// the margin, a second column).
-std::vector<StyledWriter::CodeRowEnd> StyledWriter::code_row_ends() const {
+// Where each row of a block of code, or of ragged text, may run to: up to the text's right
+// edge, never short of the block's own widest row, and up to other text further along its
+// line (a note in the margin, a second column).
+std::vector<StyledWriter::RowEnd> StyledWriter::row_ends() const {
     const double size = std::max(reference().size, 1.0);
-    const CodeRowEnd edge{std::max(text_right_edge(), paragraph_.bbox.x1)};
-    std::vector<CodeRowEnd> out;
+    const RowEnd edge{std::max(text_right_edge(), paragraph_.bbox.x1)};
+    std::vector<RowEnd> out;
     for (const std::vector<std::size_t>& row : paragraph_.rows) {
         const geom::Rect own = row_box(row, page_runs_);
-        CodeRowEnd end = edge;
+        RowEnd end = edge;
         for (std::size_t i = 0; i < page_runs_.size(); ++i) {
             const TextRun& r = page_runs_[i];
             const bool on_line = r.bbox.y0 < own.y1 - 0.2 * size && r.bbox.y1 > own.y0 + 0.2 * size;
@@ -1385,58 +1395,15 @@ std::vector<StyledWriter::CodeRowEnd> StyledWriter::code_row_ends() const {
     return out;
 }
 
-// The right edge of the text the paragraph stands in: where the most lines of the page's
-// other text that span it (from its left edge or further left to its right edge or
-// further right; a line's pieces less than two sizes apart, so that a gutter parts two
-// columns) end, two at least, as the lines of a justified column do; else where the
-// widest of them ends; else where the page's other text that begins left of the
-// paragraph's right edge ends furthest right (notes in the margin left out).
+// The right edge of the text the paragraph stands in (text_right_edge).
 double StyledWriter::text_right_edge() const {
-    const double size = std::max(reference().size, 1.0);
-    const double tolerance = 0.25 * size;
-    struct Line {
-        double baseline, x0, x1;
-    };
-    std::vector<Line> lines;
-    double furthest = paragraph_.bbox.x1;
-    for (std::size_t i = 0; i < page_runs_.size(); ++i) {
-        const TextRun& r = page_runs_[i];
-        if (std::ranges::find(paragraph_.runs, i) != paragraph_.runs.end() || base::trim_white_space(r.text).empty())
-            continue;
-        if (r.bbox.x0 < paragraph_.bbox.x1) furthest = std::max(furthest, r.bbox.x1);
-        const auto line =
-            std::ranges::find_if(lines, [&](const Line& l) {
-                return std::fabs(l.baseline - r.baseline) < tolerance && r.bbox.x0 < l.x1 + 2 * size &&
-                       r.bbox.x1 > l.x0 - 2 * size;
-            });
-        if (line == lines.end()) {
-            lines.push_back({r.baseline, r.bbox.x0, r.bbox.x1});
-        } else {
-            line->x0 = std::min(line->x0, r.bbox.x0);
-            line->x1 = std::max(line->x1, r.bbox.x1);
-        }
-    }
-    std::erase_if(lines, [&](const Line& l) {
-        return !(l.x0 <= paragraph_.bbox.x0 + tolerance && l.x1 >= paragraph_.bbox.x1 - tolerance);
-    });
-    if (lines.empty()) return furthest;
-    std::optional<double> edge;
-    std::size_t most = 0;
-    for (const Line& candidate : lines) {
-        const auto ending = static_cast<std::size_t>(
-            std::ranges::count_if(lines, [&](const Line& l) { return std::fabs(l.x1 - candidate.x1) < tolerance; }));
-        if (ending > most || (ending == most && candidate.x1 > *edge)) {
-            most = ending;
-            edge = candidate.x1;
-        }
-    }
-    return most >= 2 ? *edge : std::ranges::max(lines, {}, &Line::x1).x1;
+    return detail::text_right_edge(paragraph_, page_runs_, reference().size);
 }
 
 // Why line `line` of a block of code can't be written: its row would have to break.
 std::string StyledWriter::code_row_overrun(std::size_t line) const {
     const std::size_t row = row_of_line(line);
-    const CodeRowEnd end = row < code_ends_.size() ? code_ends_[row] : CodeRowEnd{paragraph_.bbox.x1};
+    const RowEnd end = row < row_ends_.size() ? row_ends_[row] : RowEnd{paragraph_.bbox.x1};
     const auto number = [](double v) {
         char out[32];
         std::snprintf(out, sizeof out, "%.1f", v);
@@ -1941,6 +1908,10 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
     code_ = keeps_positions() && alignment_ == TextAlign::Left && !resized() && detail::set_as_code(page_runs_, paragraph_);
     std::vector<std::size_t> ended = rows_ended_early();
     ended_rows_ = ended;
+    open_rows_.clear();
+    if (!code_ && detail::rows_set_ragged(paragraph_, page_runs_))
+        for (std::size_t row : ended)
+            if (!kept_row_breaks(paragraph_, text_, std::span(&row, 1)).empty()) open_rows_.push_back(row);
     keep_shared_row(ended);
     if (!shared_break_)
         text_ = detail::with_row_breaks_kept(paragraph_, text_, ended,
@@ -1968,7 +1939,7 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
             heading_end_ = end;
             column_edge_ = end->x;
         }
-    if (code_) code_ends_ = code_row_ends();
+    if (code_ || !open_rows_.empty()) row_ends_ = row_ends();
     double base = right_edge(paragraph_.rows.size()) - paragraph_.bbox.x0;
     if (paragraph_.invisible || std::isnan(base)) {
         const geom::Rect crop = content::page_crop_box(reading_->page.dict, document_).transform(turn_);
