@@ -878,11 +878,12 @@ def fixed_column_checks(ztedit, root):
     it to its column, TeX rounding each) with one word changed to one as long: --check and
     qpdf --check pass, pdftotext -bbox reads every other word of the block where it was,
     both its edges within 0.02 pt, and the new word from where the old one began to where
-    it ended. Pascal, C and comment rows."""
+    it ended. Pascal, C and comment rows, and a listing of one row."""
     pdf = TEXDOC + "latex/listings/listings.pdf"
     cases = ((5, "\\begin{lstlisting} for", "to", "tx"),
              (17, "/* counting lines */", "1;i", "1;x"),
-             (24, "\\begin{lstlisting} // bold", "single", "singlx"))
+             (24, "\\begin{lstlisting} // bold", "single", "singlx"),
+             (7, "\\lstset{numbers=left,", "stepnumber=2,", "stepnumber=0,"))
     kept = 0.02
     for page, start, old, new in cases:
         block = listed_paragraph(ztedit, pdf, page, start)

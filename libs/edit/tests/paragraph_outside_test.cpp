@@ -791,7 +791,8 @@ TEST_F(ParagraphOutside, ARowOfCodeMadeLongerKeepsItsBreakAndTheRowsBelow) {
 // within 0.02 pt, on the changed row and on the block's other rows; the new word begins
 // where the old one did and, as long as it, ends where it did; a longer one moves the
 // words after it on its row right by what it grew. qpdf finds the file sound. Rows of
-// Pascal, of C and of comments, rewritten in the whole document.
+// Pascal, of C and of comments, and a listing of one row (its spaces as wide as the page
+// set them, not the narrow space of a subset without one), rewritten in the whole document.
 TEST_F(ParagraphOutside, ARowOfCodeSetInFixedColumnsKeepsItsWordsWhereTheyWereWhenOneChanges) {
     const std::string listings = "/usr/share/doc/texlive-doc/latex/listings/listings.pdf";
     ASSERT_TRUE(std::filesystem::exists(listings)) << "texlive documentation missing";
@@ -808,6 +809,7 @@ TEST_F(ParagraphOutside, ARowOfCodeSetInFixedColumnsKeepsItsWordsWhereTheyWereWh
         {17, "int main(int", "variables", "variablex"},
         {17, "/* counting lines */", "1;i", "1;x"},
         {24, "\\begin{lstlisting} // bold", "single", "singlx"},
+        {7, "\\lstset{numbers=left,", "stepnumber=2,", "stepnumber=0,"},
     };
     constexpr double kKept = 0.02;
     for (const Case& c : cases) {

@@ -375,6 +375,9 @@ private:
     std::optional<std::size_t> shared_line_;
     std::optional<double> column_edge_;  // column_edge
     bool code_ = false;  // a block of code, each row of which keeps its author's break
+    // Every row in a typewriter face (a block of code, or one row of it): its words and
+    // letters keep the places the page set them at.
+    bool typewriter_ = false;
     std::vector<CodeRowEnd> code_ends_;  // by row, when code_
     bool shrink_ = false;    // the lines may close their spaces up as justified text does
     bool overfull_ = false;  // a line holds more than its room
@@ -788,17 +791,18 @@ std::vector<std::pair<std::size_t, std::size_t>> StyledWriter::row_segments() co
 // keeps the words either side of it, or the names around a word put in or taken out:
 // the space there takes the gap's old width, and the row is centred
 // with its gaps. Only for rows that keep their place in a centred paragraph, each row
-// of the text its own line. The rows of a block of code keep every gap so, their words
-// set where their author aligned them.
+// of the text its own line. The rows set in a typewriter face (a block of code, or a
+// row of it) keep every gap so, their words set where their author aligned them.
 void StyledWriter::keep_wide_gaps() {
-    if (!keeps_positions() || !(alignment_ == TextAlign::Centre || code_) || fonts::first_char_needing_shaping(text_))
+    if (!keeps_positions() || !(alignment_ == TextAlign::Centre || typewriter_) ||
+        fonts::first_char_needing_shaping(text_))
         return;
     const std::vector<std::pair<std::size_t, std::size_t>> segments = row_segments();
     if (segments.size() != paragraph_.rows.size()) return;
     for (std::size_t r = 0; r < segments.size(); ++r) {
         const RowGaps source = source_gaps(r);
         const std::vector<std::string>& old_words = source.words;
-        const std::vector<double>& old_gaps = code_ ? source.gaps : source.wide;
+        const std::vector<double>& old_gaps = typewriter_ ? source.gaps : source.wide;
         if (old_gaps.empty()) continue;
         const std::vector<std::pair<std::size_t, std::size_t>> words = item_words(items_, segments[r]);
         const std::size_t n_old = old_words.size(), n_new = words.size();
@@ -845,10 +849,10 @@ std::optional<std::size_t> old_word_of(std::size_t g, std::size_t n_old, std::si
     return std::nullopt;
 }
 
-// The letters of each row of a block of code where the page set them. A listing set in
-// fixed columns spreads a word's letters over its columns by kerns TeX rounds one by one,
-// which one scaling of the row's font can't give back: scaled, the letters of a long
-// word drift from their columns and the words after it from their places. Each letter
+// The letters of each row set in a typewriter face where the page set them. A listing
+// set in fixed columns spreads a word's letters over its columns by kerns TeX rounds one
+// by one, which one scaling of the row's font can't give back: scaled, the letters of a
+// long word drift from their columns and the words after it from their places. Each letter
 // of a word the row keeps is followed by the white the page set after it; a word put in
 // for another takes the kerns of the old word's letters (and the row's usual kern past
 // them), so in fixed columns the words after it start where they did when it has as
@@ -856,7 +860,7 @@ std::optional<std::size_t> old_word_of(std::size_t g, std::size_t n_old, std::si
 // between its words (keep_wide_gaps) are the page's. A row whose letters stand closer
 // than their widths, or that holds a ligature, keeps the fit of its runs.
 void StyledWriter::keep_code_letters() {
-    if (!code_ || fonts::first_char_needing_shaping(text_)) return;
+    if (!typewriter_ || fonts::first_char_needing_shaping(text_)) return;
     const std::vector<std::pair<std::size_t, std::size_t>> segments = row_segments();
     if (segments.size() != paragraph_.rows.size()) return;
     constexpr double kRounding = 0.01;  // of the numbers TeX and the page wrote, user space
@@ -886,7 +890,10 @@ void StyledWriter::keep_code_letters() {
                 const auto font = font_map_.find(items_[i].resource);
                 if (font == font_map_.end() || font->second.ligature_at(letters, i - from)) places = false;
                 const std::size_t k = i - from;
-                if (!places || items_[i + 1].kern != 0 || was.size() != starts.size() || k + 1 >= starts.size())
+                // A letter its run's font lacks, written in another, takes the row's usual white.
+                const bool own_font = items_[i].resource == run_at(items_[i].run).resource;
+                if (!places || !own_font || items_[i + 1].kern != 0 || was.size() != starts.size() ||
+                    k + 1 >= starts.size())
                     continue;
                 // The kern the page set after the old word's letter there, after the new one.
                 GlyphItem letter = items_[i];
@@ -1902,7 +1909,9 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
     if (text_.size() > kMaxReplacementBytes) return edit_failure("the replacement text is too large");
     if (text_ == paragraph_.raw_text && style_.empty()) return std::optional<std::string>();
     alignment_ = detected_alignment();
-    code_ = keeps_positions() && alignment_ == TextAlign::Left && !resized() && detail::set_as_code(page_runs_, paragraph_);
+    typewriter_ =
+        keeps_positions() && alignment_ == TextAlign::Left && !resized() && detail::set_in_typewriter(page_runs_, paragraph_);
+    code_ = typewriter_ && paragraph_.rows.size() >= 2;
     std::vector<std::size_t> ended = rows_ended_early();
     ended_rows_ = ended;
     keep_shared_row(ended);
