@@ -864,6 +864,7 @@ void StyledWriter::keep_code_letters() {
     const std::vector<std::pair<std::size_t, std::size_t>> segments = row_segments();
     if (segments.size() != paragraph_.rows.size()) return;
     constexpr double kRounding = 0.01;  // of the numbers TeX and the page wrote, user space
+    constexpr double kNoWhite = 1e-3;   // less moves no letter a reader or a render would see
     for (std::size_t r = 0; r < segments.size(); ++r) {
         const RowGaps source = source_gaps(r);
         const std::vector<std::pair<std::size_t, std::size_t>> words = item_words(items_, segments[r]);
@@ -902,7 +903,7 @@ void StyledWriter::keep_code_letters() {
                 base::append_utf8(one, letter.c);
                 const double white = starts[k + 1] - starts[k] - letters_advance(context, letter, one);
                 if (!std::isfinite(white) || white < -kRounding) places = false;
-                whites[i] = std::max(white, 0.0);
+                whites[i] = white > kNoWhite ? white : 0;
                 if (same) kept.push_back(whites[i]);
             }
         }
