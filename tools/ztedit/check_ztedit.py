@@ -879,6 +879,38 @@ def code_row_checks(ztedit, root):
               f"hyperref-doc p. 20: a code row longer than the text's width was not refused so: {r.stdout}{r.stderr}")
 
 
+def fixed_column_checks(ztedit, root):
+    """Rows of listings' own manual set in fixed columns (a kern after each letter spreads
+    it to its column, TeX rounding each) with one word changed to one as long: --check and
+    qpdf --check pass, pdftotext -bbox reads every other word of the block where it was,
+    both its edges within 0.02 pt, and the new word from where the old one began to where
+    it ended. Pascal, C and comment rows, and a listing of one row."""
+    pdf = TEXDOC + "latex/listings/listings.pdf"
+    cases = ((5, "\\begin{lstlisting} for", "to", "tx"),
+             (17, "/* counting lines */", "1;i", "1;x"),
+             (24, "\\begin{lstlisting} // bold", "single", "singlx"),
+             (7, "\\lstset{numbers=left,", "stepnumber=2,", "stepnumber=0,"))
+    kept = 0.02
+    for page, start, old, new in cases:
+        block = listed_paragraph(ztedit, pdf, page, start)
+        if not block:
+            continue
+        out = os.path.join(root, "fixed_columns.pdf")
+        what = f"listings p. {page} {old!r} -> {new!r}"
+        text = block["text"].replace(f" {old} ", f" {new} ", 1)
+        rewritten = rewritten_words(ztedit, pdf, page, block, text, out, what)
+        if not rewritten:
+            continue
+        box, before, after = rewritten
+        near = lambda a, w: all(abs(a[i] - w[i]) < kept for i in (1, 2, 3))
+        moved = [w[:2] for w in before if box_holds(box, w) and w[0] != old and not any(
+            a[0] == w[0] and near(a, w) for a in after)]
+        check(not moved, f"{what}: pdftotext no longer reads {moved[:5]} of the block where they were")
+        was = [w for w in before if box_holds(box, w) and w[0] == old]
+        now = [w for w in after if box_holds(box, w) and w[0] == new]
+        check(was and now and near(now[0], was[0]), f"{what}: pdftotext reads {now[:1]} where {was[:1]} stood")
+
+
 def ghostscript_manual(root):
     """man-db's PostScript manual made a PDF by Ghostscript, which spreads a justified
     row to its edge by letter spacing where a row has too few spaces: p. 3's "John W. Eaton"
@@ -2950,6 +2982,7 @@ def main():
     display_row_checks(ztedit, root)
     code_block_checks(ztedit, root)
     code_row_checks(ztedit, root)
+    fixed_column_checks(ztedit, root)
     logo_checks(ztedit, root)
     kerned_logo_checks(ztedit, root)
     logo_order_checks(ztedit, root)

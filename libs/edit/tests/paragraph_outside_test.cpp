@@ -796,6 +796,78 @@ TEST_F(ParagraphOutside, ARowOfCodeMadeLongerKeepsItsBreakAndTheRowsBelow) {
     }
 }
 
+// A row of a listing set in fixed columns (listings' own manual: a kern after each letter
+// spreads it to its column, TeX rounding each kern) with one word changed: pdftotext
+// reads every other word of the page where it read it before, its left and right edges
+// within 0.02 pt, on the changed row and on the block's other rows; the new word begins
+// where the old one did and, as long as it, ends where it did; a longer one moves the
+// words after it on its row right by what it grew. qpdf finds the file sound. Rows of
+// Pascal, of C and of comments, and a listing of one row (its spaces as wide as the page
+// set them, not the narrow space of a subset without one), rewritten in the whole document.
+TEST_F(ParagraphOutside, ARowOfCodeSetInFixedColumnsKeepsItsWordsWhereTheyWereWhenOneChanges) {
+    const std::string listings = "/usr/share/doc/texlive-doc/latex/listings/listings.pdf";
+    ASSERT_TRUE(std::filesystem::exists(listings)) << "texlive documentation missing";
+    struct Case {
+        int page;
+        const char* block;  // the block's start
+        const char* was;    // a word of it, the first one spelled so
+        const char* is;
+    };
+    const Case cases[] = {
+        {5, "\\begin{lstlisting} for", "to", "tx"},
+        {5, "\\begin{lstlisting} for", "nothing", "nothinx"},
+        {5, "\\begin{lstlisting} for", "i:=maxint", "i:=maxints"},
+        {17, "int main(int", "variables", "variablex"},
+        {17, "/* counting lines */", "1;i", "1;x"},
+        {24, "\\begin{lstlisting} // bold", "single", "singlx"},
+        {7, "\\lstset{numbers=left,", "stepnumber=2,", "stepnumber=0,"},
+    };
+    constexpr double kKept = 0.02;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.page) + " " + c.is);
+        cos::Document doc = testing::open_bytes(read_file(listings));
+        const std::uint64_t page = static_cast<std::uint64_t>(c.page - 1);
+        const std::uint64_t index = paragraph_starting(doc, page, c.block);
+        const Paragraph block = paragraphs_of(doc, page).at(index);
+        std::string text = block.text;
+        const std::string was = std::string(" ") + c.was + " ";
+        ASSERT_NE(text.find(was), std::string::npos);
+        text.replace(text.find(was), was.size(), std::string(" ") + c.is + " ");
+        auto note = rewrite_paragraph(doc, page, index, text, {});
+        ASSERT_TRUE(note) << note.error().message();
+        const std::string edited = testing::save_to(dir, doc, "columns.pdf");
+        const testing::Run check = run("qpdf --check '" + edited + "'");
+        EXPECT_EQ(check.status, 0) << check.output;
+        const double height = testing::page_height(doc, page);
+        const auto in_block = [&](std::string_view word) {
+            return [&, word](const Word& w) {
+                return w.text == word && w.box.y0 > height - block.bbox.y1 - 1 &&
+                       w.box.y1 < height - block.bbox.y0 + 1 && w.box.x0 > block.bbox.x0 - 1;
+            };
+        };
+        const std::vector<Word> before = poppler_words(listings, c.page), after = poppler_words(edited, c.page);
+        const auto changed = std::ranges::find_if(before, in_block(c.was));
+        const auto now = std::ranges::find_if(after, in_block(c.is));
+        ASSERT_NE(changed, before.end());
+        ASSERT_NE(now, after.end());
+        EXPECT_NEAR(now->box.y0, changed->box.y0, kKept);
+        EXPECT_NEAR(now->box.x0, changed->box.x0, kKept);
+        const double grown = now->box.x1 - changed->box.x1;
+        if (std::strlen(c.was) == std::strlen(c.is)) EXPECT_NEAR(grown, 0, kKept);
+        else EXPECT_GT(grown, 1);
+        for (const Word& w : before) {
+            if (&w == &*changed) continue;
+            const bool after_it = std::fabs(w.box.y0 - changed->box.y0) < kKept && w.box.x0 > changed->box.x0;
+            const double moved = after_it ? grown : 0;
+            EXPECT_TRUE(std::ranges::any_of(after, [&](const Word& a) {
+                return a.text == w.text && std::fabs(a.box.y0 - w.box.y0) < kKept &&
+                       std::fabs(a.box.x0 - w.box.x0 - moved) < kKept && std::fabs(a.box.x1 - w.box.x1 - moved) < kKept;
+            })) << "pdftotext no longer reads " << w.text << " from " << w.box.x0 + moved << " to " << w.box.x1 + moved
+                << " at " << w.box.y0;
+        }
+    }
+}
+
 // How much taller than the word after it pdftotext finds the first `word` that `next`
 // follows, of the words after `from`: how far a lowered letter of the word reaches
 // below the line (the two words in one font and size).

@@ -1657,7 +1657,11 @@ std::optional<double> detail::hanging_item_edge(std::span<const TextRun> runs, c
 }
 
 bool detail::set_as_code(std::span<const TextRun> runs, const Paragraph& paragraph) {
-    if (paragraph.rows.size() < 2) return false;
+    return paragraph.rows.size() >= 2 && set_in_typewriter(runs, paragraph);
+}
+
+bool detail::set_in_typewriter(std::span<const TextRun> runs, const Paragraph& paragraph) {
+    if (paragraph.rows.empty()) return false;
     return std::ranges::all_of(paragraph.rows, [&](const std::vector<std::size_t>& row) {
         if (row.empty() || std::ranges::any_of(row, [&](std::size_t index) { return index >= runs.size(); }))
             return false;

@@ -79,6 +79,9 @@ bool row_spread_into_cells(std::span<const TextRun> runs, const Paragraph& parag
 // Whether the paragraph is a block of code: rows, two or more, whose letters and figures
 // are all set in a typewriter face.
 bool set_as_code(std::span<const TextRun> runs, const Paragraph& paragraph);
+// Whether every row of the paragraph, one or more, sets its letters and figures in a
+// typewriter face.
+bool set_in_typewriter(std::span<const TextRun> runs, const Paragraph& paragraph);
 // Whether the text is an entry of a table of contents, or of a list of figures or tables:
 // it ends in dot leaders (four dots or more, spaced or not) and a page number.
 bool contents_entry_text(std::string_view text);

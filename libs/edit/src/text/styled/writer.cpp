@@ -116,6 +116,36 @@ bool can_show(const fonts::PdfFont& font, char32_t c) { return c == U' ' || sour
 
 std::string text_of(std::span<const GlyphItem> items);
 
+// The words of the items [segment.first, segment.second), each by its items [from, to).
+std::vector<std::pair<std::size_t, std::size_t>> item_words(std::span<const GlyphItem> items,
+                                                            std::pair<std::size_t, std::size_t> segment) {
+    std::vector<std::pair<std::size_t, std::size_t>> words;
+    for (std::size_t i = segment.first; i < segment.second; ++i) {
+        if (base::is_white_space(items[i].c)) continue;
+        if (words.empty() || words.back().second != i) words.emplace_back(i, i);
+        words.back().second = i + 1;
+    }
+    return words;
+}
+
+std::vector<std::string> words_text(std::span<const GlyphItem> items,
+                                    std::span<const std::pair<std::size_t, std::size_t>> words) {
+    std::vector<std::string> out;
+    for (const auto& [from, to] : words) out.push_back(text_of(items.subspan(from, to - from)));
+    return out;
+}
+
+// How many words a new row keeps of its old one at its start and, after those, at its end.
+std::pair<std::size_t, std::size_t> kept_ends(std::span<const std::string> old_words,
+                                              std::span<const std::string> new_words) {
+    const std::size_t n_old = old_words.size(), n_new = new_words.size();
+    std::size_t head = 0, tail = 0;
+    while (head < n_old && head < n_new && old_words[head] == new_words[head]) ++head;
+    while (head + tail < n_old && head + tail < n_new && old_words[n_old - 1 - tail] == new_words[n_new - 1 - tail])
+        ++tail;
+    return {head, tail};
+}
+
 // The shows of items of one font written at size `size` in `state`: one array where a
 // space is widened (GlyphItem::widen), the widening a move inside it as TeX's own kerns
 // are (`widening`: user space along the line per unit of text space), so that a reader
@@ -186,14 +216,17 @@ private:
     double kern_before(std::size_t piece) const;
     EditResult<void> assign_fonts();
     // A row's words on the page, the gap after each but the last, and that gap again
-    // where it is wide.
+    // where it is wide; where each word's glyphs begin along the row.
     struct RowGaps {
         std::vector<std::string> words;
         std::vector<double> gaps;
         std::vector<double> wide;
+        std::vector<std::vector<double>> starts;
     };
     RowGaps source_gaps(std::size_t row) const;
+    std::vector<std::pair<std::size_t, std::size_t>> row_segments() const;
     void keep_wide_gaps();
+    void keep_code_letters();
     void keep_label_gap();
     void keep_heading_gap();
     bool keep_number_gap();
@@ -354,6 +387,9 @@ private:
     // The rows of ragged text their author ended whose breaks the new text keeps: their
     // lines have the room of the text they stand in (row_ends), as their author did.
     std::vector<std::size_t> open_rows_;
+    // Every row in a typewriter face (a block of code, or one row of it): its words and
+    // letters keep the places the page set them at.
+    bool typewriter_ = false;
     bool shrink_ = false;    // the lines may close their spaces up as justified text does
     bool overfull_ = false;  // a line holds more than its room
     std::optional<double> first_line_room_;  // single_line_room
@@ -750,6 +786,8 @@ StyledWriter::RowGaps StyledWriter::source_gaps(std::size_t row) const {
     RowGaps out;
     for (std::size_t k = 0; k < words.size(); ++k) {
         out.words.push_back(words[k].text);
+        std::vector<double>& starts = out.starts.emplace_back();
+        for (std::size_t g = words[k].first; g < words[k].end; ++g) starts.push_back(glyphs[g].origin.x);
         if (k + 1 == words.size()) break;
         const PlacedGlyph& last = glyphs[words[k].end - 1];
         const double gap = glyphs[words[k + 1].first].origin.x - last.origin.x - last.width;
@@ -760,41 +798,38 @@ StyledWriter::RowGaps StyledWriter::source_gaps(std::size_t row) const {
     return out;
 }
 
-// A centred row whose names stand far wider apart than its words (the gaps TeX leaves
-// between an author block's names are fixed) keeps each such gap where the new text
-// keeps the words either side of it, or the names around a word put in or taken out:
-// the space there takes the gap's old width, and the row is centred
-// with its gaps. Only for rows that keep their place in a centred paragraph, each row
-// of the text its own line. The rows of a block of code keep every gap so, their words
-// set where their author aligned them.
-void StyledWriter::keep_wide_gaps() {
-    if (!keeps_positions() || !(alignment_ == TextAlign::Centre || code_) || fonts::first_char_needing_shaping(text_))
-        return;
+// The items [from, to) of each line of the text, the line feeds left out.
+std::vector<std::pair<std::size_t, std::size_t>> StyledWriter::row_segments() const {
     std::vector<std::pair<std::size_t, std::size_t>> segments;
     for (std::size_t i = 0, from = 0; i <= items_.size(); ++i)
         if (i == items_.size() || items_[i].c == U'\n') {
             segments.emplace_back(from, i);
             from = i + 1;
         }
+    return segments;
+}
+
+// A centred row whose names stand far wider apart than its words (the gaps TeX leaves
+// between an author block's names are fixed) keeps each such gap where the new text
+// keeps the words either side of it, or the names around a word put in or taken out:
+// the space there takes the gap's old width, and the row is centred
+// with its gaps. Only for rows that keep their place in a centred paragraph, each row
+// of the text its own line. The rows set in a typewriter face (a block of code, or a
+// row of it) keep every gap so, their words set where their author aligned them.
+void StyledWriter::keep_wide_gaps() {
+    if (!keeps_positions() || !(alignment_ == TextAlign::Centre || typewriter_) ||
+        fonts::first_char_needing_shaping(text_))
+        return;
+    const std::vector<std::pair<std::size_t, std::size_t>> segments = row_segments();
     if (segments.size() != paragraph_.rows.size()) return;
     for (std::size_t r = 0; r < segments.size(); ++r) {
         const RowGaps source = source_gaps(r);
         const std::vector<std::string>& old_words = source.words;
-        const std::vector<double>& old_gaps = code_ ? source.gaps : source.wide;
+        const std::vector<double>& old_gaps = typewriter_ ? source.gaps : source.wide;
         if (old_gaps.empty()) continue;
-        // The new row's words, by their items.
-        std::vector<std::pair<std::size_t, std::size_t>> words;
-        for (std::size_t i = segments[r].first; i < segments[r].second; ++i) {
-            if (base::is_white_space(items_[i].c)) continue;
-            if (words.empty() || words.back().second != i) words.emplace_back(i, i);
-            words.back().second = i + 1;
-        }
+        const std::vector<std::pair<std::size_t, std::size_t>> words = item_words(items_, segments[r]);
         const std::size_t n_old = old_words.size(), n_new = words.size();
-        std::vector<std::string> is;
-        for (const auto& [from, to] : words) is.push_back(text_of(std::span(items_).subspan(from, to - from)));
-        std::size_t head = 0, tail = 0;
-        while (head < n_old && head < n_new && old_words[head] == is[head]) ++head;
-        while (head + tail < n_old && head + tail < n_new && old_words[n_old - 1 - tail] == is[n_new - 1 - tail]) ++tail;
+        const auto [head, tail] = kept_ends(old_words, words_text(items_, words));
         for (std::size_t g = 0; g + 1 < n_new; ++g) {
             double kept = 0;
             if (n_old == n_new || g + 1 < head) kept = old_gaps[std::min(g, n_old - 2)];
@@ -825,6 +860,91 @@ void StyledWriter::widen_space_to(std::size_t from, std::size_t to, double kept)
     double white = 0;
     for (std::size_t i = from; i < to; ++i) white += char_advance(context, items_[i]);
     if (kept > white) space.widen = kept - white;
+}
+
+// The word of the old row a word of the new one stands in for: the same one where the
+// row keeps as many words, else one of those it keeps at its start (`head`) or end
+// (`tail`); none for words put in between.
+std::optional<std::size_t> old_word_of(std::size_t g, std::size_t n_old, std::size_t n_new, std::size_t head,
+                                       std::size_t tail) {
+    if (n_old == n_new || g < head) return g < n_old ? std::optional(g) : std::nullopt;
+    if (g + tail >= n_new) return g + n_old - n_new;
+    return std::nullopt;
+}
+
+// The letters of each row set in a typewriter face where the page set them. A listing
+// set in fixed columns spreads a word's letters over its columns by kerns TeX rounds one
+// by one, which one scaling of the row's font can't give back: scaled, the letters of a
+// long word drift from their columns and the words after it from their places. Each letter
+// of a word the row keeps is followed by the white the page set after it; a word put in
+// for another takes the kerns of the old word's letters (and the row's usual kern past
+// them), so in fixed columns the words after it start where they did when it has as
+// many letters. The row's letters then keep their font's own widths, and the gaps kept
+// between its words (keep_wide_gaps) are the page's. A row whose letters stand closer
+// than their widths, or that holds a ligature, keeps the fit of its runs.
+void StyledWriter::keep_code_letters() {
+    if (!typewriter_ || fonts::first_char_needing_shaping(text_)) return;
+    const std::vector<std::pair<std::size_t, std::size_t>> segments = row_segments();
+    if (segments.size() != paragraph_.rows.size()) return;
+    constexpr double kRounding = 0.01;  // of the numbers TeX and the page wrote, user space
+    constexpr double kNoWhite = 1e-3;   // less moves no letter a reader or a render would see
+    for (std::size_t r = 0; r < segments.size(); ++r) {
+        const RowGaps source = source_gaps(r);
+        const std::vector<std::pair<std::size_t, std::size_t>> words = item_words(items_, segments[r]);
+        if (source.words.empty() || source.starts.size() != source.words.size() || words.empty()) continue;
+        const auto [head, tail] = kept_ends(source.words, words_text(items_, words));
+        std::map<std::size_t, double> fits;  // of the row's runs, put back where the row keeps them
+        for (std::size_t i = segments[r].first; i < segments[r].second; ++i)
+            if (const auto fit = fits_.find(items_[i].run); fit != fits_.end()) fits.insert(fits_.extract(fit));
+        const AdvanceContext context = advance_context();
+        std::map<std::size_t, double> whites;  // by item, the white after its letter
+        std::vector<double> kept;              // the whites of the words the row keeps
+        bool places = true;
+        for (std::size_t g = 0; g < words.size() && places; ++g) {
+            const auto [from, to] = words[g];
+            const std::optional<std::size_t> old = old_word_of(g, source.words.size(), words.size(), head, tail);
+            const std::vector<double> none;
+            const std::vector<double>& starts = old ? source.starts[*old] : none;
+            // The old word's letters, one a glyph: what each kern after them follows.
+            const std::u32string was = old ? fonts::utf8_to_utf32(source.words[*old]) : std::u32string();
+            const bool same = old && (g < head || g + tail >= words.size()) && starts.size() == to - from;
+            std::u32string letters;
+            for (std::size_t i = from; i < to; ++i) letters.push_back(items_[i].c);
+            for (std::size_t i = from; i + 1 < to && places; ++i) {
+                const auto font = font_map_.find(items_[i].resource);
+                if (font == font_map_.end() || font->second.ligature_at(letters, i - from)) places = false;
+                const std::size_t k = i - from;
+                // A letter its run's font lacks, written in another, takes the row's usual white.
+                const bool own_font = items_[i].resource == run_at(items_[i].run).resource;
+                if (!places || !own_font || items_[i + 1].kern != 0 || was.size() != starts.size() ||
+                    k + 1 >= starts.size())
+                    continue;
+                // The kern the page set after the old word's letter there, after the new one.
+                GlyphItem letter = items_[i];
+                letter.c = was[k];
+                std::string one;
+                base::append_utf8(one, letter.c);
+                const double white = starts[k + 1] - starts[k] - letters_advance(context, letter, one);
+                if (!std::isfinite(white) || white < -kRounding) places = false;
+                whites[i] = white > kNoWhite ? white : 0;
+                if (same) kept.push_back(whites[i]);
+            }
+        }
+        if (kept.empty())
+            for (const auto& [item, white] : whites) kept.push_back(white);
+        if (!places || kept.empty()) {
+            fits_.merge(fits);
+            continue;
+        }
+        std::ranges::nth_element(kept, kept.begin() + static_cast<std::ptrdiff_t>(kept.size() / 2));
+        const double usual = kept[kept.size() / 2];
+        for (const auto& [from, to] : words)
+            for (std::size_t i = from; i + 1 < to; ++i) {
+                if (items_[i + 1].kern != 0) continue;
+                const auto white = whites.find(i);
+                items_[i].widen = white == whites.end() ? usual : white->second;
+            }
+    }
 }
 
 // A list item whose label hangs left of its rows keeps the gap after its label as the
@@ -1238,7 +1358,7 @@ EditResult<void> StyledWriter::write_chunk(LineWriting& line_out, std::size_t li
         std::vector<GlyphItem> chunk(items.begin() + static_cast<std::ptrdiff_t>(k),
                                      items.begin() + static_cast<std::ptrdiff_t>(l));
         for (GlyphItem& item : chunk)
-            if (item.widen > 0) item.widen = std::max(item.widen - word_extra_, 0.0);
+            if (item.widen > 0 && item.c == U' ') item.widen = std::max(item.widen - word_extra_, 0.0);
         auto shows = widened_shows(font->second, chunk, f, cached_space_advance(advance_context(), resource, font->second),
                                    state, widening);
         if (!shows) return std::unexpected(shows.error());
@@ -1905,7 +2025,9 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
     if (text_.size() > kMaxReplacementBytes) return edit_failure("the replacement text is too large");
     if (text_ == paragraph_.raw_text && style_.empty()) return std::optional<std::string>();
     alignment_ = detected_alignment();
-    code_ = keeps_positions() && alignment_ == TextAlign::Left && !resized() && detail::set_as_code(page_runs_, paragraph_);
+    typewriter_ =
+        keeps_positions() && alignment_ == TextAlign::Left && !resized() && detail::set_in_typewriter(page_runs_, paragraph_);
+    code_ = typewriter_ && paragraph_.rows.size() >= 2;
     std::vector<std::size_t> ended = rows_ended_early();
     ended_rows_ = ended;
     open_rows_.clear();
@@ -1951,6 +2073,7 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
     width_ = std::clamp(style_.width.value_or(base), 1.0, 14400.0);
     if (std::isnan(width_)) width_ = 1;
     fit_factors();
+    keep_code_letters();
     flush_ = stands_flush();
     auto single = single_line_room();
     if (!single) return std::unexpected(single.error());
