@@ -523,7 +523,9 @@ EditResult<void> StyledWriter::read_fonts() {
     for (std::size_t index : paragraph_.runs)
         if (index < page_runs_.size()) load_into_map(page_runs_[index].resource);
     // A font without a space of its own sets its spaces as wide as the paragraph's rows
-    // set them.
+    // set them. Rows in a typewriter face keep every gap the page set between their words
+    // (keep_wide_gaps), narrower ones too, so their spaces are not measured.
+    if (typewriter_) return {};
     std::vector<TextRun> own;
     for (std::size_t index : paragraph_.runs)
         if (index < runs_.size()) own.push_back(runs_[index]);
