@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -2773,6 +2774,18 @@ TEST_F(ParagraphOutside, AContentsEntryLedByDotsWithoutSpacesKeepsItsDotsEndAndP
 }
 
 
+// The words pdftotext reads on a heading's row, left to right: those whose tops lie within
+// 2 pt of `top` (from the page's top) from the heading's left edge on, short of `edge`.
+std::vector<Word> heading_row(const std::vector<Word>& page, double top, double left,
+                              double edge = std::numeric_limits<double>::infinity()) {
+    std::vector<Word> row;
+    std::ranges::copy_if(page, std::back_inserter(row), [&](const Word& w) {
+        return std::fabs(w.box.y0 - top) < 2 && w.box.x0 >= left - 0.5 && w.box.x0 < edge;
+    });
+    std::ranges::sort(row, {}, [](const Word& w) { return w.box.x0; });
+    return row;
+}
+
 // TeX's headings set their number a quad or more apart from the title, and its list
 // labels ("1.") an en space: each rewritten with a word of its title changed keeps the
 // white after the number (pdftotext -bbox reads the number and the title's first word
@@ -2801,14 +2814,7 @@ TEST_F(ParagraphOutside, AHeadingsTitleRewrittenStartsAsFarAfterItsNumberAsItDid
         EXPECT_EQ(paragraph.text, c.start);
         const std::vector<Word> was = poppler_words(c.file, number), got = poppler_words(rewritten->edited, number);
         const double top = testing::page_height(testing::open_bytes(read_file(c.file)), c.page) - paragraph.bbox.y1;
-        const auto row_of = [&](const std::vector<Word>& page) {
-            std::vector<Word> row;
-            std::ranges::copy_if(page, std::back_inserter(row), [&](const Word& w) {
-                return std::fabs(w.box.y0 - top) < 2 && w.box.x0 >= paragraph.bbox.x0 - 0.5;
-            });
-            std::ranges::sort(row, {}, [](const Word& w) { return w.box.x0; });
-            return row;
-        };
+        const auto row_of = [&](const std::vector<Word>& page) { return heading_row(page, top, paragraph.bbox.x0); };
         const std::vector<Word> old_row = row_of(was), new_row = row_of(got);
         std::vector<std::string> read;
         for (const Word& w : new_row) read.push_back(w.text);
@@ -2929,12 +2935,7 @@ TEST_F(ParagraphOutside, AOneRowHeadingMadeLongerRunsOnToItsColumnsEdgeOrIsRefus
         const std::vector<Word> was = poppler_words(c.file, number), got = poppler_words(rewritten->edited, number);
         const double top = testing::page_height(testing::open_bytes(read_file(c.file)), c.page) - paragraph.bbox.y1;
         const auto row_of = [&](const std::vector<Word>& page) {
-            std::vector<Word> row;
-            std::ranges::copy_if(page, std::back_inserter(row), [&](const Word& w) {
-                return std::fabs(w.box.y0 - top) < 2 && w.box.x0 >= paragraph.bbox.x0 - 0.5 && w.box.x0 < c.edge;
-            });
-            std::ranges::sort(row, {}, [](const Word& w) { return w.box.x0; });
-            return row;
+            return heading_row(page, top, paragraph.bbox.x0, c.edge);
         };
         const std::vector<Word> old_row = row_of(was), new_row = row_of(got);
         std::vector<std::string> read;
