@@ -990,6 +990,10 @@ def ghostscript_manual_rewrite_checks(ztedit, manual, root):
              (manual, 12, "327", "327", "328", "row"),
              (manual, 14, "gz", "gz", "gx", "row"),
              (manual, 14, "Z", "Z", "X", "row"),
+             # A cell of two pieces, the second drawing the next cell too ("continuation h",
+             # "yphen 255"): the first piece's space kept, a word of both written anew.
+             (manual, 12, "255", "255", "256", "row"),
+             (manual, 12, "continuation hyphen", "hyphen", "dash", "row"),
              (page_man, 4, "GNU coreutils online help", "translation", "spelling", None),
              (page_man, 4, "GNU coreutils online help", "bugs", "errors", None),
              (page_man, 4, "GNU coreutils online help", "online", "onlime", None))
@@ -1041,10 +1045,22 @@ def ghostscript_manual_rewrite_checks(ztedit, manual, root):
         check(edge and second and abs(second[1] - edge[1]) < 0.1,
               f"{what}: the item's second row starts at {second}, where it started at {edge}")
 
-    # The last cell of p. 12's head row grown by a letter would reach its column's rule.
-    number, text = paragraph_text(ztedit, manual, 12, "ASCII")
-    r = run(ztedit, "rewrite", manual, "12", str(number), text.replace("ASCII", "ASCII7"),
-            os.path.join(root, "groff.pdf"), "--check")
+    # The last cell of p. 12's head row, centred in its column, grown by a letter keeps its
+    # centre and a space clear of the rules either side (groff draws them at 365.225 and
+    # 403.825); grown by two it would reach the rule on its right.
+    cell = listed_paragraph(ztedit, manual, 12, "ASCII")
+    out = os.path.join(root, "groff.pdf")
+    what = "man-db-manual.pdf p. 12 'ASCII' grown"
+    seen = cell and rewritten_words(ztedit, manual, 12, cell, cell["text"].replace("ASCII", "ASCII7"), out, what)
+    if seen:
+        box, before, after = seen
+        was = [w for w in before if box_holds(box, w) and w[0] == "ASCII"]
+        now = [w for w in after if w[0] == "ASCII7"]
+        check(was and now and abs((now[0][1] + now[0][3]) / 2 - (was[0][1] + was[0][3]) / 2) < 0.05
+              and now[0][1] > 365.225 + 2 and now[0][3] < 403.825 - 2,
+              f"{what}: 'ASCII7' at {now[:1]}, 'ASCII' was at {was[:1]}, its column's rules at 365.225 and 403.825")
+    r = run(ztedit, "rewrite", manual, "12", str(cell["paragraph"] if cell else 0),
+            (cell["text"] if cell else "").replace("ASCII", "ASCII78"), out, "--check")
     check(r.returncode != 0 and "wider than the cell has room for" in r.stderr,
           f"a head cell grown into the table's rule is refused: {r.stdout}{r.stderr}")
 

@@ -2580,6 +2580,10 @@ TEST_F(ParagraphOutside, GroffManualsKeepTheRestOfThePageWhenAWordChanges) {
         std::string_view start, from, to;
         bool alone;  // the paragraph is that text alone, one row
         bool rows_kept = false;  // every other word of the paragraph stays on its row
+        // Where given, the x of the rules that close the cell's column on either side: the
+        // column sets its cells on their centres, and the cell keeps its centre and stays
+        // a space clear of them (else it keeps its left edge).
+        std::optional<std::pair<double, double>> centred_between = std::nullopt;
     };
     const Case cases[] = {
         {manual, 6, "2.2. Selecting a section type", "section", "sectoin", true},
@@ -2602,6 +2606,14 @@ TEST_F(ParagraphOutside, GroffManualsKeepTheRestOfThePageWhenAWordChanges) {
         {manual, 11, "327", "327", "328", true},
         {manual, 13, "gz", "gz", "gx", true},
         {manual, 13, "z", "z", "y", true},
+        // A cell drawn in two pieces, the second drawing the next cell too across the rule
+        // ("continuation h", "yphen 255"): the first piece's space drawn again where it was,
+        // a word of both pieces (of two word spacings) written anew in one face.
+        {manual, 11, "255", "255", "256", true},
+        {manual, 11, "continuation hyphen", "hyphen", "dash", true},
+        // The head row's last cell, centred in its column, grows both ways up to a space
+        // short of the rules either side (groff draws them at 365.225 and 403.825).
+        {manual, 11, "ASCII", "ASCII", "ASCII7", true, false, std::pair{365.225, 403.825}},
         {ls, 3, "GNU coreutils online help", "translation", "spelling", false},
         {ls, 3, "GNU coreutils online help", "bugs", "errors", false},
         {ls, 3, "GNU coreutils online help", "online", "onlime", false, true},
@@ -2661,14 +2673,30 @@ TEST_F(ParagraphOutside, GroffManualsKeepTheRestOfThePageWhenAWordChanges) {
             const std::vector<double> set = gaps(was), now = gaps(got);
             ASSERT_EQ(now.size(), set.size());
             for (std::size_t i = 0; i < set.size(); ++i) EXPECT_NEAR(now[i], set[i], 0.3) << "gap " << i + 1;
-            // It starts where it started: a table's cell keeps its column's left edge.
+            // It starts where it started: a table's cell keeps its column's left edge (or,
+            // centred, its centre, clear of its column's rules by a space).
             const auto left = [&](const std::vector<Word>& words) {
                 double x = std::numeric_limits<double>::infinity();
                 for (const Word& w : words)
                     if (!outside(w)) x = std::min(x, w.box.x0);
                 return x;
             };
-            EXPECT_NEAR(left(got), left(was), 0.05);
+            const auto right = [&](const std::vector<Word>& words) {
+                double x = -std::numeric_limits<double>::infinity();
+                for (const Word& w : words)
+                    if (!outside(w)) x = std::max(x, w.box.x1);
+                return x;
+            };
+            if (!c.centred_between) {
+                EXPECT_NEAR(left(got), left(was), 0.05);
+            } else {
+                const auto [rule_left, rule_right] = *c.centred_between;
+                const auto now = std::ranges::find(got, c.to, &Word::text);
+                ASSERT_NE(now, got.end()) << c.to;
+                EXPECT_NEAR((now->box.x0 + now->box.x1) / 2, (left(was) + right(was)) / 2, 0.05);
+                EXPECT_GT(now->box.x0, rule_left + 2) << c.to << " reaches its column's rule";
+                EXPECT_LT(now->box.x1, rule_right - 2) << c.to << " reaches its column's rule";
+            }
         }
         if (!c.start.starts_with("(2)")) continue;
         // The item's rows: where pdftotext reads its second row start on the page, and

@@ -397,10 +397,20 @@ bool shows_ink(const PlacedGlyph& g) {
     return g.shown && std::ranges::any_of(g.text, [](char32_t c) { return c != U' '; });
 }
 
-// The glyphs of the runs, shown and not blank, left to right, with what draws them;
-// `placed`: the page's operations with their glyphs placed.
+// Whether a glyph is a shown space.
+bool shows_space(const PlacedGlyph& g) {
+    return g.shown && !g.text.empty() && std::ranges::all_of(g.text, [](char32_t c) { return c == U' '; });
+}
+
+// Which glyphs of a row row_glyphs gives: those that show more than white, or the
+// shown spaces between them.
+enum class RowGlyphs { Inked, Blank };
+
+// The glyphs of the runs, shown and not blank (or, asked for, shown and blank), left to
+// right, with what draws them; `placed`: the page's operations with their glyphs placed.
 std::vector<detail::CellGlyph> row_glyphs(const cos::Document& document, const detail::PageReading& reading,
-                                          std::span<const TextOperation> placed, std::span<const TextRun> sources) {
+                                          std::span<const TextOperation> placed, std::span<const TextRun> sources,
+                                          RowGlyphs which = RowGlyphs::Inked) {
     std::unordered_set<std::size_t> own;
     for (const TextRun& run : sources) own.insert(run.ops.begin(), run.ops.end());
     std::map<std::string, double> spaces;  // the space advance of each font met
@@ -419,7 +429,7 @@ std::vector<detail::CellGlyph> row_glyphs(const cos::Document& document, const d
         }
         const geom::Matrix m = geom::Matrix::multiply(op.text_matrix, op.state.ctm);
         for (const PlacedGlyph& g : op.glyphs)
-            if (shows_ink(g))
+            if (which == RowGlyphs::Inked ? shows_ink(g) : shows_space(g))
                 glyphs.push_back({g, font, writing[font], op.state.font_size, spaces[font],
                                   geom::Matrix{m.a, m.b, m.c, m.d, 0, 0}, op.state.char_spacing, op.state.word_spacing,
                                   op.state.horizontal_scaling, op.state.colour});
@@ -729,7 +739,8 @@ EditResult<std::optional<OperationList>> kept_cells(cos::Document& document, con
         if (r.vertical && r.low <= middle && r.high >= middle) walls.push_back(r.position);
     const std::vector<detail::CellSpan> others = other_rows_cells(placed, glyphs, size);
     const detail::CellSpan beside = beside_the_row(placed, glyphs, sources, size);
-    return detail::cell_row_operations(in, glyphs, walls, entry ? room : std::nullopt, others, beside, paragraph.text,
+    const std::vector<detail::CellGlyph> blanks = row_glyphs(document, reading, placed, sources, RowGlyphs::Blank);
+    return detail::cell_row_operations(in, glyphs, blanks, walls, entry ? room : std::nullopt, others, beside, paragraph.text,
                                        sources.front().ctm, *styles);
 }
 

@@ -253,6 +253,14 @@ bool same_face(const CellGlyph& a, const CellGlyph& b) {
            same_colour(a.colour, b.colour);
 }
 
+// Whether two glyphs of letters are drawn alike but for the word spacing, which widens
+// only the spaces between them: Ghostscript may part a word in two pieces of different
+// word spacing ("continuation h" and "yphen 255", the second spreading its row's cells).
+bool same_letter_face(const CellGlyph& a, CellGlyph b) {
+    b.word_spacing = a.word_spacing;
+    return same_face(a, b);
+}
+
 // Draws glyphs of a row of cells at the x asked on their own baselines: one TJ array
 // for each stretch of glyphs in one face and on one baseline, kerned to their places,
 // each stretch placed by a text matrix of its own.
@@ -539,7 +547,7 @@ EditResult<void> write_changed_cell(CellRowWriter& writer, std::span<const CellG
     const CellGlyph face = face_for_new_words(shown);
     if (replaced)
         for (std::size_t g = words[change.first].first; g < words[change.end - 1].end; ++g)
-            if (!same_face(shown, row[g]))
+            if (!same_letter_face(shown, row[g]))
                 return edit_failure(
                     "the words changed in the table cell mix faces, sizes or raised marks; change the words beside them");
     const std::vector<CellPiece> pieces = cell_pieces(face, is, styles, change.first, change.new_end);
@@ -574,17 +582,24 @@ EditResult<void> write_changed_cell(CellRowWriter& writer, std::span<const CellG
     const double shift = align == CellAlign::Right ? -grown : align == CellAlign::Centre ? -grown / 2 : 0;
     // A cell at either end of the row grows outwards only as its column sets it (a cell
     // flush right to the left, a centred one both ways), up to what stands beside the
-    // row on its line, or where nothing does, across its column's width.
+    // row on its line or the rule that closes its column there, or where neither does,
+    // across its column's width.
     const bool grows_right = align == CellAlign::Centre, grows_left = align != CellAlign::Left;
+    double rule_after = kNone, rule_before = -kNone;
+    for (double wall : walls) {
+        if (wall > right(end - 1)) rule_after = std::min(rule_after, wall);
+        if (wall < left(w)) rule_before = std::max(rule_before, wall);
+    }
+    const double bound_after = std::min(beside.right, rule_after), bound_before = std::max(beside.left, rule_before);
     double reach = end < words.size() ? left(end)
                    : room            ? std::max(*room, right(end - 1) + space)
                    : !grows_right     ? right(end - 1) + space
-                   : std::isfinite(beside.right) ? beside.right
-                                                 : std::max(column.extent.right, right(end - 1)) + space;
+                   : std::isfinite(bound_after) ? bound_after
+                                                : std::max(column.extent.right, right(end - 1)) + space;
     double floor = w > 0        ? right(w - 1)
                    : !grows_left ? left(w) - space
-                   : std::isfinite(beside.left) ? beside.left
-                                                : std::min(column.extent.left, left(w)) - space;
+                   : std::isfinite(bound_before) ? bound_before
+                                                 : std::min(column.extent.left, left(w)) - space;
     for (double wall : walls) {
         if (wall > left(w) && wall < reach) reach = wall;
         if (wall < right(end - 1) && wall > floor) floor = wall;
@@ -623,6 +638,26 @@ EditResult<void> write_changed_cell(CellRowWriter& writer, std::span<const CellG
         if (left(dot) >= reaches + parted)
             for (std::size_t g = words[dot].first; g < words[dot].end; ++g) writer.draw(row[g], row[g].glyph.origin.x);
     return {};
+}
+
+// The blanks, left to right, that stand from `from` up to `to` along the row.
+std::span<const CellGlyph> blanks_between(std::span<const CellGlyph> blanks, double from, double to) {
+    const auto x = [](const CellGlyph& g) { return g.glyph.origin.x; };
+    const auto first = std::ranges::lower_bound(blanks, from, {}, x), last = std::ranges::lower_bound(blanks, to, {}, x);
+    return {first, last};
+}
+
+// A cell the rewrite leaves as it is: its glyphs drawn again where they were, and with
+// them, in their order along the row, the blanks of its white (the spaces between its
+// words and the gutter after it), which the page's reading counts as drawn text too.
+void draw_kept_cell(CellRowWriter& writer, std::span<const CellGlyph> glyphs, std::span<const CellGlyph> blanks) {
+    std::size_t b = 0;
+    for (const CellGlyph& g : glyphs) {
+        for (; b < blanks.size() && blanks[b].glyph.origin.x < g.glyph.origin.x; ++b)
+            writer.draw(blanks[b], blanks[b].glyph.origin.x);
+        writer.draw(g, g.glyph.origin.x);
+    }
+    for (; b < blanks.size(); ++b) writer.draw(blanks[b], blanks[b].glyph.origin.x);
 }
 
 }  // namespace
@@ -819,7 +854,8 @@ EditResult<OperationList> single_style_operations(const SingleStyleInput& in) {
 }
 
 EditResult<std::optional<OperationList>> cell_row_operations(const SingleStyleInput& in, std::span<const CellGlyph> row,
-                                                             std::span<const double> walls, std::optional<double> room,
+                                                             std::span<const CellGlyph> blanks, std::span<const double> walls,
+                                                             std::optional<double> room,
                                                              std::span<const CellSpan> others, CellSpan beside,
                                                              std::string_view old_text, const geom::Matrix& ctm,
                                                              std::span<const CellWordStyle> styles) {
@@ -846,7 +882,11 @@ EditResult<std::optional<OperationList>> cell_row_operations(const SingleStyleIn
         std::size_t end = w;
         while (end < words.size() && words[end].cell == cell) ++end;
         if (!changes->cell || cell != *changes->cell) {
-            for (std::size_t g = words[w].first; g < words[end - 1].end; ++g) writer.draw(row[g], row[g].glyph.origin.x);
+            const double from = w > 0 ? row[words[w].first].glyph.origin.x : -std::numeric_limits<double>::infinity();
+            const double to = end < words.size() ? row[words[end].first].glyph.origin.x
+                                                 : std::numeric_limits<double>::infinity();
+            draw_kept_cell(writer, row.subspan(words[w].first, words[end - 1].end - words[w].first),
+                           blanks_between(blanks, from, to));
         } else if (auto written = write_changed_cell(writer, row, words, walls, room, others, beside, {w, end}, *changes, is,
                                                         styles);
                    !written) {

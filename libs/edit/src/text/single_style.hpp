@@ -132,7 +132,8 @@ struct CellWordStyle {
 // `ctm`, with the words of one cell changed from `old_text` to those of the new text:
 // that cell written anew from its old start in the face of its first changed word, the
 // words of it before the change kept where they were and those after it moved along as
-// they are, every glyph of the other cells drawn again where it was; in a column that
+// they are, every glyph of the other cells drawn again where it was, and with them the
+// `blanks` (the row's spaces, left to right) that stand in their white; in a column that
 // sets its cells at their right edges or centres (by `others`, the cells of the page's
 // other rows) the changed cell keeps its right edge or centre instead, a cell at an end
 // of the row growing outwards up to `beside` (where the text beside the row on its line
@@ -151,7 +152,8 @@ struct CellWordStyle {
 // shorter): a word given one is written anew in it though its text stays, and counts
 // as changed.
 EditResult<std::optional<OperationList>> cell_row_operations(const SingleStyleInput& in, std::span<const CellGlyph> row,
-                                                             std::span<const double> walls, std::optional<double> room,
+                                                             std::span<const CellGlyph> blanks, std::span<const double> walls,
+                                                             std::optional<double> room,
                                                              std::span<const CellSpan> others, CellSpan beside,
                                                              std::string_view old_text, const geom::Matrix& ctm,
                                                              std::span<const CellWordStyle> styles = {});
