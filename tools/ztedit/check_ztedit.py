@@ -65,9 +65,11 @@
   items (Ghostscript spaces a bullet from its word by the letter spacing of the piece
   drawing both, the rest of the word set with none), the cells of the ruled tables on
   pp. 12 and 14, head and body rows (set apart by one piece's word or letter spacing
-  across the column rule, where they read apart), each row's other words where they were, and the two rows under "REPORTING BUGS" of ls's manual page set by
-  groff -Tpdf (its widest row set closer than the font's widths by groff's kerning); a
-  head cell grown into its column's rule is refused.
+  across the column rule, where they read apart; a cell of two pieces, "continuation h" and
+  "yphen 255", too), each row's other words where they were, and the two rows under
+  "REPORTING BUGS" of ls's manual page set by groff -Tpdf (its widest row set closer than
+  the font's widths by groff's kerning); a centred head cell grown by a letter keeps its
+  centre a space clear of its column's rules, grown into the rule it is refused.
 - A numbered heading of one row made longer by a word runs on along its row as far as its
   column's right edge: man-db's "5.1. GROFF" (its title a smaller piece of its own) and
   multicol's "2.1 Balancing columns" (p. 3, the middle of three columns) pass --check and
@@ -967,8 +969,9 @@ def ghostscript_manual_rewrite_checks(ztedit, manual, root):
     word outside the paragraph where it was and the new words, and a one-row paragraph's
     words before the change where they were; each heading's title starts as far after its
     number as it did (groff sets two spaces there); the item's text after its label and its
-    second row start where its second row started. A table cell grown into the table's
-    rule is refused with that reason."""
+    second row start where its second row started. A centred cell at the end of its row
+    grows both ways up to a space short of its column's rules; grown into the table's
+    rule it is refused with that reason."""
     page_man = groff_man_page(root)
     # ROW: the paragraph is START alone; a heading's title keeps its white after the
     # number, a row's words stay where they were.

@@ -2557,7 +2557,9 @@ TEST_F(ParagraphOutside, ARuledTablesRowDrawnInOneStringAcrossItsColumnRulesRead
 // rows (p. 7), a bullet item whose bullet stands apart from its word by the letter
 // spacing of the piece that draws the bullet and the word's first letter (p. 3) and the
 // cells of two ruled tables, head and body rows, set apart by the word or letter spacing
-// of one piece across the column rules (pp. 12, 14); and ls's manual page set by groff's own PDF output, whose widest row groff
+// of one piece across the column rules (pp. 12, 14), a cell of two pieces among them and
+// a centred cell grown by a letter (it keeps its centre, clear of its column's rules);
+// and ls's manual page set by groff's own PDF output, whose widest row groff
 // set closer than the font's widths by its kerning pairs (p. 4): each rewritten with one
 // word changed passes the check of every other glyph and covers nothing; pdftotext -bbox
 // reads every word outside the paragraph where it was and the new word, a one-row
