@@ -1266,10 +1266,14 @@ def heading_row_checks(ztedit, manual, root):
 FLUSH_RIGHT_HEAD_REWRITES = (
     (TEXDOC + "latex/memoir/memman.pdf", 42, "CHAPTER 1. STARTING OFF", "OFF", "OFF AGAIN", 132, None),
     (TEXDOC + "latex/memoir/memman.pdf", 101, "4.1. Styling the titling", "titling", "titles here", 0, None),
+    (TEXDOC + "latex/memoir/memman.pdf", 101, "4.1. Styling the titling", "titling", "titlinx", 0, None),
     (TEXDOC + "dvipdfmx/dvipdfmx.pdf", 12, "CHAPTER 2. AUXILIARY FILES", "FILES", "FILES AND FILES", 0, None),
     (TEXDOC + "latex/memoir/memman.pdf", 42, "CHAPTER 1. STARTING OFF", "OFF",
      "OFF STARTING OFF STARTING OFF STARTING OFF STARTING OFF", 132,
      "the row set flush right would run into \u201c4\u201d"),
+    (TEXDOC + "latex/memoir/memman.pdf", 101, "4.1. Styling the titling", "4.1. Styling the titling",
+     "4.1. Styling the titling" + " and styling the titling" * 8, 0,
+     "the row set flush right would run past the left edge of its text at 89.9"),
 )
 
 
@@ -1277,9 +1281,10 @@ def flush_right_head_checks(ztedit, root):
     """A running head set flush right made longer grows leftwards
     (FLUSH_RIGHT_HEAD_REWRITES): it passes --check and qpdf --check, pdftotext reads every
     word outside it where it was, the head's new words on its row at its old top, its
-    last word ending where the old one did (within 0.1 pt) and its first starting further
-    left. A head that would run into other text on its line is refused with that reason,
-    no file written."""
+    last word ending where the old one did (within 0.1 pt), its first starting further
+    left when it grew, and a section number opening it as far from its title as it was.
+    A head that would run into other text on its line, or past the left edge of its text,
+    is refused with that reason, no file written."""
     for pdf, page, start, old, new, left, refusal in FLUSH_RIGHT_HEAD_REWRITES:
         what = f"{os.path.basename(pdf)} p. {page} {start!r} with {new!r}"
         listed = json.loads(run(ztedit, "paragraphs", pdf, str(page), "--json").stdout)
@@ -1309,7 +1314,11 @@ def flush_right_head_checks(ztedit, root):
             continue
         check(abs(now[-1][3] - was[-1][3]) < 0.1, f"{what}: the head ends at {now[-1][3]}, {was[-1][3]} before")
         check(abs(now[0][2] - was[0][2]) < 0.05, f"{what}: the head's top {now[0][2]}, {was[0][2]} before")
-        check(now[0][1] < was[0][1], f"{what}: the head starts at {now[0][1]}, not left of {was[0][1]}")
+        if len(text) > len(start):
+            check(now[0][1] < was[0][1], f"{what}: the head starts at {now[0][1]}, not left of {was[0][1]}")
+        if re.fullmatch(r"\d+(\.\d+)*\.?", start.split()[0]) and len(now) > 1 and len(was) > 1:
+            check(abs((now[1][1] - now[0][3]) - (was[1][1] - was[0][3])) < 0.05,
+                  f"{what}: the white after the number {now[1][1] - now[0][3]}, {was[1][1] - was[0][3]} before")
 
 
 def rewrite_table_checks(ztedit, ztocr, root):
