@@ -1277,6 +1277,69 @@ def heading_row_checks(ztedit, manual, root):
         check(now[-1][3] <= edge, f"{what}: the title ends at {now[-1][3]}, past the column's edge {edge}")
 
 
+# Running heads set flush right made longer: memman's chapter head on a verso page (its
+# page number far left on the line) and its section head alone on its line, dvipdfmx's
+# manual's chapter head. Each grows leftwards, its right end kept; a head that would run
+# into the page number on its line is refused with that reason. (pdf, page, start, old,
+# new, left: where other text on the head's line ends, refusal)
+FLUSH_RIGHT_HEAD_REWRITES = (
+    (TEXDOC + "latex/memoir/memman.pdf", 42, "CHAPTER 1. STARTING OFF", "OFF", "OFF AGAIN", 132, None),
+    (TEXDOC + "latex/memoir/memman.pdf", 101, "4.1. Styling the titling", "titling", "titles here", 0, None),
+    (TEXDOC + "latex/memoir/memman.pdf", 101, "4.1. Styling the titling", "titling", "titlinx", 0, None),
+    (TEXDOC + "dvipdfmx/dvipdfmx.pdf", 12, "CHAPTER 2. AUXILIARY FILES", "FILES", "FILES AND FILES", 0, None),
+    (TEXDOC + "latex/memoir/memman.pdf", 42, "CHAPTER 1. STARTING OFF", "OFF",
+     "OFF STARTING OFF STARTING OFF STARTING OFF STARTING OFF", 132,
+     "the row set flush right would run into \u201c4\u201d"),
+    (TEXDOC + "latex/memoir/memman.pdf", 101, "4.1. Styling the titling", "4.1. Styling the titling",
+     "4.1. Styling the titling" + " and styling the titling" * 8, 0,
+     "the row set flush right would run past the left edge of its text at 89.9"),
+)
+
+
+def flush_right_head_checks(ztedit, root):
+    """A running head set flush right made longer grows leftwards
+    (FLUSH_RIGHT_HEAD_REWRITES): it passes --check and qpdf --check, pdftotext reads every
+    word outside it where it was, the head's new words on its row at its old top, its
+    last word ending where the old one did (within 0.1 pt), its first starting further
+    left when it grew, and a section number opening it as far from its title as it was.
+    A head that would run into other text on its line, or past the left edge of its text,
+    is refused with that reason, no file written."""
+    for pdf, page, start, old, new, left, refusal in FLUSH_RIGHT_HEAD_REWRITES:
+        what = f"{os.path.basename(pdf)} p. {page} {start!r} with {new!r}"
+        listed = json.loads(run(ztedit, "paragraphs", pdf, str(page), "--json").stdout)
+        found = [p for p in listed if p["text"] == start]
+        check(found and len(found[0]["rows"]) == 1, f"{what}: the head reads as one row: {found}")
+        if not found:
+            continue
+        text = start.replace(old, new, 1)
+        out = os.path.join(root, "flush_right_head.pdf")
+        if os.path.exists(out):
+            os.remove(out)
+        if refusal:
+            r = run(ztedit, "rewrite", pdf, str(page), str(found[0]["paragraph"]), text, out, "--check")
+            check(r.returncode != 0 and refusal in r.stderr and not os.path.exists(out),
+                  f"{what} is refused with the reason, no file written: {r.stdout}{r.stderr}")
+            continue
+        words = rewritten_words(ztedit, pdf, page, found[0], text, out, what)
+        if not words:
+            continue
+        box, before, after = words
+
+        def row(page_words):
+            return sorted((w for w in page_words if abs(w[2] - box[1]) < 2 and w[1] >= left), key=lambda w: w[1])
+        was, now = row(before), row(after)
+        check([w[0] for w in now] == text.split(), f"{what}: pdftotext reads the row {[w[0] for w in now]}")
+        if not now or not was:
+            continue
+        check(abs(now[-1][3] - was[-1][3]) < 0.1, f"{what}: the head ends at {now[-1][3]}, {was[-1][3]} before")
+        check(abs(now[0][2] - was[0][2]) < 0.05, f"{what}: the head's top {now[0][2]}, {was[0][2]} before")
+        if len(text) > len(start):
+            check(now[0][1] < was[0][1], f"{what}: the head starts at {now[0][1]}, not left of {was[0][1]}")
+        if re.fullmatch(r"\d+(\.\d+)*\.?", start.split()[0]) and len(now) > 1 and len(was) > 1:
+            check(abs((now[1][1] - now[0][3]) - (was[1][1] - was[0][3])) < 0.05,
+                  f"{what}: the white after the number {now[1][1] - now[0][3]}, {was[1][1] - was[0][3]} before")
+
+
 def rewrite_table_checks(ztedit, ztocr, root):
     scan = scan_turned_270(root, "scan", BTXDOC, "1", ztocr)
     scan_reading_checks(ztedit, scan)
@@ -1289,6 +1352,7 @@ def rewrite_table_checks(ztedit, ztocr, root):
     moved_contents_checks(ztedit, manual, root)
     glued_leaders_checks(ztedit, root)
     heading_row_checks(ztedit, manual, root)
+    flush_right_head_checks(ztedit, root)
     made = {scan: 2, slanted: 3, manual: 2}
     added_rows = (inserted_after_symbol_rows() + ligature_rows() + title_rows() + spanning_note_rows()
                   + default_width_rows() + angle_bracket_rows() + computer_modern_borrowed_rows()

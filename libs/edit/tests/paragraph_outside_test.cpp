@@ -2987,5 +2987,85 @@ TEST_F(ParagraphOutside, AOneRowHeadingMadeLongerRunsOnToItsColumnsEdgeOrIsRefus
     }
 }
 
+// A running head set flush right (memman's chapter heads on verso pages, p. 42, with the
+// page number far left on their line, and its section head on p. 101, alone on its line;
+// dvipdfmx's manual p. 12 "CHAPTER 2. AUXILIARY FILES") made longer grows leftwards: its
+// right end stays at the edge the page's lines share. Rewritten, each passes the check of
+// every other glyph and covers nothing, and qpdf finds the file sound; pdftotext -bbox
+// reads the head's new words on its row, its last word ending where the old one did
+// (within 0.1 pt), and every other word of the page where it was; a head that opens with
+// a section number keeps the white TeX set after it. A head that would run into the page
+// number on its line, or past the left edge of its text, is refused with that reason.
+TEST_F(ParagraphOutside, ARunningHeadSetFlushRightGrowsLeftwardsOrIsRefused) {
+    const std::string memman = "/usr/share/doc/texlive-doc/latex/memoir/memman.pdf";
+    const std::string dvipdfmx = "/usr/share/doc/texlive-doc/dvipdfmx/dvipdfmx.pdf";
+    struct Case {
+        const std::string& file;
+        std::uint64_t page;
+        std::string_view start, from, to;
+        double left;  // where other text on the head's line, if any, ends
+        const char* refusal;
+        bool number = false;  // the head opens with a section number set apart from its title
+    };
+    const std::string long_title = [] {
+        std::string title = "4.1. Styling the titling";
+        for (int i = 0; i < 8; ++i) title += " and styling the titling";
+        return title;
+    }();
+    const Case cases[] = {
+        {memman, 41, "CHAPTER 1. STARTING OFF", "OFF", "OFF AGAIN", 132, nullptr},
+        {memman, 100, "4.1. Styling the titling", "titling", "titles here", 0, nullptr, true},
+        {memman, 100, "4.1. Styling the titling", "titling", "titlinx", 0, nullptr, true},
+        {dvipdfmx, 11, "CHAPTER 2. AUXILIARY FILES", "FILES", "FILES AND FILES", 0, nullptr},
+        {memman, 41, "CHAPTER 1. STARTING OFF", "OFF", "OFF STARTING OFF STARTING OFF STARTING OFF STARTING OFF", 132,
+         "the row set flush right would run into \u201c4\u201d"},
+        {memman, 100, "4.1. Styling the titling", "4.1. Styling the titling", long_title, 0,
+         "the row set flush right would run past the left edge of its text at 89.9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " " + std::string(c.to));
+        const int number = static_cast<int>(c.page) + 1;
+        if (c.refusal) {
+            cos::Document doc = testing::open_bytes(read_file(c.file));
+            const std::uint64_t index = paragraph_starting(doc, c.page, c.start);
+            std::string text = paragraphs_of(doc, c.page).at(index).text;
+            text.replace(text.find(c.from), c.from.size(), c.to);
+            const auto refused = rewrite_paragraph_checked(doc, c.page, index, text, {});
+            ASSERT_FALSE(refused);
+            EXPECT_NE(refused.error().message().find(c.refusal), std::string::npos) << refused.error().message();
+            continue;
+        }
+        const std::optional<CheckedRewrite> rewritten =
+            checked_word_rewrite(dir, c.file, c.page, c.start, c.from, c.to, "head.pdf");
+        if (!rewritten) continue;
+        const Paragraph& paragraph = rewritten->before;
+        ASSERT_EQ(paragraph.text, c.start);
+        ASSERT_EQ(paragraph.rows.size(), 1u);
+        const std::vector<Word> was = poppler_words(c.file, number), got = poppler_words(rewritten->edited, number);
+        const double top = testing::page_height(testing::open_bytes(read_file(c.file)), c.page) - paragraph.bbox.y1;
+        const std::vector<Word> old_row = heading_row(was, top, c.left), new_row = heading_row(got, top, c.left);
+        std::vector<std::string> read;
+        for (const Word& w : new_row) read.push_back(w.text);
+        ASSERT_EQ(read, words_of(rewritten->text));
+        EXPECT_NEAR(new_row.back().box.x1, old_row.back().box.x1, 0.1) << "the head's right end";
+        EXPECT_NEAR(new_row.front().box.y0, old_row.front().box.y0, 0.05) << "the head's top";
+        if (rewritten->text.size() > paragraph.text.size()) {
+            EXPECT_LT(new_row.front().box.x0, old_row.front().box.x0) << "grown leftwards";
+        }
+        if (c.number && new_row.size() > 1 && old_row.size() > 1) {
+            EXPECT_NEAR(new_row[1].box.x0 - new_row[0].box.x1, old_row[1].box.x0 - old_row[0].box.x1, 0.05)
+                << "the white after the number";
+        }
+        for (const Word& w : was) {
+            const auto same = [&](const Word& o) { return o.box.x0 == w.box.x0 && o.box.y0 == w.box.y0; };
+            if (std::ranges::any_of(old_row, same)) continue;
+            EXPECT_TRUE(std::ranges::any_of(got, [&](const Word& g) {
+                return g.text == w.text && std::fabs(g.box.x0 - w.box.x0) < 0.05 &&
+                       std::fabs(g.box.y1 - w.box.y1) < 0.05;
+            })) << "pdftotext no longer reads " << w.text << " at " << w.box.x0 << ", " << w.box.y1;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zantorel::edit

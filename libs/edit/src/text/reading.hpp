@@ -206,6 +206,16 @@ struct RowEnd {
 std::optional<RowEnd> row_end_on_right(const Paragraph& paragraph, std::span<const TextRun> runs);
 // Why a heading of one row can't be written: its text would have to go past `end`.
 std::string heading_overrun(const RowEnd& end);
+// Where an upright paragraph of one row set flush right may grow to on the left, its
+// right end kept: the left edge of the text it stands in, or, short of it, the right edge
+// of other text on its line (`other`, the run there): a running head or a page number
+// set to the right of its page, a date set to the right. The row is flush right where it ends within 0.1 pt of the end
+// most lines of the page's other text that span it share (row_end_on_right), and starts
+// more than three sizes right of where most of them start, and of other text on its line.
+// None otherwise.
+std::optional<RowEnd> flush_right_row_start(const Paragraph& paragraph, std::span<const TextRun> runs);
+// Why a row set flush right can't be written: its text would have to go left of `start`.
+std::string flush_right_overrun(const RowEnd& start);
 
 // Whether the paragraph's rows stand centred on it: their left edges and their right
 // edges spread over more than half the text's size `size` (or apart at all, in a column

@@ -785,6 +785,45 @@ EditResult<RowOfCell> row_of_cell(const cos::Document& document, const detail::P
     return edit_failure(std::string(detail::kSharedOperationReason));
 }
 
+EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std::uint64_t page,
+                                                    std::uint64_t paragraph_index, std::optional<std::string_view> text,
+                                                    const ParagraphStyle& style, const FallbackFaces& faces,
+                                                    bool keep_rows, bool part_cells);
+
+// A row set flush right rewritten with its right end where it was: set right-aligned in
+// the room it may grow into on the left (`start`, flush_right_row_start), as its author's
+// alignment set it. Refused where its new text would not fit there on its one row.
+EditResult<std::optional<std::string>> rewrite_flush_right(cos::Document& document, std::uint64_t page,
+                                                           std::uint64_t paragraph_index, const Paragraph& paragraph,
+                                                           std::string_view text, const detail::RowEnd& start,
+                                                           const FallbackFaces& faces, bool keep_rows) {
+    ParagraphStyle right;
+    right.alignment = TextAlign::Right;
+    right.width = paragraph.bbox.x1 - start.x;
+    right.offset = geom::Point{start.x - paragraph.bbox.x0, 0};
+    // Tried first on a copy: where the writer wrapped the text onto a row more, or set a
+    // word wider than the room past its left edge, the row does not fit.
+    cos::Document trial = document;
+    if (auto tried = rewrite_rows(trial, page, paragraph_index, text, right, faces, keep_rows, true); !tried)
+        return tried;
+    auto before = read_text_runs(document, page);
+    if (!before) return std::unexpected(before.error());
+    auto after = read_text_runs(trial, page);
+    if (!after) return std::unexpected(after.error());
+    constexpr double kRounding = 0.5;  // points
+    const double row = std::max(paragraph.size, 1.0);
+    for (const TextRun& run : *after) {
+        const bool was_there = std::ranges::any_of(*before, [&](const TextRun& old) {
+            return old.text == run.text && std::fabs(old.bbox.x0 - run.bbox.x0) < 0.01 &&
+                   std::fabs(old.bbox.y0 - run.bbox.y0) < 0.01;
+        });
+        if (!was_there && !base::trim_white_space(run.text).empty() &&
+            (run.bbox.y0 < paragraph.bbox.y0 - 0.5 * row || run.bbox.x0 < start.x - kRounding))
+            return edit_failure(detail::flush_right_overrun(start));
+    }
+    return rewrite_rows(document, page, paragraph_index, text, right, faces, keep_rows, true);
+}
+
 // rewrite_paragraph; `keep_rows`: the rows before the first changed one may stay as they
 // are (rows_from_first_change), when the styled writer sets the rest. `part_cells`: the
 // paragraph's index counts the cells of a row set in one string apart (as the page's
@@ -793,7 +832,7 @@ EditResult<RowOfCell> row_of_cell(const cos::Document& document, const detail::P
 EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std::uint64_t page,
                                                     std::uint64_t paragraph_index, std::optional<std::string_view> text,
                                                     const ParagraphStyle& style, const FallbackFaces& faces,
-                                                    bool keep_rows, bool part_cells = true) {
+                                                    bool keep_rows, bool part_cells) {
     if (text && text->size() > kMaxReplacementBytes) return edit_failure("the replacement text is too large");
     auto reading = detail::read_page(document, page);
     if (!reading) return std::unexpected(reading.error());
@@ -836,6 +875,14 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
     // Rewritten, the glyphs its fonts give no text for would be lost.
     if (!paragraph.editable)
         return edit_failure("the paragraph has letters its font gives no text for; rewriting it would lose them");
+    // A row set flush right keeps its right end (an entry of a table of contents, or a row of
+    // table cells, keeps its pieces where they stand: their own writers set them).
+    const bool plain_row = paragraph.rows.size() == 1 && !pieces_set_apart(paragraph, paragraph.rows.front(), runs) &&
+                           !detail::contents_entry_text(paragraph.text) && !upright_cell_row(paragraph, runs);
+    if (style.empty() && text && *text != paragraph.text && part_cells && plain_row && !paragraph.frame &&
+        !paragraph.invisible)
+        if (const std::optional<detail::RowEnd> start = detail::flush_right_row_start(paragraph, runs))
+            return rewrite_flush_right(document, page, paragraph_index, paragraph, *text, *start, faces, keep_rows);
     if (auto checked = check_frame(style.frame); !checked) return std::unexpected(checked.error());
     if (auto checked = check_style_numbers(style); !checked) return std::unexpected(checked.error());
 
@@ -1058,7 +1105,7 @@ EditResult<std::optional<std::string>> rewrite_paragraph(cos::Document& document
                                                          std::uint64_t paragraph_index,
                                                          std::optional<std::string_view> text,
                                                          const ParagraphStyle& style, const FallbackFaces& faces) {
-    return rewrite_rows(document, page, paragraph_index, text, style, faces, true);
+    return rewrite_rows(document, page, paragraph_index, text, style, faces, true, true);
 }
 
 }  // namespace zantorel::edit

@@ -461,66 +461,138 @@ bool other_text_beside(const Paragraph& paragraph, std::span<const TextRun> runs
     return false;
 }
 
-std::optional<RowEnd> row_end_on_right(const Paragraph& paragraph, std::span<const TextRun> runs) {
+namespace {
+
+// The lines of the page's other text that span a paragraph of one row (from its left edge
+// or further left to its right edge or further right; a line's pieces less than 0.8 of
+// their size apart, so that a gutter parts two columns; lines of the row's table cell
+// only), and that other text by its left edge. None when the paragraph is no one row.
+struct SpanningLine {
+    double baseline, x0, x1;
+};
+struct RowSurroundings {
+    geom::Rect box;
+    double size = 1;
+    std::vector<const TextRun*> others;
+    std::vector<SpanningLine> lines;
+};
+std::optional<RowSurroundings> row_surroundings(const Paragraph& paragraph, std::span<const TextRun> runs) {
     if (paragraph.rows.size() != 1 || paragraph.rows.front().empty() || paragraph.rows.front().front() >= runs.size())
         return std::nullopt;
     const std::vector<std::size_t>& own = paragraph.rows.front();
     const TextRun& main = runs[row_main_run(own, runs)];
-    const geom::Rect box = row_box(own, runs);
-    const double size = std::max(main.size, 1.0), tolerance = 0.25 * size;
+    RowSurroundings out;
+    out.box = row_box(own, runs);
+    out.size = std::max(main.size, 1.0);
+    const double tolerance = 0.25 * out.size;
     constexpr double kPiecesApart = 0.8;  // of the size: wider white parts two columns
-    struct Line {
-        double baseline, x0, x1;
-    };
-    std::vector<const TextRun*> others;
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const TextRun& r = runs[i];
         if (std::ranges::find(paragraph.runs, i) == paragraph.runs.end() && r.cell == main.cell &&
             !base::trim_white_space(r.text).empty() && std::isfinite(r.baseline))
-            others.push_back(&r);
+            out.others.push_back(&r);
     }
-    std::ranges::stable_sort(others, {}, [](const TextRun* r) { return r->bbox.x0; });
-    std::vector<Line> lines;
-    for (const TextRun* r : others) {
+    std::ranges::stable_sort(out.others, {}, [](const TextRun* r) { return r->bbox.x0; });
+    for (const TextRun* r : out.others) {
         const double apart = kPiecesApart * std::max(r->size, 1.0);
-        const auto line = std::ranges::find_if(lines, [&](const Line& l) {
+        const auto line = std::ranges::find_if(out.lines, [&](const SpanningLine& l) {
             return std::fabs(l.baseline - r->baseline) < 0.25 * std::max(r->size, 1.0) && r->bbox.x0 < l.x1 + apart &&
                    r->bbox.x1 > l.x0 - apart;
         });
-        if (line == lines.end()) {
-            lines.push_back({r->baseline, r->bbox.x0, r->bbox.x1});
+        if (line == out.lines.end()) {
+            out.lines.push_back({r->baseline, r->bbox.x0, r->bbox.x1});
         } else {
             line->x0 = std::min(line->x0, r->bbox.x0);
             line->x1 = std::max(line->x1, r->bbox.x1);
         }
     }
-    std::erase_if(lines, [&](const Line& l) { return !(l.x0 <= box.x0 + tolerance && l.x1 >= box.x1 - tolerance); });
-    // The end most lines share, within a quarter of the size, three at least (a few short
-    // rows of ragged text or of a table may end together by chance); of ends as common,
-    // the one most lines end at exactly (a row set a little short, Ghostscript's, is no
-    // edge), then the nearest.
+    std::erase_if(out.lines, [&](const SpanningLine& l) {
+        return !(l.x0 <= out.box.x0 + tolerance && l.x1 >= out.box.x1 - tolerance);
+    });
+    return out;
+}
+
+// The end of the lines `end` gives that most of them share, within a quarter of the size,
+// three at least (a few short rows of ragged text or of a table may end together by
+// chance); of ends as common, the one most lines end at exactly (a row set a little
+// short, Ghostscript's, is no edge), then the one `nearer` takes first.
+template <typename End, typename Nearer>
+std::optional<double> shared_line_end(std::span<const SpanningLine> lines, double size, End end, Nearer nearer) {
+    const double tolerance = 0.25 * size;
     const auto ending_at = [&](double x, double within) {
-        return std::ranges::count_if(lines, [&](const Line& l) { return std::fabs(l.x1 - x) < within; });
+        return std::ranges::count_if(lines, [&](const SpanningLine& l) { return std::fabs(end(l) - x) < within; });
     };
     constexpr double kExactly = 0.05;
     constexpr std::ptrdiff_t kLinesAtEdge = 3;
     std::optional<double> edge;
     std::pair<std::ptrdiff_t, std::ptrdiff_t> most{0, 0};
-    for (const Line& candidate : lines) {
-        const std::pair ending{ending_at(candidate.x1, tolerance), ending_at(candidate.x1, kExactly)};
+    for (const SpanningLine& candidate : lines) {
+        const std::pair ending{ending_at(end(candidate), tolerance), ending_at(end(candidate), kExactly)};
         if (ending.first < kLinesAtEdge) continue;
-        if (ending > most || (ending == most && edge && candidate.x1 < *edge)) {
+        if (ending > most || (ending == most && edge && nearer(end(candidate), *edge))) {
             most = ending;
-            edge = candidate.x1;
+            edge = end(candidate);
         }
     }
+    return edge;
+}
+
+}  // namespace
+
+std::optional<RowEnd> row_end_on_right(const Paragraph& paragraph, std::span<const TextRun> runs) {
+    const std::optional<RowSurroundings> around = row_surroundings(paragraph, runs);
+    if (!around) return std::nullopt;
+    const geom::Rect& box = around->box;
+    const double size = around->size;
+    const std::optional<double> edge = shared_line_end(
+        around->lines, size, [](const SpanningLine& l) { return l.x1; }, [](double x, double than) { return x < than; });
     RowEnd end{edge ? std::max(*edge, box.x1) : std::numeric_limits<double>::infinity()};
-    for (const TextRun* r : others) {
+    for (const TextRun* r : around->others) {
         const bool on_line = r->bbox.y0 < box.y1 - 0.2 * size && r->bbox.y1 > box.y0 + 0.2 * size;
         if (on_line && r->bbox.x0 >= box.x1 - 0.5 * size && r->bbox.x0 < end.x) end = {r->bbox.x0, r};
     }
     if (!std::isfinite(end.x)) return std::nullopt;
     return end;
+}
+
+std::optional<RowEnd> flush_right_row_start(const Paragraph& paragraph, std::span<const TextRun> runs) {
+    if (!same_angle(paragraph.angle, 0)) return std::nullopt;
+    const std::optional<RowSurroundings> around = row_surroundings(paragraph, runs);
+    if (!around) return std::nullopt;
+    const geom::Rect& box = around->box;
+    const double size = around->size;
+    const std::optional<double> right = shared_line_end(
+        around->lines, size, [](const SpanningLine& l) { return l.x1; }, [](double x, double than) { return x < than; });
+    const std::optional<double> left = shared_line_end(
+        around->lines, size, [](const SpanningLine& l) { return l.x0; }, [](double x, double than) { return x > than; });
+    // Set flush right, well in from the left edge: the row starts where its text's
+    // length put it, not where its author began it.
+    constexpr double kWellIn = 3;  // sizes: more than a paragraph's indent
+    constexpr double kFlush = 0.1;  // points: TeX's rounding of a row's end
+    if (!right || !left || std::fabs(box.x1 - *right) > kFlush || box.x0 - *left < kWellIn * size) return std::nullopt;
+    RowEnd start{*left};
+    for (const TextRun* r : around->others) {
+        const bool on_line = r->bbox.y0 < box.y1 - 0.2 * size && r->bbox.y1 > box.y0 + 0.2 * size;
+        if (on_line && r->bbox.x1 <= box.x0 + 0.5 * size && r->bbox.x1 > start.x) start = {r->bbox.x1, r};
+    }
+    // Text just left of it on its line goes on into it (a logo or a formula inside a line
+    // of running text): the row starts where that text ends.
+    if (start.other && box.x0 - start.x < kWellIn * size) return std::nullopt;
+    return start;
+}
+
+std::string flush_right_overrun(const RowEnd& start) {
+    const auto number = [](double v) {
+        char out[32];
+        std::snprintf(out, sizeof out, "%.1f", v);
+        return std::string(out);
+    };
+    if (start.other)
+        return "the row set flush right would run into \u201c" + std::string(base::trim_white_space(start.other->text)) +
+               "\u201d at (" + number(start.other->bbox.x1) + ", " + number(start.other->baseline) +
+               ") as it grows leftwards; it is not wrapped";
+    return "the row set flush right would run past the left edge of its text at " + number(start.x) +
+           " as it grows leftwards; it is not wrapped";
 }
 
 std::string heading_overrun(const RowEnd& end) {

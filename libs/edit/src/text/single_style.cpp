@@ -693,7 +693,9 @@ struct NumberGap {
 
 NumberGap number_gap(const SingleStyleInput& in, const LineMeasure& measure, std::optional<TextAlign> alignment,
                      bool right_to_left) {
-    if (!in.number_white || right_to_left || (alignment && alignment != TextAlign::Left && alignment != TextAlign::Justify))
+    // Set flush right, the heading keeps that white as it grows leftwards.
+    if (!in.number_white || right_to_left ||
+        (alignment && alignment != TextAlign::Left && alignment != TextAlign::Justify && alignment != TextAlign::Right))
         return {};
     const std::size_t space = in.text.find(' ');
     if (space == std::string::npos || !section_number(std::string_view(in.text).substr(0, space))) return {};
@@ -809,8 +811,12 @@ EditResult<OperationList> single_style_operations(const SingleStyleInput& in) {
         double tw = 0;
         if (justify && spaces > 0 && i + 1 < lines.size())
             tw = std::max(*width - measure_line_width(line, measure), 0.0) / in.scale / th / static_cast<double>(spaces);
-        const double offset =
+        // The title after a heading number begins as far after it as it did.
+        const std::size_t after_number = i == 0 && number.widened > 0 && tw == 0 ? line.find(' ') : std::string::npos;
+        double offset =
             tw > 0 ? 0 : line_offset(*width, measure, in.scale, alignment, rtl_single_run, right_edge, right_to_left, line).first;
+        // A line set flush right ends where it would without the number's wider white.
+        if (after_number != std::string::npos && alignment == TextAlign::Right) offset -= number.widened / in.scale;
         if (i > 0 || offset != 0) {
             out.push_back(numbers("Td", {offset - previous_offset, i == 0 ? 0.0 : -leading}));
             previous_offset = offset;
@@ -819,8 +825,6 @@ EditResult<OperationList> single_style_operations(const SingleStyleInput& in) {
             out.push_back(numbers("Tw", {tw}));
             previous_tw = tw;
         }
-        // The title after a heading number begins as far after it as it did.
-        const std::size_t after_number = i == 0 && number.widened > 0 && tw == 0 ? line.find(' ') : std::string::npos;
         if (after_number != std::string::npos) {
             const std::string head = line.substr(0, after_number);
             if (auto shown = show(head, tw); !shown) return std::unexpected(shown.error());
