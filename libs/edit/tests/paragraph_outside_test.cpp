@@ -994,6 +994,14 @@ TEST_F(ParagraphOutside, ATablesRowsReadApartAndItsColumnsCellByCell) {
         {tex + "booktabs/booktabs.pdf", 2,
          {"gram", "$13.65", "each", ".01", "frozen", "8.99", "Animal", "Description", "Price ($)", "Gnat", "per gram",
           "13.65", "0.01", "Gnu", "92.50", "Emu", "Armadillo"}},
+        // memman's tables of text rows under a rule: printers' units (names, sizes and
+        // fractions), text heights a row of four cells; and its table of heading styles,
+        // whose rows of "Bold" strings part while a row's "S. CAPS" keeps apart from the
+        // "Italic" in a string of its own after it, where a column begins.
+        {tex + "memoir/memman.pdf", 36,
+         {"Excelsior", "Small Pica", "Double (or Two Line) Great Primer", "Name (abbreviation)", "1in = 72.27pt"}},
+        {tex + "memoir/memman.pdf", 63, {"10.0\\baselineskip", "120.0pt, (10)", "142pt, (12)"}},
+        {tex + "memoir/memman.pdf", 143, {"bringhurst", "S. CAPS", "Italic", "subsubsec", "subpara"}},
         // Rows set as one string among rows whose cells change faces read cell by cell as
         // those do: "56 72" and "88 104" are two strings of one row.
         {tex + "memoir/memman.pdf", 52, {"80", "40", "56", "72", "88", "104", "83", "98", "113", "95", "34"}},
