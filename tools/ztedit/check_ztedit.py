@@ -704,11 +704,11 @@ def shrunk_space_rows():
 def key_and_table_head_rows():
     """Rows of the rewrite table in paragraphs that the page sets apart from the line or row
     above them: pgfmanual p. 719's key description, whose full first row ends where the
-    "(style, no value)" of the key's line does, and booktabs p. 2's table head row over the
-    rule that parts it from the first body row. Only the paragraph's own words change; the
-    note and the body rows stay where they were."""
+    "(style, no value)" of the key's line does, and a cell of booktabs p. 2's table head row
+    over the rule that parts it from the first body row. Only the paragraph's own words
+    change; the note, the head's other cells and the body rows stay where they were."""
     return (("generic/pgf/pgfmanual.pdf", 719, "This style installs a rather involved", ("is included", "is added")),
-            ("latex/booktabs/booktabs.pdf", 2, "Animal Description Price ($)", ("Price", "Cost")))
+            ("latex/booktabs/booktabs.pdf", 2, "Price ($)", ("Price", "Cost")))
 
 
 def computer_modern_borrowed_rows():
@@ -2305,11 +2305,11 @@ def footnote_checks(ztedit, root):
 # Table rows read one paragraph each: longtable p. 3's demonstration row with the raised
 # "2" after its text keeps its last "*" cell, as the row with the "1" inside does; on p. 2
 # the row of cells "That was \hline\hline" and the \multicolumn row centred under it,
-# and ltxtable p. 3's last body row and its foot row, stand apart.
+# and ltxtable p. 3's last body row and its foot row, stand apart, cell by cell.
 TABLE_ROWS = (("latex/tools/longtable.pdf", 3, ["* Lots of lines like this2 *", "* Lots1 of lines like this. *"]),
               ("latex/tools/longtable.pdf", 2,
                ["* That was a \\hline . *", "* That was \\hline\\hline . *", "This is a \\multicolumn{2}{||c||}"]),
-              ("latex/carlisle/ltxtable.pdf", 3, ["a a aaaa b b c ccccc", "the foot line"]))
+              ("latex/carlisle/ltxtable.pdf", 3, ["a a aaaa", "c ccccc", "foot"]))
 
 
 def table_row_checks(ztedit):
@@ -2840,7 +2840,7 @@ ALIGNED_CELL_REWRITES = (
     ("latex/memoir/memman.pdf", 52, "104", "1004", 0, "right"),  # after a gutter of 1.2 sizes
     ("latex/memoir/memman.pdf", 52, "95", "955", 0, "right"),  # as wide as the column's widest, "100"
     ("latex/memoir/memman.pdf", 52, "56", "58", 0, "right"),  # "72" drawn by its string
-    ("latex/booktabs/booktabs.pdf", 2, "Gnu stuffed 92.50", "Gnu stuffed 192.50", 2, "right"),
+    ("latex/booktabs/booktabs.pdf", 2, "13.65", "113.65", 0, "right"),
     ("latex/amsmath/amsldoc.pdf", 29, "\\varDelta \u2206", "\\varDelt \u2206", 0, "right"),
     ("latex/tools/array.pdf", 10, "0 3", "0 33", 1, "centre"),
     ("latex/tools/array.pdf", 10, "0 3", "00 3", 0, "centre"),
@@ -2855,12 +2855,10 @@ ALIGNED_CELL_REWRITES = (
     # text, the row set again around it.
     ("latex/memoir/memman.pdf", 52, "98", "98", 0, "right", ("--range", "0:2:face=Helvetica-Bold"), "URWPalladioL-Bold"),
     ("latex/memoir/memman.pdf", 52, "98", "980", 0, "right", ("--range", "0:3:face=Times-Italic"), "Italic"),
-    ("latex/booktabs/booktabs.pdf", 2, "Gnu stuffed 92.50", "Gnu stuffed 92.50", 1, "left",
-     ("--range", "4:11:face=Times-Bold"), "Bold"),
-    ("latex/booktabs/booktabs.pdf", 2, "Gnu stuffed 92.50", "Gnu stuffed 192.50", 2, "right", ("--range", "12:18:size=12"),
-     12.0),
-    ("latex/booktabs/booktabs.pdf", 2, "Emu stuffed 33.33", "Emu stuffed 33.33", 1, "left",
-     ("--range", "4:11:face=Times-Italic"), "CMTI10"),  # the page's own italic
+    ("latex/booktabs/booktabs.pdf", 2, "stuffed", "stuffed", 0, "left", ("--range", "0:7:face=Times-Bold"), "Bold"),
+    ("latex/booktabs/booktabs.pdf", 2, "13.65", "113.65", 0, "right", ("--range", "0:6:size=12"), 12.0),
+    ("latex/booktabs/booktabs.pdf", 2, "stuffed", "stuffed", 0, "left",
+     ("--range", "0:7:face=Times-Italic"), "CMTI10"),  # the page's own italic
     ("latex/tools/array.pdf", 10, "0 3", "0 3", 1, "centre", ("--range", "2:3:face=Times-Bold"), "Bold"),
     ("latex/tools/array.pdf", 10, "0 3", "0 3", 1, "centre", ("--range", "2:3:size=8"), 8.0),
     # The page's CMBX10 subset lacks the h: the system's serif bold.
@@ -2872,10 +2870,10 @@ ALIGNED_CELL_REWRITES = (
 # row below), or given one on part of a word: the document, page,
 # the row, its new text, ztedit's style arguments and the reason the rewrite is refused.
 STYLED_CELL_REFUSALS = (
-    ("latex/booktabs/booktabs.pdf", 2, "Gnat per gram 13.65", "Gnat per gram 13.65", ("--range", "9:13:size=30"),
+    ("latex/booktabs/booktabs.pdf", 2, "per gram", "per gram", ("--range", "4:8:size=30"),
      "wider than the cell has room for"),
     ("latex/tools/array.pdf", 10, "0 3", "0 3", ("--range", "2:3:size=40"), "would run over the text below it"),
-    ("latex/booktabs/booktabs.pdf", 2, "Gnu stuffed 92.50", "Gnu stuffed 92.50", ("--range", "4:8:face=Times-Bold"),
+    ("latex/booktabs/booktabs.pdf", 2, "stuffed", "stuffed", ("--range", "0:4:face=Times-Bold"),
      "given to whole words"),
 )
 

@@ -963,20 +963,23 @@ void expect_each_read_whole(const ReadWholeCase& c) {
 }
 
 // The rows of TeX's tables read one paragraph each and their columns one cell each where
-// the cells stand in runs of their own: ltxtable's head row apart from its first body
-// row, and the next lines of that row's last cell apart from it; hyperref's options,
-// each name apart from its type, default and description, and no row joined to the
-// next; booktabs' body rows apart from each other and its head row apart from the first,
-// under the rule drawn between them; a head row set as one string over body rows of code
-// apart at the code's columns. A list item reads with its label, and a
+// the cells stand in runs of their own: hyperref's options, each name apart from its
+// type, default and description, and no row joined to the next; a head row set as one
+// string over body rows of code apart at the code's columns. Tables whose every row is
+// one string of text between drawn rules read cell by cell where their rows' cells start
+// or end at one place down the column: ltxtable's (framed by vertical rules), head row
+// apart from its first body row and the next lines of that row's last cell apart from
+// it; booktabs' (top, middle and bottom rules), a price set flush right apart from the
+// description before it, and the ruled table above it whose two right columns are
+// drawn in one string across no rule. A list item reads with its label, and a
 // paragraph with a typewriter word in it stays whole. pdftotext -bbox reads in each
 // paragraph's box the letters it holds and no others.
 TEST_F(ParagraphOutside, ATablesRowsReadApartAndItsColumnsCellByCell) {
     const std::string tex = "/usr/share/doc/texlive-doc/latex/";
     const ReadWholeCase cases[] = {
         {tex + "carlisle/ltxtable.pdf", 3,
-         {"the head line", "a a b b c c c c c c c c", "c c c c c c c c c c c c c c c c c c c c c cc cc",
-          "a a aaaa b b c ccccc", "the foot line"}},
+         {"the", "head", "line", "a a", "b b", "c c c c c c c c", "c c c c c c c c c c c c c c c c c c c c c cc cc",
+          "a a aaaa", "c ccccc", "foot"}},
         {tex + "hyperref/hyperref-doc.pdf", 13,
          {"destlabel", "boolean", "false", "destinations are named by first \\label after anchor creation",
           "hypertexnames", "true", "use guessable names for links", "naturalnames", "plainpages",
@@ -989,7 +992,16 @@ TEST_F(ParagraphOutside, ATablesRowsReadApartAndItsColumnsCellByCell) {
           "can be overwritten for drivers that do not support broken links. However, at any case, the link area will "
           "be wrong and displaced."}},
         {tex + "booktabs/booktabs.pdf", 2,
-         {"Animal Description Price ($)", "Gnat per gram 13.65", "each 0.01", "Gnu stuffed 92.50", "Emu stuffed 33.33"}},
+         {"gram", "$13.65", "each", ".01", "frozen", "8.99", "Animal", "Description", "Price ($)", "Gnat", "per gram",
+          "13.65", "0.01", "Gnu", "92.50", "Emu", "Armadillo"}},
+        // memman's tables of text rows under a rule: printers' units (names, sizes and
+        // fractions), text heights a row of four cells; and its table of heading styles,
+        // whose rows of "Bold" strings part while a row's "S. CAPS" keeps apart from the
+        // "Italic" in a string of its own after it, where a column begins.
+        {tex + "memoir/memman.pdf", 36,
+         {"Excelsior", "Small Pica", "Double (or Two Line) Great Primer", "Name (abbreviation)", "1in = 72.27pt"}},
+        {tex + "memoir/memman.pdf", 63, {"10.0\\baselineskip", "120.0pt, (10)", "142pt, (12)"}},
+        {tex + "memoir/memman.pdf", 143, {"bringhurst", "S. CAPS", "Italic", "subsubsec", "subpara"}},
         // Rows set as one string among rows whose cells change faces read cell by cell as
         // those do: "56 72" and "88 104" are two strings of one row.
         {tex + "memoir/memman.pdf", 52, {"80", "40", "56", "72", "88", "104", "83", "98", "113", "95", "34"}},
@@ -2548,6 +2560,63 @@ TEST_F(ParagraphOutside, ARuledTablesRowDrawnInOneStringAcrossItsColumnRulesRead
         {manual, 14, {"Extension", "Decompressor", "gz", "gzip \u2212dc", "z", "Z", "compress \u2212dc"}},
     };
     for (const ReadWholeCase& c : cases) expect_each_read_whole(c);
+}
+
+// A cell of a table whose every row is one string of text between drawn rules, rewritten
+// with a word changed: booktabs p. 2's description under its middle rule, and the head
+// cell and a figure of its column of prices set flush right; ltxtable p. 3's cells framed by its vertical rules. The
+// cell reads as a paragraph of its own, the rewrite passes the check of every other glyph
+// and qpdf finds the file sound; pdftotext -bbox reads the new word on the cell's row,
+// its left edge (a flush-right cell: its right edge) within 0.1 pt of where the cell's
+// was, and every word of the page outside the cell where it was.
+TEST_F(ParagraphOutside, ACellOfATableOfTextRowsRewrittenKeepsTheRowsOtherCells) {
+    const std::string tex = "/usr/share/doc/texlive-doc/latex/";
+    const std::string booktabs = tex + "booktabs/booktabs.pdf", ltxtable = tex + "carlisle/ltxtable.pdf";
+    struct Case {
+        const std::string& file;
+        std::uint64_t page;
+        std::string_view cell, from, to;
+        bool flush_right = false;
+    };
+    const Case cases[] = {
+        {booktabs, 1, "per gram", "gram", "kilo"},
+        {booktabs, 1, "Price ($)", "Price", "Cost", true},
+        {booktabs, 1, "13.65", "13.65", "113.65", true},
+        {ltxtable, 2, "foot", "foot", "feet"},
+        {ltxtable, 2, "c ccccc", "ccccc", "cccc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.cell) + " as " + std::string(c.to));
+        ASSERT_TRUE(std::filesystem::exists(c.file)) << "texlive documentation missing";
+        const int number = static_cast<int>(c.page) + 1;
+        const std::optional<CheckedRewrite> rewritten =
+            checked_word_rewrite(dir, c.file, c.page, c.cell, c.from, c.to, "cell.pdf");
+        ASSERT_TRUE(rewritten) << "no paragraph reads the cell " << c.cell;
+        EXPECT_EQ(rewritten->before.text, c.cell);
+        const double height = testing::page_height(testing::open_bytes(read_file(c.file)), c.page);
+        const geom::Rect& box = rewritten->before.bbox;
+        const auto inside = [&](const Word& w) {
+            const double x = (w.box.x0 + w.box.x1) / 2, y = height - (w.box.y0 + w.box.y1) / 2;
+            return x > box.x0 && x < box.x1 && y > box.y0 && y < box.y1;
+        };
+        const std::vector<Word> was = poppler_words(c.file, number), got = poppler_words(rewritten->edited, number);
+        for (const Word& w : was) {
+            if (inside(w)) continue;
+            EXPECT_TRUE(std::ranges::any_of(got, [&](const Word& g) {
+                return g.text == w.text && std::fabs(g.box.x0 - w.box.x0) < 0.05 && std::fabs(g.box.y1 - w.box.y1) < 0.05;
+            })) << "pdftotext no longer reads " << w.text << " at " << w.box.x0 << ", " << w.box.y1;
+        }
+        EXPECT_TRUE(std::ranges::any_of(got, [&](const Word& g) { return g.text == c.to && inside(g); }))
+            << "pdftotext reads no " << c.to << " in the cell";
+        // The edge the cell keeps: the least left edge of its words, or the greatest right one.
+        const auto edge = [&](const std::vector<Word>& words) {
+            double kept = c.flush_right ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+            for (const Word& w : words)
+                if (inside(w)) kept = c.flush_right ? std::max(kept, w.box.x1) : std::min(kept, w.box.x0);
+            return kept;
+        };
+        EXPECT_NEAR(edge(got), edge(was), 0.1) << (c.flush_right ? "the cell's right edge" : "the cell's left edge");
+    }
 }
 
 // man-db's PostScript manual made a PDF by Ghostscript, which sets every row in pieces

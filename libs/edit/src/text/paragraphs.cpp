@@ -421,15 +421,16 @@ std::vector<double> cells_after_gutters(std::span<const TextRun> runs, std::span
 // (or end) after a gutter in rows of three cells or more, in at least three of `rows` at
 // one place. A line of text has a word begin at the same place after a wide gap in no
 // more than a row or two, and a list sets its labels and their text two to a row: an item
-// reads with its label. A row spread into cells reads as a row of cells already and marks
-// no column.
+// reads with its label. A cell parted from its row's string, a row of its own after the
+// cell before it on its line, marks its column's place alone. A row spread into cells
+// reads as a row of cells already and marks no column.
 std::vector<double> column_places(std::span<const TextRun> runs, std::span<const Row> rows, CellEdge edge) {
     constexpr std::size_t kFewestGutters = 2;
     std::vector<std::pair<double, std::size_t>> starts;  // a place, and a row whose cell starts there
     for (std::size_t at = 0; at < rows.size(); ++at) {
         if (spread_into_cells(runs, rows[at])) continue;
         const std::vector<double> cells = cells_after_gutters(runs, rows, at, edge);
-        if (cells.size() < kFewestGutters) continue;
+        if (cells.size() < (rows[at].cell ? 1 : kFewestGutters)) continue;
         for (double x : cells) starts.emplace_back(x, at);
     }
     std::ranges::sort(starts);
@@ -465,19 +466,23 @@ bool begins_column(std::span<const TextRun> runs, const ColumnPlaces& columns, c
 
 // The rows with each cell of a table's column standing apart from the cells before it
 // in its row: the option name of a table of options apart from its type, its default
-// and its description. A row spread into cells stays one row of cells.
+// and its description. A row spread into cells stays one row of cells. A cell its string
+// was parted into keeps apart the cells after it on its row where a column begins (a cell
+// in another face drawn by a string of its own), each a cell as well.
 std::vector<Row> cells_apart(std::span<const TextRun> runs, std::vector<Row> rows) {
     const ColumnPlaces columns{column_places(runs, rows, CellEdge::Start), column_places(runs, rows, CellEdge::End)};
     if (columns.starts.empty() && columns.ends.empty()) return rows;
     std::vector<Row> out;
     out.reserve(rows.size());
     for (Row& row : rows) {
-        if (spread_into_cells(runs, row) || row.cell) {
+        if (spread_into_cells(runs, row)) {
             out.push_back(std::move(row));
             continue;
         }
-        for (std::size_t i = 0; i < row.runs.size(); ++i)
+        for (std::size_t i = 0; i < row.runs.size(); ++i) {
             add_to_rows(runs, out, row.runs[i], i > 0 && !begins_column(runs, columns, row.runs, i));
+            out.back().cell = out.back().cell || row.cell;
+        }
     }
     return out;
 }

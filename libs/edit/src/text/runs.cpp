@@ -229,11 +229,14 @@ struct ReadCell {
 // A string set with gutters on the page that never reads apart (code, in a typewriter
 // face): its pieces between them, its baseline and size. Such strings in a table's body
 // rows show its column edges where their pieces after a gutter begin, or before one end,
-// at one place row after row.
+// at one place row after row. A table's row of text set as one string between drawn
+// rules shows them too, its last piece by its end as well (a column of figures set flush
+// right ends at one place, where a line of code ends anywhere).
 struct GutteredString {
     std::vector<Piece> pieces;
     double baseline = 0;
     double size = 0;
+    bool last_end_lines_up = false;
 };
 
 std::vector<GutteredString> code_strings(std::span<const TextOperation> operations) {
@@ -296,7 +299,7 @@ void rows_lining_up(std::span<const ReadCell> cells, std::span<const GutteredStr
         if (!on_another_row(string, op)) continue;
         for (std::size_t j = 0; j < string.pieces.size(); ++j) {
             const Piece& other = string.pieces[j];
-            if (lines_up(other.x0, other.x1, j > 0, j + 1 < string.pieces.size())) {
+            if (lines_up(other.x0, other.x1, j > 0, j + 1 < string.pieces.size() || string.last_end_lines_up)) {
                 rows.strings.insert(string.baseline);
                 break;
             }
@@ -352,6 +355,97 @@ bool may_part(const TextOperation& op) {
            !sets_contents_entry(op) && font_family_class(op.font_name) != StandardFamily::Courier;
 }
 
+// Whether each piece of the operation between its gutters holds a letter or a figure (or
+// a character outside ASCII): a sign set between a table's columns as their decoration
+// (longtable's "*" each side of a row) is no cell of its own, and its row reads whole.
+bool pieces_hold_words(const TextOperation& op) {
+    const auto word = [](std::string_view piece) {
+        return std::ranges::any_of(piece, [](char c) {
+            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c & 0x80) != 0;
+        });
+    };
+    std::size_t start = 0;
+    for (const TextGutter& g : op.gutters) {
+        const std::size_t end = std::min(g.at, op.text.size());
+        if (end > start && !word(std::string_view(op.text).substr(start, end - start))) return false;
+        start = std::max(start, end);
+    }
+    return word(std::string_view(op.text).substr(start));
+}
+
+// Whether the piece of text is a page number: figures, or a roman numeral in lower case,
+// six at most (the number a contents entry ends in at the right).
+bool page_number_piece(std::string_view text) {
+    constexpr std::size_t kLongestNumber = 6;
+    const std::string_view kept = base::trim_white_space(text);
+    const bool figures = std::ranges::all_of(kept, [](char c) { return c >= '0' && c <= '9'; });
+    const bool roman = std::ranges::all_of(kept, [](char c) { return std::string_view("ivxlc").contains(c); });
+    return !kept.empty() && kept.size() <= kLongestNumber && (figures || roman);
+}
+
+// Whether drawn rules close the box in as a table's row: horizontal rules over it and
+// under it that run across its width (a table's top, middle and bottom rules), or
+// vertical rules left and right of it that run past its height (a table's outer frame).
+bool between_rules(std::span<const Ruling> rulings, const geom::Rect& box) {
+    constexpr double kSlack = 0.25;
+    bool over = false, under = false, left = false, right = false;
+    const double middle = (box.y0 + box.y1) / 2;
+    for (const Ruling& r : rulings) {
+        if (r.vertical) {
+            if (!(r.low <= middle && r.high >= middle)) continue;
+            left = left || r.position < box.x0;
+            right = right || r.position > box.x1;
+        } else if (r.low <= box.x0 + kSlack && r.high >= box.x1 - kSlack) {
+            over = over || r.position >= box.y1;
+            under = under || r.position <= box.y0;
+        }
+    }
+    return (over && under) || (left && right);
+}
+
+// Whether a string of text (not code) may show its table's columns to the rows around it:
+// it may part, each of its pieces holds a word, it lies between drawn rules, and its last
+// piece is no page number. A contents entry has dot leaders or a page number at its right
+// and no rules around it.
+bool table_text_row(const TextOperation& op, std::span<const Ruling> rulings) {
+    if (!may_part(op) || rulings.empty() || !pieces_hold_words(op)) return false;
+    const std::size_t last = std::min(op.gutters.back().at, op.text.size());
+    return !page_number_piece(std::string_view(op.text).substr(last)) && between_rules(rulings, op.box);
+}
+
+// How many pieces of `string` start or end where a piece of another of `strings` does, on
+// another row and inside the white around it.
+std::size_t pieces_lined_up(const GutteredString& string, std::span<const GutteredString> strings) {
+    const auto meets = [&](const Piece& piece, const GutteredString& other) {
+        return std::fabs(other.size - string.size) < 0.25 * string.size &&
+               std::fabs(other.baseline - string.baseline) > 0.5 * string.size &&
+               std::ranges::any_of(other.pieces, [&](const Piece& o) {
+                   const bool same_start = std::fabs(o.x0 - piece.x0) < kSameColumnEdge;
+                   const bool same_end = std::fabs(o.x1 - piece.x1) < kSameColumnEdge;
+                   return o.x0 > piece.white_left && o.x1 < piece.white_right && (same_start || same_end);
+               });
+    };
+    return static_cast<std::size_t>(std::ranges::count_if(string.pieces, [&](const Piece& piece) {
+        return std::ranges::any_of(strings, [&](const GutteredString& other) { return meets(piece, other); });
+    }));
+}
+
+// The strings of text set as a table's rows (table_text_row) whose cells start or end
+// where those of other such rows do in two places at least: the rows of a table of text
+// whose every row is one string show its columns to each other.
+std::vector<GutteredString> table_strings(std::span<const TextOperation> operations, std::span<const Ruling> rulings) {
+    constexpr std::size_t kFewestPlaces = 2;
+    std::vector<GutteredString> rows;
+    std::vector<std::pair<double, double>> along;
+    for (const TextOperation& op : operations)
+        if (table_text_row(op, rulings))
+            rows.push_back({pieces_between_gutters(op, along), op.start_y, op.font_size, true});
+    std::vector<GutteredString> out;
+    for (const GutteredString& row : rows)
+        if (pieces_lined_up(row, rows) >= kFewestPlaces) out.push_back(row);
+    return out;
+}
+
 // The operations with each one that sets a table's row as one string parted at those of
 // its gutters where a cell of its table's columns begins or ends (where the page reads
 // a cell of one row apart above or below it: `cells`, or where the strings of code of
@@ -359,10 +453,14 @@ bool may_part(const TextOperation& op) {
 // operation, and the reading keeps them apart as it keeps cells drawn by operations of
 // their own (only those that may_part). A head row set as one string over body rows of
 // code parts at the code's columns, each such cell apart from the one before it
-// (opens_code_column). A table whose every row is one string of text reads a row a
-// piece, as before.
-std::vector<TextOperation> parted_at_gutters(std::vector<TextOperation> operations, std::span<const ReadCell> cells) {
-    const std::vector<GutteredString> strings = code_strings(operations);
+// (opens_code_column). A table whose every row is one string of text between drawn rules
+// parts where the strings of its other rows line up (table_strings), each cell apart
+// from the one before it as well.
+std::vector<TextOperation> parted_at_gutters(std::vector<TextOperation> operations, std::span<const ReadCell> cells,
+                                             std::span<const Ruling> rulings) {
+    const std::vector<GutteredString> code = code_strings(operations);
+    std::vector<GutteredString> code_and_table = code;
+    std::ranges::copy(table_strings(operations, rulings), std::back_inserter(code_and_table));
     std::vector<TextOperation> out;
     out.reserve(operations.size());
     std::vector<std::pair<double, double>> pieces;
@@ -372,6 +470,7 @@ std::vector<TextOperation> parted_at_gutters(std::vector<TextOperation> operatio
             continue;
         }
         const std::vector<Piece> placed = pieces_between_gutters(op, pieces);
+        const std::span<const GutteredString> strings = table_text_row(op, rulings) ? code_and_table : code;
         // A gutter parts the row where cells or strings of code of two other rows at least
         // line up with the piece before it or the piece after it, and a fourth as many rows or
         // more as read one cell across it (strings set whole as this one is, which other
@@ -728,11 +827,12 @@ std::vector<ReadCell> cells_read(const PageReading& reading, const std::vector<T
 // with its strings whole, then again by those it reads with them parted, while that
 // parts more: rows set as one string that cross a column read whole at first, and part
 // where the other strings' cells read apart.
-std::vector<TextOperation> parted_until_settled(const PageReading& reading, const std::vector<TextOperation>& whole) {
+std::vector<TextOperation> parted_until_settled(const PageReading& reading, const std::vector<TextOperation>& whole,
+                                                std::span<const Ruling> rulings) {
     constexpr int kPasses = 3;
     std::vector<TextOperation> parted = whole;
     for (int pass = 0; pass < kPasses; ++pass) {
-        std::vector<TextOperation> next = parted_at_gutters(whole, cells_read(reading, parted));
+        std::vector<TextOperation> next = parted_at_gutters(whole, cells_read(reading, parted), rulings);
         const bool settled = next.size() == parted.size();
         parted = std::move(next);
         if (settled) break;
@@ -753,7 +853,8 @@ RisenRuns runs_with_rises(const cos::Document& document, const PageReading& read
         // The parts share the operation and keep its gutters, which may part them further.
         if (part_cells) operations = parted_at_rules(std::move(operations), rulings);
     }
-    if (part_cells && std::ranges::any_of(operations, may_part)) operations = parted_until_settled(reading, operations);
+    if (part_cells && std::ranges::any_of(operations, may_part))
+        operations = parted_until_settled(reading, operations, rulings);
     return risen_runs(reading, std::move(operations));
 }
 
