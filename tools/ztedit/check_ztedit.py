@@ -968,7 +968,8 @@ def ghostscript_manual_rewrite_checks(ztedit, manual, root):
     words before the change where they were; each heading's title starts as far after its
     number as it did (groff sets two spaces there); the item's text after its label and its
     second row start where its second row started. A table cell grown into the table's
-    rule is refused with that reason."""
+    rule (a head cell on p. 12, a body cell on p. 14 begun in the string of the cell before
+    it) is refused with that reason."""
     page_man = groff_man_page(root)
     # ROW: the paragraph is START alone; a heading's title keeps its white after the
     # number, a row's words stay where they were.
@@ -990,6 +991,10 @@ def ghostscript_manual_rewrite_checks(ztedit, manual, root):
              (manual, 12, "327", "327", "328", "row"),
              (manual, 14, "gz", "gz", "gx", "row"),
              (manual, 14, "Z", "Z", "X", "row"),
+             # Body cells begun in the string of the cell before them: that cell's letters
+             # stay where they were.
+             (manual, 14, "gzip \u2212dc", "\u2212dc", "\u2212cd", "row"),
+             (manual, 14, "compress \u2212dc", "compress", "zcat", "row"),
              (page_man, 4, "GNU coreutils online help", "translation", "spelling", None),
              (page_man, 4, "GNU coreutils online help", "bugs", "errors", None),
              (page_man, 4, "GNU coreutils online help", "online", "onlime", None))
@@ -1047,6 +1052,12 @@ def ghostscript_manual_rewrite_checks(ztedit, manual, root):
             os.path.join(root, "groff.pdf"), "--check")
     check(r.returncode != 0 and "wider than the cell has room for" in r.stderr,
           f"a head cell grown into the table's rule is refused: {r.stdout}{r.stderr}")
+    # So is p. 14's last body cell, begun in the string of the cell before it, grown past its rule.
+    number, text = paragraph_text(ztedit, manual, 14, "compress \u2212dc")
+    r = run(ztedit, "rewrite", manual, "14", str(number), text.replace("compress", "uncompress"),
+            os.path.join(root, "groff.pdf"), "--check")
+    check(r.returncode != 0 and "wider than the cell has room for" in r.stderr,
+          f"a body cell begun in the string before it grown past its rule is refused: {r.stdout}{r.stderr}")
 
 # Entries of man-db's contents (p. 25), groff's leader dots run together without spaces:
 # the entry's start, the word changed in its title and the new one.
