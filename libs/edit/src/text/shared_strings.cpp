@@ -18,11 +18,6 @@ bool inks(const PlacedGlyph& glyph) {
     return glyph.text.empty() || std::ranges::any_of(glyph.text, [](char32_t c) { return c != U' '; });
 }
 
-bool upright(const TextOperation& op) {
-    const geom::Matrix m = geom::Matrix::multiply(op.text_matrix, op.state.ctm);
-    return m.a > 0 && m.b == 0 && m.c == 0 && m.d > 0;
-}
-
 bool within_any(std::span<const geom::Rect> boxes, double x) {
     return std::ranges::any_of(boxes, [&](const geom::Rect& b) { return x >= b.x0 - kInPiece && x <= b.x1 + kInPiece; });
 }
@@ -40,7 +35,7 @@ std::optional<SharedGlyphs> glyphs_of_chosen_pieces(std::span<const TextOperatio
     for (const TextOperation& op : placed) {
         const auto mine = own.find(op.operation), theirs = other.find(op.operation);
         if (mine == own.end() || theirs == other.end()) continue;
-        if (!upright(op)) return std::nullopt;
+        if (!same_angle(baseline_degrees(geom::Matrix::multiply(op.text_matrix, op.state.ctm)), 0)) return std::nullopt;
         std::vector<bool>& flags = out[op.operation];
         for (const PlacedGlyph& g : op.glyphs) {
             const double middle = g.origin.x + g.width / 2;
