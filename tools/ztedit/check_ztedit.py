@@ -970,8 +970,9 @@ def ghostscript_manual_rewrite_checks(ztedit, manual, root):
     words before the change where they were; each heading's title starts as far after its
     number as it did (groff sets two spaces there); the item's text after its label and its
     second row start where its second row started. A centred cell at the end of its row
-    grows both ways up to a space short of its column's rules; grown into the table's
-    rule it is refused with that reason."""
+    grows both ways up to a space short of its column's rules; a table cell grown into the
+    table's rule (a head cell on p. 12, a body cell on p. 14 begun in the string of the cell
+    before it) is refused with that reason."""
     page_man = groff_man_page(root)
     # ROW: the paragraph is START alone; a heading's title keeps its white after the
     # number, a row's words stay where they were.
@@ -997,6 +998,10 @@ def ghostscript_manual_rewrite_checks(ztedit, manual, root):
              # "yphen 255"): the first piece's space kept, a word of both written anew.
              (manual, 12, "255", "255", "256", "row"),
              (manual, 12, "continuation hyphen", "hyphen", "dash", "row"),
+             # Body cells begun in the string of the cell before them: that cell's letters
+             # stay where they were.
+             (manual, 14, "gzip \u2212dc", "\u2212dc", "\u2212cd", "row"),
+             (manual, 14, "compress \u2212dc", "compress", "zcat", "row"),
              (page_man, 4, "GNU coreutils online help", "translation", "spelling", None),
              (page_man, 4, "GNU coreutils online help", "bugs", "errors", None),
              (page_man, 4, "GNU coreutils online help", "online", "onlime", None))
@@ -1066,6 +1071,12 @@ def ghostscript_manual_rewrite_checks(ztedit, manual, root):
             (cell["text"] if cell else "").replace("ASCII", "ASCII78"), out, "--check")
     check(r.returncode != 0 and "wider than the cell has room for" in r.stderr,
           f"a head cell grown into the table's rule is refused: {r.stdout}{r.stderr}")
+    # So is p. 14's last body cell, begun in the string of the cell before it, grown past its rule.
+    number, text = paragraph_text(ztedit, manual, 14, "compress \u2212dc")
+    r = run(ztedit, "rewrite", manual, "14", str(number), text.replace("compress", "uncompress"),
+            os.path.join(root, "groff.pdf"), "--check")
+    check(r.returncode != 0 and "wider than the cell has room for" in r.stderr,
+          f"a body cell begun in the string before it grown past its rule is refused: {r.stdout}{r.stderr}")
 
 # Entries of man-db's contents (p. 25), groff's leader dots run together without spaces:
 # the entry's start, the word changed in its title and the new one.

@@ -2619,6 +2619,79 @@ TEST_F(ParagraphOutside, ACellOfATableOfTextRowsRewrittenKeepsTheRowsOtherCells)
     }
 }
 
+// man-db's table of decompressors (p. 14) as Ghostscript draws it: each body row's
+// right cell begins in the string of the cell left of it, across the column rule ("gz
+// gzip" spread by word spacing, "zg" and "Zc" by letter spacing), and goes on in
+// strings of its own. Such a cell rewritten alone, its words changed, keeps the left
+// cell's letters where they were, the string cut where the cells part: the check of every
+// other glyph passes and covers nothing, pdftotext -bbox reads every word outside the
+// cell where it read it and the new words in the cell, pdftoppm draws the page as before
+// outside the cell and draws the new words in it, and qpdf finds the file sound. A cell
+// grown past what its column leaves it is refused with that reason.
+TEST_F(ParagraphOutside, ARuledTablesCellDrawnInAStringWithTheCellBeforeItIsRewrittenAlone) {
+    const std::string manual = ghostscript_manual(dir);
+    ASSERT_FALSE(manual.empty());
+    constexpr std::uint64_t kPage = 13;  // p. 14
+    struct Case {
+        std::string_view cell;
+        std::size_t row;  // of the cells reading so, from the top
+        std::string_view from, to;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"gzip \u2212dc", 0, "\u2212dc", "\u2212cd", nullptr},
+        {"gzip \u2212dc", 1, "gzip", "zcat", nullptr},
+        {"compress \u2212dc", 0, "compress \u2212dc", "uncompress", nullptr},
+        {"compress \u2212dc", 0, "compress", "uncompress", "wider than the cell has room for"},
+    };
+    const std::vector<Word> was = poppler_words(manual, static_cast<int>(kPage) + 1);
+    const testing::Grey drawn = testing::render(dir, manual, static_cast<int>(kPage) + 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.cell) + " row " + std::to_string(c.row) + ": " + std::string(c.to));
+        cos::Document doc = testing::open_bytes(read_file(manual));
+        const double height = testing::page_height(doc, kPage);
+        const std::vector<Paragraph> paragraphs = paragraphs_of(doc, kPage);
+        std::vector<std::size_t> cells;
+        for (std::size_t i = 0; i < paragraphs.size(); ++i)
+            if (paragraphs[i].text == c.cell) cells.push_back(i);
+        std::ranges::sort(cells, std::greater{}, [&](std::size_t i) { return paragraphs[i].bbox.y1; });
+        ASSERT_GT(cells.size(), c.row);
+        const std::size_t index = cells[c.row];
+        const geom::Rect box = paragraphs[index].bbox;
+        std::string text = paragraphs[index].text;
+        text.replace(text.find(c.from), c.from.size(), c.to);
+        const auto checked = rewrite_paragraph_checked(doc, kPage, index, text, {});
+        if (c.refusal) {
+            ASSERT_FALSE(checked);
+            EXPECT_NE(checked.error().message().find(c.refusal), std::string::npos) << checked.error().message();
+            continue;
+        }
+        ASSERT_TRUE(checked) << checked.error().message();
+        EXPECT_FALSE(checked->covered) << covered_glyph_reason(*checked->covered);
+        const std::string edited = testing::save_to(dir, doc, "cell.pdf");
+        const testing::Run sound = run("qpdf --check '" + edited + "'");
+        EXPECT_EQ(sound.status, 0) << sound.output;
+        const auto in_cell = [&](const Word& w) {
+            const double x = (w.box.x0 + w.box.x1) / 2, y = height - (w.box.y0 + w.box.y1) / 2;
+            return x > box.x0 && x < box.x1 && y > box.y0 && y < box.y1;
+        };
+        const std::vector<Word> got = poppler_words(edited, static_cast<int>(kPage) + 1);
+        for (const Word& w : was) {
+            if (in_cell(w)) continue;
+            EXPECT_TRUE(std::ranges::any_of(got, [&](const Word& g) {
+                return g.text == w.text && std::fabs(g.box.x0 - w.box.x0) < 0.05 && std::fabs(g.box.y1 - w.box.y1) < 0.05;
+            })) << "pdftotext no longer reads " << w.text << " at " << w.box.x0 << ", " << w.box.y1;
+        }
+        std::string read;
+        for (const Word& g : got)
+            if (in_cell(g)) read += (read.empty() ? "" : " ") + g.text;
+        EXPECT_EQ(read, text);
+        const testing::Grey now = testing::render(dir, edited, static_cast<int>(kPage) + 1);
+        EXPECT_EQ(testing::differing_outside_boxes(drawn, now, {testing::pixel_box(box, height)}), 0);
+        EXPECT_GT(testing::inked_pixels_in(now, testing::pixel_box(box, height)), 0);
+    }
+}
+
 // man-db's PostScript manual made a PDF by Ghostscript, which sets every row in pieces
 // with their own letter and word spacings: two bold headings of groff's, their numbers
 // ending in a dot, one under another (p. 7), read apart; each heading, the row under a

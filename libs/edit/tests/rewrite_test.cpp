@@ -299,15 +299,18 @@ TEST(RewriteParagraph, ACellOfARightAlignedOrCentredColumnKeepsItsRightEdgeOrCen
 // A table of two columns whose first row draws both its cells with one TJ, where the rows
 // under it draw each cell with a string of its own, the second in another face: the first row reads
 // cell by cell as they do. Its string read whole joins the row under it, so a rewrite of
-// one of its cells can't be made as a rewrite of its row: it is refused with the reason,
-// as hiding the cell or replacing its string's text is, and the page keeps every glyph.
+// one of its cells can't be made as a rewrite of its row: the string is cut where the
+// cells part, the cell written anew and the other cell's glyphs drawn where they were.
+// Hiding the cell or replacing its string's text is refused with the reason, and the
+// page keeps every glyph.
 TEST(RewriteParagraph, ACellDrawnInOneStringWithTheNextReadsApartAndNoChangeTakesTheOther) {
     constexpr double kFigure = 6.672;  // Helvetica's figures in 12 points
     const std::string gutter = std::to_string(-(120 - 72 - kFigure) * 1000 / 12);
-    cos::Document doc = testing::open_pdf(testing::text_page(
+    const auto table = testing::text_page(
         {"BT /F1 12 Tf 72 700 Td [(1)" + gutter + "(20)]TJ ET\n"
          "BT /F1 12 Tf 72 686 Td (3) Tj ET BT /F2 12 Tf 120 686 Td (4) Tj ET\n"
-         "BT /F1 12 Tf 72 672 Td (5) Tj ET BT /F2 12 Tf 120 672 Td (6) Tj ET\n"}));
+         "BT /F1 12 Tf 72 672 Td (5) Tj ET BT /F2 12 Tf 120 672 Td (6) Tj ET\n"});
+    cos::Document doc = testing::open_pdf(table);
     auto paragraphs = page_paragraphs(doc, 0);
     ASSERT_TRUE(paragraphs);
     std::vector<std::string> texts;
@@ -321,10 +324,31 @@ TEST(RewriteParagraph, ACellDrawnInOneStringWithTheNextReadsApartAndNoChangeTake
                });
     };
     for (std::uint64_t cell : {0, 1}) {
-        EXPECT_TRUE(refused_with(rewrite_paragraph(doc, 0, cell, "7", {}), "in one piece with other cells"));
         EXPECT_TRUE(refused_with(hide_paragraph_text(doc, 0, cell), "in one piece with other cells"));
         EXPECT_TRUE(refused_with(replace_run_text(doc, 0, cell, "7"), "in one piece with other cells"));
         EXPECT_TRUE(same_glyphs());
+    }
+    for (std::uint64_t cell : {0, 1}) {
+        SCOPED_TRACE(cell);
+        cos::Document edited = testing::open_pdf(table);
+        auto note = rewrite_paragraph(edited, 0, cell, "7", {});
+        ASSERT_TRUE(note) << note.error().message();
+        paragraphs = page_paragraphs(edited, 0);
+        ASSERT_TRUE(paragraphs);
+        texts.clear();
+        for (const Paragraph& p : *paragraphs) texts.push_back(p.text);
+        EXPECT_EQ(texts, cell == 0 ? (std::vector<std::string>{"7", "20", "3", "4", "5", "6"})
+                                   : (std::vector<std::string>{"1", "7", "3", "4", "5", "6"})) << written(stream_operations(edited));
+        const auto after = drawn_glyphs(edited);
+        for (const DrawnGlyph& g : before) {
+            const bool changed = std::fabs(g.y - 700) < 0.01 && (cell == 0 ? g.x < 100 : g.x > 100);
+            EXPECT_EQ(changed, std::ranges::none_of(after, [&](const DrawnGlyph& a) {
+                          return a.text == g.text && std::fabs(a.x - g.x) < 0.01 && std::fabs(a.y - g.y) < 0.01;
+                      })) << "glyph at " << g.x << ", " << g.y;
+        }
+        EXPECT_TRUE(std::ranges::any_of(after, [&](const DrawnGlyph& a) {
+            return a.text == U"7" && std::fabs(a.x - (cell == 0 ? 72 : 120)) < 0.01 && std::fabs(a.y - 700) < 0.01;
+        }));
     }
 }
 

@@ -181,9 +181,18 @@ EditResult<ParagraphGlyphs> paragraph_glyphs(const cos::Document& document, std:
 
     ParagraphGlyphs out;
     out.page = page;
-    for (TextOperation& op : placed_operations(document, *reading)) {
-        std::vector<PlacedGlyph>& into = own_operations.contains(op.operation) ? out.own : out.others;
-        into.insert(into.end(), std::make_move_iterator(op.glyphs.begin()), std::make_move_iterator(op.glyphs.end()));
+    // A string the paragraph shares with other cells of its table's row gives it the
+    // glyphs of its own piece, and the white between the pieces (which a rewrite of the
+    // whole row leaves out); the other cells keep their letters.
+    std::vector<TextOperation> placed = placed_operations(document, *reading);
+    const Paragraph& paragraph = paragraphs[static_cast<std::size_t>(paragraph_index)];
+    if (detail::shared_operations(runs, paragraph.runs) == detail::SharedOperations::Outside)
+        if (auto shared = detail::glyphs_of_chosen_pieces(placed, runs, paragraph.runs))
+            placed = detail::with_pieces_apart(std::move(placed), *shared);
+    for (TextOperation& op : placed) {
+        const bool own = own_operations.contains(op.operation);
+        for (PlacedGlyph& g : op.glyphs)
+            (own || (op.operation == detail::kNoOperation && is_blank(g)) ? out.own : out.others).push_back(std::move(g));
     }
     // A copy drawn over the paragraph's own letters goes with them.
     const auto over_own = [&](const PlacedGlyph& g) {

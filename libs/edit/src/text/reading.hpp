@@ -105,6 +105,29 @@ SharedOperations shared_operations(std::span<const TextRun> runs, std::span<cons
 inline constexpr std::string_view kSharedOperationReason =
     "the text is drawn in one piece with other cells of its table row; changing it alone would remove them";
 
+// By operation, for each string the chosen runs (indices into `runs`) share with other
+// runs: each of its glyphs in drawing order, true where it stands in a chosen run's
+// piece of it. The white between the pieces goes with the other runs.
+using SharedGlyphs = std::map<std::size_t, std::vector<bool>>;
+// None where the string is turned, or a glyph that inks stands in neither kind of piece
+// or in both.
+std::optional<SharedGlyphs> glyphs_of_chosen_pieces(std::span<const TextOperation> placed, std::span<const TextRun> runs,
+                                                    std::span<const std::size_t> chosen);
+// An operation index no operation has.
+inline constexpr std::size_t kNoOperation = static_cast<std::size_t>(-1);
+// The placed operations with each shared string keeping the chosen glyphs alone, the
+// others put in a record after it that stands for no operation of the page (they are
+// drawn beside the chosen ones, not by them); a piece of one glyph takes no spacing.
+std::vector<TextOperation> with_pieces_apart(std::vector<TextOperation> placed, const SharedGlyphs& shared);
+// The Tj or TJ `operation` (placed as `placed`) with the glyphs `cut` marks taken out:
+// shows of the glyphs kept, and where glyphs are cut out a TJ that moves the pen as far
+// as they did (and the white between them and the glyphs kept: blank glyphs, moves), so
+// that every glyph kept is drawn where it was, no show kept reaches across the part, and
+// the pen ends where the string left it. None for another operator, a size of 0, or
+// glyphs that do not match.
+std::optional<OperationList> cut_out_glyphs(const content::Operation& operation, const TextOperation& placed,
+                                            const std::vector<bool>& cut);
+
 // The runs of the reading's operations.
 std::vector<TextRun> runs_of(const cos::Document& document, const PageReading& reading);
 

@@ -115,24 +115,46 @@ std::string add_standard_font(cos::Dictionary& fonts, std::string_view postscrip
     return name;
 }
 
-// Where the new operations go, and what the old text leaves behind.
+// A string that draws other text too, cut: what it leaves with the old text's glyphs
+// taken out (cut_out_glyphs), whether it draws glyphs it keeps before them, and a TJ
+// number that moves the pen as far as the whole string did.
+struct CutString {
+    OperationList operations;
+    bool glyphs_before = false;
+    double pen = 0;
+};
+
+// Where the new operations go, and what the old text leaves behind; `cut`: by operation,
+// the strings that draw other text too, cut. The new text follows the glyphs a cut string
+// that opens the old text keeps before it.
 EditResult<std::map<std::size_t, OperationList>> placement(const cos::Document& document,
                                                            const detail::PageReading& reading,
                                                            std::span<const TextRun> runs,
-                                                           std::span<const TextRun> sources, OperationList written) {
+                                                           std::span<const TextRun> sources, OperationList written,
+                                                           std::map<std::size_t, CutString> cut) {
     const std::span<const Operation> operations = reading.operations;
     std::unordered_set<std::size_t> removed = overlapping_run_operations(runs, sources);
     for (const TextRun& run : sources) removed.insert(run.ops.begin(), run.ops.end());
+    // A string cut keeps drawing the other cells' glyphs.
+    for (const auto& [index, kept] : cut) removed.erase(index);
 
     const TextRun& first = sources.front();
     const std::size_t bt = static_cast<std::size_t>(first.text_object);
     const std::size_t at = first.ops.empty() ? bt : first.ops.front();
     if (at >= operations.size() || bt >= operations.size()) return edit_failure("the page's content changed");
-    const bool kept = bt <= at && kept_text_before(operations.subspan(bt, at - bt), removed, bt);
+    const auto opening = cut.find(at);
+    const bool after_cut = opening != cut.end() && opening->second.glyphs_before;
+    const bool kept = after_cut || (bt <= at && kept_text_before(operations.subspan(bt, at - bt), removed, bt));
     const OperationList restoring = text_state_operations(kept ? first.state : first.start_state);
 
     std::map<std::size_t, OperationList> edits = detail::removed_operation_edits(document, reading, removed);
     OperationList inserted;
+    const double opening_pen = after_cut ? opening->second.pen : 0;
+    if (after_cut) {
+        inserted = std::move(opening->second.operations);
+        cut.erase(opening);
+    }
+    for (auto& [index, string] : cut) edits[index] = std::move(string.operations);
     if (kept) inserted.emplace_back("ET");
     inserted.insert(inserted.end(), std::make_move_iterator(written.begin()), std::make_move_iterator(written.end()));
     inserted.insert(inserted.end(), restoring.begin(), restoring.end());
@@ -144,6 +166,8 @@ EditResult<std::map<std::size_t, OperationList>> placement(const cos::Document& 
         // and what it leaves keeps the pen where it left it.
         const OperationList& left = edits[at];
         inserted.insert(inserted.end(), left.begin(), left.end());
+        if (after_cut)
+            inserted.emplace_back("TJ", std::vector{cos::Object::array({content::number_object(opening_pen)})});
         edits[at] = std::move(inserted);
     } else {
         Operation begin = operations[bt];
@@ -711,13 +735,15 @@ EditResult<std::vector<detail::CellWordStyle>> cell_word_styles(cos::Document& d
 // contents entry whose page number reads apart): the title may then grow up to that text.
 // The style's ranges give words of the changed cell a face (one the page sets text in,
 // else the system's, embedded into `fonts`, its name in `brought_in`) or a size; its move
-// takes the whole row along, every glyph as far as the others.
+// takes the whole row along, every glyph as far as the others. `shared`: the glyphs of
+// the row's strings that draw other cells too that are its own.
 EditResult<std::optional<OperationList>> kept_cells(cos::Document& document, const detail::PageReading& reading,
                                                     const Paragraph& paragraph, std::span<const TextRun> runs,
                                                     std::span<const TextRun> sources, const ParagraphStyle& params,
                                                     std::string_view text, bool spread, cos::Dictionary& fonts,
-                                                    std::optional<std::string>& brought_in) {
-    std::vector<TextOperation> placed = detail::placed_operations(document, reading);
+                                                    std::optional<std::string>& brought_in,
+                                                    const detail::SharedGlyphs& shared) {
+    std::vector<TextOperation> placed = detail::with_pieces_apart(detail::placed_operations(document, reading), shared);
     std::vector<detail::CellGlyph> glyphs = row_glyphs(document, reading, placed, sources);
     const double size = std::max(sources.front().size, 1.0);
     const std::optional<double> room = next_on_row(paragraph, runs);
@@ -728,6 +754,7 @@ EditResult<std::optional<OperationList>> kept_cells(cos::Document& document, con
     detail::SingleStyleInput in;
     in.text = single_spaced(text);
     in.style = sources.front().state;
+    in.lone_cell = !shared.empty();
     for (const TextRun& run : sources) in.source_runs.push_back(&run);
     auto cover = paragraph_cover_operations(paragraph, runs, params, sources.front().ctm);
     if (!cover) return std::unexpected(cover.error());
@@ -824,6 +851,29 @@ EditResult<std::optional<std::string>> rewrite_flush_right(cos::Document& docume
     return rewrite_rows(document, page, paragraph_index, text, right, faces, keep_rows, true);
 }
 
+// By operation, each string the glyphs of `shared` mark a cell's in, cut; refused where a
+// string can't be cut so.
+EditResult<std::map<std::size_t, CutString>> cut_strings(const cos::Document& document,
+                                                         const detail::PageReading& reading,
+                                                         const detail::SharedGlyphs& shared) {
+    std::map<std::size_t, CutString> cut;
+    if (shared.empty()) return cut;
+    for (const TextOperation& op : detail::placed_operations(document, reading)) {
+        const auto flags = shared.find(op.operation);
+        if (flags == shared.end() || op.operation >= reading.operations.size()) continue;
+        std::optional<OperationList> kept = detail::cut_out_glyphs(reading.operations[op.operation], op, flags->second);
+        const double unit = op.state.font_size * op.state.horizontal_scaling;
+        if (!kept || !(std::fabs(unit) > 1e-9)) return edit_failure(std::string(detail::kSharedOperationReason));
+        const std::vector<bool>& own = flags->second;
+        const std::size_t first_own = static_cast<std::size_t>(std::ranges::find(own, true) - own.begin());
+        bool before = false;
+        for (std::size_t g = 0; g < first_own && g < op.glyphs.size(); ++g) before = before || shows_ink(op.glyphs[g]);
+        cut[op.operation] = {std::move(*kept), before, -op.advance * 1000 / unit};
+    }
+    if (cut.size() != shared.size()) return edit_failure(std::string(detail::kSharedOperationReason));
+    return cut;
+}
+
 // rewrite_paragraph; `keep_rows`: the rows before the first changed one may stay as they
 // are (rows_from_first_change), when the styled writer sets the rest. `part_cells`: the
 // paragraph's index counts the cells of a row set in one string apart (as the page's
@@ -842,16 +892,25 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
     if (paragraph_index >= paragraphs.size())
         return edit_failure("page " + std::to_string(page + 1) + " has no paragraph " + std::to_string(paragraph_index + 1));
     const Paragraph& whole = paragraphs[static_cast<std::size_t>(paragraph_index)];
+    // A cell drawn in strings that draw other cells too is rewritten as part of its row
+    // where the row its strings read as whole holds it; else, a cell of one row, those
+    // strings are cut where it parts from the other cells (`shared`: its glyphs in them),
+    // the other cells' glyphs kept where they are.
+    detail::SharedGlyphs shared;
     if (part_cells && detail::shared_operations(runs, whole.runs) != detail::SharedOperations::None) {
         auto row = row_of_cell(document, *reading, runs, whole, text ? *text : std::string_view(whole.text));
-        if (!row) return std::unexpected(row.error());
-        // The style's ranges count in the cell's text; the row's text holds it further on.
-        ParagraphStyle in_row = style;
-        for (StyleRange& range : in_row.ranges) {
-            range.start += row->cell_at;
-            range.end += row->cell_at;
+        if (row) {
+            // The style's ranges count in the cell's text; the row's text holds it further on.
+            ParagraphStyle in_row = style;
+            for (StyleRange& range : in_row.ranges) {
+                range.start += row->cell_at;
+                range.end += row->cell_at;
+            }
+            return rewrite_rows(document, page, row->index, row->text, in_row, faces, keep_rows, false);
         }
-        return rewrite_rows(document, page, row->index, row->text, in_row, faces, keep_rows, false);
+        auto own = detail::glyphs_of_chosen_pieces(detail::placed_operations(document, *reading), runs, whole.runs);
+        if (!own || own->empty() || whole.rows.size() != 1) return std::unexpected(row.error());
+        shared = std::move(*own);
     }
     std::optional<RowsFrom> changed =
         keep_rows && text && whole.editable ? rows_from_first_change(whole, runs, *text, style) : std::nullopt;
@@ -951,11 +1010,16 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
                             "move it without narrowing it");
     const bool cell_styles = beyond_ranges.empty() && std::ranges::all_of(style.ranges, face_or_size_only);
     std::optional<std::string> cell_face;  // a system face the cell writer brought in
+    // A cell cut out of the strings it shares with other cells is set by the cell writer,
+    // within its column's rules.
+    const bool cut_out = !shared.empty();
     auto cells = cell_row || (one_row && cell_styles) || entry
                      ? kept_cells(document, *reading, paragraph, runs, sources, params, chosen_text,
-                                  cell_row || detail::contents_entry_text(paragraph.text), fonts, cell_face)
+                                  cell_row || cut_out || detail::contents_entry_text(paragraph.text), fonts, cell_face,
+                                  shared)
                      : EditResult<std::optional<OperationList>>(std::nullopt);
     if (!cells) return std::unexpected(cells.error());
+    if (cut_out && !*cells) return edit_failure(std::string(detail::kSharedOperationReason));
     if (entry && !*cells) {
         if (chosen_text != paragraph.text || !params.offset)
             return edit_failure("this entry of a table of contents can't be set again with its dots and page number "
@@ -1083,7 +1147,9 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
     if (!written) return std::unexpected(written.error());
     if (auto framed = write_text_frame(*written, paragraph, params, first.ctm); !framed)
         return std::unexpected(framed.error());
-    auto edits = placement(document, *reading, runs, sources, std::move(*written));
+    auto cut = cut_strings(document, *reading, shared);
+    if (!cut) return std::unexpected(cut.error());
+    auto edits = placement(document, *reading, runs, sources, std::move(*written), std::move(*cut));
     if (!edits) return std::unexpected(edits.error());
     const std::vector<base::ByteVec> data = splice_content_edits(reading->content, reading->operations, std::move(*edits));
     auto contents = rebuild_page_contents(document, reading->pieces, data);

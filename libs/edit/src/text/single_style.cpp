@@ -872,7 +872,7 @@ EditResult<std::optional<OperationList>> cell_row_operations(const SingleStyleIn
     std::vector<CellWord> words = leader_dots_apart(cell_words(row, std::max(in.source_runs.front()->size, 1.0)), row);
     contents_entry_cells(words, old_text);
     const std::vector<std::string> was = leader_dots_apart(words_of(old_text)), is = leader_dots_apart(words_of(in.text));
-    if (words.back().cell == 0 || words.size() != was.size()) return std::nullopt;
+    if ((words.back().cell == 0 && !in.lone_cell) || words.size() != was.size()) return std::nullopt;
     for (std::size_t i = 0; i < words.size(); ++i)
         if (words[i].text != was[i]) return std::nullopt;
     auto changed = changed_words(was, is, words);

@@ -56,6 +56,9 @@ struct SingleStyleInput {
         std::string overrun;
     };
     std::optional<HeadingEnd> heading_end;
+    // One cell of a table's row whose other cells are drawn by strings the rewrite keeps:
+    // the cell writer sets it alone, as one of a row.
+    bool lone_cell = false;
 };
 
 // Whether the word numbers a section, an entry or an item: digits, with dots between or
@@ -145,8 +148,8 @@ struct CellWordStyle {
 // between them, within a space of them, or past its own edge at either end of the row
 // (but for that growth); the last cell of a contents entry reaches as far as it did, or
 // to the `room` given (where other text on its baseline begins: its page number). None
-// when the paragraph is not such a row, or a font of it has codes of more than one
-// length. Leader dots that end the changed cell stay where they were, cleared where its
+// when the paragraph is not such a row (one cell is, given as a lone cell), or a font
+// of it has codes of more than one length. Leader dots that end the changed cell stay where they were, cleared where its
 // new words reach them, more on their grid where they fall short of them. `styles`
 // gives the face and size asked for each word of the new text (none where it is
 // shorter): a word given one is written anew in it though its text stays, and counts
