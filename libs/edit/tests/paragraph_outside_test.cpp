@@ -2912,6 +2912,13 @@ TEST_F(ParagraphOutside, AOneRowHeadingMadeLongerRunsOnToItsColumnsEdgeOrIsRefus
          "the heading would run past the right edge of its column at 376.9"},
         {manual, 14, "5.1. GROFF", "GROFF", kLongTitle, 504.01,
          "the heading would run past the right edge of its column at 504.0"},
+        // Set above two columns, under a line the text width wide: it runs on to where the
+        // right column's lines end, not the left one's (296.16).
+        {multicol, 6, "4 The Implementation", "Implementation", "Implementation of the multicols environment", 538.26,
+         nullptr},
+        {multicol, 6, "4 The Implementation", "Implementation",
+         "Implementation of the multicols environment, with its balancing", 538.26,
+         "the heading would run past the right edge of its column at 538.2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file + " " + std::string(c.to));

@@ -461,6 +461,95 @@ bool other_text_beside(const Paragraph& paragraph, std::span<const TextRun> runs
     return false;
 }
 
+namespace {
+
+// A line of the page's other text: its pieces less than 0.8 of their size apart, so that
+// a gutter parts two columns.
+struct PageLine {
+    double baseline, x0, x1, y0, y1;
+};
+
+std::vector<PageLine> page_lines(std::span<const TextRun* const> others) {
+    constexpr double kPiecesApart = 0.8;  // of the size: wider white parts two columns
+    std::vector<PageLine> lines;
+    for (const TextRun* r : others) {
+        const double apart = kPiecesApart * std::max(r->size, 1.0);
+        const auto line = std::ranges::find_if(lines, [&](const PageLine& l) {
+            return std::fabs(l.baseline - r->baseline) < 0.25 * std::max(r->size, 1.0) && r->bbox.x0 < l.x1 + apart &&
+                   r->bbox.x1 > l.x0 - apart;
+        });
+        if (line == lines.end()) {
+            lines.push_back({r->baseline, r->bbox.x0, r->bbox.x1, r->bbox.y0, r->bbox.y1});
+        } else {
+            line->x0 = std::min(line->x0, r->bbox.x0);
+            line->x1 = std::max(line->x1, r->bbox.x1);
+            line->y0 = std::min(line->y0, r->bbox.y0);
+            line->y1 = std::max(line->y1, r->bbox.y1);
+        }
+    }
+    return lines;
+}
+
+// The end most of the lines share, within `tolerance`, three at least (a few short rows
+// of ragged text or of a table may end together by chance); of ends as common, the one
+// most lines end at exactly (a row set a little short, Ghostscript's, is no edge), then
+// the nearest.
+std::optional<double> common_end(std::span<const PageLine> lines, double tolerance) {
+    const auto ending_at = [&](double x, double within) {
+        return std::ranges::count_if(lines, [&](const PageLine& l) { return std::fabs(l.x1 - x) < within; });
+    };
+    constexpr double kExactly = 0.05;
+    constexpr std::ptrdiff_t kLinesAtEdge = 3;
+    std::optional<double> edge;
+    std::pair<std::ptrdiff_t, std::ptrdiff_t> most{0, 0};
+    for (const PageLine& candidate : lines) {
+        const std::pair ending{ending_at(candidate.x1, tolerance), ending_at(candidate.x1, kExactly)};
+        if (ending.first < kLinesAtEdge) continue;
+        if (ending > most || (ending == most && edge && candidate.x1 < *edge)) {
+            most = ending;
+            edge = candidate.x1;
+        }
+    }
+    return edge;
+}
+
+// Where a row that ends inside a column of the lines spanning it may run on when it is
+// set across the columns: the right edge of the text (where most of the lines that reach
+// as far as the wider line beside it end), where the nearest line above or below the row
+// runs on past the column's edge and no other text stands right of that edge between
+// those two lines (a heading above two columns, under text the text width wide). None
+// where the row stands in its column.
+std::optional<double> edge_across_columns(const geom::Rect& row, double column_edge, std::span<const PageLine> lines,
+                                          std::span<const TextRun* const> others, double size) {
+    const double tolerance = 0.25 * size;
+    const PageLine* above = nullptr;
+    const PageLine* below = nullptr;
+    for (const PageLine& l : lines) {
+        if (l.x1 <= row.x0 || l.x0 >= row.x1) continue;
+        if (l.y0 >= row.y1 - 0.2 * size && (!above || l.y0 < above->y0)) above = &l;
+        if (l.y1 <= row.y0 + 0.2 * size && (!below || l.y1 > below->y1)) below = &l;
+    }
+    const auto across = [&](const PageLine* l) {
+        return l && l->x0 <= row.x0 + tolerance && l->x1 > column_edge + size;
+    };
+    if (!across(above) && !across(below)) return std::nullopt;
+    const double top = above ? above->y0 : INFINITY, bottom = below ? below->y1 : -INFINITY;
+    for (const TextRun* r : others)
+        if (r->bbox.x1 > column_edge + tolerance && r->bbox.y1 > bottom + 0.2 * size && r->bbox.y0 < top - 0.2 * size)
+            return std::nullopt;
+    // The lines that reach as far as the wider line beside the row: those of the last
+    // column, not of one between.
+    const double reach = std::max(across(above) ? above->x1 : -INFINITY, across(below) ? below->x1 : -INFINITY);
+    std::vector<PageLine> past;
+    for (const PageLine& l : lines)
+        if (l.x1 >= reach - tolerance) past.push_back(l);
+    const std::optional<double> edge = common_end(past, tolerance);
+    if (!edge || *edge <= column_edge) return std::nullopt;
+    return edge;
+}
+
+}  // namespace
+
 std::optional<RowEnd> row_end_on_right(const Paragraph& paragraph, std::span<const TextRun> runs) {
     if (paragraph.rows.size() != 1 || paragraph.rows.front().empty() || paragraph.rows.front().front() >= runs.size())
         return std::nullopt;
@@ -468,10 +557,6 @@ std::optional<RowEnd> row_end_on_right(const Paragraph& paragraph, std::span<con
     const TextRun& main = runs[row_main_run(own, runs)];
     const geom::Rect box = row_box(own, runs);
     const double size = std::max(main.size, 1.0), tolerance = 0.25 * size;
-    constexpr double kPiecesApart = 0.8;  // of the size: wider white parts two columns
-    struct Line {
-        double baseline, x0, x1;
-    };
     std::vector<const TextRun*> others;
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const TextRun& r = runs[i];
@@ -480,40 +565,13 @@ std::optional<RowEnd> row_end_on_right(const Paragraph& paragraph, std::span<con
             others.push_back(&r);
     }
     std::ranges::stable_sort(others, {}, [](const TextRun* r) { return r->bbox.x0; });
-    std::vector<Line> lines;
-    for (const TextRun* r : others) {
-        const double apart = kPiecesApart * std::max(r->size, 1.0);
-        const auto line = std::ranges::find_if(lines, [&](const Line& l) {
-            return std::fabs(l.baseline - r->baseline) < 0.25 * std::max(r->size, 1.0) && r->bbox.x0 < l.x1 + apart &&
-                   r->bbox.x1 > l.x0 - apart;
-        });
-        if (line == lines.end()) {
-            lines.push_back({r->baseline, r->bbox.x0, r->bbox.x1});
-        } else {
-            line->x0 = std::min(line->x0, r->bbox.x0);
-            line->x1 = std::max(line->x1, r->bbox.x1);
-        }
-    }
-    std::erase_if(lines, [&](const Line& l) { return !(l.x0 <= box.x0 + tolerance && l.x1 >= box.x1 - tolerance); });
-    // The end most lines share, within a quarter of the size, three at least (a few short
-    // rows of ragged text or of a table may end together by chance); of ends as common,
-    // the one most lines end at exactly (a row set a little short, Ghostscript's, is no
-    // edge), then the nearest.
-    const auto ending_at = [&](double x, double within) {
-        return std::ranges::count_if(lines, [&](const Line& l) { return std::fabs(l.x1 - x) < within; });
-    };
-    constexpr double kExactly = 0.05;
-    constexpr std::ptrdiff_t kLinesAtEdge = 3;
-    std::optional<double> edge;
-    std::pair<std::ptrdiff_t, std::ptrdiff_t> most{0, 0};
-    for (const Line& candidate : lines) {
-        const std::pair ending{ending_at(candidate.x1, tolerance), ending_at(candidate.x1, kExactly)};
-        if (ending.first < kLinesAtEdge) continue;
-        if (ending > most || (ending == most && edge && candidate.x1 < *edge)) {
-            most = ending;
-            edge = candidate.x1;
-        }
-    }
+    const std::vector<PageLine> lines = page_lines(others);
+    std::vector<PageLine> spanning = lines;
+    std::erase_if(spanning,
+                  [&](const PageLine& l) { return !(l.x0 <= box.x0 + tolerance && l.x1 >= box.x1 - tolerance); });
+    std::optional<double> edge = common_end(spanning, tolerance);
+    if (edge)
+        if (const std::optional<double> wider = edge_across_columns(box, *edge, lines, others, size)) edge = wider;
     RowEnd end{edge ? std::max(*edge, box.x1) : std::numeric_limits<double>::infinity()};
     for (const TextRun* r : others) {
         const bool on_line = r->bbox.y0 < box.y1 - 0.2 * size && r->bbox.y1 > box.y0 + 0.2 * size;
