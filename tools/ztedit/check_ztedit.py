@@ -1600,6 +1600,40 @@ def page_edge_checks(ztedit, root):
         check(r.returncode == 0 and "check: ok" in r.stdout, f"ztedit check of {what}: {r.stdout}{r.stderr}")
 
 
+DOUBLEPAGE = TEXDOC + "latex/hvfloat/doublepage2s1c.pdf"
+# doublepage2s1c's captions for the list of figures, set wholly off the page (below the
+# paper, or turned right of it): no reader reads a word of them on the page, so --check
+# reads the page through copies whose boxes hold them. A new word passes; the check still
+# fails a text the page does not draw, and the rewritten file keeps its page's boxes.
+OFF_PAGE_CAPTIONS = ((92, "Figure 23:"), (92, "Figure 24:"), (102, "Figure 26:"), (106, "Figure 27:"))
+
+
+def off_page_checks(ztedit, root):
+    """A paragraph wholly off its page is checked where it stands."""
+    for page, start in OFF_PAGE_CAPTIONS:
+        caption = listed_paragraph(ztedit, DOUBLEPAGE, page, start)
+        if not caption:
+            continue
+        what = f"doublepage2s1c p. {page}'s caption {start!r} off the page, 'short' -> 'brief'"
+        text = caption["text"].replace("short form", "brief form", 1)
+        check(text != caption["text"], f"{what}: the caption reads {caption['text']!r}")
+        folder = os.path.join(root, "off_page")
+        os.makedirs(folder, exist_ok=True)
+        out = os.path.join(folder, "off_page.pdf")
+        r = run(ztedit, "rewrite", DOUBLEPAGE, str(page), str(caption["paragraph"]), text, out, "--check")
+        check(r.returncode == 0 and "check: ok" in r.stdout, f"{what}: {r.returncode} {r.stdout}{r.stderr}")
+        check(os.listdir(folder) == ["off_page.pdf"], f"{what}: left beside the output: {os.listdir(folder)}")
+        boxes = [line.split()[2:] for line in run("pdfinfo", "-f", str(page), "-l", str(page), "-box",
+                                                  out).stdout.splitlines() if "Box:" in line]
+        before = [line.split()[2:] for line in run("pdfinfo", "-f", str(page), "-l", str(page), "-box",
+                                                   DOUBLEPAGE).stdout.splitlines() if "Box:" in line]
+        check(boxes and boxes == before, f"{what}: the page's boxes {before} became {boxes}")
+        for wrong in (text.replace("brief form", "brisf form"), caption["text"]):
+            r = run(ztedit, "check", out, str(page), wrong, "--against", DOUBLEPAGE, str(caption["paragraph"]))
+            check(r.returncode != 0 and "pdftotext does not read" in r.stderr,
+                  f"ztedit check of {what} passes {wrong[-60:]!r}: {r.stdout}{r.stderr}")
+
+
 def hanging_item_checks(ztedit, root):
     """btxdoc's list items whose numbers hang left of their rows read whole, each item a
     paragraph of its own; item 2 of p. 2 with a longer word rewraps with its second row
@@ -3107,6 +3141,7 @@ def main():
     space_glyph_checks(ztedit, root)
     bullet_only_checks(ztedit, root)
     page_edge_checks(ztedit, root)
+    off_page_checks(ztedit, root)
     sys.exit(1 if failures or checks.failures else 0)
 
 

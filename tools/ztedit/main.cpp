@@ -516,6 +516,12 @@ OldParagraph old_paragraph(const cos::Document& doc, std::uint64_t page, std::ui
     return out;
 }
 
+// The paragraph as old_paragraph reads it from the file at `path`.
+OldParagraph widened_old_paragraph(const std::string& path, std::uint64_t page, std::uint64_t para) {
+    auto doc = open_pdf(path);
+    return doc ? old_paragraph(*doc, page, para) : OldParagraph{};
+}
+
 // A move of the page's user space as pdftotext places words: right and down as the page
 // is shown.
 zantorel::tools::PageShift shown_shift(const cos::Document& doc, std::uint64_t page,
@@ -554,6 +560,93 @@ int save_to(const cos::Document& doc, const std::string& out) {
     return 0;
 }
 
+bool boxes_meet(const zantorel::geom::Rect& a, const zantorel::geom::Rect& b) {
+    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+
+zantorel::geom::Rect united(const zantorel::geom::Rect& a, const zantorel::geom::Rect& b) {
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+// The page's box widened to hold every glyph the page draws in either document, a margin
+// around, where the paragraph is set wholly off the page (hvfloat's captions for the list
+// of figures, drawn past the paper's edge): no reader reads a word of it there. None
+// where any of it stands on the page.
+std::optional<zantorel::geom::Rect> box_holding_paragraph(const cos::Document& before, const cos::Document& after,
+                                                          std::uint64_t page, std::uint64_t para) {
+    constexpr double kMargin = 36;
+    const auto entry = zantorel::content::page_at(before, page);
+    auto paragraphs = edit::page_paragraphs(before, page);
+    auto runs = edit::read_text_runs(before, page);
+    auto new_runs = edit::read_text_runs(after, page);
+    if (!entry || !paragraphs || !runs || !new_runs || para >= paragraphs->size()) return std::nullopt;
+    const zantorel::geom::Rect crop = zantorel::content::page_crop_box(entry->dict, before);
+    const edit::Paragraph& paragraph = (*paragraphs)[para];
+    if (paragraph.runs.empty() || std::ranges::any_of(paragraph.runs, [&](std::size_t index) {
+            return index >= runs->size() || boxes_meet((*runs)[index].bbox, crop);
+        }))
+        return std::nullopt;
+    zantorel::geom::Rect box = crop;
+    for (const auto* page_runs : {&*runs, &*new_runs})
+        for (const edit::TextRun& run : *page_runs)
+            if (std::isfinite(run.bbox.x0) && std::isfinite(run.bbox.y0) && std::isfinite(run.bbox.x1) &&
+                std::isfinite(run.bbox.y1))
+                box = united(box, run.bbox);
+    return zantorel::geom::Rect{box.x0 - kMargin, box.y0 - kMargin, box.x1 + kMargin, box.y1 + kMargin};
+}
+
+// A copy of the file at `path` whose page's media and crop boxes are `box`.
+int write_widened(const std::string& file, std::uint64_t page, const zantorel::geom::Rect& box,
+                  const std::string& path) {
+    auto doc = open_pdf(file);
+    if (!doc) return kFailed;
+    const auto entry = zantorel::content::page_at(*doc, page);
+    if (!entry) return fail(file + ": no page " + std::to_string(page + 1));
+    const auto widened = doc->edit_in_place(entry->id, [&](cos::Dictionary& dict) {
+        cos::Array corners;
+        for (double v : {box.x0, box.y0, box.x1, box.y1}) corners.push_back(cos::Object::real(v));
+        dict.set("MediaBox", cos::Object::array(corners));
+        dict.set("CropBox", cos::Object::array(std::move(corners)));
+    });
+    if (!widened) return fail(file + ": " + widened.error().message());
+    return save_to(*doc, path);
+}
+
+// The files whose page the checks of a rewrite read: the original and the rewritten one,
+// or, for a paragraph set wholly off its page, copies of them whose page boxes hold every
+// glyph of the page, so that pdftotext, mutool and pdftoppm read and draw the paragraph
+// where it stands (removed when done).
+class CheckedFiles {
+public:
+    CheckedFiles(std::string before, std::string after) : before_(std::move(before)), after_(std::move(after)) {}
+    CheckedFiles(const CheckedFiles&) = delete;
+    CheckedFiles& operator=(const CheckedFiles&) = delete;
+    ~CheckedFiles() {
+        for (const std::string& copy : copies_) std::remove(copy.c_str());
+    }
+
+    // Widens both pages where the paragraph stands wholly off the page; false when a
+    // copy could not be written.
+    bool widen_for(const cos::Document& before, const cos::Document& after, std::uint64_t page, std::uint64_t para) {
+        const std::optional<zantorel::geom::Rect> box = box_holding_paragraph(before, after, page, para);
+        if (!box) return true;
+        const std::string stem = after_ + ".widened-";
+        for (std::string* file : {&before_, &after_}) {
+            const std::string copy = stem + (file == &before_ ? "before.pdf" : "after.pdf");
+            copies_.push_back(copy);
+            if (write_widened(*file, page, *box, copy) != 0) return false;
+            *file = copy;
+        }
+        return true;
+    }
+    const std::string& before() const { return before_; }
+    const std::string& after() const { return after_; }
+
+private:
+    std::string before_, after_;
+    std::vector<std::string> copies_;
+};
+
 int run_rewrite(const std::vector<std::string>& args) {
     if (args.size() < 6) return usage();
     const auto page = parse_position(args[2]);
@@ -584,16 +677,23 @@ int run_rewrite(const std::vector<std::string>& args) {
     auto reread = open_pdf(args[5]);
     if (!reread) return kFailed;
     if (auto problem = confirm_paragraph_font(*reread, *page, note, *style)) return fail("check: " + *problem);
-    const std::u32string unread = zantorel::tools::unread_characters(args[1], *page + 1, old_text, text);
-    const std::vector<bool> past = zantorel::tools::words_past_the_page(args[1], *page + 1, old.lines, old_text, text);
-    if (auto problem = zantorel::tools::outside_reading_problem(args[5], *page + 1, text, unread, past))
+    auto original = open_pdf(args[1]);
+    if (!original) return kFailed;
+    CheckedFiles files(args[1], args[5]);
+    if (!files.widen_for(*original, *reread, *page, *para)) return kFailed;
+    const OldParagraph read_old = files.before() == args[1] ? old : widened_old_paragraph(files.before(), *page, *para);
+    const std::string &before = files.before(), &after = files.after();
+    const std::u32string unread = zantorel::tools::unread_characters(before, *page + 1, old_text, text);
+    const std::vector<bool> past =
+        zantorel::tools::words_past_the_page(before, *page + 1, read_old.lines, old_text, text);
+    if (auto problem = zantorel::tools::outside_reading_problem(after, *page + 1, text, unread, past))
         return fail("check: " + *problem);
-    if (auto problem = rewrite_problem(args[1], args[5], *page + 1, old, text, placement_of(*style)))
+    if (auto problem = rewrite_problem(before, after, *page + 1, read_old, text, placement_of(*style)))
         return fail("check: " + *problem);
     std::vector<std::pair<std::size_t, std::size_t>> restyled;
     for (const edit::StyleRange& range : style->ranges) restyled.emplace_back(range.start, range.end);
-    if (auto problem =
-            zantorel::tools::cell_row_problem(args[1], args[5], *page + 1, old.lines, old_text, text, restyled, moved))
+    if (auto problem = zantorel::tools::cell_row_problem(before, after, *page + 1, read_old.lines, old_text, text,
+                                                         restyled, moved))
         return fail("check: " + *problem);
     std::puts("check: ok");
     return 0;
@@ -873,25 +973,29 @@ int run_check(const std::vector<std::string>& args) {
     if (!page) return fail("pages count from 1: " + args[2]);
     const std::optional<std::uint64_t> para = args.size() == 7 ? parse_position(args[6]) : std::nullopt;
     if (args.size() == 7 && !para) return refuse("paragraphs count from 1");
-    const std::u32string unread =
-        against ? zantorel::tools::unread_characters(args[5], *page + 1, args[3], args[3]) : std::u32string();
+    CheckedFiles files(against ? args[5] : args[1], args[1]);
     OldParagraph old;
     std::string old_text;
     std::vector<bool> past;
     if (para) {
         auto original = open_pdf(args[5]);
-        if (!original) return kFailed;
-        old = old_paragraph(*original, *page, *para);
+        auto edited = open_pdf(args[1]);
+        if (!original || !edited) return kFailed;
+        if (!files.widen_for(*original, *edited, *page, *para)) return kFailed;
+        old = widened_old_paragraph(files.before(), *page, *para);
         auto paragraphs = edit::page_paragraphs(*original, *page);
         if (paragraphs && *para < paragraphs->size()) old_text = (*paragraphs)[*para].text;
-        past = zantorel::tools::words_past_the_page(args[5], *page + 1, old.lines, old_text, args[3]);
+        past = zantorel::tools::words_past_the_page(files.before(), *page + 1, old.lines, old_text, args[3]);
     }
-    if (auto problem = zantorel::tools::outside_reading_problem(args[1], *page + 1, args[3], unread, past))
+    const std::u32string unread =
+        against ? zantorel::tools::unread_characters(files.before(), *page + 1, args[3], args[3]) : std::u32string();
+    if (auto problem = zantorel::tools::outside_reading_problem(files.after(), *page + 1, args[3], unread, past))
         return fail("check: " + *problem);
     if (para) {
-        if (auto problem = rewrite_problem(args[5], args[1], *page + 1, old, args[3], Placement::Kept))
+        if (auto problem = rewrite_problem(files.before(), files.after(), *page + 1, old, args[3], Placement::Kept))
             return fail("check: " + *problem);
-        if (auto problem = zantorel::tools::cell_row_problem(args[5], args[1], *page + 1, old.lines, old_text, args[3]))
+        if (auto problem = zantorel::tools::cell_row_problem(files.before(), files.after(), *page + 1, old.lines,
+                                                             old_text, args[3]))
             return fail("check: " + *problem);
     }
     std::puts("check: ok");

@@ -3084,6 +3084,13 @@ TEST_F(ParagraphOutside, AOneRowHeadingMadeLongerRunsOnToItsColumnsEdgeOrIsRefus
          "the heading would run past the right edge of its column at 376.9"},
         {manual, 14, "5.1. GROFF", "GROFF", kLongTitle, 504.01,
          "the heading would run past the right edge of its column at 504.0"},
+        // Set above two columns, under a line the text width wide: it runs on to where the
+        // right column's lines end, not the left one's (296.16).
+        {multicol, 6, "4 The Implementation", "Implementation", "Implementation of the multicols environment", 538.26,
+         nullptr},
+        {multicol, 6, "4 The Implementation", "Implementation",
+         "Implementation of the multicols environment, with its balancing", 538.26,
+         "the heading would run past the right edge of its column at 538.2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file + " " + std::string(c.to));
@@ -3206,6 +3213,40 @@ TEST_F(ParagraphOutside, ARunningHeadSetFlushRightGrowsLeftwardsOrIsRefused) {
                        std::fabs(g.box.y1 - w.box.y1) < 0.05;
             })) << "pdftotext no longer reads " << w.text << " at " << w.box.x0 << ", " << w.box.y1;
         }
+    }
+}
+
+// A paragraph the page paints a box under part of: hvfloat p. 30's "[...]" on a grey box
+// in its second row, painted after the row's first words. Rewritten with a word of that
+// row changed, its words stand in front of the box, as before: pdftoppm draws the
+// brackets and dots over the grey (written where the paragraph begins, the box covered
+// them), pdftotext reads the new word, and every other word of the page stays in place.
+TEST_F(ParagraphOutside, AWordOnABoxPaintedUnderItsRowStaysInFrontOfTheBoxWhenTheParagraphIsRewritten) {
+    const std::string hvfloat = "/usr/share/doc/texlive-doc/latex/hvfloat/hvfloat.pdf";
+    constexpr int kPage = 30;
+    const std::optional<CheckedRewrite> rewritten =
+        checked_word_rewrite(dir, hvfloat, kPage - 1, "Figure 34 on the next page", "{tiger}", "{tigers}", "box.pdf");
+    ASSERT_TRUE(rewritten);
+    const std::vector<Word> was = poppler_words(hvfloat, kPage), got = poppler_words(rewritten->edited, kPage);
+    const auto on_the_box = [](const std::vector<Word>& words) {
+        const auto found = std::ranges::find_if(words, [](const Word& w) { return w.text == "[...]"; });
+        return found == words.end() ? std::optional<Word>() : *found;
+    };
+    const std::optional<Word> old_word = on_the_box(was), new_word = on_the_box(got);
+    ASSERT_TRUE(old_word && new_word) << "pdftotext reads no \"[...]\" in the paragraph's second row";
+    const auto ink = [&](const std::string& pdf, const Word& w) {
+        return testing::inked_pixels_in(testing::render(dir, pdf, kPage),
+                                        testing::PixelBox{w.box.x0 / 2, w.box.y0 / 2, w.box.x1 / 2, w.box.y1 / 2});
+    };
+    const int before = ink(hvfloat, *old_word);
+    ASSERT_GT(before, 0) << "pdftoppm draws the brackets on the page";
+    EXPECT_GE(ink(rewritten->edited, *new_word), before / 2) << "the grey box covers the rewritten \"[...]\"";
+    EXPECT_TRUE(std::ranges::any_of(got, [](const Word& w) { return w.text == "tigers"; }));
+    for (const Word& w : was) {
+        if (w.box.y0 > 440 && w.box.y0 < 475) continue;  // the paragraph's two rows
+        EXPECT_TRUE(std::ranges::any_of(got, [&](const Word& g) {
+            return g.text == w.text && std::fabs(g.box.x0 - w.box.x0) < 0.05 && std::fabs(g.box.y1 - w.box.y1) < 0.05;
+        })) << "pdftotext no longer reads " << w.text << " at " << w.box.x0 << ", " << w.box.y1;
     }
 }
 

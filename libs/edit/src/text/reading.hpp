@@ -221,7 +221,10 @@ bool other_text_beside(const Paragraph& paragraph, std::span<const TextRun> runs
 // (`other`, the run there). The column's edge is where the lines of the page's other text
 // that span the row end (a line's pieces less than 0.8 of their size apart, so that a
 // gutter parts two columns; lines of the row's table cell only): the end most of them
-// share, three at least. None where neither is found, or the paragraph is no one row.
+// share, three at least. A row set across the columns (a heading above two columns, the
+// nearest line above or below it running on past the column's edge with no other text
+// right of that edge between them) runs on to the right edge of the text instead. None
+// where neither is found, or the paragraph is no one row.
 struct RowEnd {
     double x = 0;
     const TextRun* other = nullptr;

@@ -468,13 +468,14 @@ namespace {
 // their size apart, so that a gutter parts two columns; lines of the row's table cell
 // only), and that other text by its left edge. None when the paragraph is no one row.
 struct SpanningLine {
-    double baseline, x0, x1;
+    double baseline, x0, x1, y0, y1;
 };
 struct RowSurroundings {
     geom::Rect box;
     double size = 1;
     std::vector<const TextRun*> others;
     std::vector<SpanningLine> lines;
+    std::vector<SpanningLine> all_lines;  // every line of the other text, spanning or not
 };
 std::optional<RowSurroundings> row_surroundings(const Paragraph& paragraph, std::span<const TextRun> runs) {
     if (paragraph.rows.size() != 1 || paragraph.rows.front().empty() || paragraph.rows.front().front() >= runs.size())
@@ -500,12 +501,15 @@ std::optional<RowSurroundings> row_surroundings(const Paragraph& paragraph, std:
                    r->bbox.x1 > l.x0 - apart;
         });
         if (line == out.lines.end()) {
-            out.lines.push_back({r->baseline, r->bbox.x0, r->bbox.x1});
+            out.lines.push_back({r->baseline, r->bbox.x0, r->bbox.x1, r->bbox.y0, r->bbox.y1});
         } else {
             line->x0 = std::min(line->x0, r->bbox.x0);
             line->x1 = std::max(line->x1, r->bbox.x1);
+            line->y0 = std::min(line->y0, r->bbox.y0);
+            line->y1 = std::max(line->y1, r->bbox.y1);
         }
     }
+    out.all_lines = out.lines;
     std::erase_if(out.lines, [&](const SpanningLine& l) {
         return !(l.x0 <= out.box.x0 + tolerance && l.x1 >= out.box.x1 - tolerance);
     });
@@ -537,6 +541,43 @@ std::optional<double> shared_line_end(std::span<const SpanningLine> lines, doubl
     return edge;
 }
 
+
+// Where a row that ends inside a column of the lines spanning it may run on when it is
+// set across the columns: the right edge of the text (where most of the lines that reach
+// as far as the wider line beside it end), where the nearest line above or below the row
+// runs on past the column's edge and no other text stands right of that edge between
+// those two lines (a heading above two columns, under text the text width wide). None
+// where the row stands in its column.
+std::optional<double> edge_across_columns(const RowSurroundings& around, double column_edge) {
+    const geom::Rect& row = around.box;
+    const double size = around.size, tolerance = 0.25 * size;
+    const SpanningLine* above = nullptr;
+    const SpanningLine* below = nullptr;
+    for (const SpanningLine& l : around.all_lines) {
+        if (l.x1 <= row.x0 || l.x0 >= row.x1) continue;
+        if (l.y0 >= row.y1 - 0.2 * size && (!above || l.y0 < above->y0)) above = &l;
+        if (l.y1 <= row.y0 + 0.2 * size && (!below || l.y1 > below->y1)) below = &l;
+    }
+    const auto across = [&](const SpanningLine* l) {
+        return l && l->x0 <= row.x0 + tolerance && l->x1 > column_edge + size;
+    };
+    if (!across(above) && !across(below)) return std::nullopt;
+    const double top = above ? above->y0 : INFINITY, bottom = below ? below->y1 : -INFINITY;
+    for (const TextRun* r : around.others)
+        if (r->bbox.x1 > column_edge + tolerance && r->bbox.y1 > bottom + 0.2 * size && r->bbox.y0 < top - 0.2 * size)
+            return std::nullopt;
+    // The lines that reach as far as the wider line beside the row: those of the last
+    // column, not of one between.
+    const double reach = std::max(across(above) ? above->x1 : -INFINITY, across(below) ? below->x1 : -INFINITY);
+    std::vector<SpanningLine> past;
+    for (const SpanningLine& l : around.all_lines)
+        if (l.x1 >= reach - tolerance) past.push_back(l);
+    const std::optional<double> edge = shared_line_end(
+        past, size, [](const SpanningLine& l) { return l.x1; }, [](double x, double than) { return x < than; });
+    if (!edge || *edge <= column_edge) return std::nullopt;
+    return edge;
+}
+
 }  // namespace
 
 std::optional<RowEnd> row_end_on_right(const Paragraph& paragraph, std::span<const TextRun> runs) {
@@ -544,8 +585,10 @@ std::optional<RowEnd> row_end_on_right(const Paragraph& paragraph, std::span<con
     if (!around) return std::nullopt;
     const geom::Rect& box = around->box;
     const double size = around->size;
-    const std::optional<double> edge = shared_line_end(
+    std::optional<double> edge = shared_line_end(
         around->lines, size, [](const SpanningLine& l) { return l.x1; }, [](double x, double than) { return x < than; });
+    if (edge)
+        if (const std::optional<double> wider = edge_across_columns(*around, *edge)) edge = wider;
     RowEnd end{edge ? std::max(*edge, box.x1) : std::numeric_limits<double>::infinity()};
     for (const TextRun* r : around->others) {
         const bool on_line = r->bbox.y0 < box.y1 - 0.2 * size && r->bbox.y1 > box.y0 + 0.2 * size;
