@@ -2894,6 +2894,10 @@ ALIGNED_CELL_REWRITES = (
     ("latex/memoir/memman.pdf", 39, "page size command", "page size macro", 2, "left"),
     ("latex/memoir/memman.pdf", 62, "LaTeX", "TeX", 0, "left"),
     ("latex/memoir/memman.pdf", 149, "default mark definition", "default mark text", 2, "left"),
+    # Two tables side by side under one head, each head row a string of its own: the
+    # first table's "Abbrev." and "Example", words the second table's head holds too.
+    ("latex/amsmath/amsldoc.pdf", 17, "Abbrev.", "Short", 0, "left"),
+    ("latex/amsmath/amsldoc.pdf", 17, "Example", "Sample", 0, "left"),
     # The page's own bold Palladio (a face the page sets text in), the system's serif
     # bold and italic where the page has none (embedded), and sizes.
     # memman's "98" shares its string with "83" and "113": the range counts in the cell's

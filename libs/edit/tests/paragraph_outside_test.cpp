@@ -2864,6 +2864,81 @@ TEST_F(ParagraphOutside, GroffManualsKeepTheRestOfThePageWhenAWordChanges) {
     }
 }
 
+// amsldoc's two tables of spacing commands set side by side under one head (p. 17), each
+// table's head row a string of its own, parted into cells where its body's columns begin:
+// the first table's "Example" ends 12.65 pt before the second's "Abbrev." (under one and
+// a half sizes), and that table's "Abbrev." stands 11.95 pt before its "Spelled out".
+// Each head cell reads as a paragraph of its own, left to right, and pdftotext -bbox reads
+// in its box its letters and no others. Each cell rewritten alone passes the check of
+// every other glyph, qpdf finds the file sound, pdftotext reads the new word where the
+// cell began and every other word of the page where it was (the head's other cells, the
+// same words among them, and the code under them).
+TEST_F(ParagraphOutside, TwoTablesSetSideBySideReadEachHeadCellApartAndRewriteItAlone) {
+    const std::string amsldoc = "/usr/share/doc/texlive-doc/latex/amsmath/amsldoc.pdf";
+    ASSERT_TRUE(std::filesystem::exists(amsldoc)) << "texlive documentation missing";
+    constexpr std::uint64_t kPage = 16;
+    const int number = static_cast<int>(kPage) + 1;
+    const cos::Document original = testing::open_bytes(read_file(amsldoc));
+    const std::vector<Paragraph> paragraphs = paragraphs_of(original, kPage);
+    const double height = testing::page_height(original, kPage);
+    const std::vector<Word> was = poppler_words(amsldoc, number);
+    const auto first_head = std::ranges::find(paragraphs, std::string("Abbrev."), &Paragraph::text);
+    ASSERT_NE(first_head, paragraphs.end()) << "no paragraph reads Abbrev.";
+    const double head_middle = (first_head->bbox.y0 + first_head->bbox.y1) / 2;
+    std::vector<std::size_t> head;
+    for (std::size_t i = 0; i < paragraphs.size(); ++i)
+        if (paragraphs[i].bbox.y0 < head_middle && paragraphs[i].bbox.y1 > head_middle) head.push_back(i);
+    std::ranges::sort(head, {}, [&](std::size_t i) { return paragraphs[i].bbox.x0; });
+    struct Cell {
+        std::string_view text, rewritten;
+    };
+    const Cell cells[] = {{"Abbrev.", "Short"},  {"Spelled out", "Written out"}, {"Example", "Sample"},
+                          {"Abbrev.", "Short"},  {"Spelled out", "Spelt out"},   {"Example", "Sample"}};
+    std::vector<std::string> read, wanted;
+    for (std::size_t i : head) read.push_back(paragraphs[i].text);
+    for (const Cell& c : cells) wanted.emplace_back(c.text);
+    ASSERT_EQ(read, wanted);
+    const auto inside = [&](const Word& w, const geom::Rect& b) {
+        const double middle_x = (w.box.x0 + w.box.x1) / 2, middle_y = height - (w.box.y0 + w.box.y1) / 2;
+        return middle_x > b.x0 && middle_x < b.x1 && middle_y > b.y0 && middle_y < b.y1;
+    };
+    for (std::size_t k = 0; k < head.size(); ++k) {
+        const Paragraph& cell = paragraphs[head[k]];
+        SCOPED_TRACE("head cell " + std::to_string(k + 1) + " " + cell.text);
+        std::string letters;
+        for (const Word& w : was)
+            if (inside(w, cell.bbox)) letters += w.text;
+        EXPECT_EQ(sorted_letters(letters), sorted_letters(cell.text));
+
+        cos::Document doc = testing::open_bytes(read_file(amsldoc));
+        const auto checked = rewrite_paragraph_checked(doc, kPage, head[k], cells[k].rewritten, {});
+        ASSERT_TRUE(checked) << checked.error().message();
+        EXPECT_FALSE(checked->covered) << covered_glyph_reason(*checked->covered);
+        const std::string edited = testing::save_to(dir, doc, "side_by_side.pdf");
+        const testing::Run sound = run("qpdf --check '" + edited + "'");
+        EXPECT_EQ(sound.status, 0) << sound.output;
+        const std::vector<Word> got = poppler_words(edited, number);
+        const auto reads_at = [&](std::string_view text, double x0, double y1) {
+            return std::ranges::any_of(got, [&](const Word& g) {
+                return g.text == text && std::fabs(g.box.x0 - x0) < 0.05 && std::fabs(g.box.y1 - y1) < 0.05;
+            });
+        };
+        std::optional<Word> cell_start;
+        for (const Word& w : was) {
+            if (inside(w, cell.bbox)) {
+                if (!cell_start || w.box.x0 < cell_start->box.x0) cell_start = w;
+                continue;
+            }
+            EXPECT_TRUE(reads_at(w.text, w.box.x0, w.box.y1))
+                << "pdftotext no longer reads " << w.text << " at " << w.box.x0 << ", " << w.box.y1;
+        }
+        ASSERT_TRUE(cell_start);
+        const std::string first_word(cells[k].rewritten.substr(0, cells[k].rewritten.find(' ')));
+        EXPECT_TRUE(reads_at(first_word, cell_start->box.x0, cell_start->box.y1))
+            << "pdftotext reads no " << first_word << " at " << cell_start->box.x0;
+    }
+}
+
 // The words of the text, parted at its spaces.
 std::vector<std::string> words_of(const std::string& text) {
     std::istringstream in(text);

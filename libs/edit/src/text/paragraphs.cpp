@@ -229,15 +229,23 @@ bool opens_code_cell(const TextRun& m, const TextRun& p) {
     return p.opens_code_column && p.bbox.x0 - m.bbox.x1 >= kGutterGap * larger(m.size, p.size) * (1 - 1e-3);
 }
 
+// Whether runs m and p, one after the other on their row, are two cells of tables set
+// side by side, a gutter's white between them: cells of one table's row, or the last
+// cell of a table's row and the first of the row of the table beside it.
+bool cells_side_by_side(const TextRun& m, const TextRun& p) {
+    return m.beside_table && p.beside_table && p.bbox.x0 - m.bbox.x1 >= kGutterGap * larger(m.size, p.size) * (1 - 1e-3);
+}
+
 std::vector<Row> rows_of(std::span<const TextRun> runs, std::span<const std::size_t> order, bool styled) {
     std::vector<Row> rows;
     for (std::size_t index : order) {
         const bool joins =
             !rows.empty() && joins_row(runs[rows.back().main], runs[rows.back().runs.back()], runs[index], styled);
-        const bool cell = !rows.empty() && on_baseline(runs[rows.back().runs.back()], runs[index]) &&
-                          opens_code_cell(runs[rows.back().runs.back()], runs[index]);
+        const TextRun* m = rows.empty() ? nullptr : &runs[rows.back().runs.back()];
+        const bool cell = m && on_baseline(*m, runs[index]) && opens_code_cell(*m, runs[index]);
+        const bool beside = m && on_baseline(*m, runs[index]) && cells_side_by_side(*m, runs[index]);
         if (cell) rows.back().cell = true;
-        add_to_rows(runs, rows, index, joins && !cell);
+        add_to_rows(runs, rows, index, joins && !cell && !beside);
         if (cell) rows.back().cell = true;
     }
     return rows;

@@ -784,30 +784,56 @@ bool stands_as_words(std::string_view row, std::size_t at, std::size_t length) {
     return (at == 0 || row[at - 1] == ' ') && (at + length == row.size() || row[at + length] == ' ');
 }
 
+// The operations the paragraph's runs draw with.
+std::unordered_set<std::size_t> paragraph_operations(std::span<const TextRun> runs, const Paragraph& paragraph) {
+    std::unordered_set<std::size_t> ops;
+    for (std::size_t i : paragraph.runs)
+        if (i < runs.size()) ops.insert(runs[i].ops.begin(), runs[i].ops.end());
+    return ops;
+}
+
+// Which of the places where the cell's text stands in its row's text is the cell's own:
+// the row reads left to right, so where the row holds as many cells of that text as
+// places (two tables side by side under one head, "Abbrev." over each), the cell's rank
+// among them from the left; the one place where there is one. None where they disagree.
+std::optional<std::size_t> cell_place_in_row(std::span<const TextRun> runs, std::span<const Paragraph> cells,
+                                             const Paragraph& cell, const std::unordered_set<std::size_t>& row_ops,
+                                             std::span<const std::size_t> places) {
+    if (places.size() == 1) return places.front();
+    std::vector<const Paragraph*> alike;
+    for (const Paragraph& other : cells)
+        if (other.text == cell.text && other.rows.size() == 1 &&
+            std::ranges::all_of(paragraph_operations(runs, other), [&](std::size_t op) { return row_ops.contains(op); }))
+            alike.push_back(&other);
+    if (alike.size() != places.size()) return std::nullopt;
+    std::ranges::sort(alike, {}, [](const Paragraph* p) { return p->bbox.x0; });
+    const auto at = std::ranges::find_if(alike, [&](const Paragraph* p) { return p->runs == cell.runs; });
+    if (at == alike.end()) return std::nullopt;
+    return places[static_cast<std::size_t>(at - alike.begin())];
+}
+
 // The row of a cell read from a string that draws other cells of its row too, with the
 // cell's text replaced by `text`; refused where the row holds text of the cell's
 // paragraph no string of it draws, reads as a paragraph of more rows than one, or the
-// cell's text stands in it more than once.
+// cell's text stands in it more than once and the row's cells (`cells`, the page's
+// paragraphs) do not tell which place is the cell's.
 EditResult<RowOfCell> row_of_cell(const cos::Document& document, const detail::PageReading& reading,
-                                  std::span<const TextRun> runs, const Paragraph& cell, std::string_view text) {
-    std::unordered_set<std::size_t> own;
-    for (std::size_t i : cell.runs)
-        if (i < runs.size()) own.insert(runs[i].ops.begin(), runs[i].ops.end());
+                                  std::span<const TextRun> runs, std::span<const Paragraph> cells,
+                                  const Paragraph& cell, std::string_view text) {
+    const std::unordered_set<std::size_t> own = paragraph_operations(runs, cell);
     const std::vector<TextRun> whole_runs = detail::runs_with_rises(document, reading, false).runs;
     const std::vector<Paragraph> rows = detect_paragraphs(whole_runs, true);
     for (std::size_t r = 0; r < rows.size(); ++r) {
-        std::unordered_set<std::size_t> ops;
-        for (std::size_t i : rows[r].runs)
-            if (i < whole_runs.size()) ops.insert(whole_runs[i].ops.begin(), whole_runs[i].ops.end());
+        const std::unordered_set<std::size_t> ops = paragraph_operations(whole_runs, rows[r]);
         if (!std::ranges::all_of(own, [&](std::size_t op) { return ops.contains(op); })) continue;
         if (rows[r].rows.size() != 1) break;
         const std::string& old = rows[r].text;
         std::vector<std::size_t> places;
         for (std::size_t at = old.find(cell.text); at != std::string::npos; at = old.find(cell.text, at + 1))
             if (stands_as_words(old, at, cell.text.size())) places.push_back(at);
-        if (places.size() != 1 || cell.text.empty()) break;
-        return RowOfCell{r, old.substr(0, places.front()) + std::string(text) + old.substr(places.front() + cell.text.size()),
-                         places.front()};
+        const std::optional<std::size_t> place = cell_place_in_row(runs, cells, cell, ops, places);
+        if (!place || cell.text.empty()) break;
+        return RowOfCell{r, old.substr(0, *place) + std::string(text) + old.substr(*place + cell.text.size()), *place};
     }
     return edit_failure(std::string(detail::kSharedOperationReason));
 }
@@ -898,7 +924,7 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
     // the other cells' glyphs kept where they are.
     detail::SharedGlyphs shared;
     if (part_cells && detail::shared_operations(runs, whole.runs) != detail::SharedOperations::None) {
-        auto row = row_of_cell(document, *reading, runs, whole, text ? *text : std::string_view(whole.text));
+        auto row = row_of_cell(document, *reading, runs, paragraphs, whole, text ? *text : std::string_view(whole.text));
         if (row) {
             // The style's ranges count in the cell's text; the row's text holds it further on.
             ParagraphStyle in_row = style;

@@ -446,6 +446,18 @@ std::vector<GutteredString> table_strings(std::span<const TextOperation> operati
     return out;
 }
 
+// Marks the pieces of parted rows (`parts`, indices into `operations`) that share their
+// baseline with the pieces of another parted row: two tables set side by side, each
+// table's row a string of its own, such as two tables of commands under one head.
+void mark_tables_side_by_side(std::vector<TextOperation>& operations, std::span<const std::size_t> parts) {
+    constexpr double kSameLine = 0.5;  // points between baselines
+    for (std::size_t a : parts)
+        operations[a].beside_table = std::ranges::any_of(parts, [&](std::size_t b) {
+            return operations[b].operation != operations[a].operation &&
+                   std::fabs(operations[b].start_y - operations[a].start_y) < kSameLine;
+        });
+}
+
 // The operations with each one that sets a table's row as one string parted at those of
 // its gutters where a cell of its table's columns begins or ends (where the page reads
 // a cell of one row apart above or below it: `cells`, or where the strings of code of
@@ -464,6 +476,7 @@ std::vector<TextOperation> parted_at_gutters(std::vector<TextOperation> operatio
     std::vector<TextOperation> out;
     out.reserve(operations.size());
     std::vector<std::pair<double, double>> pieces;
+    std::vector<std::size_t> parts;  // the pieces of parted rows in `out`
     for (TextOperation& op : operations) {
         if (!may_part(op)) {
             out.push_back(std::move(op));
@@ -494,6 +507,7 @@ std::vector<TextOperation> parted_at_gutters(std::vector<TextOperation> operatio
             if (g.at <= start || g.at > op.text.size() || !parts_there(k)) continue;
             if (TextOperation part = operation_part(op, start, g.at, from, pieces[k].second); !part.text.empty()) {
                 part.opens_code_column = opens_code_column;
+                parts.push_back(out.size());
                 out.push_back(std::move(part));
             }
             opens_code_column = code_rows >= kFewestRows;
@@ -508,9 +522,11 @@ std::vector<TextOperation> parted_at_gutters(std::vector<TextOperation> operatio
         if (TextOperation part = operation_part(op, start, op.text.size(), from, pieces.back().second);
             !part.text.empty()) {
             part.opens_code_column = opens_code_column;
+            parts.push_back(out.size());
             out.push_back(std::move(part));
         }
     }
+    mark_tables_side_by_side(out, parts);
     return out;
 }
 
@@ -642,6 +658,7 @@ TextRun run_from_operation(TextOperation&& op, std::optional<geom::Rect> cell, s
     run.rtl_actual_text = op.actual_text_rtl;
     run.actual_text = op.from_actual_text;
     run.opens_code_column = op.opens_code_column;
+    run.beside_table = op.beside_table;
     if (op.fallback_base) run.font_identity = *op.fallback_base;
     run.fallback_base = std::move(op.fallback_base);
     run.actual_text_markers = std::move(op.actual_text_markers);
@@ -698,10 +715,14 @@ namespace {
 // table cell besides, and invisible text no further than 0.6 × size on.
 bool joins(const TextRun& run, const TextOperation& prev, const TextOperation& op, std::size_t prev_piece,
            std::size_t piece, const std::optional<geom::Rect>& cell) {
-    // The pieces of one operation parted at its gutters stay apart.
+    // The pieces of one operation parted at its gutters stay apart, and so do the cells of
+    // two tables set side by side: the last cell of one table's row and the first of the
+    // next table's, a gutter's white between.
     if (prev.operation == op.operation) return false;
     if (prev_piece != piece || cell != run.cell || !continues_run(run, prev, op)) return false;
     const double s = std::max(prev.font_size, 1.0);
+    if (prev.beside_table && op.beside_table && step_along_baseline(prev, op).along >= kGutterGap * s * (1 - 1e-3))
+        return false;
     return !(step_along_baseline(prev, op).along >= 0.6 * s && op.state.render_mode == 3);
 }
 

@@ -133,6 +133,10 @@ struct TextRun {
     // The run opens a cell of a table's row, parted from its string where the code of
     // other rows begins a column: the row reads it apart from the text before it.
     bool opens_code_column = false;
+    // The run is a cell of one of two tables set side by side, parted from its row's
+    // string at a gutter: the row reads it apart from another such cell beside it across
+    // a gutter's white.
+    bool beside_table = false;
     std::shared_ptr<const std::string> fallback_base;
     // The BDC operations whose ActualText the run shows, in content order.
     std::vector<std::size_t> actual_text_markers;

@@ -162,6 +162,10 @@ struct TextOperation {
     // A piece of a table row's string parted at a gutter where the code set in the rows
     // of its table begins a column: it stands apart from the piece before it.
     bool opens_code_column = false;
+    // A piece of a table row's string parted at its gutters on a baseline where another
+    // row's string is parted too: a cell of one of two tables set side by side, each row
+    // a string of its own. It stands apart from such a piece beside it across a gutter's white.
+    bool beside_table = false;
     // The BDC operations whose ActualText this record shows, outermost first.
     std::vector<std::size_t> actual_text_markers;
     std::vector<PlacedGlyph> glyphs;  // in drawing order, when the walk places glyphs
