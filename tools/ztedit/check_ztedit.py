@@ -886,31 +886,39 @@ def fixed_column_checks(ztedit, root):
     it to its column, TeX rounding each) with one word changed to one as long: --check and
     qpdf --check pass, pdftotext -bbox reads every other word of the block where it was,
     both its edges within 0.02 pt, and the new word from where the old one began to where
-    it ended. Pascal, C and comment rows, and a listing of one row."""
+    it ended. Pascal, C and comment rows, and a listing of one row. The rows of a listing's
+    result, set so in the text's roman and bold faces, keep their words where they were too
+    (within 0.01 pt), and the new word, its letters as wide as they are in that face, takes
+    the old one's columns (its edges within a point of the old ones)."""
     pdf = TEXDOC + "latex/listings/listings.pdf"
-    cases = ((5, "\\begin{lstlisting} for", "to", "tx"),
-             (17, "/* counting lines */", "1;i", "1;x"),
-             (24, "\\begin{lstlisting} // bold", "single", "singlx"),
-             (7, "\\lstset{numbers=left,", "stepnumber=2,", "stepnumber=0,"))
-    kept = 0.02
-    for page, start, old, new in cases:
+    typewriter, result = (0.02, 0.02), (0.01, 1.0)
+    cases = ((5, "\\begin{lstlisting} for", "to", "tx", typewriter),
+             (17, "/* counting lines */", "1;i", "1;x", typewriter),
+             (24, "\\begin{lstlisting} // bold", "single", "singlx", typewriter),
+             (7, "\\lstset{numbers=left,", "stepnumber=2,", "stepnumber=0,", typewriter),
+             (5, "for i :=maxint", ":=maxint", ":=minint", result),
+             (5, "end ; Write(", "Case", "Base", result),
+             (24, "// bold comment", "bold", "thin", result),
+             (25, "roman typewriter", "roman", "woman", result))
+    for page, start, old, new, (kept, columns) in cases:
         block = listed_paragraph(ztedit, pdf, page, start)
         if not block:
             continue
         out = os.path.join(root, "fixed_columns.pdf")
         what = f"listings p. {page} {old!r} -> {new!r}"
-        text = block["text"].replace(f" {old} ", f" {new} ", 1)
+        text = f" {block['text']} ".replace(f" {old} ", f" {new} ", 1)[1:-1]
         rewritten = rewritten_words(ztedit, pdf, page, block, text, out, what)
         if not rewritten:
             continue
         box, before, after = rewritten
-        near = lambda a, w: all(abs(a[i] - w[i]) < kept for i in (1, 2, 3))
+        near = lambda a, w, off: all(abs(a[i] - w[i]) < off for i in (1, 2, 3))
         moved = [w[:2] for w in before if box_holds(box, w) and w[0] != old and not any(
-            a[0] == w[0] and near(a, w) for a in after)]
+            a[0] == w[0] and near(a, w, kept) for a in after)]
         check(not moved, f"{what}: pdftotext no longer reads {moved[:5]} of the block where they were")
         was = [w for w in before if box_holds(box, w) and w[0] == old]
         now = [w for w in after if box_holds(box, w) and w[0] == new]
-        check(was and now and near(now[0], was[0]), f"{what}: pdftotext reads {now[:1]} where {was[:1]} stood")
+        check(was and now and abs(now[0][2] - was[0][2]) < kept and near(now[0], was[0], columns),
+              f"{what}: pdftotext reads {now[:1]} where {was[:1]} stood")
 
 
 def ghostscript_manual(root):

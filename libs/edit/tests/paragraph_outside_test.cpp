@@ -869,6 +869,73 @@ TEST_F(ParagraphOutside, ARowOfCodeSetInFixedColumnsKeepsItsWordsWhereTheyWereWh
     }
 }
 
+// The rows listings sets as a listing's result, in the roman, bold and italic faces of
+// the text, set letter by letter in fixed columns as well (a kern after each letter, the
+// letters of a token spread evenly over its columns), with one word changed to one as
+// long whose letters differ in width: pdftotext reads every other word of the page where
+// it read it before, both its edges within 0.01 pt, the rows of the block keep their
+// breaks, and the new word stands on the old one's row over its columns. qpdf finds the
+// file sound. A keyword of bold Pascal after a roman sign, a string's word, a comment's
+// word at the start of its row, and a row of two words.
+TEST_F(ParagraphOutside, ARowSetLetterByLetterInFixedColumnsKeepsItsWordsWhereTheyWereWhenOneChanges) {
+    const std::string listings = "/usr/share/doc/texlive-doc/latex/listings/listings.pdf";
+    ASSERT_TRUE(std::filesystem::exists(listings)) << "texlive documentation missing";
+    struct Case {
+        int page;
+        const char* block;  // the block's start
+        const char* was;    // a word of it, as pdftotext and the block read it
+        const char* is;
+    };
+    const Case cases[] = {
+        {5, "for i :=maxint", ":=maxint", ":=minint"},
+        {5, "end ; Write(", "Case", "Base"},
+        {24, "// bold comment", "bold", "thin"},
+        {25, "roman typewriter", "roman", "woman"},
+    };
+    constexpr double kKept = 0.01;
+    constexpr double kColumns = 1.0;  // the new word's letters spread over the old one's columns
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.page) + " " + c.is);
+        cos::Document doc = testing::open_bytes(read_file(listings));
+        const std::uint64_t page = static_cast<std::uint64_t>(c.page - 1);
+        const std::uint64_t index = paragraph_starting(doc, page, c.block);
+        const Paragraph block = paragraphs_of(doc, page).at(index);
+        std::string text = " " + block.text + " ";
+        const std::string was = std::string(" ") + c.was + " ";
+        ASSERT_NE(text.find(was), std::string::npos);
+        text.replace(text.find(was), was.size(), std::string(" ") + c.is + " ");
+        auto note = rewrite_paragraph(doc, page, index, text.substr(1, text.size() - 2), {});
+        ASSERT_TRUE(note) << note.error().message();
+        const std::string edited = testing::save_to(dir, doc, "result_columns.pdf");
+        const testing::Run check = run("qpdf --check '" + edited + "'");
+        EXPECT_EQ(check.status, 0) << check.output;
+        const double height = testing::page_height(doc, page);
+        const auto in_block = [&](std::string_view word) {
+            return [&, word](const Word& w) {
+                return w.text == word && w.box.y0 > height - block.bbox.y1 - 1 &&
+                       w.box.y1 < height - block.bbox.y0 + 1 && w.box.x0 > block.bbox.x0 - 1 &&
+                       w.box.x1 < block.bbox.x1 + 1;
+            };
+        };
+        const std::vector<Word> before = poppler_words(listings, c.page), after = poppler_words(edited, c.page);
+        const auto changed = std::ranges::find_if(before, in_block(c.was));
+        const auto now = std::ranges::find_if(after, in_block(c.is));
+        ASSERT_NE(changed, before.end());
+        ASSERT_NE(now, after.end());
+        EXPECT_NEAR(now->box.y0, changed->box.y0, kKept);
+        EXPECT_NEAR(now->box.x0, changed->box.x0, kColumns);
+        EXPECT_NEAR(now->box.x1, changed->box.x1, kColumns);
+        for (const Word& w : before) {
+            if (&w == &*changed) continue;
+            EXPECT_TRUE(std::ranges::any_of(after, [&](const Word& a) {
+                return a.text == w.text && std::fabs(a.box.y0 - w.box.y0) < kKept &&
+                       std::fabs(a.box.x0 - w.box.x0) < kKept && std::fabs(a.box.x1 - w.box.x1) < kKept;
+            })) << "pdftotext no longer reads " << w.text << " from " << w.box.x0 << " to " << w.box.x1 << " at "
+                << w.box.y0;
+        }
+    }
+}
+
 // How much taller than the word after it pdftotext finds the first `word` that `next`
 // follows, of the words after `from`: how far a lowered letter of the word reaches
 // below the line (the two words in one font and size).

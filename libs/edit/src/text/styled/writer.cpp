@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <numeric>
 #include <cstdio>
 #include <set>
 
@@ -11,6 +12,7 @@
 #include "../reading.hpp"
 #include "../single_style.hpp"
 #include "../text_edits.hpp"
+#include "zantorel/base/text.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/base/util.hpp"
 #include "zantorel/content/page.hpp"
@@ -146,8 +148,27 @@ std::pair<std::size_t, std::size_t> kept_ends(std::span<const std::string> old_w
     return {head, tail};
 }
 
-// The shows of items of one font written at size `size` in `state`: one array where a
-// space is widened (GlyphItem::widen), the widening a move inside it as TeX's own kerns
+// The row's glyphs grouped by the words of its text (`text`, split at white space): each
+// word the glyphs whose letters spell it. None where the glyphs spell other letters.
+std::optional<std::vector<detail::CellWord>> glyphs_by_words(std::span<const PlacedGlyph> glyphs,
+                                                             std::string_view text) {
+    std::vector<detail::CellWord> out;
+    std::size_t g = 0;
+    for (std::string_view word : base::split_at_any(text, " \t\n")) {
+        if (word.empty()) continue;
+        const std::u32string letters = fonts::utf8_to_utf32(word);
+        const std::size_t first = g;
+        std::u32string spelt;
+        while (spelt.size() < letters.size() && g < glyphs.size()) spelt += glyphs[g++].text;
+        if (spelt != letters) return std::nullopt;
+        out.push_back({std::string(word), first, g, 0});
+    }
+    if (g != glyphs.size()) return std::nullopt;
+    return out;
+}
+
+// The shows of items of one font written at size `size` in `state`: one array where an
+// item is widened or narrowed (GlyphItem::widen), that a move inside it as TeX's own kerns
 // are (`widening`: user space along the line per unit of text space), so that a reader
 // takes the line for one piece still.
 EditResult<OperationList> widened_shows(const fonts::PdfFont& font, std::span<const GlyphItem> items, double size,
@@ -155,13 +176,13 @@ EditResult<OperationList> widened_shows(const fonts::PdfFont& font, std::span<co
     std::vector<std::pair<std::string, double>> parts{{"", 0}};
     for (const GlyphItem& item : items) {
         base::append_utf8(parts.back().first, item.c);
-        if (item.widen > 0) parts.emplace_back("", item.widen);
+        if (item.widen != 0) parts.emplace_back("", item.widen);
     }
     OperationList out;
     cos::Array shown;
     bool shows_alone = true;
     for (const auto& [text, before] : parts) {
-        if (before > 0) {
+        if (before != 0) {
             const double move = -before * 1000 / (std::max(size, 1e-6) * widening);
             shown.push_back(number_object(move));
             out.push_back(Operation("TJ", {cos::Object::array(cos::Array{number_object(move)})}));
@@ -223,10 +244,19 @@ private:
         std::vector<double> wide;
         std::vector<std::vector<double>> starts;
     };
+    std::vector<PlacedGlyph> row_glyphs(std::size_t row) const;
+    std::string_view row_text(std::size_t row) const;
+    bool set_in_fixed_columns() const;
     RowGaps source_gaps(std::size_t row) const;
     std::vector<std::pair<std::size_t, std::size_t>> row_segments() const;
     void keep_wide_gaps();
     void keep_code_letters();
+    struct ColumnSpread {
+        double before = 0;
+        std::vector<double> after;
+    };
+    std::optional<ColumnSpread> spread_in_columns(std::size_t from, std::u32string_view was,
+                                                  std::span<const double> starts) const;
     void keep_label_gap();
     void keep_heading_gap();
     bool keep_number_gap();
@@ -387,9 +417,14 @@ private:
     // The rows of ragged text their author ended whose breaks the new text keeps: their
     // lines have the room of the text they stand in (row_ends), as their author did.
     std::vector<std::size_t> open_rows_;
-    // Every row in a typewriter face (a block of code, or one row of it): its words and
-    // letters keep the places the page set them at.
+    // Every row in a typewriter face (a block of code, or one row of it), or set in fixed
+    // columns (fixed_columns_): its words and letters keep the places the page set them at.
     bool typewriter_ = false;
+    // Every row set letter by letter in fixed columns, in any face (a listing's): its
+    // words and letters keep their places too (typewriter_ is set with it).
+    bool fixed_columns_ = false;
+    // By row, how far the row's first letter moves from where the page set it.
+    std::vector<double> row_leads_;
     bool shrink_ = false;    // the lines may close their spaces up as justified text does
     bool overfull_ = false;  // a line holds more than its room
     std::optional<double> first_line_room_;  // single_line_room
@@ -772,10 +807,8 @@ EditResult<void> StyledWriter::assign_fonts() {
     return {};
 }
 
-// The words of row `row` on the page, what the gap after each but the last takes, and
-// that gap again where it is wider than the size (names set apart, as an author block's
-// are), 0 for the others: no wide gaps when none is that wide.
-StyledWriter::RowGaps StyledWriter::source_gaps(std::size_t row) const {
+// The glyphs row `row` shows on the page, left to right along its baseline.
+std::vector<PlacedGlyph> StyledWriter::row_glyphs(std::size_t row) const {
     if (!reading_ || row >= paragraph_.rows.size()) return {};
     std::vector<TextRun> sources;
     for (std::size_t index : paragraph_.rows[row])
@@ -784,7 +817,81 @@ StyledWriter::RowGaps StyledWriter::source_gaps(std::size_t row) const {
     // Measured along the row's baseline, as the writer lays the row out.
     for (PlacedGlyph& g : glyphs) g.origin = turn_.transform_point(g.origin.x, g.origin.y);
     std::ranges::stable_sort(glyphs, {}, [](const PlacedGlyph& g) { return g.origin.x; });
-    const std::vector<detail::CellWord> words = detail::cell_words(glyphs, std::max(reference().size, 1.0));
+    return glyphs;
+}
+
+// The text of row `row` as the paragraph holds it.
+std::string_view StyledWriter::row_text(std::size_t row) const {
+    std::string_view rest = paragraph_.raw_text;
+    for (std::size_t r = 0; r < row && !rest.empty(); ++r) {
+        const std::size_t feed = rest.find('\n');
+        rest = feed == std::string_view::npos ? std::string_view() : rest.substr(feed + 1);
+    }
+    return rest.substr(0, rest.find('\n'));
+}
+
+// Whether every row of the paragraph is set letter by letter in fixed columns, as a
+// listing sets code in any face: each letter of a word followed by a kern of its own, the
+// letters of one token spread evenly over the columns it takes, so that the white after
+// each is the same, and the columns as wide in every token of three letters or more, or
+// of a word of two, two such at least whose letters are of different widths on average.
+// Letters spaced out evenly in running text take no columns: a token of wide letters is
+// wider there than one of narrow letters.
+bool StyledWriter::set_in_fixed_columns() const {
+    constexpr double kEven = 0.0015;   // of the size: the page's kerns, each rounded apart
+    constexpr double kColumn = 0.003;  // of the size: a column's width, measured over a token
+    constexpr double kWider = 0.01;    // of the size: letters wider on average than others
+    constexpr double kKerned = 1e-3;   // user space: less is no kern
+    constexpr std::size_t kToken = 3;  // letters
+    if (paragraph_.rows.empty() || std::ranges::count(paragraph_.raw_text, '\n') + 1 !=
+                                       static_cast<std::ptrdiff_t>(paragraph_.rows.size()))
+        return false;
+    const double size = std::max(reference().size, 1.0);
+    std::vector<double> columns, letters_wide;  // by token
+    for (std::size_t r = 0; r < paragraph_.rows.size(); ++r) {
+        const std::vector<PlacedGlyph> glyphs = row_glyphs(r);
+        const std::optional<std::vector<detail::CellWord>> words = glyphs_by_words(glyphs, row_text(r));
+        if (!words || words->empty()) return false;
+        for (const detail::CellWord& word : *words) {
+            // The word's tokens: the longest stretches of its letters with one white after each.
+            for (std::size_t from = word.first; from < word.end;) {
+                std::size_t to = from + 1;
+                double white = 0, inked = glyphs[from].width;
+                for (; to < word.end; ++to) {
+                    const double after = glyphs[to].origin.x - glyphs[to - 1].origin.x - glyphs[to - 1].width;
+                    if (!std::isfinite(after) || std::fabs(after) < kKerned) return false;
+                    if (to == from + 1) white = after;
+                    else if (std::fabs(after - white) > kEven * size) break;
+                    inked += glyphs[to].width;
+                }
+                const std::size_t letters = to - from;
+                if (letters >= kToken || (letters >= 2 && from == word.first && to == word.end)) {
+                    columns.push_back((inked + static_cast<double>(letters + 1) * white) / static_cast<double>(letters));
+                    letters_wide.push_back(inked / static_cast<double>(letters));
+                }
+                from = to;
+            }
+        }
+    }
+    if (columns.size() < 2) return false;
+    const auto [narrowest, widest] = std::ranges::minmax(columns);
+    const auto [thinnest, broadest] = std::ranges::minmax(letters_wide);
+    return widest - narrowest <= kColumn * size && broadest - thinnest > kWider * size;
+}
+
+// The words of row `row` on the page, what the gap after each but the last takes, and
+// that gap again where it is wider than the size (names set apart, as an author block's
+// are), 0 for the others: no wide gaps when none is that wide.
+StyledWriter::RowGaps StyledWriter::source_gaps(std::size_t row) const {
+    const std::vector<PlacedGlyph> glyphs = row_glyphs(row);
+    if (glyphs.empty()) return {};
+    std::vector<detail::CellWord> words;
+    if (!fixed_columns_) words = detail::cell_words(glyphs, std::max(reference().size, 1.0));
+    // A row in fixed columns has its words as its text does: tokens set a column apart
+    // may stand closer than a word space.
+    else if (std::optional<std::vector<detail::CellWord>> by_text = glyphs_by_words(glyphs, row_text(row)))
+        words = std::move(*by_text);
+    else return {};
     RowGaps out;
     for (std::size_t k = 0; k < words.size(); ++k) {
         out.words.push_back(words[k].text);
@@ -861,7 +968,10 @@ void StyledWriter::widen_space_to(std::size_t from, std::size_t to, double kept)
     const AdvanceContext context = advance_context();
     double white = 0;
     for (std::size_t i = from; i < to; ++i) white += char_advance(context, items_[i]);
-    if (kept > white) space.widen = kept - white;
+    // A row in fixed columns keeps its gaps narrower than a space too: the gap is the
+    // page's, whatever the space took before.
+    if (fixed_columns_) space.widen = kept - (white - space.widen);
+    else if (kept > white) space.widen = kept - white;
 }
 
 // The word of the old row a word of the new one stands in for: the same one where the
@@ -883,13 +993,17 @@ std::optional<std::size_t> old_word_of(std::size_t g, std::size_t n_old, std::si
 // them), so in fixed columns the words after it start where they did when it has as
 // many letters. The row's letters then keep their font's own widths, and the gaps kept
 // between its words (keep_wide_gaps) are the page's. A row whose letters stand closer
-// than their widths, or that holds a ligature, keeps the fit of its runs.
+// than their widths, or that holds a ligature, keeps the fit of its runs; but a row set
+// in fixed columns in a face whose letters differ in width sets its wide letters closer,
+// and in such a row a word put in for one of as many letters spreads its letters over
+// that one's columns (spread_in_columns), the letters and words around it where they were.
 void StyledWriter::keep_code_letters() {
     if (!typewriter_ || fonts::first_char_needing_shaping(text_)) return;
     const std::vector<std::pair<std::size_t, std::size_t>> segments = row_segments();
     if (segments.size() != paragraph_.rows.size()) return;
     constexpr double kRounding = 0.01;  // of the numbers TeX and the page wrote, user space
     constexpr double kNoWhite = 1e-3;   // less moves no letter a reader or a render would see
+    row_leads_.assign(segments.size(), 0);
     for (std::size_t r = 0; r < segments.size(); ++r) {
         const RowGaps source = source_gaps(r);
         const std::vector<std::pair<std::size_t, std::size_t>> words = item_words(items_, segments[r]);
@@ -901,6 +1015,7 @@ void StyledWriter::keep_code_letters() {
         const AdvanceContext context = advance_context();
         std::map<std::size_t, double> whites;  // by item, the white after its letter
         std::vector<double> kept;              // the whites of the words the row keeps
+        std::map<std::size_t, ColumnSpread> spreads;  // by word put in for another in fixed columns
         bool places = true;
         for (std::size_t g = 0; g < words.size() && places; ++g) {
             const auto [from, to] = words[g];
@@ -912,6 +1027,11 @@ void StyledWriter::keep_code_letters() {
             const bool same = old && (g < head || g + tail >= words.size()) && starts.size() == to - from;
             std::u32string letters;
             for (std::size_t i = from; i < to; ++i) letters.push_back(items_[i].c);
+            if (fixed_columns_ && !same && was.size() == starts.size() && starts.size() == to - from)
+                if (std::optional<ColumnSpread> spread = spread_in_columns(from, was, starts))
+                    spreads.emplace(g, std::move(*spread));
+            const auto spread = spreads.find(g);
+            const auto more_after = [&](std::size_t k) { return spread == spreads.end() ? 0.0 : spread->second.after[k]; };
             for (std::size_t i = from; i + 1 < to && places; ++i) {
                 const auto font = font_map_.find(items_[i].resource);
                 if (font == font_map_.end() || font->second.ligature_at(letters, i - from)) places = false;
@@ -926,9 +1046,10 @@ void StyledWriter::keep_code_letters() {
                 letter.c = was[k];
                 std::string one;
                 base::append_utf8(one, letter.c);
-                const double white = starts[k + 1] - starts[k] - letters_advance(context, letter, one);
-                if (!std::isfinite(white) || white < -kRounding) places = false;
-                whites[i] = white > kNoWhite ? white : 0;
+                const double white =
+                    starts[k + 1] - starts[k] - letters_advance(context, letter, one) + more_after(k);
+                if (!std::isfinite(white) || (white < -kRounding && !fixed_columns_)) places = false;
+                whites[i] = std::fabs(white) > kNoWhite ? white : 0;
                 if (same) kept.push_back(whites[i]);
             }
         }
@@ -940,13 +1061,82 @@ void StyledWriter::keep_code_letters() {
         }
         std::ranges::nth_element(kept, kept.begin() + static_cast<std::ptrdiff_t>(kept.size() / 2));
         const double usual = kept[kept.size() / 2];
-        for (const auto& [from, to] : words)
+        for (std::size_t g = 0; g < words.size(); ++g) {
+            const auto [from, to] = words[g];
+            const auto spread = spreads.find(g);
             for (std::size_t i = from; i + 1 < to; ++i) {
-                if (items_[i + 1].kern != 0) continue;
+                if (items_[i + 1].kern != 0) {
+                    if (spread != spreads.end()) items_[i + 1].kern += spread->second.after[i - from];
+                    continue;
+                }
                 const auto white = whites.find(i);
                 items_[i].widen = white == whites.end() ? usual : white->second;
             }
+            if (spread == spreads.end()) continue;
+            // The gaps before and after the word take their share too.
+            if (from == segments[r].first) row_leads_[r] += spread->second.before;
+            else if (base::is_white_space(items_[from - 1].c)) {
+                std::size_t space = from - 1;
+                while (space > segments[r].first && base::is_white_space(items_[space - 1].c)) --space;
+                items_[space].widen += spread->second.before;
+            }
+            if (to < segments[r].second && base::is_white_space(items_[to].c))
+                items_[to].widen += spread->second.after.back();
+        }
     }
+}
+
+// A word of a row in fixed columns put in at item `from` for the old word `was` of as many
+// letters, the page's letters of which start at `starts`: what the white after each of
+// its letters (the last one's: the gap after the word), and the gap before it, take beyond
+// the old word's. The letters of the token it changes (the stretch of the old word's
+// letters set one white apart, as a listing spreads a token over its columns) spread
+// evenly over that token's columns, as the page spread the old ones: the difference of
+// their widths shared among the whites around them. The letters around keep their places.
+std::optional<StyledWriter::ColumnSpread> StyledWriter::spread_in_columns(std::size_t from, std::u32string_view was,
+                                                                          std::span<const double> starts) const {
+    constexpr double kEven = 0.0015;  // of the size: the page's kerns, each rounded apart
+    const std::size_t n = was.size();
+    if (n == 0 || starts.size() != n || from + n > items_.size()) return std::nullopt;
+    const AdvanceContext context = advance_context();
+    const auto advance = [&](GlyphItem letter, char32_t c) {
+        letter.c = c;
+        std::string one;
+        base::append_utf8(one, c);
+        return letters_advance(context, letter, one);
+    };
+    std::vector<double> narrower(n), whites(n - 1);
+    for (std::size_t k = 0; k < n; ++k) {
+        narrower[k] = advance(items_[from + k], was[k]) - advance(items_[from + k], items_[from + k].c);
+        if (k + 1 < n) whites[k] = starts[k + 1] - starts[k] - advance(items_[from + k], was[k]);
+    }
+    std::size_t first = 0, last = n;
+    for (std::size_t k = 0; k < n; ++k)
+        if (items_[from + k].c != was[k]) {
+            if (last == n) first = k;
+            last = k;
+        }
+    if (last == n) return std::nullopt;
+    // The token holding the first changed letter; the whole word where the change runs past it.
+    const double tolerance = kEven * std::max(reference().size, 1.0);
+    const double white = n == 1 ? 0 : whites[std::min(first, n - 2)];
+    std::size_t t0 = first, t1 = first;
+    while (t0 > 0 && std::fabs(whites[t0 - 1] - white) <= tolerance) --t0;
+    while (t1 + 1 < n && std::fabs(whites[t1] - white) <= tolerance) ++t1;
+    if (last > t1) {
+        t0 = 0;
+        t1 = n - 1;
+    }
+    double wider = 0;
+    for (std::size_t k = t0; k <= t1; ++k) wider += narrower[k];
+    const double share = wider / static_cast<double>(t1 - t0 + 2);
+    if (!std::isfinite(share)) return std::nullopt;
+    ColumnSpread out;
+    out.after.assign(n, 0);
+    for (std::size_t k = t0; k <= t1; ++k) out.after[k] = share;
+    if (t0 == 0) out.before = share;
+    else out.after[t0 - 1] += share;
+    return out;
 }
 
 // A list item whose label hangs left of its rows keeps the gap after its label as the
@@ -1667,6 +1857,12 @@ std::size_t StyledWriter::row_of_line(std::size_t line) const {
 // left edges, or their middles in a centred paragraph.
 std::vector<std::size_t> StyledWriter::rows_ended_early() const {
     if (!keeps_positions() || alignment_ == TextAlign::Right) return {};
+    // A block of code set in fixed columns: each row is a line its author ended.
+    if (code_ && fixed_columns_) {
+        std::vector<std::size_t> rows(paragraph_.rows.size() - 1);
+        std::iota(rows.begin(), rows.end(), std::size_t{0});
+        return rows;
+    }
     return edit::rows_ended_early(paragraph_, page_runs_);
 }
 
@@ -1911,6 +2107,7 @@ EditResult<OperationList> StyledWriter::block() {
         const double start = keep_positions ? box.x0 : paragraph_.bbox.x0;
         const double room = keep_positions ? box.x1 - box.x0 : width_;
         double x = start;
+        if (keep_positions && row && *row < row_leads_.size()) x += row_leads_[*row];
         if (alignment == TextAlign::Right) x += room - line_widths[i];
         else if (alignment == TextAlign::Centre) x += (room - line_widths[i]) / 2;
         const LineStretch stretch = spread_stretch(i, line_extra(i, line_widths[i], x));
@@ -2046,8 +2243,13 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
     if (text_.size() > kMaxReplacementBytes) return edit_failure("the replacement text is too large");
     if (text_ == paragraph_.raw_text && style_.empty()) return std::optional<std::string>();
     alignment_ = detected_alignment();
-    typewriter_ =
-        keeps_positions() && alignment_ == TextAlign::Left && !resized() && detail::set_in_typewriter(page_runs_, paragraph_);
+    auto reading = detail::read_page(document_, page_);
+    if (!reading) return std::unexpected(reading.error());
+    reading_ = std::move(*reading);
+    const bool kept_in_place = keeps_positions() && alignment_ == TextAlign::Left && !resized();
+    typewriter_ = kept_in_place && detail::set_in_typewriter(page_runs_, paragraph_);
+    fixed_columns_ = kept_in_place && !typewriter_ && set_in_fixed_columns();
+    typewriter_ = typewriter_ || fixed_columns_;
     code_ = typewriter_ && paragraph_.rows.size() >= 2;
     std::vector<std::size_t> ended = rows_ended_early();
     ended_rows_ = ended;
@@ -2061,9 +2263,6 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
                                              code_ ? BreaksKept::WithTheirSpace : BreaksKept::WithTheTextAround);
 
     if (auto pieces = make_pieces(); !pieces) return std::unexpected(pieces.error());
-    auto reading = detail::read_page(document_, page_);
-    if (!reading) return std::unexpected(reading.error());
-    reading_ = std::move(*reading);
     fonts_ = reading_->fonts;
     shaper_ = std::make_unique<SourceShaper>(document_, fonts_);
     if (auto read = read_fonts(); !read) return std::unexpected(read.error());
