@@ -1906,7 +1906,7 @@ def italic_heading_checks(ztedit, root):
         (pdf, 10, "4.4.2 Replacing", "4.4.2 Replacing \u2018text math\u2019 fonts by symbols", ("Replacing", "Swapping"),
          "4.4.2 Swapping \u2018text math\u2019 fonts by symbols"),
         (pdf, 10, "For certain types", "legacy text math font definitions.", ("(et cetera respectively)", "(etc. respectively)"),
-         "have \\mathbf behave as if it were \\symbf en masse (etc. respectively). A series of"),
+         "have \\mathbf behave as if it were \\symbf en masse (etc. respectively). A series"),
         (pdf, 12, "\u2018Literal\u2019 interface Some may", "that originally set up through package options.",
          ("this behaviour.", "this behavior."), None)))
 
