@@ -2042,7 +2042,7 @@ def italic_heading_checks(ztedit, root):
         (pdf, 10, "4.4.2 Replacing", "4.4.2 Replacing \u2018text math\u2019 fonts by symbols", ("Replacing", "Swapping"),
          "4.4.2 Swapping \u2018text math\u2019 fonts by symbols"),
         (pdf, 10, "For certain types", "legacy text math font definitions.", ("(et cetera respectively)", "(etc. respectively)"),
-         "have \\mathbf behave as if it were \\symbf en masse (etc. respectively). A series of"),
+         "have \\mathbf behave as if it were \\symbf en masse (etc. respectively). A series"),
         (pdf, 12, "\u2018Literal\u2019 interface Some may", "that originally set up through package options.",
          ("this behaviour.", "this behavior."), None)))
 
@@ -2102,14 +2102,21 @@ HYPHEN_BREAK_ROWS = (("latex/unicode-math/unicode-math.pdf", 12, "\u2018Literal\
                      ("latex/memoir/memman.pdf", 30, "The Comprehensive TeX", "invaluable", "invariable"),
                      ("bibtex/base/btxdoc.pdf", 4, "and if you", "which is what", "which is all"))
 
+# Rows of justified paragraphs with a word changed for one, longer or shorter, that still
+# fits its row: the rows under it keep the breaks TeX chose (filled greedily, the next row
+# took up the first word of the one after it, and every row from there went on so).
+PAGE_BREAK_ROWS = (("latex/tools/multicol.pdf", 2, "The 1.7 release", "release", "version"),
+                   ("latex/graphics/rotating.pdf", 2, "Note that the package", "Note that", "Notice that"),
+                   ("latex/memoir/memman.pdf", 30, "LaTeX is", "such works", "such books"))
+
 
 def hyphen_break_checks(ztedit, root):
-    """Each of HYPHEN_BREAK_ROWS rewritten with its word changed passes --check and qpdf
-    (rewritten_words), and pdftotext -bbox reads as many rows in the paragraph's place
-    (down to a row below it) as before, each on its old baseline with its old words but the
-    change, starting where it did: TeX's breaks with their hyphens kept ("docu-" over
-    "ments,"), the white after a run-in heading as wide as it was."""
-    for name, page, start, old, new in HYPHEN_BREAK_ROWS:
+    """Each of HYPHEN_BREAK_ROWS and PAGE_BREAK_ROWS rewritten with its word changed passes
+    --check and qpdf (rewritten_words), and pdftotext -bbox reads as many rows in the
+    paragraph's place (down to a row below it) as before, each on its old baseline with its
+    old words but the change, starting where it did: TeX's breaks kept, with their hyphens
+    ("docu-" over "ments,"), the white after a run-in heading as wide as it was."""
+    for name, page, start, old, new in HYPHEN_BREAK_ROWS + PAGE_BREAK_ROWS:
         pdf = TEXDOC + name
         what = f"{name} p. {page} {new!r}"
         paragraph = listed_paragraph(ztedit, pdf, page, start)

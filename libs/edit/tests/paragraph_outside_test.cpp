@@ -2342,6 +2342,26 @@ TEST_F(ParagraphOutside, AJustifiedRowTeXSetWithShrunkSpacesKeepsItsWordsAndEdge
     }
 }
 
+// Each row of a paragraph rewritten with `from` made `to`, from row `first` on, as
+// pdftotext read it on the page: its words (the one changed), where it starts, and but
+// the last, where it ends.
+void expect_rows_as_on_the_page(const RowsRewritten& read, std::string_view from, std::string_view to,
+                                std::size_t first = 0) {
+    for (std::size_t i = first; i < read.before.size(); ++i) {
+        const RowRead& was = read.before[i];
+        const RowRead& is = read.after[i];
+        std::string words = was.words;
+        const std::size_t at = words.find(from);
+        if (at != std::string::npos) words.replace(at, from.size(), to);
+        SCOPED_TRACE(words);
+        ASSERT_EQ(is.words, words);
+        EXPECT_NEAR(is.x0, was.x0, 0.1);
+        if (i + 1 < read.before.size()) {
+            EXPECT_NEAR(is.x1, was.x1, 0.3);
+        }
+    }
+}
+
 // Justified paragraphs of TeX pages with words TeX broke over two rows with a hyphen, a
 // word before a break changed for one that still fits: unicode-math p. 12's paragraph
 // under the heading "'Literal' interface" run in to it ("docu-", "char-"), with a word
@@ -2373,23 +2393,51 @@ TEST_F(ParagraphOutside, AWordTeXBrokeWithAHyphenStaysBrokenOnItsRowsWhenAWordBe
         ASSERT_TRUE(std::filesystem::exists(c.file)) << "texlive documentation missing";
         const std::optional<RowsRewritten> read = rewrite_read(dir, c.file, c.page, c.start, c.from, c.to);
         ASSERT_TRUE(read);
-        for (std::size_t i = 0; i < read->before.size(); ++i) {
-            const RowRead& was = read->before[i];
-            const RowRead& is = read->after[i];
-            std::string words = was.words;
-            const std::size_t at = words.find(c.from);
-            if (at != std::string::npos) words.replace(at, c.from.size(), c.to);
-            SCOPED_TRACE(words);
-            ASSERT_EQ(is.words, words);
-            EXPECT_NEAR(is.x0, was.x0, 0.1);
-            if (i + 1 < read->before.size()) {
-                EXPECT_NEAR(is.x1, was.x1, 0.3);
-            }
-            if (i == 0 && c.heading_gap) {
-                ASSERT_GT(was.gaps.size(), *c.heading_gap);
-                EXPECT_NEAR(is.gaps[*c.heading_gap], was.gaps[*c.heading_gap], 0.1);
-            }
+        expect_rows_as_on_the_page(*read, c.from, c.to);
+        if (c.heading_gap) {
+            const RowRead& was = read->before.front();
+            const RowRead& is = read->after.front();
+            ASSERT_GT(was.gaps.size(), *c.heading_gap);
+            ASSERT_GT(is.gaps.size(), *c.heading_gap);
+            EXPECT_NEAR(is.gaps[*c.heading_gap], was.gaps[*c.heading_gap], 0.1);
         }
+    }
+}
+
+// Justified TeX paragraphs with one word changed for one that still fits its row, longer
+// or shorter: multicol p. 2's narrow column (eleven rows, "layout" → "format" and three
+// more, and a five-row paragraph), rotating p. 2, memman p. 30 and metalogo p. 2 (Sabon,
+// a word of its first row shorter: that row takes up the next row's first word, and the
+// rows under it still end where TeX ended them). pdftotext reads the page as before but
+// the word, and every row from the changed one on keeps the words TeX set on it, starts
+// where it did and, but the last, ends where it did; qpdf finds the file sound. (Filled
+// greedily, the row under a changed one took up the next row's first word and every row
+// after it went on from there.)
+TEST_F(ParagraphOutside, RowsUnderAChangedWordKeepTheBreaksTeXChoseWhereTheyStillFit) {
+    const std::string docs = "/usr/share/doc/texlive-doc/";
+    const std::string multicol = docs + "latex/tools/multicol.pdf";
+    struct Case {
+        std::string file;
+        std::uint64_t page;
+        std::string_view start, from, to;
+        std::size_t first_kept = 0;  // the first row that keeps its words
+    };
+    const Case cases[] = {
+        {multicol, 1, "Switching between", "layout", "format"},
+        {multicol, 1, "Switching between", "every use", "each use"},
+        {multicol, 1, "Switching between", "nearly empty", "really empty"},
+        {multicol, 1, "Switching between", "Switching", "Changing"},
+        {multicol, 1, "The 1.7 release", "release", "version"},
+        {docs + "latex/graphics/rotating.pdf", 1, "Note that the package", "Note that", "Notice that"},
+        {docs + "latex/memoir/memman.pdf", 29, "LaTeX is", "such works", "such books"},
+        {docs + "latex/metalogo/metalogo.pdf", 1, "The first two suggestions", "suggestions", "ideas", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " " + std::string(c.to));
+        ASSERT_TRUE(std::filesystem::exists(c.file)) << "texlive documentation missing";
+        const std::optional<RowsRewritten> read = rewrite_read(dir, c.file, c.page, c.start, c.from, c.to);
+        ASSERT_TRUE(read);
+        expect_rows_as_on_the_page(*read, c.from, c.to, c.first_kept);
     }
 }
 

@@ -297,4 +297,15 @@ struct HyphenBreak {
 // Those of the paragraph's hyphen breaks whose letters on both sides the new text keeps.
 std::vector<HyphenBreak> hyphen_breaks_kept(const Paragraph& paragraph, std::string_view new_text);
 
+// A break between two of the paragraph's rows at a space, as the new text keeps it: `at`,
+// the byte of the new text's space that stands where the raw text breaks after row `row`.
+struct RowBreak {
+    std::size_t at = 0;
+    std::size_t row = 0;
+};
+// Every break after a row that the new text keeps at a space of the page's, whatever
+// changed beside it (a break inside a word broken with a hyphen is no space: see
+// hyphen_breaks_kept).
+std::vector<RowBreak> row_breaks_kept(const Paragraph& paragraph, std::string_view new_text);
+
 }  // namespace zantorel::edit::detail

@@ -884,6 +884,23 @@ std::vector<HyphenBreak> hyphen_breaks_kept(const Paragraph& paragraph, std::str
     return out;
 }
 
+std::vector<RowBreak> row_breaks_kept(const Paragraph& paragraph, std::string_view new_text) {
+    std::vector<RowBreak> out;
+    if (new_text.size() > kMaxMappedTextBytes || paragraph.raw_text.size() > kMaxMappedTextBytes) return out;
+    std::vector<std::size_t> feeds;  // the raw text's offset of the line feed after each row
+    for (std::size_t at = paragraph.raw_text.find('\n'); at != std::string::npos; at = paragraph.raw_text.find('\n', at + 1))
+        feeds.push_back(at);
+    if (feeds.empty()) return out;
+    const Correspondence c = correspond_over_row_hyphens(paragraph.raw_text, new_text, RowBreaks::AsSpaces);
+    for (std::size_t m = 0; m < c.new_chars.size(); ++m) {
+        const std::optional<std::size_t> old = c.old_of(m);
+        if (!old || c.new_chars[m].c != U' ') continue;
+        const auto feed = std::ranges::find(feeds, c.old_chars[*old].offset);
+        if (feed != feeds.end()) out.push_back({c.new_chars[m].offset, static_cast<std::size_t>(feed - feeds.begin())});
+    }
+    return out;
+}
+
 }  // namespace detail
 
 

@@ -302,6 +302,7 @@ private:
     LineStretch spread_stretch(std::size_t line, double word_extra) const;
     double source_gap(std::size_t row) const;
     double widest_source_gap() const;
+    double widest_flush_gap() const;
     double closing_to_source(std::size_t line, double spaces, double count) const;
     bool goes_on_flush(std::size_t line) const;
     double source_stretch(std::size_t line) const;
@@ -309,10 +310,25 @@ private:
     double spaced_codes(std::size_t line, std::size_t k, std::size_t l) const;
     bool resized() const;
     std::size_t row_of_line(std::size_t line) const;
+    std::vector<std::size_t> items_of_text() const;
+    bool finds_page_breaks() const;
     void find_hyphen_breaks();
+    void find_page_breaks();
     std::optional<GlyphItem> hyphen_before(std::size_t item) const;
-    EditResult<std::optional<std::size_t>> hyphen_break_in(std::size_t i, std::size_t j, double t, double whole,
-                                                           double room) const;
+    // How lines are broken: each as full as its room allows, or at the page's own breaks
+    // where the lines take the rows those breaks ended (see break_lines).
+    enum class Filling : std::uint8_t { Greedy, AtThePagesBreaks };
+    // The line being filled: how wide it is, and what its spaces that take word spacing
+    // take and count.
+    struct LineFill {
+        double width = 0;
+        double spaces = 0;
+        double count = 0;
+    };
+    EditResult<std::optional<std::size_t>> hyphen_break_in(std::size_t i, std::size_t j, const LineFill& fill,
+                                                           double whole, double room, Filling filling) const;
+    bool fills_its_row(const LineFill& fill) const;
+    EditResult<void> fill_lines(Filling filling);
     EditResult<void> break_lines();
     EditResult<OperationList> block();
     // What one line being written holds open: its text object, which the plain chunks
@@ -431,6 +447,9 @@ private:
     // By item of the text where the second piece of a word begins that the page broke over
     // two rows with a hyphen, the row its first piece ended (find_hyphen_breaks).
     std::map<std::size_t, std::size_t> hyphen_breaks_;
+    // By item of the text, a space that stands where the page broke after a row, that row
+    // (find_page_breaks).
+    std::map<std::size_t, std::size_t> page_breaks_;
     double word_extra_ = 0;                // what the line being written adds to each space
     std::unique_ptr<SourceShaper> shaper_;
     std::map<std::pair<std::size_t, std::size_t>, std::pair<std::shared_ptr<const ShapedText>, std::string>> shaped_;
@@ -1295,21 +1314,47 @@ void StyledWriter::fit_factors() {
 // on both sides of the break), as items of the text: none when the text is the page's own
 // with its rows, a row of code, or text a shaper sets.
 void StyledWriter::find_hyphen_breaks() {
-    if (source_rows_ || code_ || resized() || fonts::first_char_needing_shaping(text_)) return;
+    if (!finds_page_breaks()) return;
     const std::vector<detail::HyphenBreak> breaks = detail::hyphen_breaks_kept(paragraph_, text_);
     if (breaks.empty()) return;
-    // The items are the text's characters one by one.
-    std::vector<std::size_t> item_at;
-    for (std::size_t i = 0; i < text_.size();) {
-        item_at.push_back(i);
-        i += base::decode_utf8(text_, i).length;
-    }
+    const std::vector<std::size_t> item_at = items_of_text();
     if (item_at.size() != items_.size()) return;
     for (const detail::HyphenBreak& b : breaks) {
         const auto found = std::ranges::lower_bound(item_at, b.at);
         if (found == item_at.end() || *found != b.at) continue;
         const auto item = static_cast<std::size_t>(found - item_at.begin());
         if (item > 0 && hyphen_before(item)) hyphen_breaks_[item] = b.row;
+    }
+}
+
+// Whether the lines may break where the page broke the rows of a new text: not when the
+// text is the page's own with its rows, a row of code, text set at another size, or text
+// a shaper sets.
+bool StyledWriter::finds_page_breaks() const {
+    return !source_rows_ && !code_ && !resized() && !fonts::first_char_needing_shaping(text_);
+}
+
+// The byte of the text each item begins at: the items are the text's characters one by one.
+std::vector<std::size_t> StyledWriter::items_of_text() const {
+    std::vector<std::size_t> item_at;
+    for (std::size_t i = 0; i < text_.size();) {
+        item_at.push_back(i);
+        i += base::decode_utf8(text_, i).length;
+    }
+    return item_at;
+}
+
+// Where the new text keeps a space the page broke a row at, as items of the text: none
+// where the lines do not keep their rows' places.
+void StyledWriter::find_page_breaks() {
+    if (!finds_page_breaks() || !keeps_positions() || alignment_ != TextAlign::Left) return;
+    const std::vector<detail::RowBreak> breaks = detail::row_breaks_kept(paragraph_, text_);
+    if (breaks.empty()) return;
+    const std::vector<std::size_t> item_at = items_of_text();
+    if (item_at.size() != items_.size()) return;
+    for (const detail::RowBreak& b : breaks) {
+        const auto found = std::ranges::lower_bound(item_at, b.at);
+        if (found != item_at.end() && *found == b.at) page_breaks_[static_cast<std::size_t>(found - item_at.begin())] = b.row;
     }
 }
 
@@ -1324,55 +1369,76 @@ std::optional<GlyphItem> StyledWriter::hyphen_before(std::size_t item) const {
     return GlyphItem{before.run, U'-', before.resource, 0, 0};
 }
 
-// The item of word [i, j), `whole` wide after a line `t` wide with `room`, where the line
+// The item of word [i, j), `whole` wide after line `fill` with `room`, where the line
 // breaks it with a hyphen as the page broke it: where its first piece and the hyphen fit
 // the room, and either the whole word does not, or the line takes the row the page broke
-// it on and the word would fit whole there only with the row's spaces closed up (TeX
-// broke it there rather than close them). None otherwise.
-EditResult<std::optional<std::size_t>> StyledWriter::hyphen_break_in(std::size_t i, std::size_t j, double t,
-                                                                     double whole, double room) const {
+// it on and would fit the word whole there only with the row's spaces closed up (TeX
+// broke it there rather than close them), or breaks at the page's breaks and fills its
+// row with the piece. None otherwise.
+EditResult<std::optional<std::size_t>> StyledWriter::hyphen_break_in(std::size_t i, std::size_t j, const LineFill& fill,
+                                                                     double whole, double room,
+                                                                     Filling filling) const {
     const auto found = hyphen_breaks_.upper_bound(i);
     if (found == hyphen_breaks_.end() || found->first >= j) return std::nullopt;
     const std::size_t line = lines_.size();
-    const bool own_row = found->second == line && t + whole > break_room(line) + 0.5;
-    if (!(t + whole > room) && !own_row) return std::nullopt;
+    const double t = fill.width;
+    const bool own_row = found->second == line;
+    const bool closed_up = own_row && t + whole > break_room(line) + 0.5;
+    const bool at_page_break = own_row && filling == Filling::AtThePagesBreaks;
+    if (!(t + whole > room) && !closed_up && !at_page_break) return std::nullopt;
     std::vector<GlyphItem> piece(items_.begin() + static_cast<std::ptrdiff_t>(i),
                                  items_.begin() + static_cast<std::ptrdiff_t>(found->first));
     piece.push_back(*hyphen_before(found->first));
     auto width = measure_glyph_items(advance_context(), *shaper_, piece);
     if (!width) return std::unexpected(width.error());
     if (!(t + *width <= room)) return std::nullopt;
+    if (!(t + whole > room) && !closed_up && !fills_its_row({t + *width, fill.spaces, fill.count})) return std::nullopt;
     return found->first;
 }
 
-// The lines, broken greedily in the rooms of their rows. With shrink_ a line also holds
-// what fits when its spaces close up by a third of their width, as the spaces of justified
-// (TeX) text may.
-EditResult<void> StyledWriter::break_lines() {
+// The lines, broken in the rooms of their rows: greedily, each holding what fits, or at
+// the page's breaks where a line reaches the break that ended its row on the page and
+// fills that row (fills_its_row). With shrink_ a line also holds what fits when its spaces
+// close up by a third of their width, as the spaces of justified (TeX) text may.
+EditResult<void> StyledWriter::fill_lines(Filling filling) {
     const AdvanceContext context = advance_context();
     lines_.clear();
     last_of_paragraph_.clear();
     shared_line_ = shared_break_ ? std::nullopt : shared_row_;
     overfull_ = false;
     std::vector<GlyphItem> line;
-    double t = 0, spaces = 0, count = 0;
+    LineFill fill;
+    double& t = fill.width;
     std::size_t feeds = 0;
     const auto room = [&] {
-        return break_room(lines_.size()) + 0.5 + (shrink_ ? spaces / 3 : closing_to_source(lines_.size(), spaces, count));
+        return break_room(lines_.size()) + 0.5 +
+               (shrink_ ? fill.spaces / 3 : closing_to_source(lines_.size(), fill.spaces, fill.count));
+    };
+    const auto end_line = [&](bool last) {
+        lines_.push_back(std::move(line));
+        last_of_paragraph_.push_back(last);
+        line.clear();
+        fill = {};
     };
     for (std::size_t i = 0; i < items_.size();) {
         if (items_[i].c == U'\n') {
             const std::size_t feed = feeds++;
             const bool shared = shared_break_ && feed == *shared_break_;
-            lines_.push_back(std::move(line));
-            last_of_paragraph_.push_back(shared ? !shared_break_flush_ : !ends_row_set_flush(feed));
+            end_line(shared ? !shared_break_flush_ : !ends_row_set_flush(feed));
             if (shared) shared_line_ = lines_.size();
-            line.clear();
-            t = spaces = count = 0;
             ++i;
             continue;
         }
         const bool space = base::is_white_space(items_[i].c);
+        if (space && filling == Filling::AtThePagesBreaks && !line.empty()) {
+            const auto kept = page_breaks_.find(i);
+            if (kept != page_breaks_.end() && kept->second == lines_.size() && fills_its_row(fill)) {
+                while (!line.empty() && base::is_white_space(line.back().c)) line.pop_back();
+                end_line(false);
+                while (i < items_.size() && items_[i].c != U'\n' && base::is_white_space(items_[i].c)) ++i;
+                continue;
+            }
+        }
         std::size_t j = i + 1;
         if (!space)
             while (j < items_.size() && items_[j].c != U'\n' && !base::is_white_space(items_[j].c)) ++j;
@@ -1382,46 +1448,70 @@ EditResult<void> StyledWriter::break_lines() {
         // A row of code is never broken again.
         if (code_ && !space && t + *width > room()) return edit_failure(code_row_overrun(lines_.size()));
         if (!space) {
-            auto broken = hyphen_break_in(i, j, t, *width, room());
+            auto broken = hyphen_break_in(i, j, fill, *width, room(), filling);
             if (!broken) return std::unexpected(broken.error());
             if (*broken) {
                 line.insert(line.end(), items_.begin() + static_cast<std::ptrdiff_t>(i),
                             items_.begin() + static_cast<std::ptrdiff_t>(**broken));
                 line.push_back(*hyphen_before(**broken));
-                lines_.push_back(std::move(line));
-                last_of_paragraph_.push_back(false);
-                line.clear();
-                t = spaces = count = 0;
+                end_line(false);
                 i = **broken;
                 continue;
             }
         }
         if (!line.empty() && !space && t + *width > room()) {
             while (!line.empty() && base::is_white_space(line.back().c)) line.pop_back();
-            lines_.push_back(std::move(line));
-            last_of_paragraph_.push_back(false);
-            line.clear();
-            t = spaces = count = 0;
+            end_line(false);
         }
         line.insert(line.end(), unit.begin(), unit.end());
         t += *width;
         if (space && takes_word_spacing(items_[i].resource)) {
-            spaces += *width;
-            count += static_cast<double>(j - i);
+            fill.spaces += *width;
+            fill.count += static_cast<double>(j - i);
         }
         if (!space && t > room()) overfull_ = true;
         i = j;
     }
-    if (!line.empty()) {
-        lines_.push_back(std::move(line));
-        last_of_paragraph_.push_back(true);
-    }
+    if (!line.empty()) end_line(true);
     for (const auto& l : lines_) {
         std::string text;
         for (const GlyphItem& g : l) base::append_utf8(text, g.c);
         if (!fonts::first_char_needing_shaping(text)) continue;
         if (std::ranges::any_of(l, [&](const GlyphItem& g) { return g.run != l.front().run || g.resource != l.front().resource; }))
             return edit_failure(std::string(kMixedContextual));
+    }
+    return {};
+}
+
+// Whether the line being filled may end at the page's break of its row: in a flush
+// paragraph, where stretched to the paragraph's edge its gaps grow no wider than
+// widest_flush_gap.
+bool StyledWriter::fills_its_row(const LineFill& fill) const {
+    if (!flush_) return true;
+    const double missing = break_room(lines_.size()) - fill.width;
+    if (!(missing > 0.5)) return true;
+    if (!(fill.count > 0)) return false;
+    return (fill.spaces + missing) / fill.count <= widest_flush_gap();
+}
+
+// The lines, at the page's breaks where that leaves no line past its room and no more
+// lines than breaking them greedily does (nor a last line shared with other text off its
+// row); broken greedily otherwise. TeX chose its breaks for the whole paragraph: a line
+// that keeps its row's break keeps the words the page set on that row, where a greedy
+// line would take up the next row's first word.
+EditResult<void> StyledWriter::break_lines() {
+    if (auto greedy = fill_lines(Filling::Greedy); !greedy) return greedy;
+    if (page_breaks_.empty() && hyphen_breaks_.empty()) return {};
+    const bool overfull = overfull_, in_rows = laid_in_rows();
+    std::vector<std::vector<GlyphItem>> lines = std::move(lines_);
+    std::vector<bool> last = std::move(last_of_paragraph_);
+    const std::optional<std::size_t> shared = shared_line_;
+    if (auto kept = fill_lines(Filling::AtThePagesBreaks); !kept) return kept;
+    if ((overfull_ && !overfull) || lines_.size() > lines.size() || (in_rows && !laid_in_rows())) {
+        lines_ = std::move(lines);
+        last_of_paragraph_ = std::move(last);
+        shared_line_ = shared;
+        overfull_ = overfull;
     }
     return {};
 }
@@ -1922,7 +2012,8 @@ bool StyledWriter::first_line_stands_apart() const {
 
 // What each space of line `line`, `measured` wide from `start`, takes beyond its own
 // width. A flush paragraph's lines but its last reach its right edge, where the gaps grow
-// by less than half the size the text is written at. A first line that stands apart from the next (see
+// by less than half the size the text is written at, or grow no wider than
+// widest_flush_gap (TeX's row of the page stretched as far). A first line that stands apart from the next (see
 // first_line_stands_apart) and cannot reach the edge that way still comes within 0.8 of
 // the size of it, where the gaps grow by less than 0.6 of the size: left shorter, the page
 // reads it as a paragraph of its own. A line of a flush paragraph that holds more than its
@@ -1935,7 +2026,9 @@ double StyledWriter::line_extra(std::size_t line, double measured, double start)
     if ((flush_ || shrink_) && missing < 0 && !(line == 0 && first_line_room_))
         return -space_extra(line, -missing, 0.5 * size);
     if (last_of_paragraph_[line]) return goes_on_flush(line) ? space_extra(line, missing, source_stretch(line)) : 0;
-    const double flush = flush_ ? space_extra(line, missing, 0.5 * size) : 0;
+    const double spaces = stretched_spaces(lines_[line]);
+    const double own = spaces > 0 ? space_widths(line) / spaces : 0;
+    const double flush = flush_ ? space_extra(line, missing, std::max(0.5 * size, widest_flush_gap() - own)) : 0;
     if (flush > 0 || line != 0 || !first_line_stands_apart()) return flush;
     return space_extra(line, missing - 0.8 * size, 0.6 * size);
 }
@@ -1951,6 +2044,15 @@ double StyledWriter::source_gap(std::size_t row) const {
         spaces += static_cast<double>(std::ranges::count(page_runs_[index].text, ' '));
     }
     return spaces > 0 ? gaps / spaces : 0;
+}
+
+// How wide a gap of a flush line stretched to the paragraph's edge may grow: to 0.45 of
+// the size, or the paragraph's widest on the page where wider (past that a reader takes a
+// gap for text set apart, see spread_stretch), within what the measured widths of a row's
+// letters may miss the page's by.
+double StyledWriter::widest_flush_gap() const {
+    const double size = std::max(reference().size, 1.0);
+    return std::max(0.45 * size, widest_source_gap()) + 0.05 * size;
 }
 
 // The widest gap a row of the paragraph has between its words on the page; 0 when none
@@ -2272,6 +2374,7 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
     keep_label_gap();
     keep_heading_gap();
     find_hyphen_breaks();
+    find_page_breaks();
     const bool heading = keep_number_gap();
 
     column_edge_ = column_edge();
