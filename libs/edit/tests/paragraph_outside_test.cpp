@@ -2679,14 +2679,20 @@ TEST_F(ParagraphOutside, ARuledTablesRowDrawnInOneStringAcrossItsColumnRulesRead
 
 // A cell of a table whose every row is one string of text between drawn rules, rewritten
 // with a word changed: booktabs p. 2's description under its middle rule, and the head
-// cell and a figure of its column of prices set flush right; ltxtable p. 3's cells framed by its vertical rules. The
-// cell reads as a paragraph of its own, the rewrite passes the check of every other glyph
-// and qpdf finds the file sound; pdftotext -bbox reads the new word on the cell's row,
-// its left edge (a flush-right cell: its right edge) within 0.1 pt of where the cell's
-// was, and every word of the page outside the cell where it was.
+// cell and a figure of its column of prices set flush right; ltxtable p. 3's cells framed
+// by its vertical rules; memman's tables whose rows, their strings whole, read as one
+// paragraph of many rows: p. 36's name of a size, and a name in its last column set
+// flush left grown across its column's width (as wide as its widest cell, "Double (or Two
+// Line) Great Primer"), p. 63's heights, one of them in a row that holds its text twice
+// ("118pt, (10)" in two columns). The cell reads as a paragraph of its own, the rewrite
+// passes the check of every other glyph and qpdf finds the file sound; pdftotext -bbox
+// reads the new word on the cell's row, its left edge (a flush-right cell: its right
+// edge) within 0.1 pt of where the cell's was, and every word of the page outside the
+// cell where it was.
 TEST_F(ParagraphOutside, ACellOfATableOfTextRowsRewrittenKeepsTheRowsOtherCells) {
     const std::string tex = "/usr/share/doc/texlive-doc/latex/";
-    const std::string booktabs = tex + "booktabs/booktabs.pdf", ltxtable = tex + "carlisle/ltxtable.pdf";
+    const std::string booktabs = tex + "booktabs/booktabs.pdf", ltxtable = tex + "carlisle/ltxtable.pdf",
+                      memman = tex + "memoir/memman.pdf";
     struct Case {
         const std::string& file;
         std::uint64_t page;
@@ -2699,6 +2705,10 @@ TEST_F(ParagraphOutside, ACellOfATableOfTextRowsRewrittenKeepsTheRowsOtherCells)
         {booktabs, 1, "13.65", "13.65", "113.65", true},
         {ltxtable, 2, "foot", "foot", "feet"},
         {ltxtable, 2, "c ccccc", "ccccc", "cccc"},
+        {memman, 35, "Excelsior", "Excelsior", "Excelsius"},
+        {memman, 35, "Small Pica", "Pica", "Capitals"},
+        {memman, 62, "120.0pt, (10)", "120.0pt,", "121.5pt,"},
+        {memman, 62, "118pt, (10)", "118pt,", "119pt,"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.cell) + " as " + std::string(c.to));

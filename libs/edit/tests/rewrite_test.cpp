@@ -298,39 +298,62 @@ TEST(RewriteParagraph, ACellOfARightAlignedOrCentredColumnKeepsItsRightEdgeOrCen
 
 // A table of two columns whose first row draws both its cells with one TJ, where the rows
 // under it draw each cell with a string of its own, the second in another face: the first row reads
-// cell by cell as they do. Its string read whole joins the row under it, so a rewrite of
-// one of its cells can't be made as a rewrite of its row: the string is cut where the
-// cells part, the cell written anew and the other cell's glyphs drawn where they were.
-// Hiding the cell or replacing its string's text is refused with the reason, and the
-// page keeps every glyph.
+// cell by cell as they do. Its string read whole joins the rows under it into one
+// paragraph; a rewrite of one of its cells is made as a rewrite of that row alone: the
+// new figure where the cell's stood, every other glyph of the page where it was. Hiding
+// the cell or replacing its string's text would take the other cell along: both are
+// refused with the reason, and the page keeps every glyph.
 TEST(RewriteParagraph, ACellDrawnInOneStringWithTheNextReadsApartAndNoChangeTakesTheOther) {
     constexpr double kFigure = 6.672;  // Helvetica's figures in 12 points
     const std::string gutter = std::to_string(-(120 - 72 - kFigure) * 1000 / 12);
-    const auto table = testing::text_page(
+    const std::vector<testing::Body> page = testing::text_page(
         {"BT /F1 12 Tf 72 700 Td [(1)" + gutter + "(20)]TJ ET\n"
          "BT /F1 12 Tf 72 686 Td (3) Tj ET BT /F2 12 Tf 120 686 Td (4) Tj ET\n"
          "BT /F1 12 Tf 72 672 Td (5) Tj ET BT /F2 12 Tf 120 672 Td (6) Tj ET\n"});
-    cos::Document doc = testing::open_pdf(table);
+    cos::Document doc = testing::open_pdf(page);
     auto paragraphs = page_paragraphs(doc, 0);
     ASSERT_TRUE(paragraphs);
     std::vector<std::string> texts;
     for (const Paragraph& p : *paragraphs) texts.push_back(p.text);
     EXPECT_EQ(texts, (std::vector<std::string>{"1", "20", "3", "4", "5", "6"}));
     const auto before = drawn_glyphs(doc);
+    const auto same_place = [](const DrawnGlyph& a, const DrawnGlyph& b) {
+        return a.text == b.text && std::fabs(a.x - b.x) < 0.01 && std::fabs(a.y - b.y) < 0.01;
+    };
     const auto same_glyphs = [&] {
         const auto after = drawn_glyphs(doc);
-        return after.size() == before.size() && std::ranges::equal(after, before, [](const DrawnGlyph& a, const DrawnGlyph& b) {
-                   return a.text == b.text && std::fabs(a.x - b.x) < 0.01 && std::fabs(a.y - b.y) < 0.01;
-               });
+        return after.size() == before.size() && std::ranges::equal(after, before, same_place);
     };
-    for (std::uint64_t cell : {0, 1}) {
-        EXPECT_TRUE(refused_with(hide_paragraph_text(doc, 0, cell), "in one piece with other cells"));
-        EXPECT_TRUE(refused_with(replace_run_text(doc, 0, cell, "7"), "in one piece with other cells"));
+    struct Case {
+        std::uint64_t cell;
+        std::u32string old;  // the cell's glyphs
+        double x;            // where the cell starts
+    };
+    for (const Case& c : {Case{0, U"1", 72}, Case{1, U"20", 120}}) {
+        SCOPED_TRACE(c.cell);
+        EXPECT_TRUE(refused_with(hide_paragraph_text(doc, 0, c.cell), "in one piece with other cells"));
+        EXPECT_TRUE(refused_with(replace_run_text(doc, 0, c.cell, "7"), "in one piece with other cells"));
         EXPECT_TRUE(same_glyphs());
+
+        cos::Document rewritten = testing::open_pdf(page);
+        const auto note = rewrite_paragraph(rewritten, 0, c.cell, "7", {});
+        ASSERT_TRUE(note) << note.error().message();
+        const auto after = drawn_glyphs(rewritten);
+        std::vector<DrawnGlyph> others;
+        for (const DrawnGlyph& g : before)
+            if (!(std::fabs(g.y - 700) < 0.01 && std::fabs(g.x - c.x) < kFigure * c.old.size() && c.old.contains(g.text)))
+                others.push_back(g);
+        EXPECT_EQ(after.size(), others.size() + 1);
+        for (const DrawnGlyph& g : others)
+            EXPECT_TRUE(std::ranges::any_of(after, [&](const DrawnGlyph& a) { return same_place(a, g); }))
+                << "a glyph of other text moved or was lost, at " << g.x << ", " << g.y;
+        EXPECT_TRUE(std::ranges::any_of(after, [&](const DrawnGlyph& a) {
+            return a.text == U"7" && std::fabs(a.x - c.x) < 0.01 && std::fabs(a.y - 700) < 0.01;
+        })) << "no 7 where the cell stood";
     }
     for (std::uint64_t cell : {0, 1}) {
         SCOPED_TRACE(cell);
-        cos::Document edited = testing::open_pdf(table);
+        cos::Document edited = testing::open_pdf(page);
         auto note = rewrite_paragraph(edited, 0, cell, "7", {});
         ASSERT_TRUE(note) << note.error().message();
         paragraphs = page_paragraphs(edited, 0);

@@ -775,9 +775,34 @@ EditResult<std::optional<OperationList>> kept_cells(cos::Document& document, con
 // whole (its cells not parted), and its text with the cell's text put in its place.
 struct RowOfCell {
     std::uint64_t index = 0;
+    std::optional<std::size_t> row;  // of a paragraph of more rows, the one the cell is in
     std::string text;
     std::size_t cell_at = 0;  // the byte of `text` the cell's text starts at
 };
+
+// Row `row` of the paragraph as it reads alone: its runs read as a paragraph of their own
+// (a table's rows of one string each read, kept whole, as one paragraph of many rows).
+// None where they read otherwise than as one paragraph of one row.
+std::optional<Paragraph> row_alone(std::span<const TextRun> runs, const Paragraph& paragraph, std::size_t row) {
+    if (row >= paragraph.rows.size()) return std::nullopt;
+    std::vector<std::size_t> own = paragraph.rows[row];
+    std::ranges::sort(own);
+    std::vector<TextRun> kept;
+    for (std::size_t i : own) {
+        if (i >= runs.size()) return std::nullopt;
+        kept.push_back(runs[i]);
+    }
+    std::vector<Paragraph> read = detect_paragraphs(kept, true);
+    if (read.size() != 1 || read.front().rows.size() != 1) return std::nullopt;
+    Paragraph alone = std::move(read.front());
+    // Back to the indices of the page's runs.
+    const auto page_run = [&](std::size_t& i) { i = own[i]; };
+    std::ranges::for_each(alone.runs, page_run);
+    for (std::vector<std::size_t>& r : alone.rows) std::ranges::for_each(r, page_run);
+    for (TextRunRange& r : alone.spans) page_run(r.run);
+    for (TextRunRange& r : alone.ranges) page_run(r.run);
+    return alone;
+}
 
 // Whether `text` stands at byte `at` of `row` as words of their own.
 bool stands_as_words(std::string_view row, std::size_t at, std::size_t length) {
@@ -812,28 +837,88 @@ std::optional<std::size_t> cell_place_in_row(std::span<const TextRun> runs, std:
     return places[static_cast<std::size_t>(at - alike.begin())];
 }
 
-// The row of a cell read from a string that draws other cells of its row too, with the
-// cell's text replaced by `text`; refused where the row holds text of the cell's
-// paragraph no string of it draws, reads as a paragraph of more rows than one, or the
-// cell's text stands in it more than once and the row's cells (`cells`, the page's
-// paragraphs) do not tell which place is the cell's.
+// The row of the paragraph whose runs draw every one of the operations `own`; none where
+// they lie in more rows than one.
+std::optional<std::size_t> row_holding(std::span<const TextRun> runs, const Paragraph& paragraph,
+                                       const std::unordered_set<std::size_t>& own) {
+    for (std::size_t r = 0; r < paragraph.rows.size(); ++r) {
+        std::unordered_set<std::size_t> ops;
+        for (std::size_t i : paragraph.rows[r])
+            if (i < runs.size()) ops.insert(runs[i].ops.begin(), runs[i].ops.end());
+        if (std::ranges::all_of(own, [&](std::size_t op) { return ops.contains(op); })) return r;
+    }
+    return std::nullopt;
+}
+
+// Where the text of `cell`, one of the page's paragraphs read with the strings of its
+// row parted (`cells`), starts in `row`, the text that row reads as with its strings
+// whole (drawn by the operations `row_ops`): after the texts of the cells left of it on
+// the row, where the row's cells read its text in order (a row may hold one cell's text
+// twice, "118pt, (10)" in two columns); else where the cell's text stands in the row
+// as words of its own, once or as often as the row has cells of that text
+// (cell_place_in_row). None where that does not tell.
+std::optional<std::size_t> cell_place(std::string_view row, std::span<const Paragraph> cells,
+                                      std::span<const TextRun> runs, const std::unordered_set<std::size_t>& row_ops,
+                                      const Paragraph& cell) {
+    const auto on_row = [&](const Paragraph& p) {
+        return !p.runs.empty() && std::ranges::all_of(p.runs, [&](std::size_t i) {
+            return i < runs.size() && std::ranges::all_of(runs[i].ops, [&](std::size_t op) { return row_ops.contains(op); });
+        });
+    };
+    std::vector<const Paragraph*> along;
+    for (const Paragraph& p : cells)
+        if (on_row(p)) along.push_back(&p);
+    std::ranges::sort(along, {}, [](const Paragraph* p) { return p->bbox.x0; });
+    std::string read;
+    std::optional<std::size_t> at;
+    for (const Paragraph* p : along) {
+        if (!read.empty()) read += ' ';
+        if (p == &cell) at = read.size();
+        read += p->text;
+    }
+    if (at && read == row) return at;
+    std::vector<std::size_t> places;
+    for (std::size_t from = row.find(cell.text); from != std::string::npos; from = row.find(cell.text, from + 1))
+        if (stands_as_words(row, from, cell.text.size())) places.push_back(from);
+    return cell_place_in_row(runs, cells, cell, row_ops, places);
+}
+
+// The row of a cell read from a string that draws other cells of its row too (one of
+// `cells`, the page's paragraphs so read), with the cell's text replaced by `text`; of a
+// paragraph of more rows (a table whose every row is one string reads so with its strings
+// whole), the row the cell is in, read alone. Refused where the row holds text of the
+// cell's paragraph no string of it draws, the cell lies in more rows than one, or its
+// place in the row's text is not known.
 EditResult<RowOfCell> row_of_cell(const cos::Document& document, const detail::PageReading& reading,
-                                  std::span<const TextRun> runs, std::span<const Paragraph> cells,
-                                  const Paragraph& cell, std::string_view text) {
-    const std::unordered_set<std::size_t> own = paragraph_operations(runs, cell);
+                                  std::span<const TextRun> runs, std::span<const Paragraph> cells, const Paragraph& cell,
+                                  std::string_view text) {
+    std::unordered_set<std::size_t> own;
+    for (std::size_t i : cell.runs)
+        if (i < runs.size()) own.insert(runs[i].ops.begin(), runs[i].ops.end());
     const std::vector<TextRun> whole_runs = detail::runs_with_rises(document, reading, false).runs;
     const std::vector<Paragraph> rows = detect_paragraphs(whole_runs, true);
+    const auto ops_of = [&](const std::vector<std::size_t>& of_runs) {
+        std::unordered_set<std::size_t> ops;
+        for (std::size_t i : of_runs)
+            if (i < whole_runs.size()) ops.insert(whole_runs[i].ops.begin(), whole_runs[i].ops.end());
+        return ops;
+    };
     for (std::size_t r = 0; r < rows.size(); ++r) {
-        const std::unordered_set<std::size_t> ops = paragraph_operations(whole_runs, rows[r]);
+        const std::unordered_set<std::size_t> ops = ops_of(rows[r].runs);
         if (!std::ranges::all_of(own, [&](std::size_t op) { return ops.contains(op); })) continue;
-        if (rows[r].rows.size() != 1) break;
-        const std::string& old = rows[r].text;
-        std::vector<std::size_t> places;
-        for (std::size_t at = old.find(cell.text); at != std::string::npos; at = old.find(cell.text, at + 1))
-            if (stands_as_words(old, at, cell.text.size())) places.push_back(at);
-        const std::optional<std::size_t> place = cell_place_in_row(runs, cells, cell, ops, places);
-        if (!place || cell.text.empty()) break;
-        return RowOfCell{r, old.substr(0, *place) + std::string(text) + old.substr(*place + cell.text.size()), *place};
+        std::optional<std::size_t> row;
+        std::optional<Paragraph> alone;
+        if (rows[r].rows.size() != 1) {
+            row = row_holding(whole_runs, rows[r], own);
+            if (row) alone = row_alone(whole_runs, rows[r], *row);
+            if (!alone) break;
+        }
+        const Paragraph& read = alone ? *alone : rows[r];
+        const std::optional<std::size_t> at =
+            cell.text.empty() ? std::nullopt : cell_place(read.text, cells, runs, ops_of(read.runs), cell);
+        if (!at) break;
+        return RowOfCell{r, row, read.text.substr(0, *at) + std::string(text) + read.text.substr(*at + cell.text.size()),
+                         *at};
     }
     return edit_failure(std::string(detail::kSharedOperationReason));
 }
@@ -841,7 +926,8 @@ EditResult<RowOfCell> row_of_cell(const cos::Document& document, const detail::P
 EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std::uint64_t page,
                                                     std::uint64_t paragraph_index, std::optional<std::string_view> text,
                                                     const ParagraphStyle& style, const FallbackFaces& faces,
-                                                    bool keep_rows, bool part_cells);
+                                                    bool keep_rows, bool part_cells = true,
+                                                    std::optional<std::size_t> only_row = std::nullopt);
 
 // A row set flush right rewritten with its right end where it was: set right-aligned in
 // the room it may grow into on the left (`start`, flush_right_row_start), as its author's
@@ -904,11 +990,12 @@ EditResult<std::map<std::size_t, CutString>> cut_strings(const cos::Document& do
 // are (rows_from_first_change), when the styled writer sets the rest. `part_cells`: the
 // paragraph's index counts the cells of a row set in one string apart (as the page's
 // paragraphs read); such a cell is rewritten as part of its whole row, the row's other
-// cells kept.
+// cells kept. `only_row`: of that paragraph, the one row rewritten alone (a table's
+// rows that read, their strings whole, as one paragraph).
 EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std::uint64_t page,
                                                     std::uint64_t paragraph_index, std::optional<std::string_view> text,
                                                     const ParagraphStyle& style, const FallbackFaces& faces,
-                                                    bool keep_rows, bool part_cells) {
+                                                    bool keep_rows, bool part_cells, std::optional<std::size_t> only_row) {
     if (text && text->size() > kMaxReplacementBytes) return edit_failure("the replacement text is too large");
     auto reading = detail::read_page(document, page);
     if (!reading) return std::unexpected(reading.error());
@@ -917,7 +1004,10 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
     const std::vector<Paragraph> paragraphs = detect_paragraphs(runs, true);
     if (paragraph_index >= paragraphs.size())
         return edit_failure("page " + std::to_string(page + 1) + " has no paragraph " + std::to_string(paragraph_index + 1));
-    const Paragraph& whole = paragraphs[static_cast<std::size_t>(paragraph_index)];
+    const std::optional<Paragraph> row_read_alone =
+        only_row ? row_alone(runs, paragraphs[static_cast<std::size_t>(paragraph_index)], *only_row) : std::nullopt;
+    if (only_row && !row_read_alone) return edit_failure(std::string(detail::kSharedOperationReason));
+    const Paragraph& whole = row_read_alone ? *row_read_alone : paragraphs[static_cast<std::size_t>(paragraph_index)];
     // A cell drawn in strings that draw other cells too is rewritten as part of its row
     // where the row its strings read as whole holds it; else, a cell of one row, those
     // strings are cut where it parts from the other cells (`shared`: its glyphs in them),
@@ -932,7 +1022,7 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
                 range.start += row->cell_at;
                 range.end += row->cell_at;
             }
-            return rewrite_rows(document, page, row->index, row->text, in_row, faces, keep_rows, false);
+            return rewrite_rows(document, page, row->index, row->text, in_row, faces, keep_rows, false, row->row);
         }
         auto own = detail::glyphs_of_chosen_pieces(detail::placed_operations(document, *reading), runs, whole.runs);
         if (!own || own->empty() || whole.rows.size() != 1) return std::unexpected(row.error());
@@ -1094,7 +1184,7 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
             }
         return detail::write_styled_paragraph_with_rises(document, page, whole, written, risen.rises, whole_text, params);
     }
-    if (changed) return rewrite_rows(document, page, paragraph_index, whole_text, style, faces, false, part_cells);
+    if (changed) return rewrite_rows(document, page, paragraph_index, whole_text, style, faces, false, part_cells, only_row);
 
     if (!first.state.font) return edit_failure("the paragraph has no font");
     in.scale = first.scale > 1e-6 ? first.scale : 1e-6;

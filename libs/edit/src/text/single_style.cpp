@@ -359,11 +359,15 @@ ColumnSetting column_setting(CellSpan cell, double low, double high, std::span<c
         return CellSpan{std::min(extent.left, other.left), std::max(extent.right, other.right)};
     };
     std::size_t lefts = 0, rights = 0, centres = 0;
-    CellSpan flush_right = cell, centred = cell;  // the cells sharing its right edge, its centre
+    // The cells sharing its left edge, its right edge, its centre.
+    CellSpan flush_left = cell, flush_right = cell, centred = cell;
     for (const CellSpan& other : others) {
         if (!(other.left > low) || !(other.right < high) || !(other.left < cell.right) || !(other.right > cell.left))
             continue;
-        lefts += std::fabs(other.left - cell.left) < kSameEdge ? 1 : 0;
+        if (std::fabs(other.left - cell.left) < kSameEdge) {
+            ++lefts;
+            flush_left = widened(flush_left, other);
+        }
         if (std::fabs(other.right - cell.right) < kSameEdge) {
             ++rights;
             flush_right = widened(flush_right, other);
@@ -375,7 +379,7 @@ ColumnSetting column_setting(CellSpan cell, double low, double high, std::span<c
     }
     if (rights > lefts && rights >= centres) return {CellAlign::Right, flush_right};
     if (centres > lefts && centres > rights) return {CellAlign::Centre, centred};
-    return {CellAlign::Left, cell};
+    return {CellAlign::Left, flush_left};
 }
 
 // The words a rewrite of a row of cells changes: the old words [first, end), of `cell`,
@@ -581,10 +585,10 @@ EditResult<void> write_changed_cell(CellRowWriter& writer, std::span<const CellG
     const CellAlign align = entry ? CellAlign::Left : column.align;
     const double shift = align == CellAlign::Right ? -grown : align == CellAlign::Centre ? -grown / 2 : 0;
     // A cell at either end of the row grows outwards only as its column sets it (a cell
-    // flush right to the left, a centred one both ways), up to what stands beside the
-    // row on its line or the rule that closes its column there, or where neither does,
-    // across its column's width.
-    const bool grows_right = align == CellAlign::Centre, grows_left = align != CellAlign::Left;
+    // flush left to the right, one flush right to the left, a centred one both ways), up
+    // to what stands beside the row on its line or the rule that closes its column there,
+    // or where neither does, across its column's width.
+    const bool grows_right = align != CellAlign::Right, grows_left = align != CellAlign::Left;
     double rule_after = kNone, rule_before = -kNone;
     for (double wall : walls) {
         if (wall > right(end - 1)) rule_after = std::min(rule_after, wall);
