@@ -1321,6 +1321,38 @@ def flush_right_head_checks(ztedit, root):
                   f"{what}: the white after the number {now[1][1] - now[0][3]}, {was[1][1] - was[0][3]} before")
 
 
+def synopsis_checks(ztedit, root):
+    """grep's manual page set by groff's own PDF output: the three SYNOPSIS rows of p. 1
+    hold ". . ." dots a thin space apart and an italic correction after "OPTION". A
+    rewrite of a word on the last row ("PATTERN_FILE" made "PATTERN_FILES") either fails
+    --check or keeps every word pdftotext read ahead of the change where it read it:
+    setting that row again once moved its dots 2.5 pt and read "[OPTION." as one word,
+    and the check said ok."""
+    pdf = os.path.join(root, "grep.pdf")
+    with gzip.open("/usr/share/man/man1/grep.1.gz") as source, open(pdf, "wb") as f:
+        subprocess.run(["groff", "-man", "-Tpdf"], input=source.read(), stdout=f, check=True)
+    listed = json.loads(run(ztedit, "paragraphs", pdf, "1", "--json").stdout)
+    found = [p for p in listed if p["text"].startswith("grep [OPTION. . .] PATTERNS")]
+    check(found and len(found[0]["rows"]) == 3, f"grep p. 1's SYNOPSIS reads as one paragraph of three rows: {found}")
+    if not found:
+        return
+    paragraph, out = found[0], os.path.join(root, "synopsis.pdf")
+    text = paragraph["text"]
+    r = run(ztedit, "rewrite", pdf, "1", str(paragraph["paragraph"]), text.replace("PATTERN_FILE", "PATTERN_FILES"),
+            out, "--check")
+    if r.returncode != 0 or "check: ok" not in r.stdout:
+        return
+    sound = run("qpdf", "--check", out)
+    check(sound.returncode == 0, f"qpdf --check of grep's SYNOPSIS rewritten: {sound.stdout[-300:]}")
+    box = viewed_box(pdf, 1, paragraph["box"])
+    before = sorted((w for w in page_words(pdf, 1) if box_holds(box, w)), key=lambda w: (round(w[2]), w[1]))
+    changed = next(i for i, w in enumerate(before) if w[0] == "PATTERN_FILE")
+    kept = set((w[0], round(w[1], 1), round(w[2], 1)) for w in page_words(out, 1))
+    moved = [(w[0], w[1]) for w in before[:changed] if (w[0], round(w[1], 1), round(w[2], 1)) not in kept]
+    check(not moved, f"grep's SYNOPSIS rewritten passes --check, yet pdftotext reads {moved[:5]} of the words "
+          "ahead of the change elsewhere")
+
+
 def rewrite_table_checks(ztedit, ztocr, root):
     scan = scan_turned_270(root, "scan", BTXDOC, "1", ztocr)
     scan_reading_checks(ztedit, scan)
@@ -1334,6 +1366,7 @@ def rewrite_table_checks(ztedit, ztocr, root):
     glued_leaders_checks(ztedit, root)
     heading_row_checks(ztedit, manual, root)
     flush_right_head_checks(ztedit, root)
+    synopsis_checks(ztedit, root)
     made = {scan: 2, slanted: 3, manual: 2}
     added_rows = (inserted_after_symbol_rows() + ligature_rows() + title_rows() + spanning_note_rows()
                   + default_width_rows() + angle_bracket_rows() + computer_modern_borrowed_rows()
