@@ -903,14 +903,33 @@ std::vector<std::vector<BoxedWord>> rows_read_in(std::vector<BoxedWord> words, s
     return rows;
 }
 
-// Whether rows read so are ragged: three at least, and no two before the last ending
-// together.
-bool ragged_rows(std::span<const std::vector<BoxedWord>> rows) {
-    constexpr double kSameEnd = 0.3;
+// The middle of the whites between a row's words, read left to right; none for a row of
+// fewer than three words.
+std::optional<double> middle_white(const std::vector<BoxedWord>& row) {
+    if (row.size() < 3) return std::nullopt;
+    std::vector<double> whites;
+    for (std::size_t i = 1; i < row.size(); ++i) whites.push_back(row[i].x0 - row[i - 1].x1);
+    std::ranges::nth_element(whites, whites.begin() + static_cast<std::ptrdiff_t>(whites.size() / 2));
+    return whites[whites.size() / 2];
+}
+
+// Whether rows read so are ragged: three at least, their words set the same white apart
+// (the middle white of each row of three words or more, two such rows at least, alike:
+// the stretch of justified rows differs from row to row), no two ending together (the
+// last too: rows set out to a common end), and none before the last ending at the right
+// edge of the page's text (`edge`, where its furthest word ends), as a justified row does.
+bool ragged_rows(std::span<const std::vector<BoxedWord>> rows, double edge) {
+    constexpr double kSameEnd = 0.3, kAtEdge = 0.5, kSameWhite = 0.1;
     if (rows.size() < 3) return false;
-    for (std::size_t i = 0; i + 1 < rows.size(); ++i)
-        for (std::size_t j = i + 1; j + 1 < rows.size(); ++j)
+    std::vector<double> whites;
+    for (const std::vector<BoxedWord>& row : rows)
+        if (const std::optional<double> white = middle_white(row)) whites.push_back(*white);
+    if (whites.size() < 2 || std::ranges::max(whites) - std::ranges::min(whites) > kSameWhite) return false;
+    for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
+        if (rows[i].back().x1 >= edge - kAtEdge) return false;
+        for (std::size_t j = i + 1; j < rows.size(); ++j)
             if (std::fabs(rows[i].back().x1 - rows[j].back().x1) <= kSameEnd) return false;
+    }
     return true;
 }
 
@@ -923,8 +942,11 @@ std::optional<std::string> kept_lead_problem(const std::string& before, const st
     const std::optional<std::string> old_html = tool_output({"pdftotext", "-f", number, "-l", number, "-bbox", before, "-"});
     const std::optional<std::string> new_html = tool_output({"pdftotext", "-f", number, "-l", number, "-bbox", after, "-"});
     if (!old_html || !new_html) return "pdftotext could not read the page";
-    const std::vector<std::vector<BoxedWord>> rows = rows_read_in(boxed_words(*old_html), edited);
-    if (!ragged_rows(rows)) return std::nullopt;
+    const std::vector<BoxedWord> page_words = boxed_words(*old_html);
+    double edge = 0;
+    for (const BoxedWord& w : page_words) edge = std::max(edge, w.x1);
+    const std::vector<std::vector<BoxedWord>> rows = rows_read_in(page_words, edited);
+    if (!ragged_rows(rows, edge)) return std::nullopt;
     // The letters of the words both texts begin with.
     const std::vector<std::string> was = words_of(old_text), is = words_of(text);
     std::u32string lead;
