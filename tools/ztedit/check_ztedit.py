@@ -1359,6 +1359,51 @@ def flush_right_head_checks(ztedit, root):
                   f"{what}: the white after the number {now[1][1] - now[0][3]}, {was[1][1] - was[0][3]} before")
 
 
+def synopsis_checks(ztedit, root):
+    """Ragged rows of groff's own PDF output: the three SYNOPSIS rows of grep's manual page
+    (p. 1), with ". . ." dots a thin space apart and an italic correction after "OPTION",
+    and an option's item on p. 3 of ls's. A rewrite of a word there either fails --check
+    or keeps every word pdftotext read ahead of the change where it read it: the row set
+    again once moved grep's dots 2.5 pt and read "[OPTION." as one word, and ls's "end"
+    (the item's text, at the edge its rows start at) half a point right, and the check
+    said ok."""
+    grep = os.path.join(root, "grep.pdf")
+    with gzip.open("/usr/share/man/man1/grep.1.gz") as source, open(grep, "wb") as f:
+        subprocess.run(["groff", "-man", "-Tpdf"], input=source.read(), stdout=f, check=True)
+    ls = groff_man_page(root)
+    # The paragraph starting START, its text from the change's first word on made NEW.
+    cases = ((grep, 1, "grep [OPTION. . .] PATTERNS", "PATTERN_FILE . . .", "PATTERN_FILES . . ."),
+             (ls, 3, "print any security context of each file --zero", "each output", "eoch output"))
+    for pdf, page, start, old, new in cases:
+        what = f"{os.path.basename(pdf)} p. {page} {old!r} made {new!r}"
+        listed = json.loads(run(ztedit, "paragraphs", pdf, str(page), "--json").stdout)
+        found = [p for p in listed if p["text"].startswith(start)]
+        check(found and len(found[0]["rows"]) == 3, f"{what}: the paragraph reads in three rows: {found[:1]}")
+        if not found:
+            continue
+        paragraph, out = found[0], os.path.join(root, "synopsis.pdf")
+        text = paragraph["text"]
+        r = run(ztedit, "rewrite", pdf, str(page), str(paragraph["paragraph"]), text.replace(old, new, 1), out,
+                "--check")
+        if r.returncode != 0 or "check: ok" not in r.stdout:
+            continue
+        sound = run("qpdf", "--check", out)
+        check(sound.returncode == 0, f"qpdf --check of {what}: {sound.stdout[-300:]}")
+        box = viewed_box(pdf, page, paragraph["box"])
+        before = sorted((w for w in page_words(pdf, page) if box_holds(box, w)), key=lambda w: (round(w[2]), w[1]))
+        # The words pdftotext read ahead of the change: as many letters as the text's.
+        ahead, letters = [], len("".join(text[:text.index(old)].split()))
+        for w in before:
+            letters -= len(w[0])
+            if letters < 0:
+                break
+            ahead.append(w)
+        kept = set((w[0], round(w[1], 1), round(w[2], 1)) for w in page_words(out, page))
+        moved = [(w[0], w[1]) for w in ahead if (w[0], round(w[1], 1), round(w[2], 1)) not in kept]
+        check(ahead and not moved,
+              f"{what} passes --check, yet pdftotext reads {moved[:5]} of the words ahead of the change elsewhere")
+
+
 def rewrite_table_checks(ztedit, ztocr, root):
     scan = scan_turned_270(root, "scan", BTXDOC, "1", ztocr)
     scan_reading_checks(ztedit, scan)
@@ -1372,6 +1417,7 @@ def rewrite_table_checks(ztedit, ztocr, root):
     glued_leaders_checks(ztedit, root)
     heading_row_checks(ztedit, manual, root)
     flush_right_head_checks(ztedit, root)
+    synopsis_checks(ztedit, root)
     made = {scan: 2, slanted: 3, manual: 2}
     added_rows = (inserted_after_symbol_rows() + ligature_rows() + title_rows() + spanning_note_rows()
                   + default_width_rows() + angle_bracket_rows() + computer_modern_borrowed_rows()

@@ -553,6 +553,24 @@ std::optional<std::string> rewrite_problem(const std::string& before, const std:
     return zantorel::tools::centred_rows_problem(before, after, page, old.lines, old.direction, old.size);
 }
 
+// Whether a rewrite sets only new text, the paragraph's place, faces and sizes as they
+// were (a cover over invisible text aside).
+bool text_only(edit::ParagraphStyle style) {
+    style.cover_colour.reset();
+    return style.empty();
+}
+
+// What a rewrite of only the text moved of the words ahead of the change in a ragged
+// paragraph whose rows run across the page.
+std::optional<std::string> kept_lead_problem(const std::string& before, const std::string& after, std::uint64_t page,
+                                             const OldParagraph& old, std::string_view old_text, std::string_view text,
+                                             const edit::ParagraphStyle& style) {
+    if (old.slant == zantorel::tools::Slant::Slanted || old.direction != zantorel::tools::RowDirection::Across ||
+        !text_only(style))
+        return std::nullopt;
+    return zantorel::tools::kept_lead_problem(before, after, page, old.lines, old_text, text);
+}
+
 int save_to(const cos::Document& doc, const std::string& out) {
     auto bytes = cos::write_full(doc, cos::SaveOptions::defaults());
     if (!bytes) return fail(out + ": " + bytes.error().message());
@@ -694,6 +712,8 @@ int run_rewrite(const std::vector<std::string>& args) {
     for (const edit::StyleRange& range : style->ranges) restyled.emplace_back(range.start, range.end);
     if (auto problem = zantorel::tools::cell_row_problem(before, after, *page + 1, read_old.lines, old_text, text,
                                                          restyled, moved))
+        return fail("check: " + *problem);
+    if (auto problem = kept_lead_problem(args[1], args[5], *page + 1, old, old_text, text, *style))
         return fail("check: " + *problem);
     std::puts("check: ok");
     return 0;

@@ -888,6 +888,95 @@ std::optional<std::string> outside_change_problem(const std::string& before, con
 
 namespace {
 
+// The words pdftotext reads inside the boxes, in rows by their baselines top down, each
+// row left to right.
+std::vector<std::vector<BoxedWord>> rows_read_in(std::vector<BoxedWord> words, std::span<const PageBox> edited) {
+    constexpr double kSameLine = 1;
+    std::erase_if(words, [&](const BoxedWord& w) { return !read_in(w, edited); });
+    std::ranges::stable_sort(words, {}, &BoxedWord::y1);
+    std::vector<std::vector<BoxedWord>> rows;
+    for (BoxedWord& w : words) {
+        if (rows.empty() || std::fabs(w.y1 - rows.back().front().y1) > kSameLine) rows.emplace_back();
+        rows.back().push_back(std::move(w));
+    }
+    for (auto& row : rows) std::ranges::sort(row, {}, &BoxedWord::x0);
+    return rows;
+}
+
+// The middle of the whites between a row's words, read left to right; none for a row of
+// fewer than three words.
+std::optional<double> middle_white(const std::vector<BoxedWord>& row) {
+    if (row.size() < 3) return std::nullopt;
+    std::vector<double> whites;
+    for (std::size_t i = 1; i < row.size(); ++i) whites.push_back(row[i].x0 - row[i - 1].x1);
+    std::ranges::nth_element(whites, whites.begin() + static_cast<std::ptrdiff_t>(whites.size() / 2));
+    return whites[whites.size() / 2];
+}
+
+// Whether rows read so are ragged: three at least, their words set the same white apart
+// (the middle white of each row of three words or more, two such rows at least, alike:
+// the stretch of justified rows differs from row to row), no two ending together (the
+// last too: rows set out to a common end), and none before the last ending at the right
+// edge of the page's text (`edge`, where its furthest word ends), as a justified row does.
+bool ragged_rows(std::span<const std::vector<BoxedWord>> rows, double edge) {
+    constexpr double kSameEnd = 0.3, kAtEdge = 0.5, kSameWhite = 0.1;
+    if (rows.size() < 3) return false;
+    std::vector<double> whites;
+    for (const std::vector<BoxedWord>& row : rows)
+        if (const std::optional<double> white = middle_white(row)) whites.push_back(*white);
+    if (whites.size() < 2 || std::ranges::max(whites) - std::ranges::min(whites) > kSameWhite) return false;
+    for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
+        if (rows[i].back().x1 >= edge - kAtEdge) return false;
+        for (std::size_t j = i + 1; j < rows.size(); ++j)
+            if (std::fabs(rows[i].back().x1 - rows[j].back().x1) <= kSameEnd) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string> kept_lead_problem(const std::string& before, const std::string& after, std::uint64_t page,
+                                             std::span<const PageBox> edited, std::string_view old_text,
+                                             std::string_view text) {
+    const std::string number = std::to_string(page);
+    const std::optional<std::string> old_html = tool_output({"pdftotext", "-f", number, "-l", number, "-bbox", before, "-"});
+    const std::optional<std::string> new_html = tool_output({"pdftotext", "-f", number, "-l", number, "-bbox", after, "-"});
+    if (!old_html || !new_html) return "pdftotext could not read the page";
+    const std::vector<BoxedWord> page_words = boxed_words(*old_html);
+    double edge = 0;
+    for (const BoxedWord& w : page_words) edge = std::max(edge, w.x1);
+    const std::vector<std::vector<BoxedWord>> rows = rows_read_in(page_words, edited);
+    if (!ragged_rows(rows, edge)) return std::nullopt;
+    // The letters of the words both texts begin with.
+    const std::vector<std::string> was = words_of(old_text), is = words_of(text);
+    std::u32string lead;
+    for (std::size_t i = 0; i < was.size() && i < is.size() && was[i] == is[i]; ++i)
+        lead += letters_of(base::decode_utf8(was[i]));
+    const std::vector<BoxedWord> now = boxed_words(*new_html);
+    const auto kept = [&](const BoxedWord& w) {
+        return std::ranges::any_of(now, [&](const BoxedWord& v) { return kept_at_place(w, v); });
+    };
+    const auto letters_read = [](const BoxedWord& w) { return letters_of(base::decode_utf8(w.text)); };
+    // The words read ahead of the change, as long as their letters follow the text's.
+    std::size_t read = 0;
+    for (const std::vector<BoxedWord>& row : rows) {
+        std::size_t in_row = 0;
+        for (const BoxedWord& w : row) in_row += letters_read(w).size();
+        // A row with the change that moved as a whole: nothing after it stands ahead.
+        if (read + in_row > lead.size() && !kept(row.front())) return std::nullopt;
+        for (const BoxedWord& w : row) {
+            const std::u32string letters = letters_read(w);
+            if (read + letters.size() > lead.size() || lead.compare(read, letters.size(), letters) != 0)
+                return std::nullopt;
+            read += letters.size();
+            if (!kept(w)) return "pdftotext no longer reads " + placed(w) + " ahead of the words the rewrite changed";
+        }
+    }
+    return std::nullopt;
+}
+
+namespace {
+
 // The pairs of places at which two lists of words hold the same letters, in order, as
 // many as can be (the longest common run of words, gaps allowed).
 std::vector<std::pair<std::size_t, std::size_t>> common_words(std::span<const std::u32string> a,

@@ -56,6 +56,20 @@ std::optional<std::string> outside_change_problem(const std::string& before, con
                                                   std::uint64_t page, std::span<const PageBox> edited,
                                                   std::string_view text);
 
+// What a rewrite moved of the words of a ragged paragraph it kept in place ahead of its
+// first changed word: a word pdftotext reads inside the `edited` boxes (the old lines) on
+// the page (1-based) of the file it was made from, before the words `text` changes of
+// `old_text`, that it no longer reads with those letters at that place on the edited
+// page. Ragged: three rows at least, their words the same white apart (within a tenth
+// of a point, the middle white of each row of three words or more), no two ending
+// within a third of a point of each other (rows set out to a common end), none before
+// the last at the right edge of the page's text (justified rows end there, stretched row
+// by row, and a rewrite may set a changed row's spaces again). On the row with the change a word is judged only where
+// the row's first word stayed (a centred row moves as a whole). None for other text.
+std::optional<std::string> kept_lead_problem(const std::string& before, const std::string& after, std::uint64_t page,
+                                             std::span<const PageBox> edited, std::string_view old_text,
+                                             std::string_view text);
+
 // How far an edit moved what it rewrote on the page as shown, in points: right and down.
 struct PageShift {
     double dx = 0, dy = 0;

@@ -3064,6 +3064,27 @@ TEST_F(ParagraphOutside, TwoTablesSetSideBySideReadEachHeadCellApartAndRewriteIt
     }
 }
 
+// grep's SYNOPSIS set by groff's own PDF output: three rows of bold, italic and roman
+// pieces, each piece that ends a word ending in its space (a TJ kern after "grep ",
+// ". . .] " and "PATTERNS "), the dots of ". . ." a thin space apart. Its rows are
+// spaced alike, so it is ragged, and the rows before the last are ended by their author
+// against the edge of the text around them: the second row's next word ("grep") has no
+// room before the widest row's end, but it has before that edge.
+TEST_F(ParagraphOutside, GrepsSynopsisRowsAreEndedByTheirAuthor) {
+    const std::string grep = dir.file("grep.pdf");
+    const testing::Run set = run("zcat /usr/share/man/man1/grep.1.gz | groff -man -Tpdf > '" + grep + "'");
+    ASSERT_EQ(set.status, 0) << "groff could not set grep's manual page: " << set.output;
+    const cos::Document doc = testing::open_bytes(read_file(grep));
+    auto runs = read_text_runs(doc, 0);
+    ASSERT_TRUE(runs);
+    const std::vector<Paragraph> paragraphs = paragraphs_of(doc, 0);
+    const std::uint64_t at = paragraph_starting(doc, 0, "grep [OPTION. . .] PATTERNS [FILE. . .] grep");
+    ASSERT_LT(at, paragraphs.size());
+    const Paragraph& synopsis = paragraphs[at];
+    ASSERT_EQ(synopsis.rows.size(), 3u);
+    EXPECT_EQ(rows_ended_early(synopsis, *runs), (std::vector<std::size_t>{0, 1}));
+}
+
 // The words of the text, parted at its spaces.
 std::vector<std::string> words_of(const std::string& text) {
     std::istringstream in(text);

@@ -807,15 +807,16 @@ double text_right_edge(const Paragraph& paragraph, std::span<const TextRun> runs
 namespace {
 
 // How wide the row's spaces are on average, in its size: what the spaces of its runs take
-// and the gaps between runs that stand apart, over the spaces they make. None where the
-// page does not tell what a run's spaces take, or the row has no space.
+// (a space that ends a run too, whose white is in the run's) and the gaps between runs
+// that stand apart, over the spaces they make. None where the page does not tell what a
+// run's spaces take, or the row has no space.
 std::optional<double> row_space(const std::vector<std::size_t>& row, std::span<const TextRun> runs) {
     double white = 0, spaces = 0, size = 0;
     const TextRun* previous = nullptr;
     for (std::size_t index : row) {
         if (index >= runs.size()) continue;
         const TextRun& r = runs[index];
-        const auto inside = std::ranges::count(base::trim_white_space(r.text), ' ');
+        const auto inside = std::ranges::count(r.text, ' ');
         if (inside > 0 && !(r.gaps > 0)) return std::nullopt;
         white += r.gaps;
         spaces += static_cast<double>(inside);
