@@ -581,15 +581,16 @@ EditResult<void> write_changed_cell(CellRowWriter& writer, std::span<const CellG
     const CellAlign align = entry ? CellAlign::Left : column.align;
     const double shift = align == CellAlign::Right ? -grown : align == CellAlign::Centre ? -grown / 2 : 0;
     // A cell at either end of the row grows outwards only as its column sets it (a cell
-    // flush right to the left, a centred one both ways), up to what stands beside the
-    // row on its line or the rule that closes its column there, or where neither does,
-    // across its column's width.
-    const bool grows_right = align == CellAlign::Centre, grows_left = align != CellAlign::Left;
+    // flush right to the left, a centred one both ways, one flush left to the right where
+    // a rule closes its column), up to what stands beside the row on its line or the rule
+    // that closes its column there, or where neither does, across its column's width.
     double rule_after = kNone, rule_before = -kNone;
     for (double wall : walls) {
         if (wall > right(end - 1)) rule_after = std::min(rule_after, wall);
         if (wall < left(w)) rule_before = std::max(rule_before, wall);
     }
+    const bool grows_right = align == CellAlign::Centre || (align == CellAlign::Left && std::isfinite(rule_after));
+    const bool grows_left = align != CellAlign::Left;
     const double bound_after = std::min(beside.right, rule_after), bound_before = std::max(beside.left, rule_before);
     double reach = end < words.size() ? left(end)
                    : room            ? std::max(*room, right(end - 1) + space)
