@@ -980,9 +980,10 @@ def ghostscript_manual_rewrite_checks(ztedit, manual, root):
     second row start where its second row started. A centred cell at the end of its row
     grows both ways up to a space short of its column's rules, a last cell set flush left
     (pp. 4, 11, 14, 18, 19) to the right up to a space short of the rule closing its
-    column, its start kept; a table cell grown into the
-    table's rule (a head cell on p. 12, a body cell on p. 14 begun in the string of the cell
-    before it) is refused with that reason."""
+    column, its start kept; p. 4's cells whose spaces Ghostscript narrowed under a word
+    gap ("[ Non-standard ]") are rewritten as their text parts their words; a table cell
+    grown into the table's rule (a head cell on p. 12, a body cell on p. 14 begun in the
+    string of the cell before it, a last cell set flush left) is refused with that reason."""
     page_man = groff_man_page(root)
     # ROW: the paragraph is START alone; a heading's title keeps its white after the
     # number, a row's words stay where they were.
@@ -1019,6 +1020,9 @@ def ghostscript_manual_rewrite_checks(ztedit, manual, root):
              (manual, 18, "WHATIS_CAT", "WHATIS_CAT", "WHATIS_CATS", "row"),
              (manual, 19, "index.bt", "index.bt", "index.bts", "row"),
              (manual, 4, "games", "games", "gamess", "row"),
+             # Cells whose spaces Ghostscript narrowed closer than a word gap ("[ Non-standard ]").
+             (manual, 4, "kernel routines [ Non-standard ]", "Non-standard", "nonstandard", "row"),
+             (manual, 4, "public [ obsolete ]", "obsolete", "outdated", "row"),
              (page_man, 4, "GNU coreutils online help", "translation", "spelling", None),
              (page_man, 4, "GNU coreutils online help", "bugs", "errors", None),
              (page_man, 4, "GNU coreutils online help", "online", "onlime", None))

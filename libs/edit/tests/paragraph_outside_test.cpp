@@ -2837,6 +2837,11 @@ TEST_F(ParagraphOutside, GroffManualsKeepTheRestOfThePageWhenAWordChanges) {
         {manual, 17, "STRAY_CAT", "STRAY_CAT", "STRAY_CATS", true, false, std::nullopt, 217.825},
         {manual, 18, "hash", "hash", "hashes", true, false, std::nullopt, 212.625},
         {manual, 3, "system administration commands", "commands", "commandos", true, false, std::nullopt, 424.925},
+        // Cells whose spaces Ghostscript narrowed by a negative word spacing, closer than a
+        // word gap ("[ Non-standard ]", 1.67 pt apart), their first letter drawn in the
+        // string of the section's number before them: read as the text parts them.
+        {manual, 3, "kernel routines [ Non-standard ]", "Non-standard", "nonstandard", true},
+        {manual, 3, "new [ obsolete ]", "obsolete", "outdated", true},
         {ls, 3, "GNU coreutils online help", "translation", "spelling", false},
         {ls, 3, "GNU coreutils online help", "bugs", "errors", false},
         {ls, 3, "GNU coreutils online help", "online", "onlime", false, true},

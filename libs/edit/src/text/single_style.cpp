@@ -14,6 +14,7 @@
 #include "zantorel/edit/indic.hpp"
 #include "zantorel/edit/text_fonts.hpp"
 #include "zantorel/fonts/standard_text.hpp"
+#include "zantorel/fonts/unicode_map.hpp"
 
 namespace zantorel::edit::detail {
 
@@ -641,6 +642,37 @@ EditResult<void> write_changed_cell(CellRowWriter& writer, std::span<const CellG
     return {};
 }
 
+// The row's words parted as the paragraph's text (`was`, its words) parts them, where the
+// white between two words is narrower than a word gap: Ghostscript narrows a row's
+// spaces by a negative word spacing, or places a string's next word by a move as narrow
+// (man-db's "[ Non-standard ]", 1.67 pt apart at 10 pt). Each word read from the glyphs
+// is parted only into words of the text whose letters spell it, in its cell; the words
+// as they were where the glyphs spell other letters.
+std::vector<CellWord> words_as_read(std::vector<CellWord> words, std::span<const CellGlyph> row,
+                                    std::span<const std::string> was) {
+    if (words.size() >= was.size()) return words;
+    std::vector<CellWord> out;
+    std::size_t k = 0;
+    for (const CellWord& word : words) {
+        std::size_t g = word.first;
+        std::u32string spelt;
+        const std::u32string whole = fonts::utf8_to_utf32(word.text);
+        while (spelt.size() < whole.size()) {
+            if (k >= was.size()) return words;
+            const std::u32string letters = fonts::utf8_to_utf32(was[k]);
+            const std::size_t first = g;
+            std::u32string part;
+            while (part.size() < letters.size() && g < word.end)
+                for (char32_t c : row[g++].glyph.text) part += c;
+            if (part != letters) return words;
+            out.push_back({was[k++], first, g, word.cell});
+            spelt += part;
+        }
+        if (g != word.end) return words;
+    }
+    return out;
+}
+
 // The blanks, left to right, that stand from `from` up to `to` along the row.
 std::span<const CellGlyph> blanks_between(std::span<const CellGlyph> blanks, double from, double to) {
     const auto x = [](const CellGlyph& g) { return g.glyph.origin.x; };
@@ -873,6 +905,7 @@ EditResult<std::optional<OperationList>> cell_row_operations(const SingleStyleIn
     std::vector<CellWord> words = leader_dots_apart(cell_words(row, std::max(in.source_runs.front()->size, 1.0)), row);
     contents_entry_cells(words, old_text);
     const std::vector<std::string> was = leader_dots_apart(words_of(old_text)), is = leader_dots_apart(words_of(in.text));
+    words = words_as_read(std::move(words), row, was);
     if ((words.back().cell == 0 && !in.lone_cell) || words.size() != was.size()) return std::nullopt;
     for (std::size_t i = 0; i < words.size(); ++i)
         if (words[i].text != was[i]) return std::nullopt;
