@@ -978,9 +978,12 @@ def ghostscript_manual_rewrite_checks(ztedit, manual, root):
     words before the change where they were; each heading's title starts as far after its
     number as it did (groff sets two spaces there); the item's text after its label and its
     second row start where its second row started. A centred cell at the end of its row
-    grows both ways up to a space short of its column's rules; a table cell grown into the
-    table's rule (a head cell on p. 12, a body cell on p. 14 begun in the string of the cell
-    before it) is refused with that reason."""
+    grows both ways up to a space short of its column's rules, a last cell set flush left
+    (pp. 4, 11, 14, 18, 19) to the right up to a space short of the rule closing its
+    column, its start kept; p. 4's cells whose spaces Ghostscript narrowed under a word
+    gap ("[ Non-standard ]") are rewritten as their text parts their words; a table cell
+    grown into the table's rule (a head cell on p. 12, a body cell on p. 14 begun in the
+    string of the cell before it, a last cell set flush left) is refused with that reason."""
     page_man = groff_man_page(root)
     # ROW: the paragraph is START alone; a heading's title keeps its white after the
     # number, a row's words stay where they were.
@@ -1010,6 +1013,16 @@ def ghostscript_manual_rewrite_checks(ztedit, manual, root):
              # stay where they were.
              (manual, 14, "gzip \u2212dc", "\u2212dc", "\u2212cd", "row"),
              (manual, 14, "compress \u2212dc", "compress", "zcat", "row"),
+             # Last cells set flush left, grown to the right short of their column's rule.
+             (manual, 14, "gzip \u2212dc", "gzip", "gunzip", "row"),
+             (manual, 14, "compress \u2212dc", "\u2212dc", "\u2212dcs", "row"),
+             (manual, 11, "Switzerland", "Switzerland", "Switzerlands", "row"),
+             (manual, 18, "WHATIS_CAT", "WHATIS_CAT", "WHATIS_CATS", "row"),
+             (manual, 19, "index.bt", "index.bt", "index.bts", "row"),
+             (manual, 4, "games", "games", "gamess", "row"),
+             # Cells whose spaces Ghostscript narrowed closer than a word gap ("[ Non-standard ]").
+             (manual, 4, "kernel routines [ Non-standard ]", "Non-standard", "nonstandard", "row"),
+             (manual, 4, "public [ obsolete ]", "obsolete", "outdated", "row"),
              (page_man, 4, "GNU coreutils online help", "translation", "spelling", None),
              (page_man, 4, "GNU coreutils online help", "bugs", "errors", None),
              (page_man, 4, "GNU coreutils online help", "online", "onlime", None))
@@ -1085,6 +1098,26 @@ def ghostscript_manual_rewrite_checks(ztedit, manual, root):
             os.path.join(root, "groff.pdf"), "--check")
     check(r.returncode != 0 and "wider than the cell has room for" in r.stderr,
           f"a body cell begun in the string before it grown past its rule is refused: {r.stdout}{r.stderr}")
+    # A last cell set flush left grows up to a space short of the rule closing its column
+    # (groff's rules at the x given), its start kept; past that it is refused.
+    for page, start, old, new, rule in ((14, "gzip \u2212dc", "gzip", "gunzip", 349.425),
+                                        (11, "Switzerland", "Switzerland", "Switzerlands", 224.825),
+                                        (19, "hash", "hash", "hashes", 212.625)):
+        cell = listed_paragraph(ztedit, manual, page, start)
+        what = f"man-db-manual.pdf p. {page} {start!r} grown"
+        seen = cell and rewritten_words(ztedit, manual, page, cell, cell["text"].replace(old, new, 1), out, what)
+        if seen:
+            box, before, after = seen
+            inside = lambda words: [w for w in words if box_holds((box[0], box[1], rule, box[3]), w)]
+            was, now = inside(before), inside(after)
+            check(was and now and abs(min(w[1] for w in now) - min(w[1] for w in was)) < 0.05
+                  and max(w[3] for w in now) < rule - 2,
+                  f"{what}: the cell reads {now}, it read {was}, its column's rule at {rule}")
+    number, text = paragraph_text(ztedit, manual, 14, "gzip \u2212dc")
+    r = run(ztedit, "rewrite", manual, "14", str(number), text.replace("\u2212dc", "\u2212dc \u2212\u2212stdout"),
+            os.path.join(root, "groff.pdf"), "--check")
+    check(r.returncode != 0 and "wider than the cell has room for" in r.stderr,
+          f"a last cell set flush left grown past its column's rule is refused: {r.stdout}{r.stderr}")
 
 # Entries of man-db's contents (p. 25), groff's leader dots run together without spaces:
 # the entry's start, the word changed in its title and the new one.

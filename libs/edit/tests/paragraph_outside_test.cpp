@@ -2853,6 +2853,9 @@ TEST_F(ParagraphOutside, GroffManualsKeepTheRestOfThePageWhenAWordChanges) {
         // column sets its cells on their centres, and the cell keeps its centre and stays
         // a space clear of them (else it keeps its left edge).
         std::optional<std::pair<double, double>> centred_between = std::nullopt;
+        // Where given, the x of the rule that closes the cell's column on its right: the
+        // cell, set flush left at the end of its row, grows up to a space short of it.
+        std::optional<double> rule_after = std::nullopt;
     };
     const Case cases[] = {
         {manual, 6, "2.2. Selecting a section type", "section", "sectoin", true},
@@ -2883,6 +2886,20 @@ TEST_F(ParagraphOutside, GroffManualsKeepTheRestOfThePageWhenAWordChanges) {
         // The head row's last cell, centred in its column, grows both ways up to a space
         // short of the rules either side (groff draws them at 365.225 and 403.825).
         {manual, 11, "ASCII", "ASCII", "ASCII7", true, false, std::pair{365.225, 403.825}},
+        // A last cell set flush left grows to the right up to a space short of the rule
+        // closing its column (groff's rules at the x given), its start kept: a cell of a
+        // string of its own, and one begun in the string of the cell before it.
+        {manual, 13, "gzip \u2212dc", "\u2212dc", "\u2212cdf", true, false, std::nullopt, 349.425},
+        {manual, 13, "compress \u2212dc", "\u2212dc", "\u2212dcs", true, false, std::nullopt, 349.425},
+        {manual, 10, "Canada", "Canada", "Canadian", true, false, std::nullopt, 224.825},
+        {manual, 17, "STRAY_CAT", "STRAY_CAT", "STRAY_CATS", true, false, std::nullopt, 217.825},
+        {manual, 18, "hash", "hash", "hashes", true, false, std::nullopt, 212.625},
+        {manual, 3, "system administration commands", "commands", "commandos", true, false, std::nullopt, 424.925},
+        // Cells whose spaces Ghostscript narrowed by a negative word spacing, closer than a
+        // word gap ("[ Non-standard ]", 1.67 pt apart), their first letter drawn in the
+        // string of the section's number before them: read as the text parts them.
+        {manual, 3, "kernel routines [ Non-standard ]", "Non-standard", "nonstandard", true},
+        {manual, 3, "new [ obsolete ]", "obsolete", "outdated", true},
         {ls, 3, "GNU coreutils online help", "translation", "spelling", false},
         {ls, 3, "GNU coreutils online help", "bugs", "errors", false},
         {ls, 3, "GNU coreutils online help", "online", "onlime", false, true},
@@ -2958,6 +2975,9 @@ TEST_F(ParagraphOutside, GroffManualsKeepTheRestOfThePageWhenAWordChanges) {
             };
             if (!c.centred_between) {
                 EXPECT_NEAR(left(got), left(was), 0.05);
+                if (c.rule_after) {
+                    EXPECT_LT(right(got), *c.rule_after - 2) << c.to << " reaches its column's rule";
+                }
             } else {
                 const auto [rule_left, rule_right] = *c.centred_between;
                 const auto now = std::ranges::find(got, c.to, &Word::text);

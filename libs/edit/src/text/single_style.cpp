@@ -14,6 +14,7 @@
 #include "zantorel/edit/indic.hpp"
 #include "zantorel/edit/text_fonts.hpp"
 #include "zantorel/fonts/standard_text.hpp"
+#include "zantorel/fonts/unicode_map.hpp"
 
 namespace zantorel::edit::detail {
 
@@ -585,15 +586,16 @@ EditResult<void> write_changed_cell(CellRowWriter& writer, std::span<const CellG
     const CellAlign align = entry ? CellAlign::Left : column.align;
     const double shift = align == CellAlign::Right ? -grown : align == CellAlign::Centre ? -grown / 2 : 0;
     // A cell at either end of the row grows outwards only as its column sets it (a cell
-    // flush left to the right, one flush right to the left, a centred one both ways), up
+    // flush right to the left, a centred one both ways, one flush left to the right), up
     // to what stands beside the row on its line or the rule that closes its column there,
-    // or where neither does, across its column's width.
-    const bool grows_right = align != CellAlign::Right, grows_left = align != CellAlign::Left;
+    // or where neither does, across its column's width (a cell flush left: as wide as the
+    // widest cell of its column that starts where it does).
     double rule_after = kNone, rule_before = -kNone;
     for (double wall : walls) {
         if (wall > right(end - 1)) rule_after = std::min(rule_after, wall);
         if (wall < left(w)) rule_before = std::max(rule_before, wall);
     }
+    const bool grows_right = align != CellAlign::Right, grows_left = align != CellAlign::Left;
     const double bound_after = std::min(beside.right, rule_after), bound_before = std::max(beside.left, rule_before);
     double reach = end < words.size() ? left(end)
                    : room            ? std::max(*room, right(end - 1) + space)
@@ -642,6 +644,37 @@ EditResult<void> write_changed_cell(CellRowWriter& writer, std::span<const CellG
         if (left(dot) >= reaches + parted)
             for (std::size_t g = words[dot].first; g < words[dot].end; ++g) writer.draw(row[g], row[g].glyph.origin.x);
     return {};
+}
+
+// The row's words parted as the paragraph's text (`was`, its words) parts them, where the
+// white between two words is narrower than a word gap: Ghostscript narrows a row's
+// spaces by a negative word spacing, or places a string's next word by a move as narrow
+// (man-db's "[ Non-standard ]", 1.67 pt apart at 10 pt). Each word read from the glyphs
+// is parted only into words of the text whose letters spell it, in its cell; the words
+// as they were where the glyphs spell other letters.
+std::vector<CellWord> words_as_read(std::vector<CellWord> words, std::span<const CellGlyph> row,
+                                    std::span<const std::string> was) {
+    if (words.size() >= was.size()) return words;
+    std::vector<CellWord> out;
+    std::size_t k = 0;
+    for (const CellWord& word : words) {
+        std::size_t g = word.first;
+        std::u32string spelt;
+        const std::u32string whole = fonts::utf8_to_utf32(word.text);
+        while (spelt.size() < whole.size()) {
+            if (k >= was.size()) return words;
+            const std::u32string letters = fonts::utf8_to_utf32(was[k]);
+            const std::size_t first = g;
+            std::u32string part;
+            while (part.size() < letters.size() && g < word.end)
+                for (char32_t c : row[g++].glyph.text) part += c;
+            if (part != letters) return words;
+            out.push_back({was[k++], first, g, word.cell});
+            spelt += part;
+        }
+        if (g != word.end) return words;
+    }
+    return out;
 }
 
 // The blanks, left to right, that stand from `from` up to `to` along the row.
@@ -876,6 +909,7 @@ EditResult<std::optional<OperationList>> cell_row_operations(const SingleStyleIn
     std::vector<CellWord> words = leader_dots_apart(cell_words(row, std::max(in.source_runs.front()->size, 1.0)), row);
     contents_entry_cells(words, old_text);
     const std::vector<std::string> was = leader_dots_apart(words_of(old_text)), is = leader_dots_apart(words_of(in.text));
+    words = words_as_read(std::move(words), row, was);
     if ((words.back().cell == 0 && !in.lone_cell) || words.size() != was.size()) return std::nullopt;
     for (std::size_t i = 0; i < words.size(); ++i)
         if (words[i].text != was[i]) return std::nullopt;

@@ -140,8 +140,10 @@ struct CellWordStyle {
 // sets its cells at their right edges or centres (by `others`, the cells of the page's
 // other rows) the changed cell keeps its right edge or centre instead, a cell at an end
 // of the row growing outwards up to `beside` (where the text beside the row on its line
-// ends before it and begins after it, infinite where there is none), or where nothing
-// stands there, to the widest of its column's cells set so. Fails when the new
+// ends before it and begins after it, infinite where there is none) or the wall that
+// closes its column, or where nothing stands there, to the widest of its column's cells
+// set so; a last cell set flush left grows to the right only where a wall closes its
+// column. Fails when the new
 // text changes words of two cells, when the words it changes mix faces or baselines,
 // when their face lacks a letter of the new words, or when the changed cell runs into
 // the next cell or into one of the `walls` (x of the vertical rulings across the row)
