@@ -3491,5 +3491,61 @@ TEST_F(ParagraphOutside, AWordOnABoxPaintedUnderItsRowStaysInFrontOfTheBoxWhenTh
     }
 }
 
+// A justified paragraph in a face without a space of its own (multicol's CMR10 subsets
+// draw none) set again takes the white its face's space has, not the white of a row
+// stretched to the column's edge: multicol p. 2, the middle column's "directions within
+// the columns…", whose last row of three single-word pieces shows no space in its face and
+// whose row above, "low a single column, i.e., using", is stretched to 5.4 pt a space
+// (the face's natural space is 3.3). Rewritten with a word of the same length changed, or
+// one shorter, it keeps its six rows: pdftotext -bbox reads its words in order on the
+// rows it had (a piece in another face a little off its row's line), the last on its last
+// row, nothing on a row below it; the page passes the check of every other glyph, and
+// qpdf finds the file sound.
+TEST_F(ParagraphOutside, AJustifiedParagraphInAFaceWithoutASpaceKeepsItsRowsWhenAWordChanges) {
+    const std::string multicol = "/usr/share/doc/texlive-doc/latex/tools/multicol.pdf";
+    constexpr std::string_view kStart = "directions within the columns.";
+    struct Case {
+        std::string_view from, to;
+    };
+    const Case cases[] = {{"in full", "in fall"}, {"redefined", "changed"}, {"a single", "a lone"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.to));
+        const std::optional<CheckedRewrite> rewritten =
+            checked_word_rewrite(dir, multicol, 1, kStart, c.from, c.to, "justified.pdf");
+        ASSERT_TRUE(rewritten) << "no paragraph of p. 2 starts " << kStart;
+        const Paragraph& paragraph = rewritten->before;
+        ASSERT_EQ(paragraph.rows.size(), 6u);
+        const double height = testing::page_height(testing::open_bytes(read_file(multicol)), 1);
+        const double top = height - paragraph.bbox.y1, bottom = height - paragraph.bbox.y0;
+        constexpr double kBelow = 7;  // into a seventh row, short of the heading under the column
+        const auto in_column = [&](const std::vector<Word>& page, double lowest) {
+            std::vector<Word> out;
+            std::ranges::copy_if(page, std::back_inserter(out), [&](const Word& w) {
+                return w.box.x0 > paragraph.bbox.x0 - 1 && w.box.x1 < paragraph.bbox.x1 + 1 && w.box.y1 > top &&
+                       w.box.y0 < lowest;
+            });
+            return out;
+        };
+        const std::vector<Word> was = in_column(poppler_words(multicol, 2), bottom);
+        const std::vector<Word> got = in_column(poppler_words(rewritten->edited, 2), bottom + kBelow);
+        std::vector<double> rows;
+        for (const Word& w : was)
+            if (rows.empty() || std::fabs(rows.back() - w.box.y1) > 1) rows.push_back(w.box.y1);
+        ASSERT_EQ(rows.size(), 6u);
+        std::string read, wanted;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            const Word& w = got[i];
+            EXPECT_TRUE(std::ranges::any_of(rows, [&](double y) { return std::fabs(y - w.box.y1) < 1; }))
+                << w.text << " on a row at " << w.box.y1;
+            const bool row_end = i + 1 == got.size() || std::fabs(got[i + 1].box.y1 - w.box.y1) > 1;
+            read += row_end && w.text.ends_with('-') ? w.text.substr(0, w.text.size() - 1) : w.text;
+        }
+        std::ranges::copy_if(rewritten->text, std::back_inserter(wanted), [](char ch) { return ch != ' '; });
+        EXPECT_EQ(read, wanted);
+        ASSERT_FALSE(got.empty());
+        EXPECT_NEAR(got.back().box.y1, rows.back(), 1) << got.back().text << " off the paragraph's last row";
+    }
+}
+
 }  // namespace
 }  // namespace zantorel::edit

@@ -194,25 +194,45 @@ std::optional<double> known_space_advance(const cos::Document& document, const c
 
 namespace {
 
-// The white the page gives a space of the font resource, text space per unit of size, as
-// the last of the runs in that font with spaces sets it; none where no run shows one.
-std::optional<double> set_space_advance(std::span<const TextRun> runs, std::string_view resource) {
+// The white a run of the font resource gives each of its spaces, text space per unit of
+// size; none where the run shows no space or its white is not a space's.
+std::optional<double> run_space_advance(const TextRun& run, std::string_view resource) {
     // Wider or narrower than any face's space, the white is not a space's (a gap the
     // page's program widened to part cells, or letters set close).
     constexpr double kNarrowest = 0.15, kWidest = 0.6;
-    for (const TextRun& run : std::views::reverse(runs)) {
-        if (run.resource != resource) continue;
-        const auto spaces = static_cast<double>(std::ranges::count(run.text, ' '));
-        const TextState& s = run.state;
-        const double across = run_horizontal_scale(run) * s.horizontal_scaling;
-        if (!(spaces > 0) || !(run.gaps > 0) || !(s.font_size > 0) || !(across > 0)) continue;
-        const double advance = (run.gaps / spaces / across - s.char_spacing - s.word_spacing) / s.font_size;
-        if (advance >= kNarrowest && advance <= kWidest) return advance;
-        return std::nullopt;
-    }
-    return std::nullopt;
+    if (run.resource != resource) return std::nullopt;
+    const auto spaces = static_cast<double>(std::ranges::count(run.text, ' '));
+    const TextState& s = run.state;
+    const double across = run_horizontal_scale(run) * s.horizontal_scaling;
+    if (!(spaces > 0) || !(run.gaps > 0) || !(s.font_size > 0) || !(across > 0)) return std::nullopt;
+    const double advance = (run.gaps / spaces / across - s.char_spacing - s.word_spacing) / s.font_size;
+    if (advance < kNarrowest || advance > kWidest) return std::nullopt;
+    return advance;
 }
 
+bool on_same_row(const TextRun& a, const TextRun& b) {
+    return std::fabs(a.baseline - b.baseline) < 0.5 * std::max(a.size, b.size);
+}
+
+// The white the page gives a space of the font resource, text space per unit of size, as
+// the runs in that font with spaces set it; none where no run shows one. A justified row's
+// white is stretched to its column's edge, so the paragraph's last row, which is not,
+// stands for the face's own space; where that row shows no space in the font, or shows
+// more white than the narrowest row's stretched as far as a row is (spaces after a
+// sentence's end, a last row that still fills the column), the narrowest white among the
+// rows does.
+std::optional<double> set_space_advance(std::span<const TextRun> runs, std::string_view resource) {
+    constexpr double kStretchedAtMost = 1.5;  // of the narrowest row's white
+    std::optional<double> narrowest, last_row;
+    for (const TextRun& run : runs) {
+        const std::optional<double> advance = run_space_advance(run, resource);
+        if (!advance) continue;
+        narrowest = std::min(narrowest.value_or(*advance), *advance);
+        if (on_same_row(run, runs.back())) last_row = *advance;
+    }
+    if (last_row && narrowest && *last_row <= kStretchedAtMost * *narrowest) return last_row;
+    return narrowest;
+}
 }  // namespace
 
 double written_space_advance(const cos::Document& document, const cos::Dictionary& font_dictionary,

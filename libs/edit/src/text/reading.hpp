@@ -23,11 +23,12 @@ std::optional<double> known_space_advance(const cos::Document& document, const c
 
 // The advance of a space in `font`, the font resource `resource` of the runs, text space
 // per unit of size, for a writer that sets the runs again: the font's own
-// (known_space_advance); for a font without one, the white the page gives a space as the
-// last of the runs in that resource with spaces sets it (a paragraph's last row, set at
-// its natural spacing where the rows above are stretched), where that is plainly not the
-// 0.33 of a size a space is otherwise taken to be (the wider white after a sentence's end
-// counts in it); else 0.33.
+// (known_space_advance); for a font without one, the white the page gives a space in the
+// runs of that resource, the runs in reading order (the paragraph's last row, set at its
+// natural spacing where the rows above are stretched, or the narrowest white among the
+// rows where that row shows none or more than a stretched row), where that is plainly not
+// the 0.33 of a size a space is otherwise taken to be (the wider white after a sentence's
+// end counts in it); else 0.33.
 double written_space_advance(const cos::Document& document, const cos::Dictionary& font_dictionary,
                              const fonts::PdfFont& font, std::span<const TextRun> runs, std::string_view resource);
 
