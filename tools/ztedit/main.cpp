@@ -586,7 +586,7 @@ int run_rewrite(const std::vector<std::string>& args) {
     if (auto problem = confirm_paragraph_font(*reread, *page, note, *style)) return fail("check: " + *problem);
     const std::u32string unread = zantorel::tools::unread_characters(args[1], *page + 1, old_text, text);
     const std::vector<bool> past = zantorel::tools::words_past_the_page(args[1], *page + 1, old.lines, old_text, text);
-    if (auto problem = zantorel::tools::outside_reading_problem(args[5], *page + 1, text, unread, past))
+    if (auto problem = zantorel::tools::outside_reading_problem(args[5], *page + 1, text, unread, past, args[1]))
         return fail("check: " + *problem);
     if (auto problem = rewrite_problem(args[1], args[5], *page + 1, old, text, placement_of(*style)))
         return fail("check: " + *problem);
@@ -861,7 +861,8 @@ int run_image(const std::vector<std::string>& args) {
 
 // Whether pdftotext reads the text on the page and pdftoppm draws each of its letters;
 // against the file the page was edited from, leaving out the characters of the text that
-// pdftotext reads nowhere on that file's page; and given the paragraph of that page the
+// pdftotext reads nowhere on that file's page and not asking a letter to draw that page
+// left unseen (white words on white paper); and given the paragraph of that page the
 // text was written for, leaving out the words it kept that were set past the page's edge
 // there (words_past_the_page), whether the rest of the page is as it was, a centred
 // paragraph's rows stay on its axis and a row of table cells keeps the cells the text
@@ -886,7 +887,8 @@ int run_check(const std::vector<std::string>& args) {
         if (paragraphs && *para < paragraphs->size()) old_text = (*paragraphs)[*para].text;
         past = zantorel::tools::words_past_the_page(args[5], *page + 1, old.lines, old_text, args[3]);
     }
-    if (auto problem = zantorel::tools::outside_reading_problem(args[1], *page + 1, args[3], unread, past))
+    if (auto problem = zantorel::tools::outside_reading_problem(args[1], *page + 1, args[3], unread, past,
+                                                                against ? args[5] : std::string()))
         return fail("check: " + *problem);
     if (para) {
         if (auto problem = rewrite_problem(args[5], args[1], *page + 1, old, args[3], Placement::Kept))
