@@ -33,7 +33,10 @@
   the picture's ink in the old box is left beside the new, shorter text.
 - `check` passes untouched pages of a dozen TeX documents, each with its longest line
   as pdftotext reads it (grey text with a thin en dash among them), and fails the page
-  of rotating.pdf whose LaTeX logo lost its raised A.
+  of rotating.pdf whose LaTeX logo lost its raised A. Comments listings sets in white on
+  its white page (pp. 6, 24) pass a check against the page itself and a rewrite of their
+  paragraph with --check, while that row's black letters painted white, or its "/" lost,
+  fail the check against the original.
 - Rewrites of one word of a paragraph of TeX pages with logos, superscripts and
   footnote marks, justified rows, three columns and text turned on its page, and of a
   scan on a page turned by /Rotate 270 that ztocr read (its words read in paragraphs of
