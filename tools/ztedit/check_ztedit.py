@@ -167,6 +167,9 @@ UNTOUCHED = (("latex/hvfloat/paper-default2s2c.pdf", 2), ("latex/graphics/rotati
              ("bibtex/base/btxdoc.pdf", 1), ("generic/xypic/xyguide.pdf", 1), ("generic/pgf/pgfmanual.pdf", 32),
              ("latex/tools/array.pdf", 1), ("latex/base/usrguide.pdf", 2), ("latex/tools/longtable.pdf", 1),
              ("latex/amsmath/amsldoc.pdf", 3))
+# Paragraphs ending in a word TeX broke at the column's foot ("box reg-"), with words
+# broken at its rows' ends inside ("individ-/ual").
+BROKEN_AT_END = (("latex/tools/multicol.pdf", 7, "The macro \\balance@columns"),)
 LISTINGS = TEXDOC + "latex/listings/listings.pdf"
 # Paragraphs of listings whose comments its author set in white on the white page (a
 # style's example that hides them): a page, the paragraph's opening, a word of it changed,
@@ -361,6 +364,11 @@ def untouched_checks(ztedit, root):
     check(r.returncode == 0, f"check of rotating's LaTeX logo: {r.stdout}{r.stderr}")
     r = run(ztedit, "check", without_logo_a(root), "2", "passes through LATEX)")
     check(r.returncode != 0 and "pdftotext does not read" in r.stderr, f"check of the lost A: {r.stdout}{r.stderr}")
+    for name, page, start in BROKEN_AT_END:
+        number, text = paragraph_text(ztedit, TEXDOC + name, page, start)
+        r = run(ztedit, "check", TEXDOC + name, str(page), text)
+        check(text.endswith("-") and r.returncode == 0 and "check: ok" in r.stdout,
+              f"check of {name} p. {page} paragraph {number} {text[-60:]!r}: {r.stdout}{r.stderr}")
     unseen_text_checks(ztedit, root)
 
 

@@ -765,6 +765,11 @@ std::vector<WantedLetter> wanted_letters(std::string_view text, std::u32string_v
             out.push_back({c, unread.find(c) != std::u32string_view::npos ? Need::AnyOrNone
                               : may_go_unread(unread_words, i)             ? Need::ReadOrNot
                                                                            : Need::Read});
+    // A text that ends in a word TeX broke, going on in the next column ("box reg-"), ends
+    // in a hyphen the reading without row hyphens joins to the word's rest.
+    const auto letter = [](char32_t c) { return c < 128 && std::isalpha(static_cast<int>(c)) != 0; };
+    if (out.size() >= 2 && out.back().c == U'-' && out.back().need == Need::Read && letter(out[out.size() - 2].c))
+        out.back().need = Need::ReadOrNot;
     return out;
 }
 
