@@ -33,7 +33,10 @@
   the picture's ink in the old box is left beside the new, shorter text.
 - `check` passes untouched pages of a dozen TeX documents, each with its longest line
   as pdftotext reads it (grey text with a thin en dash among them), and fails the page
-  of rotating.pdf whose LaTeX logo lost its raised A.
+  of rotating.pdf whose LaTeX logo lost its raised A. Comments listings sets in white on
+  its white page (pp. 6, 24) pass a check against the page itself and a rewrite of their
+  paragraph with --check, while that row's black letters painted white, or its "/" lost,
+  fail the check against the original.
 - Rewrites of one word of a paragraph of TeX pages with logos, superscripts and
   footnote marks, justified rows, three columns and text turned on its page, and of a
   scan on a page turned by /Rotate 270 that ztocr read (its words read in paragraphs of
@@ -166,6 +169,16 @@ UNTOUCHED = (("latex/hvfloat/paper-default2s2c.pdf", 2), ("latex/graphics/rotati
              ("bibtex/base/btxdoc.pdf", 1), ("generic/xypic/xyguide.pdf", 1), ("generic/pgf/pgfmanual.pdf", 32),
              ("latex/tools/array.pdf", 1), ("latex/base/usrguide.pdf", 2), ("latex/tools/longtable.pdf", 1),
              ("latex/amsmath/amsldoc.pdf", 3))
+# Paragraphs ending in a word TeX broke at the column's foot ("box reg-"), with words
+# broken at its rows' ends inside ("individ-/ual").
+BROKEN_AT_END = (("latex/tools/multicol.pdf", 7, "The macro \\balance@columns"),)
+LISTINGS = TEXDOC + "latex/listings/listings.pdf"
+# Paragraphs of listings whose comments its author set in white on the white page (a
+# style's example that hides them): a page, the paragraph's opening, a word of it changed,
+# and a word of the new text that pdftoppm draws (none where the paragraph is all white).
+UNSEEN = ((24, "a s i n g l e /∗ comment ∗/", ("comment", "remark"), "a"),
+          (24, "a s i n g l e /∗ comment ∗/", ("s i n g l e", "d o u b l e"), "d"),
+          (6, "{ do nothing }", ("nothing", "something"), None))
 # Pages and the paragraph rewritten on each (the one holding the words): the LaTeX logo
 # (rotating, usrguide), footnote marks (array, longtable), justified rows with the TeX
 # logo's lowered E (etex_man), a column of three (multicol), text turned on its page
@@ -353,6 +366,71 @@ def untouched_checks(ztedit, root):
     check(r.returncode == 0, f"check of rotating's LaTeX logo: {r.stdout}{r.stderr}")
     r = run(ztedit, "check", without_logo_a(root), "2", "passes through LATEX)")
     check(r.returncode != 0 and "pdftotext does not read" in r.stderr, f"check of the lost A: {r.stdout}{r.stderr}")
+    for name, page, start in BROKEN_AT_END:
+        number, text = paragraph_text(ztedit, TEXDOC + name, page, start)
+        r = run(ztedit, "check", TEXDOC + name, str(page), text)
+        check(text.endswith("-") and r.returncode == 0 and "check: ok" in r.stdout,
+              f"check of {name} p. {page} paragraph {number} {text[-60:]!r}: {r.stdout}{r.stderr}")
+    unseen_text_checks(ztedit, root)
+
+
+def unseen_text_checks(ztedit, root):
+    """Text the page sets in white on white paper (listings pp. 6, 24) need not draw after
+    a rewrite or a check against the page it came from, where it drew nothing before; the
+    new black words of its line draw, and letters that drew before and are lost or
+    painted white after still fail the check."""
+    for page, start, (old, new), shown in UNSEEN:
+        number, text = paragraph_text(ztedit, LISTINGS, page, start)
+        r = run(ztedit, "check", LISTINGS, str(page), text, "--against", LISTINGS, str(number))
+        check(r.returncode == 0 and "check: ok" in r.stdout, f"check of listings p. {page} {text!r}: {r.stdout}{r.stderr}")
+        out = os.path.join(root, f"unseen_{page}_{new.split()[0]}.pdf")
+        changed = text.replace(old, new)
+        r = run(ztedit, "rewrite", LISTINGS, str(page), str(number), changed, out, "--check")
+        check(r.returncode == 0 and "check: ok" in r.stdout, f"rewrite of listings p. {page} {changed!r}: {r.stdout}{r.stderr}")
+        if r.returncode != 0:
+            continue
+        check(run("qpdf", "--check", out).returncode == 0, f"qpdf --check of listings p. {page} {changed!r}")
+        read = " ".join(run("pdftotext", "-f", str(page), "-l", str(page), out, "-").stdout.split())
+        check(new.replace(" ", "") in read.replace(" ", ""), f"pdftotext of listings p. {page} {changed!r}: {read[:300]!r}")
+        if shown:
+            # The row's first word, as pdftotext reads it at the top of the row (702 pt down).
+            first = [w for w in page_words(out, page) if w[0].startswith(shown) and abs(w[2] - 702) < 2 and w[1] < 170]
+            check(first and dark_pixels(out, page, first[0][1:], root) > 5,
+                  f"pdftoppm draws the row's first word {first} of listings p. {page} {changed!r}")
+        if page == 24 and new == "remark":
+            for fault, problem in ((b"white", 'pdftoppm draws no "a"'), (b"lost", "pdftotext does not read")):
+                faulty = with_row_fault(out, root, fault)
+                r = run(ztedit, "check", faulty, str(page), changed, "--against", LISTINGS, str(number))
+                check(r.returncode != 0 and problem in r.stderr, f"check of the row with its {fault} letters: {r.stdout}{r.stderr}")
+
+
+def with_row_fault(pdf, root, fault):
+    """The rewrite of listings p. 24's row "a s i n g l e /∗ remark ∗/" with a fault: its
+    black letters painted white (b"white"), or its opening "/" not drawn (b"lost")."""
+    qdf = os.path.join(root, "row_qdf.pdf")
+    subprocess.run(["qpdf", "--qdf", "--object-streams=disable", pdf, qdf], check=True)
+    with open(qdf, "rb") as f:
+        lines = f.read().split(b"\n")
+    row = [i for i, line in enumerate(lines) if line.startswith(b"[(a) -330")]
+    check(row, "the rewritten row is drawn as expected")
+    at = row[0] if row else 0
+    if fault == b"white":
+        colour = [i for i in range(at - 1, max(0, at - 10), -1) if lines[i] == b"0 g"]
+        check(colour, "the rewritten row's colour is set as expected")
+        for i in colour[:1]:
+            lines[i] = b"1 g"
+    else:
+        slash = [i for i in range(at, min(len(lines), at + 12)) if lines[i] == b"(/) Tj"]
+        check(slash, "the rewritten row's slash is drawn as expected")
+        for i in slash[:1]:
+            lines[i] = b"() Tj"
+    edited = os.path.join(root, f"row_{fault.decode()}_qdf.pdf")
+    with open(edited, "wb") as f:
+        f.write(b"\n".join(lines))
+    out = os.path.join(root, f"row_{fault.decode()}.pdf")
+    with open(out, "wb") as f:
+        subprocess.run(["fix-qdf", edited], stdout=f, check=True)
+    return out
 
 
 def page_words(pdf, page):

@@ -704,7 +704,7 @@ int run_rewrite(const std::vector<std::string>& args) {
     const std::u32string unread = zantorel::tools::unread_characters(before, *page + 1, old_text, text);
     const std::vector<bool> past =
         zantorel::tools::words_past_the_page(before, *page + 1, read_old.lines, old_text, text);
-    if (auto problem = zantorel::tools::outside_reading_problem(after, *page + 1, text, unread, past))
+    if (auto problem = zantorel::tools::outside_reading_problem(after, *page + 1, text, unread, past, before))
         return fail("check: " + *problem);
     if (auto problem = rewrite_problem(before, after, *page + 1, read_old, text, placement_of(*style)))
         return fail("check: " + *problem);
@@ -981,7 +981,8 @@ int run_image(const std::vector<std::string>& args) {
 
 // Whether pdftotext reads the text on the page and pdftoppm draws each of its letters;
 // against the file the page was edited from, leaving out the characters of the text that
-// pdftotext reads nowhere on that file's page; and given the paragraph of that page the
+// pdftotext reads nowhere on that file's page and not asking a letter to draw that page
+// left unseen (white words on white paper); and given the paragraph of that page the
 // text was written for, leaving out the words it kept that were set past the page's edge
 // there (words_past_the_page), whether the rest of the page is as it was, a centred
 // paragraph's rows stay on its axis and a row of table cells keeps the cells the text
@@ -1009,7 +1010,8 @@ int run_check(const std::vector<std::string>& args) {
     }
     const std::u32string unread =
         against ? zantorel::tools::unread_characters(files.before(), *page + 1, args[3], args[3]) : std::u32string();
-    if (auto problem = zantorel::tools::outside_reading_problem(files.after(), *page + 1, args[3], unread, past))
+    if (auto problem = zantorel::tools::outside_reading_problem(files.after(), *page + 1, args[3], unread, past,
+                                                                against ? files.before() : std::string()))
         return fail("check: " + *problem);
     if (para) {
         if (auto problem = rewrite_problem(files.before(), files.after(), *page + 1, old, args[3], Placement::Kept))

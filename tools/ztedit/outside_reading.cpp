@@ -242,10 +242,29 @@ std::string shown_letter(char32_t c) {
     return out + code;
 }
 
+// What the page an edit was made from leaves unseen: its render, and the letters it sets
+// that the render does not show (text in the colour of the paper).
+struct UnseenBefore {
+    Grey image;
+    std::vector<PlacedLetter> letters;
+};
+
+// Whether the page before the edit hid a letter like this one: on its line it set letters
+// of its colour without drawing them, and it drew nothing in its box either. A letter that
+// drew before, or one on a line the page showed whole, is not excused.
+bool unseen_before(const UnseenBefore* before, const PlacedLetter& letter) {
+    if (!before || drawn(before->image, letter)) return false;
+    const double middle = (letter.y0 + letter.y1) / 2;
+    return std::ranges::any_of(before->letters, [&](const PlacedLetter& hidden) {
+        return hidden.grey == letter.grey && hidden.y0 <= middle && middle <= hidden.y1;
+    });
+}
+
 // The first of the letters that is not drawn, when the text's letters stand in a row
-// in mutool's reading; none when all are drawn at one place where they stand.
+// in mutool's reading; none when all are drawn at one place where they stand, or where
+// the page before the edit left them as unseen.
 std::optional<std::string> undrawn_letter(const std::vector<PlacedLetter>& placed, const std::u32string& wanted,
-                                          const Grey& image) {
+                                          const Grey& image, const UnseenBefore* before = nullptr) {
     std::optional<std::string> first_problem;
     const auto matches_at = [&](std::size_t at) {
         for (std::size_t i = 0; i < wanted.size(); ++i)
@@ -260,7 +279,7 @@ std::optional<std::string> undrawn_letter(const std::vector<PlacedLetter>& place
             // the f and i after the first f of an ffi.
             std::size_t drawn_by = at + i;
             while (drawn_by > at && !(placed[drawn_by].x1 - placed[drawn_by].x0 > 0)) --drawn_by;
-            if (!drawn(image, placed[drawn_by]))
+            if (!drawn(image, placed[drawn_by]) && !unseen_before(before, placed[drawn_by]))
                 problem = "pdftoppm draws no " + shown_letter(wanted[i]);
         }
         if (!problem) return std::nullopt;
@@ -746,6 +765,11 @@ std::vector<WantedLetter> wanted_letters(std::string_view text, std::u32string_v
             out.push_back({c, unread.find(c) != std::u32string_view::npos ? Need::AnyOrNone
                               : may_go_unread(unread_words, i)             ? Need::ReadOrNot
                                                                            : Need::Read});
+    // A text that ends in a word TeX broke, going on in the next column ("box reg-"), ends
+    // in a hyphen the reading without row hyphens joins to the word's rest.
+    const auto letter = [](char32_t c) { return c < 128 && std::isalpha(static_cast<int>(c)) != 0; };
+    if (out.size() >= 2 && out.back().c == U'-' && out.back().need == Need::Read && letter(out[out.size() - 2].c))
+        out.back().need = Need::ReadOrNot;
     return out;
 }
 
@@ -776,8 +800,40 @@ bool reads(std::u32string_view read, std::span<const WantedLetter> letters) {
 
 }  // namespace
 
+namespace {
+
+// The page's text in its render: mutool's letters and pdftoppm's grey image.
+struct RenderedPage {
+    std::vector<PlacedLetter> letters;
+    Grey image;
+};
+
+constexpr double kDpi = 144;
+
+std::expected<RenderedPage, std::string> rendered_page(const std::string& pdf, const std::string& number) {
+    const std::optional<std::string> xml = tool_output({"mutool", "draw", "-q", "-F", "stext", "-o", "-", pdf, number});
+    if (!xml) return std::unexpected("mutool could not read the page");
+    const std::optional<std::string> pgm =
+        tool_output({"pdftoppm", "-gray", "-r", "144", "-f", number, "-l", number, "-singlefile", pdf});
+    std::optional<Grey> image = pgm ? grey_image(*pgm, kDpi) : std::nullopt;
+    if (!image) return std::unexpected("pdftoppm could not draw the page");
+    return RenderedPage{mutool_letters(*xml), std::move(*image)};
+}
+
+// The letters the page sets that its render does not show.
+UnseenBefore unseen_on(RenderedPage page) {
+    UnseenBefore out;
+    for (const PlacedLetter& letter : page.letters)
+        if (letter.x1 - letter.x0 > 0 && !drawn(page.image, letter)) out.letters.push_back(letter);
+    out.image = std::move(page.image);
+    return out;
+}
+
+}  // namespace
+
 std::optional<std::string> outside_reading_problem(const std::string& pdf, std::uint64_t page, std::string_view text,
-                                                   std::u32string_view unread, const std::vector<bool>& unread_words) {
+                                                   std::u32string_view unread, const std::vector<bool>& unread_words,
+                                                   const std::string& original) {
     const std::u32string letters = letters_of(base::decode_utf8(text));
     const std::u32string wanted = without(letters, unread);
     if (wanted.empty()) return std::nullopt;
@@ -794,21 +850,26 @@ std::optional<std::string> outside_reading_problem(const std::string& pdf, std::
             read_somehow = read_somehow || reads(without(letters_of(base::decode_utf8(reading)), unread), asked);
     }
     if (!read_somehow) return "pdftotext does not read the text on the page";
-    const std::optional<std::string> xml = tool_output({"mutool", "draw", "-q", "-F", "stext", "-o", "-", pdf, number});
-    if (!xml) return "mutool could not read the page";
-    constexpr double kDpi = 144;
-    const std::optional<std::string> pgm =
-        tool_output({"pdftoppm", "-gray", "-r", "144", "-f", number, "-l", number, "-singlefile", pdf});
-    const std::optional<Grey> image = pgm ? grey_image(*pgm, kDpi) : std::nullopt;
-    if (!image) return "pdftoppm could not draw the page";
+    auto rendered = rendered_page(pdf, number);
+    if (!rendered) return rendered.error();
+    std::optional<UnseenBefore> before;
+    if (!original.empty()) {
+        auto was = rendered_page(original, number);
+        if (!was) return was.error() + " it was edited from";
+        before = unseen_on(std::move(*was));
+    }
+    const UnseenBefore* hidden = before ? &*before : nullptr;
+    const Grey* image = &rendered->image;
     // mutool reads right-to-left text as it is drawn, from the left.
-    std::vector<PlacedLetter> placed = mutool_letters(*xml);
+    std::vector<PlacedLetter>& placed = rendered->letters;
     std::erase_if(placed, [&](const PlacedLetter& l) { return unread.find(l.c) != std::u32string_view::npos; });
-    std::optional<std::string> problem = undrawn_letter(placed, wanted, *image);
+    std::optional<std::string> problem = undrawn_letter(placed, wanted, *image, hidden);
     if (problem) {
         const std::u32string drawn_order(wanted.rbegin(), wanted.rend());
-        if (std::optional<std::string> reversed = undrawn_letter(placed, drawn_order, *image); !reversed) return reversed;
-        if (std::optional<std::string> broken = undrawn_letter(without_row_hyphens(placed), wanted, *image); !broken)
+        if (std::optional<std::string> reversed = undrawn_letter(placed, drawn_order, *image, hidden); !reversed)
+            return reversed;
+        if (std::optional<std::string> broken = undrawn_letter(without_row_hyphens(placed), wanted, *image, hidden);
+            !broken)
             return broken;
     }
     if (problem && problem->starts_with("mutool")) {

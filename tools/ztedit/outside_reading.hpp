@@ -19,10 +19,14 @@ namespace zantorel::tools {
 // reads it and every letter of it is drawn. The `unread` characters are left out of
 // the text and of the readings. A word of the text (counted as split at white space)
 // that `unread_words` marks may go unread, wholly or in part: a word set past the edge of
-// the page, where no reader finds it.
+// the page, where no reader finds it. Given the file the page was edited from
+// (`original`), a letter need not be drawn where that page drew nothing either and set
+// text in the letter's colour on its line that its render does not show (white words on
+// white paper): the edit keeps them as unseen as the page had them.
 std::optional<std::string> outside_reading_problem(const std::string& pdf, std::uint64_t page, std::string_view text,
                                                    std::u32string_view unread = {},
-                                                   const std::vector<bool>& unread_words = {});
+                                                   const std::vector<bool>& unread_words = {},
+                                                   const std::string& original = {});
 
 // The characters of a paragraph's old text that pdftotext reads nowhere on the page
 // (1-based) of the file it was made from, and that its new text holds no more often: a
