@@ -2257,7 +2257,8 @@ HYPHEN_BREAK_ROWS = (("latex/unicode-math/unicode-math.pdf", 12, "\u2018Literal\
                      ("latex/unicode-math/unicode-math.pdf", 12, "\u2018Literal\u2019", "this behaviour.", "this behavior."),
                      ("latex/graphics/rotating.pdf", 2, "Sideways figures", "always take", "always fill"),
                      ("latex/memoir/memman.pdf", 30, "The Comprehensive TeX", "invaluable", "invariable"),
-                     ("bibtex/base/btxdoc.pdf", 4, "and if you", "which is what", "which is all"))
+                     ("bibtex/base/btxdoc.pdf", 4, "and if you", "which is what", "which is all"),
+                     ("latex/tools/multicol.pdf", 2, "The 1.7 release", "are typeset", "are written"))
 
 # Rows of justified paragraphs with a word changed for one, longer or shorter, that still
 # fits its row: the rows under it keep the breaks TeX chose (filled greedily, the next row
@@ -2265,6 +2266,41 @@ HYPHEN_BREAK_ROWS = (("latex/unicode-math/unicode-math.pdf", 12, "\u2018Literal\
 PAGE_BREAK_ROWS = (("latex/tools/multicol.pdf", 2, "The 1.7 release", "release", "version"),
                    ("latex/graphics/rotating.pdf", 2, "Note that the package", "Note that", "Notice that"),
                    ("latex/memoir/memman.pdf", 30, "LaTeX is", "such works", "such books"))
+
+
+# Compounds TeX broke at a row's end at a hyphen of their own (multicol p. 2's "right-"
+# over "to-left."), a word before them changed so that their row is set again, and the
+# compound as it reads whole.
+COMPOUND_BREAKS = (("latex/tools/multicol.pdf", 2, "The 1.7 release", "adds", "brings", "right-to-left."),)
+
+
+def compound_break_checks(ztedit, root):
+    """A compound of COMPOUND_BREAKS reads with its hyphen in `ztedit paragraphs`; set
+    again with the word before it changed it passes --check and pdftotext -bbox reads it
+    with its hyphen, whole or broken there ("right-" then "to-left."); a rewrite that drops
+    the hyphen fails `ztedit check` of the text with it."""
+    for name, page, start, old, new, compound in COMPOUND_BREAKS:
+        pdf = TEXDOC + name
+        what = f"{name} p. {page} {compound!r}"
+        paragraph = listed_paragraph(ztedit, pdf, page, start)
+        if not paragraph:
+            continue
+        check(compound in paragraph["text"], f"{what}: the paragraph reads {paragraph['text'][:120]!r}")
+        text = paragraph["text"].replace(old, new, 1)
+        out = os.path.join(root, "compound_break.pdf")
+        found = rewritten_words(ztedit, pdf, page, paragraph, text, out, what)
+        if not found:
+            continue
+        words = [w[0] for w in found[2]]
+        head, tail = compound.split("-", 1)
+        broken = any(a == head + "-" and b == tail for a, b in zip(words, words[1:]))
+        check(compound in words or broken, f"{what}: pdftotext reads {[w for w in words if head in w or tail in w]}")
+        dropped = os.path.join(root, "compound_dropped.pdf")
+        r = run(ztedit, "rewrite", pdf, str(page), str(paragraph["paragraph"]), text.replace(compound, head + tail, 1),
+                dropped)
+        check(r.returncode == 0, f"{what}: the rewrite without the hyphen failed: {r.stderr}")
+        r = run(ztedit, "check", dropped, str(page), text, "--against", pdf, str(paragraph["paragraph"]))
+        check(r.returncode != 0, f"{what}: the check passes a rewrite that dropped the hyphen: {r.stdout}{r.stderr}")
 
 
 def hyphen_break_checks(ztedit, root):
@@ -3301,6 +3337,7 @@ def main():
     margin_row_checks(ztedit, root)
     kept_rows_checks(ztedit, root)
     hyphen_break_checks(ztedit, root)
+    compound_break_checks(ztedit, root)
     under_logo_checks(ztedit, root)
     row_hyphen_checks(ztedit, root)
     footnote_checks(ztedit, root)

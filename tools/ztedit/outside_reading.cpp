@@ -716,31 +716,54 @@ std::u32string unread_characters(const std::string& before, std::uint64_t page, 
 
 namespace {
 
+bool ascii_letter(char32_t c) { return c < 128 && std::isalpha(static_cast<int>(c)) != 0; }
+
+// Whether the text holds the word around a hyphen that ends a line with the hyphen: the
+// letters `before` it on its line and `after` it on the next, joined by a hyphen ("d-"
+// over "direction", "right-" over "to-left"), a hyphen of the text's own.
+bool text_keeps_hyphen(std::string_view text, std::string_view before, std::string_view after) {
+    return text.find(std::string(before) + "-" + std::string(after)) != std::string_view::npos;
+}
+
 // The reading without the hyphens that end a line inside a word going on at the next
-// line's start in a small letter: TeX's breaks, which a rewrite keeps where the page had them.
-std::string without_row_hyphens(std::string_view read) {
+// line's start in a small letter: TeX's breaks, which a rewrite keeps where the page had
+// them. A hyphen the text holds there stays.
+std::string without_row_hyphens(std::string_view read, std::string_view text) {
     std::string out;
     for (std::size_t i = 0; i < read.size(); ++i) {
         const bool breaks = read[i] == '-' && i > 0 && std::isalpha(static_cast<unsigned char>(read[i - 1])) &&
                             i + 2 < read.size() && read[i + 1] == '\n' &&
                             std::islower(static_cast<unsigned char>(read[i + 2]));
-        if (!breaks) out += read[i];
+        if (breaks) {
+            std::size_t start = i, end = i + 2;
+            while (start > 0 && std::isalpha(static_cast<unsigned char>(read[start - 1]))) --start;
+            while (end < read.size() && std::isalpha(static_cast<unsigned char>(read[end]))) ++end;
+            if (!text_keeps_hyphen(text, read.substr(start, i - start), read.substr(i + 2, end - i - 2))) continue;
+        }
+        out += read[i];
     }
     return out;
 }
 
 // The letters without those hyphens (without_row_hyphens): a hyphen ending a line, the
 // next letter lower on the page and further left, a small letter, after a letter.
-std::vector<PlacedLetter> without_row_hyphens(std::span<const PlacedLetter> placed) {
+std::vector<PlacedLetter> without_row_hyphens(std::span<const PlacedLetter> placed, std::string_view text) {
     std::vector<PlacedLetter> out;
     for (std::size_t k = 0; k < placed.size(); ++k) {
         const PlacedLetter& l = placed[k];
-        const auto letter = [](char32_t c) { return c < 128 && std::isalpha(static_cast<int>(c)) != 0; };
         const auto small = [](char32_t c) { return c < 128 && std::islower(static_cast<int>(c)) != 0; };
-        const bool breaks = l.c == U'-' && k > 0 && k + 1 < placed.size() && letter(placed[k - 1].c) &&
+        const bool breaks = l.c == U'-' && k > 0 && k + 1 < placed.size() && ascii_letter(placed[k - 1].c) &&
                             small(placed[k + 1].c) && placed[k + 1].x0 < l.x0 &&
                             placed[k + 1].y0 >= l.y1 - 0.5 * (l.y1 - l.y0);
-        if (!breaks) out.push_back(l);
+        if (breaks) {
+            std::string before, after;
+            for (std::size_t b = k; b > 0 && ascii_letter(placed[b - 1].c); --b)
+                before.insert(before.begin(), static_cast<char>(placed[b - 1].c));
+            for (std::size_t a = k + 1; a < placed.size() && ascii_letter(placed[a].c); ++a)
+                after += static_cast<char>(placed[a].c);
+            if (!text_keeps_hyphen(text, before, after)) continue;
+        }
+        out.push_back(l);
     }
     return out;
 }
@@ -846,7 +869,7 @@ std::optional<std::string> outside_reading_problem(const std::string& pdf, std::
     for (const char* order : {"-layout", "-raw", "-nopgbrk"}) {
         const std::optional<std::string> read = tool_output({"pdftotext", order, "-f", number, "-l", number, pdf, "-"});
         if (!read) return "pdftotext could not read the page";
-        for (const std::string& reading : {*read, without_row_hyphens(*read)})
+        for (const std::string& reading : {*read, without_row_hyphens(*read, text)})
             read_somehow = read_somehow || reads(without(letters_of(base::decode_utf8(reading)), unread), asked);
     }
     if (!read_somehow) return "pdftotext does not read the text on the page";
@@ -868,7 +891,7 @@ std::optional<std::string> outside_reading_problem(const std::string& pdf, std::
         const std::u32string drawn_order(wanted.rbegin(), wanted.rend());
         if (std::optional<std::string> reversed = undrawn_letter(placed, drawn_order, *image, hidden); !reversed)
             return reversed;
-        if (std::optional<std::string> broken = undrawn_letter(without_row_hyphens(placed), wanted, *image, hidden);
+        if (std::optional<std::string> broken = undrawn_letter(without_row_hyphens(placed, text), wanted, *image, hidden);
             !broken)
             return broken;
     }

@@ -2404,6 +2404,59 @@ TEST_F(ParagraphOutside, AWordTeXBrokeWithAHyphenStaysBrokenOnItsRowsWhenAWordBe
     }
 }
 
+// Compounds TeX broke at a row's end at a hyphen of their own: multicol p. 2's "right-"
+// over "to-left.", the word going on with a hyphen of its own after the break, is read
+// "right-to-left."; pgfmanual p. 43's "x-" over "or y-direction" ("x- or", which only the
+// language tells from "xor") still reads "x-or". With a word before multicol's changed,
+// the rewrite draws the hyphen: on the rows the page broke it on where the change still
+// fits ("release" → "version"), whole where its row is set again ("adds" → "brings");
+// pdftotext -bbox reads those words and nowhere "rightto-left.", and qpdf finds the file
+// sound. (The hyphen was read as one TeX put in, dropped from the text and from the
+// rewritten row: "rightto-left.")
+TEST_F(ParagraphOutside, ACompoundTeXBrokeAtItsOwnHyphenKeepsTheHyphen) {
+    const std::string multicol = "/usr/share/doc/texlive-doc/latex/tools/multicol.pdf";
+    ASSERT_TRUE(std::filesystem::exists(multicol) && std::filesystem::exists(kPgfManual)) << "texlive documentation missing";
+    struct Reading {
+        std::string file;
+        std::uint64_t page;
+        std::string_view start, holds;
+    };
+    const Reading readings[] = {
+        {multicol, 1, "The 1.7 release", "languages that are typeset right-to-left. For those"},
+        {kPgfManual, 42, "The most useful transformations", "scaling only in the x-or y-direction"},
+    };
+    for (const Reading& r : readings) {
+        SCOPED_TRACE(r.holds);
+        const cos::Document doc = testing::open_bytes(read_file(r.file));
+        const std::string text = paragraphs_of(doc, r.page).at(paragraph_starting(doc, r.page, r.start)).text;
+        EXPECT_NE(text.find(r.holds), std::string::npos) << text;
+    }
+    struct Change {
+        std::string_view from, to;
+        std::vector<std::string> words;  // pdftotext -bbox's words in a row from the compound's row
+    };
+    const Change changes[] = {
+        {"release", "version", {"typeset", "right-", "to-left.", "For"}},
+        {"adds", "brings", {"typeset", "right-to-left.", "For"}},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(std::string(c.to));
+        cos::Document doc = testing::open_bytes(read_file(multicol));
+        ASSERT_TRUE(rewrite_words(doc, 1, "The 1.7 release", c.from, c.to));
+        const std::string edited = testing::save_to(dir, doc, "compound.pdf");
+        const testing::Run sound = run("qpdf --check '" + edited + "'");
+        EXPECT_EQ(sound.status, 0) << sound.output;
+        std::vector<std::string> read;
+        std::string all;
+        for (const Word& w : poppler_words(edited, 2)) {
+            read.push_back(w.text);
+            all += w.text + " ";
+        }
+        EXPECT_FALSE(std::ranges::search(read, c.words).empty()) << all;
+        EXPECT_EQ(std::ranges::find(read, "rightto-left."), read.end());
+    }
+}
+
 // Justified TeX paragraphs with one word changed for one that still fits its row, longer
 // or shorter: multicol p. 2's narrow column (eleven rows, "layout" → "format" and three
 // more, and a five-row paragraph), rotating p. 2, memman p. 30 and metalogo p. 2 (Sabon,

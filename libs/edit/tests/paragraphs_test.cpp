@@ -125,7 +125,8 @@ TEST(DetectParagraphs, AHyphenAtTheEndOfARowJoinsTheWord) {
 
 
 // A hyphen ending a row stays where it is the word's own: in a logo, alone, after a
-// single letter, in a word with a hyphen of its own before it, where the page holds the
+// single letter, in a word with a hyphen of its own before it or after the break (a
+// compound, which TeX breaks only at its hyphens), where the page holds the
 // compound with it, and in a typewriter face, which TeX does not break, unless the page
 // holds the word without it or the word is a command's name (letters only). Elsewhere
 // it joins the word again.
@@ -148,6 +149,8 @@ TEST(DetectParagraphs, AHyphenAtTheEndOfARowStaysWhereItIsTheWordsOwn) {
              Case{"for improve-", "ments are wanted", "", "for improvements are wanted"},
              Case{"the ability of eINI-", "TEX to choose", "For eINITEX there is", "the ability of eINITEX to choose"},
              Case{"reads from left-to-", "right in rows", "", "reads from left-to-right in rows"},
+             Case{"that are typeset right-", "to-left. For those", "", "that are typeset right-to-left. For those"},
+             Case{"redefine the last-", "line-number entry.", "", "redefine the last-line-number entry."},
              Case{"ordered in sub-", "encodings of", "and all sub-encodings with", "ordered in sub-encodings of"},
              Case{"ordered in sub-", "encodings of", "and all subencodings with", "ordered in subencodings of"},
              Case{"or active-", "frac=normalsize,", "", "or active-frac=normalsize,", kTypewriter},

@@ -1387,15 +1387,22 @@ enum class RowHyphen {
     StandsAlone,  // a word of its own after a space: it stays, a space follows
 };
 
+// Whether the word opening the next row goes on, after its first `end` letters, with a
+// hyphen of its own and another letter ("to-left" after "right-").
+bool goes_on_as_a_compound(std::u32string_view next_word, std::size_t end) {
+    return end + 1 < next_word.size() && next_word[end] == U'-' &&
+           u_isalpha(static_cast<UChar32>(next_word[end + 1]));
+}
+
 // TeX breaks a word at a hyphen of its own at the end of a row only with two letters or
 // more before it and a small letter after it, and never inside a logo ("TEX-", "BibTEX-":
 // a capital after the first letter). Where the word joined without the hyphen stands
 // elsewhere on the page (`words`), the hyphen broke it whatever its letters; where only
 // the compound with it does ("active-frac"), it is the word's. A word with a hyphen of
-// its own before ("left-to-") breaks only at its hyphens, and a command's name ("\wide-")
-// holds none. Nor does TeX break a word in a typewriter face (`typewriter`: the row's
-// last run is in one) unless a document asks it to, so there the hyphen is the word's
-// when the page says nothing else.
+// its own before ("left-to-") or after ("right-" over "to-left") breaks only at its
+// hyphens, and a command's name ("\wide-") holds none. Nor does TeX break a word in a
+// typewriter face (`typewriter`: the row's last run is in one) unless a document asks it
+// to, so there the hyphen is the word's when the page says nothing else.
 RowHyphen row_hyphen(std::string_view text, std::string_view next_row, bool typewriter,
                      const std::unordered_set<std::u32string>& words) {
     const std::u32string before = base::decode_utf8(text.substr(text.find_last_of(' ') + 1));
@@ -1403,13 +1410,13 @@ RowHyphen row_hyphen(std::string_view text, std::string_view next_row, bool type
     std::size_t start = before.size() - 1;
     while (start > 0 && u_isalpha(static_cast<UChar32>(before[start - 1]))) --start;
     const std::u32string letters = before.substr(start, before.size() - 1 - start);
-    std::u32string after;
-    for (char32_t c : base::decode_utf8(next_row.substr(0, next_row.find(' ')))) {
-        if (!u_isalpha(static_cast<UChar32>(c))) break;
-        after.push_back(c);
-    }
+    const std::u32string next_word = base::decode_utf8(next_row.substr(0, next_row.find(' ')));
+    std::size_t end = 0;
+    while (end < next_word.size() && u_isalpha(static_cast<UChar32>(next_word[end]))) ++end;
+    const std::u32string after = next_word.substr(0, end);
     if (letters.empty() || after.empty()) return RowHyphen::OfTheWord;
     if (start > 0 && before[start - 1] == U'-') return RowHyphen::OfTheWord;
+    if (goes_on_as_a_compound(next_word, end)) return RowHyphen::OfTheWord;
     if (words.contains(letters + after)) return RowHyphen::BreaksAWord;
     if (words.contains(letters + U'-' + after)) return RowHyphen::OfTheWord;
     const std::u32string_view opening = std::u32string_view(before).substr(0, start);

@@ -288,9 +288,9 @@ std::string with_row_breaks_kept(const Paragraph& paragraph, std::string_view ne
                                  std::span<const std::size_t> ended,
                                  BreaksKept kept = BreaksKept::WithTheTextAround);
 
-// A word the page broke over two of the paragraph's rows with a hyphen its text drops,
-// as the new text keeps it: `at`, the byte of the new text where the word's second piece
-// begins, and `row`, the row its first piece ends (with the hyphen).
+// A word the page broke over two of the paragraph's rows with a hyphen, one its text drops
+// or one of its own, as the new text keeps it: `at`, the byte of the new text where the
+// word's second piece begins, and `row`, the row its first piece ends (with the hyphen).
 struct HyphenBreak {
     std::size_t at = 0;
     std::size_t row = 0;

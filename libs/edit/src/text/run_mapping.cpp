@@ -856,8 +856,8 @@ std::vector<HyphenBreak> hyphen_breaks_kept(const Paragraph& paragraph, std::str
     std::vector<HyphenBreak> out;
     if (new_text.size() > kMaxMappedTextBytes || paragraph.text.size() > kMaxMappedTextBytes) return out;
     // Where each row after the first begins in the text, when the row before it ends in a
-    // hyphen the text dropped: the text then goes on there from a letter, neither a space
-    // nor the hyphen kept.
+    // hyphen inside a word: the text then goes on there with no space, after the hyphen
+    // it kept (a compound's own, "right-" over "to-left") or from a letter (one it dropped).
     std::vector<std::pair<std::size_t, std::size_t>> broken;  // (byte of the text, row)
     std::size_t feed = paragraph.raw_text.find('\n');
     for (std::size_t r = 1; r < paragraph.rows.size() && feed != std::string::npos;
@@ -866,8 +866,7 @@ std::vector<HyphenBreak> hyphen_breaks_kept(const Paragraph& paragraph, std::str
         const auto range = std::ranges::find(paragraph.ranges, paragraph.rows[r].front(), &TextRunRange::run);
         if (range == paragraph.ranges.end()) continue;
         const std::size_t at = range->start;
-        if (at == 0 || at >= paragraph.text.size() || paragraph.text[at - 1] == ' ' || paragraph.text[at - 1] == '-')
-            continue;
+        if (at == 0 || at >= paragraph.text.size() || paragraph.text[at - 1] == ' ') continue;
         broken.emplace_back(at, r - 1);
     }
     if (broken.empty()) return out;

@@ -315,6 +315,7 @@ private:
     void find_hyphen_breaks();
     void find_page_breaks();
     std::optional<GlyphItem> hyphen_before(std::size_t item) const;
+    void end_piece_with_hyphen(std::vector<GlyphItem>& piece, std::size_t item) const;
     // How lines are broken: each as full as its room allows, or at the page's own breaks
     // where the lines take the rows those breaks ended (see break_lines).
     enum class Filling : std::uint8_t { Greedy, AtThePagesBreaks };
@@ -1369,6 +1370,13 @@ std::optional<GlyphItem> StyledWriter::hyphen_before(std::size_t item) const {
     return GlyphItem{before.run, U'-', before.resource, 0, 0};
 }
 
+// Ends the first piece of a word broken before item `item` with its hyphen: the hyphen
+// put in (hyphen_before), unless the piece ends in a hyphen of the text's own, as a
+// compound broken at its hyphen does ("right-" over "to-left").
+void StyledWriter::end_piece_with_hyphen(std::vector<GlyphItem>& piece, std::size_t item) const {
+    if (items_[item - 1].c != U'-') piece.push_back(*hyphen_before(item));
+}
+
 // The item of word [i, j), `whole` wide after line `fill` with `room`, where the line
 // breaks it with a hyphen as the page broke it: where its first piece and the hyphen fit
 // the room, and either the whole word does not, or the line takes the row the page broke
@@ -1388,7 +1396,7 @@ EditResult<std::optional<std::size_t>> StyledWriter::hyphen_break_in(std::size_t
     if (!(t + whole > room) && !closed_up && !at_page_break) return std::nullopt;
     std::vector<GlyphItem> piece(items_.begin() + static_cast<std::ptrdiff_t>(i),
                                  items_.begin() + static_cast<std::ptrdiff_t>(found->first));
-    piece.push_back(*hyphen_before(found->first));
+    end_piece_with_hyphen(piece, found->first);
     auto width = measure_glyph_items(advance_context(), *shaper_, piece);
     if (!width) return std::unexpected(width.error());
     if (!(t + *width <= room)) return std::nullopt;
@@ -1453,7 +1461,7 @@ EditResult<void> StyledWriter::fill_lines(Filling filling) {
             if (*broken) {
                 line.insert(line.end(), items_.begin() + static_cast<std::ptrdiff_t>(i),
                             items_.begin() + static_cast<std::ptrdiff_t>(**broken));
-                line.push_back(*hyphen_before(**broken));
+                end_piece_with_hyphen(line, **broken);
                 end_line(false);
                 i = **broken;
                 continue;
