@@ -891,7 +891,8 @@ std::optional<std::string> outside_reading_problem(const std::string& pdf, std::
         const std::u32string drawn_order(wanted.rbegin(), wanted.rend());
         if (std::optional<std::string> reversed = undrawn_letter(placed, drawn_order, *image, hidden); !reversed)
             return reversed;
-        if (std::optional<std::string> broken = undrawn_letter(without_row_hyphens(placed, text), wanted, *image, hidden);
+        if (std::optional<std::string> broken =
+                undrawn_letter(without_row_hyphens(placed, text), wanted, *image, hidden);
             !broken)
             return broken;
     }
