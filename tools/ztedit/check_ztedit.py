@@ -1362,6 +1362,31 @@ HEADING_ROW_REWRITES = (
 )
 
 
+def rewritten_one_row(ztedit, root, pdf, page, change, refusal, name, what):
+    """The paragraph of the page that reads START, one row, rewritten with --check with
+    OLD replaced by NEW (CHANGE: start, old, new) into NAME: its new text and
+    rewritten_words' box and words before and after. None where it does not read as one
+    row, where the rewrite fails, or where it is to be refused (REFUSAL): then it must be,
+    with that reason, no file written."""
+    start, old, new = change
+    listed = json.loads(run(ztedit, "paragraphs", pdf, str(page), "--json").stdout)
+    found = [p for p in listed if p["text"] == start]
+    check(found and len(found[0]["rows"]) == 1, f"{what}: it reads as one row: {found}")
+    if not found:
+        return None
+    text = start.replace(old, new, 1)
+    out = os.path.join(root, name)
+    if os.path.exists(out):
+        os.remove(out)
+    if refusal:
+        r = run(ztedit, "rewrite", pdf, str(page), str(found[0]["paragraph"]), text, out, "--check")
+        check(r.returncode != 0 and refusal in r.stderr and not os.path.exists(out),
+              f"{what} is refused with the reason, no file written: {r.stdout}{r.stderr}")
+        return None
+    words = rewritten_words(ztedit, pdf, page, found[0], text, out, what)
+    return (text, words) if words else None
+
+
 def heading_row_checks(ztedit, manual, root):
     """A numbered heading of one row made longer runs on along its row as far as its
     column's right edge (HEADING_ROW_REWRITES): man-db's "5.1. GROFF" (its title a 9-point
@@ -1375,24 +1400,10 @@ def heading_row_checks(ztedit, manual, root):
     for pdf, page, start, old, new, edge, refusal in HEADING_ROW_REWRITES:
         pdf = manual if pdf == "man-db" else pdf
         what = f"{os.path.basename(pdf)} p. {page} {start!r} with {new!r}"
-        listed = json.loads(run(ztedit, "paragraphs", pdf, str(page), "--json").stdout)
-        found = [p for p in listed if p["text"] == start]
-        check(found and len(found[0]["rows"]) == 1, f"{what}: the heading reads as one row: {found}")
-        if not found:
+        done = rewritten_one_row(ztedit, root, pdf, page, (start, old, new), refusal, "heading_row.pdf", what)
+        if not done:
             continue
-        text = start.replace(old, new, 1)
-        out = os.path.join(root, "heading_row.pdf")
-        if os.path.exists(out):
-            os.remove(out)
-        if refusal:
-            r = run(ztedit, "rewrite", pdf, str(page), str(found[0]["paragraph"]), text, out, "--check")
-            check(r.returncode != 0 and refusal in r.stderr and not os.path.exists(out),
-                  f"{what} is refused with the reason, no file written: {r.stdout}{r.stderr}")
-            continue
-        words = rewritten_words(ztedit, pdf, page, found[0], text, out, what)
-        if not words:
-            continue
-        box, before, after = words
+        text, (box, before, after) = done
 
         def row(page_words):
             return sorted((w for w in page_words if abs(w[2] - box[1]) < 2 and box[0] - 0.5 <= w[1] < edge),
@@ -1436,24 +1447,10 @@ def flush_right_head_checks(ztedit, root):
     is refused with that reason, no file written."""
     for pdf, page, start, old, new, left, refusal in FLUSH_RIGHT_HEAD_REWRITES:
         what = f"{os.path.basename(pdf)} p. {page} {start!r} with {new!r}"
-        listed = json.loads(run(ztedit, "paragraphs", pdf, str(page), "--json").stdout)
-        found = [p for p in listed if p["text"] == start]
-        check(found and len(found[0]["rows"]) == 1, f"{what}: the head reads as one row: {found}")
-        if not found:
+        done = rewritten_one_row(ztedit, root, pdf, page, (start, old, new), refusal, "flush_right_head.pdf", what)
+        if not done:
             continue
-        text = start.replace(old, new, 1)
-        out = os.path.join(root, "flush_right_head.pdf")
-        if os.path.exists(out):
-            os.remove(out)
-        if refusal:
-            r = run(ztedit, "rewrite", pdf, str(page), str(found[0]["paragraph"]), text, out, "--check")
-            check(r.returncode != 0 and refusal in r.stderr and not os.path.exists(out),
-                  f"{what} is refused with the reason, no file written: {r.stdout}{r.stderr}")
-            continue
-        words = rewritten_words(ztedit, pdf, page, found[0], text, out, what)
-        if not words:
-            continue
-        box, before, after = words
+        text, (box, before, after) = done
 
         def row(page_words):
             return sorted((w for w in page_words if abs(w[2] - box[1]) < 2 and w[1] >= left), key=lambda w: w[1])

@@ -2687,7 +2687,10 @@ std::optional<CheckedRewrite> checked_word_rewrite(const TempDir& dir, const std
     cos::Document doc = testing::open_bytes(read_file(file));
     const std::uint64_t index = paragraph_starting(doc, page, start);
     const std::vector<Paragraph> paragraphs = paragraphs_of(doc, page);
-    if (index >= paragraphs.size()) return std::nullopt;
+    if (index >= paragraphs.size()) {
+        ADD_FAILURE() << "no paragraph of page " << page + 1 << " starts " << start;
+        return std::nullopt;
+    }
     CheckedRewrite out{paragraphs[index], paragraphs[index].text, {}};
     out.text.replace(out.text.find(from), from.size(), to);
     const auto checked = rewrite_paragraph_checked(doc, page, index, out.text, {});
@@ -3252,6 +3255,19 @@ std::vector<Word> heading_row(const std::vector<Word>& page, double top, double 
     return row;
 }
 
+// Rewrites the paragraph of the page that starts `start`, its `from` replaced by `to`, and
+// expects the rewrite refused with a reason holding `refusal`.
+void expect_word_rewrite_refused(const std::string& file, std::uint64_t page, std::string_view start,
+                                 std::string_view from, std::string_view to, std::string_view refusal) {
+    cos::Document doc = testing::open_bytes(read_file(file));
+    const std::uint64_t index = paragraph_starting(doc, page, start);
+    std::string text = paragraphs_of(doc, page).at(index).text;
+    text.replace(text.find(from), from.size(), to);
+    const auto refused = rewrite_paragraph_checked(doc, page, index, text, {});
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().message().find(refusal), std::string::npos) << refused.error().message();
+}
+
 // TeX's headings set their number a quad or more apart from the title, and its list
 // labels ("1.") an en space: each rewritten with a word of its title changed keeps the
 // white after the number (pdftotext -bbox reads the number and the title's first word
@@ -3390,13 +3406,7 @@ TEST_F(ParagraphOutside, AOneRowHeadingMadeLongerRunsOnToItsColumnsEdgeOrIsRefus
         SCOPED_TRACE(c.file + " " + std::string(c.to));
         const int number = static_cast<int>(c.page) + 1;
         if (c.refusal) {
-            cos::Document doc = testing::open_bytes(read_file(c.file));
-            const std::uint64_t index = paragraph_starting(doc, c.page, c.start);
-            std::string text = paragraphs_of(doc, c.page).at(index).text;
-            text.replace(text.find(c.from), c.from.size(), c.to);
-            const auto refused = rewrite_paragraph_checked(doc, c.page, index, text, {});
-            ASSERT_FALSE(refused);
-            EXPECT_NE(refused.error().message().find(c.refusal), std::string::npos) << refused.error().message();
+            expect_word_rewrite_refused(c.file, c.page, c.start, c.from, c.to, c.refusal);
             continue;
         }
         const std::optional<CheckedRewrite> rewritten =
@@ -3469,13 +3479,7 @@ TEST_F(ParagraphOutside, ARunningHeadSetFlushRightGrowsLeftwardsOrIsRefused) {
         SCOPED_TRACE(c.file + " " + std::string(c.to));
         const int number = static_cast<int>(c.page) + 1;
         if (c.refusal) {
-            cos::Document doc = testing::open_bytes(read_file(c.file));
-            const std::uint64_t index = paragraph_starting(doc, c.page, c.start);
-            std::string text = paragraphs_of(doc, c.page).at(index).text;
-            text.replace(text.find(c.from), c.from.size(), c.to);
-            const auto refused = rewrite_paragraph_checked(doc, c.page, index, text, {});
-            ASSERT_FALSE(refused);
-            EXPECT_NE(refused.error().message().find(c.refusal), std::string::npos) << refused.error().message();
+            expect_word_rewrite_refused(c.file, c.page, c.start, c.from, c.to, c.refusal);
             continue;
         }
         const std::optional<CheckedRewrite> rewritten =
