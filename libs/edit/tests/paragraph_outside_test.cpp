@@ -1740,6 +1740,67 @@ TEST_F(ParagraphOutside, LettersTheSubsetHoldsOnlyInALigatureAreDrawnWithIt) {
     }
 }
 
+// listings p. 26 thanks "Bjørn Ådlandsvik" in CMSS8, which has no Å: TeX draws its ring
+// by a show of its own, raised 1.335 pt over the A the next show draws from the same
+// place. The paragraph reads "Ådlandsvik" as pdftotext does, and a rewrite of another word
+// of it, or of that word, keeps the ring over its capital: pdftotext reads the word with
+// its Å where it stood, mutool puts the ring over the A's start as high over its
+// baseline as the page did, pdftoppm draws them, and qpdf finds the file sound.
+TEST_F(ParagraphOutside, ARingTeXDrawsOverACapitalByAShowOfItsOwnReadsWithItAndStaysOverItInARewrite) {
+    const std::string listings = "/usr/share/doc/texlive-doc/latex/listings/listings.pdf";
+    ASSERT_TRUE(std::filesystem::exists(listings)) << "texlive documentation missing";
+    constexpr int kPage = 26;
+    const std::string ring = "\u02DA";
+    // The ring and the A mutool reads on the page: how far the ring starts from the A and
+    // stands above the A's baseline.
+    const auto ring_over_a = [&](const std::string& pdf) -> std::optional<std::pair<double, double>> {
+        const std::vector<testing::PlacedLetter> letters =
+            testing::letters_of_text(testing::mupdf_letters(pdf, kPage), ring + "Adlandsvik");
+        if (letters.size() < 2) return std::nullopt;
+        return std::pair{letters[0].x0 - letters[1].x0, letters[1].y1 - letters[0].y1};
+    };
+    // pdftotext gives the A and a combining ring; composed, the Å.
+    const auto word_at = [](const std::vector<Word>& words, std::string_view text) {
+        return std::ranges::find_if(words, [&](const Word& w) { return composed(w.text) == text; });
+    };
+    const std::vector<Word> original = poppler_words(listings, kPage);
+    const auto original_word = word_at(original, "\u00C5dlandsvik,");
+    ASSERT_NE(original_word, original.end()) << "pdftotext does not read \u00C5dlandsvik,";
+    const auto original_ring = ring_over_a(listings);
+    ASSERT_TRUE(original_ring) << "mutool reads no ring over the A";
+    EXPECT_GT(original_ring->second, 1);
+
+    struct Case {
+        std::string_view from, to, word;
+    };
+    const Case cases[] = {
+        {"Omair-Inam", "Omair-Imam", "\u00C5dlandsvik,"},
+        {"\u00C5dlandsvik,", "\u00C5dlandsviks,", "\u00C5dlandsviks,"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.to));
+        cos::Document doc = testing::open_bytes(read_file(listings));
+        ASSERT_EQ(paragraph_holding(doc, kPage - 1, "Bj\u00F8rn \u00C5dlandsvik, Omair-Inam").second,
+                  "Nasser M. Abbasi, ");
+        ASSERT_TRUE(rewrite_words(doc, kPage - 1, "Nasser M. Abbasi", c.from, c.to));
+        const std::string edited = testing::save_to(dir, doc, "ring.pdf");
+        const testing::Run check = run("qpdf --check '" + edited + "'");
+        EXPECT_EQ(check.status, 0) << check.output;
+        const std::vector<Word> words = poppler_words(edited, kPage);
+        const auto word = word_at(words, c.word);
+        ASSERT_NE(word, words.end()) << "pdftotext does not read " << c.word;
+        EXPECT_NEAR(word->box.x0, original_word->box.x0, 0.2);
+        EXPECT_NEAR(word->box.y1, original_word->box.y1, 0.01);
+        const auto drawn_ring = ring_over_a(edited);
+        ASSERT_TRUE(drawn_ring) << "mutool reads no ring over the A";
+        EXPECT_NEAR(drawn_ring->first, original_ring->first, 0.05);
+        EXPECT_NEAR(drawn_ring->second, original_ring->second, 0.05);
+        std::string drawn = std::string(c.word);
+        drawn.replace(0, std::string_view("\u00C5").size(), ring + "A");
+        EXPECT_EQ(testing::undrawn_letters(dir, edited, kPage, drawn), std::vector<std::string>{});
+    }
+}
+
 // xyguide p. 2's diagram holds a paragraph that is only a bullet, in CMSY10, a font with
 // no letters. Words written after it are drawn in the page's running text face, CMR10, as
 // mutool reads them, with the bullet where it was: pdffonts lists the page's fonts as

@@ -106,6 +106,72 @@ TEST(SourceFont, AccentedLettersItLacksDrawnAsTeXDrawsThem) {
     EXPECT_EQ(w.text[1].text, "\u00ED");
 }
 
+// A font as TeX's older ones, capitals and accents but no accented capitals: the
+// diaeresis (A, 333 units), the ring (D, 500), U and A (Z) 500 units wide, b, e, r; its
+// descriptor gives the capitals' height 683 and the x-height 431, as CMR10's does.
+std::string capitals_font(std::string_view descriptor) {
+    std::string widths;
+    for (int code = 65; code <= 117; ++code) widths += code == 65 || code == 114 ? "333 " : "500 ";
+    return "<< /Type /Font /Subtype /Type1 /BaseFont /CMR10 /FirstChar 65 /LastChar 117 /Widths [" + widths +
+           "] /Encoding << /Differences [65 /dieresis 68 /ring 85 /U 90 /A 98 /b 101 /e 114 /r] >> /FontDescriptor " +
+           std::string(descriptor) + " >>";
+}
+constexpr const char* kUprightHeights =
+    "<< /Type /FontDescriptor /FontName /CMR10 /Flags 4 /ItalicAngle 0 /Ascent 694 /Descent -194 /CapHeight 683 "
+    "/XHeight 431 /StemV 69 /FontBBox [-40 -250 1009 750] >>";
+
+TEST(SourceFont, AccentsOverCapitalsItLacksAreRaisedAsTeXRaisesThem) {
+    std::string italic_heights = kUprightHeights;
+    italic_heights.replace(italic_heights.find("/ItalicAngle 0"), 14, "/ItalicAngle -14");
+    const cos::Document doc = open_pdf({{"<< /Type /Catalog >>"}, {capitals_font("3 0 R")}, {kUprightHeights},
+                                        {capitals_font("5 0 R")}, {italic_heights}, {capitals_font("7 0 R")},
+                                        {"<< /Type /FontDescriptor /FontName /CMR10 /Flags 4 /ItalicAngle 0 >>"}});
+    const fonts::PdfFont font = font_of(doc, 2);
+    // The diaeresis centred over U, 2.52 pt (683 - 431 units at 10 pt) up, by a show of
+    // its own; then back to the letter's start, at the shows' own rise again. The ring of
+    // Å as wide as the A, two thirds as high.
+    const auto shown = [&](std::string_view text, double rise) {
+        const auto shows = encode_in_source_font(font, text, 10, 0.25, 0, 0, rise);
+        return shows ? written(*shows) : shows.error().message();
+    };
+    EXPECT_EQ(shown("\u00DCber", 0), "[-83.5] TJ\n2.52 Ts\n(A) Tj\n0 Ts\n[416.5 (Uber)] TJ\n");
+    EXPECT_EQ(shown("b\u00C5", 1), "[(b)] TJ\n2.6884 Ts\n(D) Tj\n1 Ts\n[500 (Z)] TJ\n");
+    EXPECT_TRUE(source_font_can_show(font, "\u00DCber \u00C5"));
+    EXPECT_NEAR(text_width(font, "\u00DCber", 10, 0.25, 0, 0), 5 + 5 + 5 + 3.33, 1e-9);
+    // An italic face would need the accent moved along its slant, and a face without the
+    // heights gives no raise: neither writes the capital so.
+    EXPECT_FALSE(source_font_can_show(font_of(doc, 4), "\u00DC"));
+    EXPECT_FALSE(source_font_can_show(font_of(doc, 6), "\u00C5"));
+
+    // Read back, an accent drawn by a show of its own over the letter the next show begins
+    // with, raised or on its baseline, is the accented letter: as written above, as TeX
+    // sets Å (the ring moved up by the line matrix, the A drawn from the same place), and
+    // a ring that begins the line, whose run stands on the A's baseline. An accent beside
+    // its letter, or under its baseline, stays a character of its own.
+    struct Case {
+        const char* name;
+        std::string content;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"as written", "[-83.5] TJ 2.52 Ts (A) Tj 0 Ts [416.5 (Uber)] TJ", "\u00DCber"},
+        {"as TeX sets it", "(be) Tj 20 1.6884 Td (D) Tj 0 -1.6884 Td (Zb) Tj", "be \u00C5b"},
+        {"beginning the line", "0 1.6884 Td (D) Tj 0 -1.6884 Td (Zb) Tj", "\u00C5b"},
+        {"beside its letter", "(D) Tj 5 0 Td (Zb) Tj", "\u02DAAb"},
+        {"under the letter's baseline", "(D) Tj 0 2 Td (Zb) Tj", "\u02DAAb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string content = "BT /F3 10 Tf 100 700 Td " + c.content + " ET";
+        const cos::Document page =
+            open_pdf(testing::text_page({content}, "/F3 7 0 R", {{capitals_font("8 0 R")}, {kUprightHeights}}));
+        const std::vector<TextRun> runs = testing::runs_of(page);
+        ASSERT_EQ(runs.size(), 1u) << runs.size() << " runs";
+        EXPECT_EQ(runs[0].text, c.text);
+        EXPECT_NEAR(runs[0].baseline, 700, 1e-9);
+    }
+}
+
 TEST(SourceFont, SizesFamiliesAndTheFallbackTests) {
     const auto ops = content::parse_content(std::string_view("/F1 12 Tf q /F1 9 Tf Q (x) Tj /F2 /x Tf (y) Tj")).operations;
     EXPECT_EQ(last_font_size_before(ops, 5), 9);

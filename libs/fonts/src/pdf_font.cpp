@@ -136,6 +136,14 @@ void read_descriptor_metrics(const Reader& r, const Dictionary& descriptor, bool
         double d = r.number(descriptor, "Descent").value_or(0.0) / 1000.0;
         font.descent = d < -0.05 ? std::max(d, -0.6) : -0.25;
     }
+    // A Type 3 font's descriptor counts in its own glyph space; the heights are kept for
+    // the others only, and only where they make sense (a capital above the x-height).
+    if (type3) return;
+    const auto cap = r.number(descriptor, "CapHeight"), x = r.number(descriptor, "XHeight");
+    if (cap && x && *x > 0 && *cap > *x && *cap < 1500) {
+        font.cap_height = *cap / 1000.0;
+        font.x_height = *x / 1000.0;
+    }
 }
 
 // Embedded Type 1 and CFF programs past this size are not read for their glyphs.

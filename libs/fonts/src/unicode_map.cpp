@@ -341,6 +341,15 @@ std::optional<LetterAndAccent> letter_and_accent(char32_t accented) {
     return std::nullopt;
 }
 
+std::optional<LetterAndAccent> capital_and_accent(char32_t accented) {
+    if (accented < 0xC0 || accented > 0x24F) return std::nullopt;
+    for (char32_t letter = U'A'; letter <= U'Z'; ++letter)
+        for (const auto& mark : kAccents)
+            if (mark.spacing != U'\u02C9' && accented_letter(letter, mark.spacing) == accented)
+                return LetterAndAccent{letter, mark.spacing};
+    return std::nullopt;
+}
+
 std::optional<std::u32string> glyph_name_to_unicode(std::string_view name) {
     name = name.substr(0, name.find('.'));
     if (name.empty()) return std::nullopt;

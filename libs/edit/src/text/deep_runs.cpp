@@ -91,8 +91,14 @@ void assemble_runs(RunAssembly& assembly, std::span<const content::Operation> op
         expand_calls_before(piece.operation);
         const std::uint64_t source = source_of(piece.operation);
         const double gap = prev ? detail::step_along_baseline(*prev, piece).along : 0;
-        if (prev && source == prev_source && !assembly.runs.empty() &&
-            detail::continues_run(assembly.runs.back(), *prev, piece))
+        const bool joined = prev && source == prev_source && !assembly.runs.empty() &&
+                            detail::continues_run(assembly.runs.back(), *prev, piece);
+        if (joined && detail::take_accent_into_letter(assembly.runs.back(), *prev, piece, nullptr) &&
+            assembly.runs.back().text.empty()) {
+            const TextRun accent = std::move(assembly.runs.back());
+            assembly.runs.back() = detail::run_from_operation(std::move(piece), std::nullopt, source);
+            detail::begin_run_with_accent(assembly.runs.back(), accent);
+        } else if (joined)
             detail::join_operation(assembly.runs.back(), piece, gap);
         else
             assembly.runs.push_back(detail::run_from_operation(std::move(piece), std::nullopt, source));

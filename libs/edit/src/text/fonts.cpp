@@ -53,49 +53,73 @@ std::optional<base::ByteVec> encode_whole(const fonts::PdfFont& font, std::strin
     return font.encode_text(text);
 }
 
-// The codes of a small letter the font lacks with an accent over it: the letter (its
-// dotless form where the font has one, as TeX sets an accented i) and the accent.
+// The codes of a letter the font lacks with an accent over it: the letter (its dotless
+// form where the font has one, as TeX sets an accented i) and the accent, and how far
+// the accent is raised over the letter, text space per unit of size. TeX sets an accent
+// over a capital raised by the capital's height less the x-height the accent is drawn
+// for; the ring of Å stands two thirds of that up, as TeX's Å macro raises it. Capitals
+// are written so only in an upright font whose descriptor gives both heights.
 struct LetterCodes {
     base::ByteVec letter, accent;
+    double raise = 0;
 };
 
 std::optional<LetterCodes> letter_codes(const fonts::PdfFont& font, char32_t accented) {
-    const auto parts = fonts::letter_and_accent(accented);
-    if (!parts) return std::nullopt;
     const auto codes = [&](char32_t c) {
         std::string one;
         base::append_utf8(one, c);
         return font.encode_text(one);
     };
-    auto accent = codes(parts->accent);
-    std::optional<base::ByteVec> letter;
-    if (parts->letter == U'i') letter = codes(U'\u0131');
-    else if (parts->letter == U'j') letter = codes(U'\u0237');
-    if (!letter) letter = codes(parts->letter);
+    if (const auto parts = fonts::letter_and_accent(accented)) {
+        auto accent = codes(parts->accent);
+        std::optional<base::ByteVec> letter;
+        if (parts->letter == U'i') letter = codes(U'\u0131');
+        else if (parts->letter == U'j') letter = codes(U'\u0237');
+        if (!letter) letter = codes(parts->letter);
+        if (!accent || !letter) return std::nullopt;
+        return LetterCodes{std::move(*letter), std::move(*accent), 0};
+    }
+    const auto capital = fonts::capital_and_accent(accented);
+    if (!capital || font.italic || !font.cap_height || !font.x_height) return std::nullopt;
+    auto accent = codes(capital->accent), letter = codes(capital->letter);
     if (!accent || !letter) return std::nullopt;
-    return LetterCodes{std::move(*letter), std::move(*accent)};
+    constexpr double kRingOfARaise = 0.67;
+    const double raise = (*font.cap_height - *font.x_height) * (capital->accent == U'\u02DA' ? kRingOfARaise : 1.0);
+    return LetterCodes{std::move(*letter), std::move(*accent), raise};
 }
 
 // A text shown in a font of its own (not a standard face) that lacks some of its
-// accented small letters but has their letters and accents: each such letter drawn
-// as TeX draws it, the accent centred over the letter, which keeps the letter's
-// advance. The items of a TJ array and their advance at the size; none when the text
-// holds a character the font cannot show so.
+// accented letters but has their letters and accents: each such letter drawn as TeX
+// draws it, the accent centred over the letter, which keeps the letter's advance. An
+// accent over a small letter is drawn inside the array of the letters around it; one
+// raised over a capital by a show of its own at its rise, `rise` (the text rise the
+// shows are drawn at) set again after it. The shows and their advance at the size;
+// none when the text holds a character the font cannot show so.
 struct AccentedShow {
-    std::vector<cos::Object> items;
+    std::vector<Operation> shows;
     double width = 0;
 };
 
+Operation show_items(std::vector<cos::Object> items) { return Operation("TJ", {cos::Object::array(std::move(items))}); }
+
+Operation set_rise(double rise) { return Operation("Ts", {content::number_object(rise)}); }
+
 std::optional<AccentedShow> show_with_accents(const fonts::PdfFont& font, std::string_view text, double size,
-                                              double char_spacing, double word_spacing) {
+                                              double char_spacing, double word_spacing, double rise) {
     // The standard faces have their accented letters in a reader's own face; a font
     // of its own lacking them is set so by its writer.
     if (!(size > 0) || font.standard_font) return std::nullopt;
     AccentedShow out;
-    std::string plain;  // codes not yet added to the items
+    std::vector<cos::Object> items;  // of the array being filled
+    std::string plain;               // codes not yet added to the items
     const auto flush = [&] {
-        if (!plain.empty()) out.items.push_back(content::literal_string(plain));
+        if (!plain.empty()) items.push_back(content::literal_string(plain));
         plain.clear();
+    };
+    const auto close_array = [&] {
+        flush();
+        if (!items.empty()) out.shows.push_back(show_items(std::move(items)));
+        items.clear();
     };
     bool shown = true;
     base::for_each_utf8(text, [&](char32_t c) {
@@ -116,28 +140,33 @@ std::optional<AccentedShow> show_with_accents(const fonts::PdfFont& font, std::s
         const double accent = codes_width(font, codes->accent, size, char_spacing, 0);
         const double before = (letter - accent) / 2;  // from the letter's start to the accent's
         flush();
-        out.items.push_back(content::number_object(-before * 1000 / size));
-        out.items.push_back(content::literal_string(base::as_chars(codes->accent)));
-        out.items.push_back(content::number_object((before + accent) * 1000 / size));
+        if (before != 0 || codes->raise == 0) items.push_back(content::number_object(-before * 1000 / size));
+        if (codes->raise == 0) {
+            items.push_back(content::literal_string(base::as_chars(codes->accent)));
+        } else {
+            close_array();
+            out.shows.push_back(set_rise(rise + codes->raise * size));
+            out.shows.emplace_back("Tj", std::vector{content::literal_string(base::as_chars(codes->accent))});
+            out.shows.push_back(set_rise(rise));
+        }
+        items.push_back(content::number_object((before + accent) * 1000 / size));
         plain = base::as_chars(codes->letter);
         out.width += letter;
     });
     if (!shown) return std::nullopt;
-    flush();
+    close_array();
     return out;
 }
-
-Operation show_items(std::vector<cos::Object> items) { return Operation("TJ", {cos::Object::array(std::move(items))}); }
 
 }  // namespace
 
 EditResult<std::vector<Operation>> encode_in_source_font(const fonts::PdfFont& font, std::string_view text, double size,
                                                          double space_advance, double char_spacing,
-                                                         double word_spacing) {
+                                                         double word_spacing, double rise) {
     if (auto bytes = encode_whole(font, text)) return std::vector<Operation>{show(*bytes)};
     if (text.find(' ') == std::string_view::npos || space_width(font))
-        if (auto accented = show_with_accents(font, text, size, char_spacing, word_spacing))
-            return std::vector<Operation>{show_items(std::move(accented->items))};
+        if (auto accented = show_with_accents(font, text, size, char_spacing, word_spacing, rise))
+            return std::move(accented->shows);
     const double adjustment = -((char_spacing + word_spacing) / size + space_advance) * 1000;
     if (!std::isfinite(adjustment)) return edit_failure("the source font's space advance is invalid");
     std::vector<Operation> out;
@@ -147,8 +176,8 @@ EditResult<std::vector<Operation>> encode_in_source_font(const fonts::PdfFont& f
         first = false;
         if (piece.empty()) continue;
         if (auto bytes = font.encode_text(piece)) out.push_back(show(*bytes));
-        else if (auto accented = show_with_accents(font, piece, size, char_spacing, 0))
-            out.push_back(show_items(std::move(accented->items)));
+        else if (auto accented = show_with_accents(font, piece, size, char_spacing, 0, rise))
+            out.insert(out.end(), accented->shows.begin(), accented->shows.end());
         else
             return edit_failure("the source font cannot show the replacement text");
     }
@@ -157,7 +186,7 @@ EditResult<std::vector<Operation>> encode_in_source_font(const fonts::PdfFont& f
 
 bool source_font_can_show(const fonts::PdfFont& font, std::string_view text) {
     for (std::string_view piece : base::split_at_any(text, " "))
-        if (!font.encode_text(piece) && !show_with_accents(font, piece, 1, 0, 0)) return false;
+        if (!font.encode_text(piece) && !show_with_accents(font, piece, 1, 0, 0, 0)) return false;
     return true;
 }
 
@@ -254,14 +283,14 @@ double text_width(const fonts::PdfFont& font, std::string_view text, double size
                   double char_spacing, double word_spacing) {
     if (auto bytes = encode_whole(font, text)) return codes_width(font, *bytes, size, char_spacing, word_spacing);
     if (text.find(' ') == std::string_view::npos || space_width(font))
-        if (auto accented = show_with_accents(font, text, size, char_spacing, word_spacing)) return accented->width;
+        if (auto accented = show_with_accents(font, text, size, char_spacing, word_spacing, 0)) return accented->width;
     double width = 0;
     bool first = true;
     for (std::string_view piece : base::split_at_any(text, " ")) {
         if (!first) width += space_advance * size + char_spacing + word_spacing;
         first = false;
         if (auto bytes = font.encode_text(piece)) width += codes_width(font, *bytes, size, char_spacing, 0);
-        else if (auto accented = show_with_accents(font, piece, size, char_spacing, 0)) width += accented->width;
+        else if (auto accented = show_with_accents(font, piece, size, char_spacing, 0, 0)) width += accented->width;
     }
     return width;
 }

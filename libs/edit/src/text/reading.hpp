@@ -145,6 +145,18 @@ struct RisenRuns {
 // gutters, a run a cell (the reading of paragraphs); else a run keeps them whole.
 RisenRuns runs_with_rises(const cos::Document& document, const PageReading& reading, bool part_cells = true);
 
+// An accent drawn by an operation of its own, `accent`, the last one the run took, over
+// the first letter of `op`, the next one it takes (as TeX draws an accent over a capital
+// of a font without the accented capital: raised, a show of its own): the accent leaves
+// the run's text, and op's text begins with the accented letter. The accent must stand
+// over the letter as a reader composes them (fonts::accent_over_letter), on its baseline
+// or raised. `rises`, where given, are the run's and lose the accent's stretch. False,
+// with nothing changed, where op does not take the accent.
+bool take_accent_into_letter(TextRun& run, const TextOperation& accent, TextOperation& op, std::vector<RunRise>* rises);
+// A run begun by the letter that took the accent of a run of that accent alone: its
+// operations come first, and its box joins the run's.
+void begin_run_with_accent(TextRun& run, const TextRun& accent);
+
 // The stretch of a run's text drawn off its baseline that holds byte `at`; none when
 // the byte stands on the baseline.
 const RunRise* rise_stretch_at(std::span<const RunRise> rises, std::size_t at);

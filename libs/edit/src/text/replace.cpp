@@ -49,7 +49,8 @@ EditResult<Written> written_in_source_font(const cos::Document& document, const 
     const double advance = space_advance(document, reading.fonts, font);
     const double size = run.state.font ? run.state.font_size : run.size;
     auto operations =
-        encode_in_source_font(font, visual, size, advance, run.state.char_spacing, run.state.word_spacing);
+        encode_in_source_font(font, visual, size, advance, run.state.char_spacing, run.state.word_spacing,
+                              run.state.rise);
     if (!operations) return std::unexpected(operations.error());
     return Written{std::move(*operations), std::nullopt};
 }
@@ -63,7 +64,7 @@ EditResult<std::optional<Written>> written_in_system_face(cos::Document& documen
     if (!*face) return std::nullopt;
     const fonts::PdfFont& font = (*face)->font;
     auto operations = encode_in_source_font(font, visual, size, space_advance(document, fonts, font),
-                                            run.state.char_spacing, run.state.word_spacing);
+                                            run.state.char_spacing, run.state.word_spacing, run.state.rise);
     if (!operations) return std::unexpected(operations.error());
     operations->insert(operations->begin(), set_font((*face)->resource, size));
     return Written{std::move(*operations), (*face)->postscript_name};

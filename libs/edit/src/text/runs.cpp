@@ -709,6 +709,45 @@ void join_operation(TextRun& run, TextOperation& op, double gap) {
     run.actual_text = run.actual_text || op.from_actual_text;
 }
 
+bool take_accent_into_letter(TextRun& run, const TextOperation& accent, TextOperation& op,
+                             std::vector<RunRise>* rises) {
+    if (accent.glyph_count != 1 || accent.from_actual_text || op.from_actual_text || run.ops.empty() ||
+        run.ops.back() != accent.operation || run.text.empty() || op.text.empty())
+        return false;
+    // The accent: the run's last character, drawn by the operation before.
+    std::size_t accent_at = run.text.size() - 1;
+    while (accent_at > 0 && (static_cast<unsigned char>(run.text[accent_at]) & 0xC0) == 0x80) --accent_at;
+    const base::Utf8Char mark = base::decode_utf8(run.text, accent_at);
+    const base::Utf8Char letter = base::decode_utf8(op.text, 0);
+    if (!mark.valid || !letter.valid || accent_at + mark.length != run.text.size()) return false;
+    // Raised as TeX raises an accent over a capital, or on the letter's baseline; never
+    // lowered under it.
+    const double size = std::max(op.font_size, 1.0);
+    if (!(step_along_baseline(accent, op).across <= 0.01 * size)) return false;
+    const double letter_start = op.along_box.x0;
+    const auto composed = fonts::accent_over_letter({mark.c, accent.along_box.x0, accent.along_box.x1},
+                                                    {letter.c, letter_start, letter_start + op.first_glyph_width});
+    if (!composed || composed->letter_first) return false;
+    run.text.resize(accent_at);
+    if (rises && !rises->empty() && rises->back().end > accent_at) {
+        if (rises->back().start >= accent_at) rises->pop_back();
+        else rises->back().end = accent_at;
+    }
+    std::string text;
+    base::append_utf8(text, composed->accented);
+    op.text = text + op.text.substr(letter.length);
+    for (TextKern& k : op.kerns) k.at = k.at + text.size() - letter.length;
+    for (TextGutter& g : op.gutters) g.at = g.at + text.size() - letter.length;
+    for (TextGutter& w : op.word_whites) w.at = w.at + text.size() - letter.length;
+    return true;
+}
+
+void begin_run_with_accent(TextRun& run, const TextRun& accent) {
+    run.ops.insert(run.ops.begin(), accent.ops.begin(), accent.ops.end());
+    run.bbox = union_keeping_numbers(run.bbox, accent.bbox);
+    if (run.along_box && accent.along_box) run.along_box = union_keeping_numbers(*run.along_box, *accent.along_box);
+}
+
 namespace {
 
 // Whether op continues the run in the line finder: the same content stream and
@@ -797,7 +836,17 @@ RisenRuns risen_runs(const PageReading& reading, std::vector<TextOperation> oper
                                       ? reading.content.stream_span(reading.operations[op.operation]).first
                                       : 0;
         const double gap = prev ? step_along_baseline(*prev, op).along : 0;
-        if (prev && !runs.empty() && joins(runs.back(), *prev, op, prev_piece, piece, cell)) {
+        const bool joined = prev && !runs.empty() && joins(runs.back(), *prev, op, prev_piece, piece, cell);
+        if (joined && take_accent_into_letter(runs.back(), *prev, op, &out.rises.back()) &&
+            runs.back().text.empty()) {
+            // The accent began the run: the letter begins it, on its own baseline.
+            const TextRun accent = std::move(runs.back());
+            const std::vector<TextKern> kerns = std::move(op.kerns);
+            runs.back() = run_from_operation(std::move(op), cell, piece);
+            begin_run_with_accent(runs.back(), accent);
+            out.rises.back().clear();
+            note_kerns(out.rises.back(), 0, runs.back().text.size(), kerns);
+        } else if (joined) {
             join_operation(runs.back(), op, gap);
             note_rise(out.rises.back(), runs.back(), op, gap);
             const TextRun& run = runs.back();

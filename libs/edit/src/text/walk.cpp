@@ -280,7 +280,7 @@ private:
         const geom::Matrix m = geom::Matrix::multiply(text_matrix_, s.ctm);
         const double size = s.font_size, th = s.horizontal_scaling;
         std::string text;
-        double advance = 0, gaps = 0, lead = 0, last_spacing = 0;
+        double advance = 0, gaps = 0, lead = 0, last_spacing = 0, first_width = 0;
         std::size_t glyphs = 0;
         bool any_string = false, mapped = true;
         GlyphText glyph_text(text);
@@ -293,8 +293,11 @@ private:
         const auto show_string = [&](const cos::PdfString& string) {
             if (!string.bytes.empty()) any_string = true;
             for (const fonts::CharCode& code : font.split_codes(string.view())) {
-                if (glyphs++ == 0) lead = advance;
                 const double drawn = font.code_width(code.code) * size * th;
+                if (glyphs++ == 0) {
+                    lead = advance;
+                    first_width = drawn;
+                }
                 const std::optional<std::u32string> unicode = font.code_text(code.code);
                 // Letter spacing as wide as a word space (a row spread to its edge by letter
                 // spacing alone) parts words as such a move would.
@@ -369,6 +372,7 @@ private:
         record.operation = index_;
         record.glyph_count = glyphs;
         record.advance = advance;
+        record.first_glyph_width = first_width * std::hypot(m.a, m.b);
         record.gaps = gaps * std::hypot(m.a, m.b);
         record.text_matrix = first_drawn;
         record.line_matrix = line_matrix_;

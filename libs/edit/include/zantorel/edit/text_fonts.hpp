@@ -28,10 +28,12 @@
 namespace zantorel::edit {
 
 // The show operations (Tj, or Tj and one-number TJ moves for spaces the font cannot
-// encode) that write the text in the font.
+// encode) that write the text in the font. An accent the font has over a capital it
+// has, where it lacks the accented capital, is shown raised by a show of its own, with
+// Ts operations around it that set the text rise `rise` the shows are drawn at again.
 EditResult<std::vector<content::Operation>> encode_in_source_font(const fonts::PdfFont& font, std::string_view text,
                                                                   double size, double space_advance, double char_spacing,
-                                                                  double word_spacing);
+                                                                  double word_spacing, double rise = 0);
 // Whether the font encodes every piece of the text between spaces.
 bool source_font_can_show(const fonts::PdfFont& font, std::string_view text);
 // The width of a space in text space per unit of size, when the font encodes one

@@ -188,7 +188,7 @@ EditResult<OperationList> widened_shows(const fonts::PdfFont& font, std::span<co
             out.push_back(Operation("TJ", {cos::Object::array(cos::Array{number_object(move)})}));
         }
         if (text.empty()) continue;
-        auto shows = encode_in_source_font(font, text, size, space, state.char_spacing, state.word_spacing);
+        auto shows = encode_in_source_font(font, text, size, space, state.char_spacing, state.word_spacing, state.rise);
         if (!shows) return std::unexpected(shows.error());
         for (const Operation& op : *shows) {
             if (op.is("Tj") && !op.operands.empty()) shown.push_back(op.operands.front());

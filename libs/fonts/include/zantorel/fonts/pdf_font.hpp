@@ -78,6 +78,9 @@ public:
     double scale = 0.001;
     double ascent = 0.9;
     double descent = -0.25;
+    // The descriptor's CapHeight and XHeight, text space for a font size of 1: where both
+    // are given and the capitals stand above the small letters.
+    std::optional<double> cap_height, x_height;
     std::uint64_t code_length = 1;
     std::uint32_t first_char = 0;
     bool is_cid = false;

@@ -124,6 +124,8 @@ struct LetterAndAccent {
     char32_t letter = 0, accent = 0;
 };
 std::optional<LetterAndAccent> letter_and_accent(char32_t accented);
+// The same for an accented capital ('\u00C5' gives 'A' and the ring U+02DA).
+std::optional<LetterAndAccent> capital_and_accent(char32_t accented);
 
 // The letters a Latin ligature character (U+FB00 to U+FB06) stands for, or none for
 // any other character.
