@@ -138,6 +138,10 @@
   with one word changed passes --check and qpdf --check, pdftotext reads every word
   outside the paragraph where it was, and the rows under the heading and the command rows
   read as TeX broke them (pdftotext -raw).
+- listings p. 26's "Ådlandsvik", whose ring TeX draws by a show of its own raised over
+  the A: its paragraph reads the Å and passes a check against the page; a rewrite of
+  another word of it or of that word passes --check and qpdf --check, and pdftotext reads
+  the word with its Å.
 """
 import atexit
 import concurrent.futures
@@ -152,6 +156,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import unicodedata
 
 from reportlab.pdfgen import canvas
 
@@ -372,6 +377,28 @@ def untouched_checks(ztedit, root):
         check(text.endswith("-") and r.returncode == 0 and "check: ok" in r.stdout,
               f"check of {name} p. {page} paragraph {number} {text[-60:]!r}: {r.stdout}{r.stderr}")
     unseen_text_checks(ztedit, root)
+    accent_over_capital_checks(ztedit, root)
+
+
+def accent_over_capital_checks(ztedit, root):
+    """An accent drawn over a capital by a show of its own reads with its letter, as
+    pdftotext composes them, and stays over it when its paragraph is rewritten."""
+    number, text = paragraph_text(ztedit, LISTINGS, 26, "Nasser M. Abbasi")
+    check("Bjørn Ådlandsvik," in text, f"listings p. 26 reads {text[:60]!r}")
+    r = run(ztedit, "check", LISTINGS, "26", text, "--against", LISTINGS, str(number))
+    check(r.returncode == 0 and "check: ok" in r.stdout, f"check of listings p. 26 {text[:60]!r}: {r.stdout}{r.stderr}")
+    for old, new, word in (("Omair-Inam", "Omair-Imam", "Ådlandsvik,"), ("Ådlandsvik,", "Ådlandsviks,", "Ådlandsviks,")):
+        out = os.path.join(root, "ring.pdf")
+        changed = text.replace(old, new)
+        r = run(ztedit, "rewrite", LISTINGS, "26", str(number), changed, out, "--check")
+        check(changed != text and r.returncode == 0 and "check: ok" in r.stdout,
+              f"rewrite of listings p. 26 {old!r} -> {new!r}: {r.stdout}{r.stderr}")
+        if r.returncode != 0:
+            continue
+        q = run("qpdf", "--check", out)
+        check(q.returncode == 0, f"qpdf --check of listings p. 26 {new!r}: {q.stdout}{q.stderr}")
+        read = unicodedata.normalize("NFC", run("pdftotext", "-f", "26", "-l", "26", out, "-").stdout)
+        check(word in read.split(), f"pdftotext reads no {word!r} on listings p. 26 after {old!r} -> {new!r}")
 
 
 def unseen_text_checks(ztedit, root):
