@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 #include "zantorel/fonts/cmap.hpp"
 #include "zantorel/fonts/encoding.hpp"
@@ -114,6 +115,16 @@ TEST(GlyphNames, AccentsOverLetters) {
     }
     EXPECT_FALSE(letter_and_accent(U'\u00C5'));  // capitals are not written so
     EXPECT_FALSE(letter_and_accent(U'u'));
+    // Capitals, whose writer raises the accent, are taken apart on their own.
+    for (const auto& [accented, letter, accent] : {std::tuple{U'\u00C5', U'A', U'\u02DA'}, {U'\u00DC', U'U', U'\u00A8'},
+                                                   {U'\u017D', U'Z', U'\u02C7'}, {U'\u00C9', U'E', U'\u00B4'}}) {
+        const auto parts = capital_and_accent(accented);
+        ASSERT_TRUE(parts) << std::uint32_t(accented);
+        EXPECT_EQ(parts->letter, letter);
+        EXPECT_EQ(parts->accent, accent);
+    }
+    EXPECT_FALSE(capital_and_accent(U'\u00FC'));
+    EXPECT_FALSE(capital_and_accent(U'A'));
 }
 
 // Drawn one after the other, an accent and a letter make the accented letter only
