@@ -33,7 +33,10 @@
   the picture's ink in the old box is left beside the new, shorter text.
 - `check` passes untouched pages of a dozen TeX documents, each with its longest line
   as pdftotext reads it (grey text with a thin en dash among them), and fails the page
-  of rotating.pdf whose LaTeX logo lost its raised A. Comments listings sets in white on
+  of rotating.pdf whose LaTeX logo lost its raised A. Checked against their own page
+  without the paragraph's number, multicol's name hung past the page's left edge (p. 14)
+  and amsldoc's line with a parenthesis pdftotext reads as a control code (p. 17) pass,
+  and fail with a letter changed. Comments listings sets in white on
   its white page (pp. 6, 24) pass a check against the page itself and a rewrite of their
   paragraph with --check, while that row's black letters painted white, or its "/" lost,
   fail the check against the original.
@@ -172,6 +175,15 @@ UNTOUCHED = (("latex/hvfloat/paper-default2s2c.pdf", 2), ("latex/graphics/rotati
 # Paragraphs ending in a word TeX broke at the column's foot ("box reg-"), with words
 # broken at its rows' ends inside ("individ-/ual").
 BROKEN_AT_END = (("latex/tools/multicol.pdf", 7, "The macro \\balance@columns"),)
+# Paragraphs of untouched pages checked against their own page, not told which paragraph
+# they are: a name hung in the margin past the paper's left edge, which pdftotext reads
+# only in part (multicol p. 14, "icol@leftmargin"), and a line where pdftotext reads the
+# closing parenthesis of TeX's math extension font by its code, U+0001 (amsldoc p. 17).
+# Each with a change of its own that the check still fails: a letter of the part that
+# stands on the page, or the closing parenthesis after it, made another.
+UNTOUCHED_PARAGRAPHS = (("latex/tools/multicol.pdf", 14, "\\multicol@leftmargin Here", ("leftmargin", "leftmargon")),
+                        ("latex/tools/multicol.pdf", 14, "\\multicol@leftmargin Here", ("Here is", "Hare is")),
+                        ("latex/amsmath/amsldoc.pdf", 17, "c d ) that comes", ("that comes", "what comes")))
 LISTINGS = TEXDOC + "latex/listings/listings.pdf"
 # Paragraphs of listings whose comments its author set in white on the white page (a
 # style's example that hides them): a page, the paragraph's opening, a word of it changed,
@@ -371,6 +383,15 @@ def untouched_checks(ztedit, root):
         r = run(ztedit, "check", TEXDOC + name, str(page), text)
         check(text.endswith("-") and r.returncode == 0 and "check: ok" in r.stdout,
               f"check of {name} p. {page} paragraph {number} {text[-60:]!r}: {r.stdout}{r.stderr}")
+    for name, page, start, (old, new) in UNTOUCHED_PARAGRAPHS:
+        number, text = paragraph_text(ztedit, TEXDOC + name, page, start)
+        r = run(ztedit, "check", TEXDOC + name, str(page), text, "--against", TEXDOC + name)
+        check(r.returncode == 0 and "check: ok" in r.stdout,
+              f"check of {name} p. {page} paragraph {number} {text[:60]!r}: {r.stdout}{r.stderr}")
+        changed = text.replace(old, new, 1)
+        r = run(ztedit, "check", TEXDOC + name, str(page), changed, "--against", TEXDOC + name)
+        check(old in text and r.returncode != 0 and "pdftotext does not read" in r.stderr,
+              f"check of {name} p. {page} paragraph {number} with {old!r} as {new!r}: {r.stdout}{r.stderr}")
     unseen_text_checks(ztedit, root)
 
 
