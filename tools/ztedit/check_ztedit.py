@@ -33,7 +33,11 @@
   the picture's ink in the old box is left beside the new, shorter text.
 - `check` passes untouched pages of a dozen TeX documents, each with its longest line
   as pdftotext reads it (grey text with a thin en dash among them), and fails the page
-  of rotating.pdf whose LaTeX logo lost its raised A. Comments listings sets in white on
+  of rotating.pdf whose LaTeX logo lost its raised A. Checked against their own page
+  without the paragraph's number, multicol's name hung past the page's left edge (p. 14)
+  and amsldoc's line with a parenthesis pdftotext reads as a control code (p. 17) and
+  its line with large operators raised to their axis (p. 6, "type—∏, ∐, ⨂, ⨁") pass,
+  and fail with a letter changed. Comments listings sets in white on
   its white page (pp. 6, 24) pass a check against the page itself and a rewrite of their
   paragraph with --check, while that row's black letters painted white, or its "/" lost,
   fail the check against the original.
@@ -177,6 +181,17 @@ UNTOUCHED = (("latex/hvfloat/paper-default2s2c.pdf", 2), ("latex/graphics/rotati
 # Paragraphs ending in a word TeX broke at the column's foot ("box reg-"), with words
 # broken at its rows' ends inside ("individ-/ual").
 BROKEN_AT_END = (("latex/tools/multicol.pdf", 7, "The macro \\balance@columns"),)
+# Paragraphs of untouched pages checked against their own page, not told which paragraph
+# they are: a name hung in the margin past the paper's left edge, which pdftotext reads
+# only in part (multicol p. 14, "icol@leftmargin"), and a line where pdftotext reads the
+# closing parenthesis of TeX's math extension font by its code, U+0001 (amsldoc p. 17),
+# and a line with that font's large operators raised to their formula's axis in it,
+# which pdftotext reads by their codes, "Q" for ∏ (amsldoc p. 6). Each with a change of
+# its own that the check still fails: a letter of the text made another.
+UNTOUCHED_PARAGRAPHS = (("latex/amsmath/amsldoc.pdf", 6, "sumlimits (default)", ("so forth", "so fourth")),
+                        ("latex/tools/multicol.pdf", 14, "\\multicol@leftmargin Here", ("leftmargin", "leftmargon")),
+                        ("latex/tools/multicol.pdf", 14, "\\multicol@leftmargin Here", ("Here is", "Hare is")),
+                        ("latex/amsmath/amsldoc.pdf", 17, "c d ) that comes", ("that comes", "what comes")))
 LISTINGS = TEXDOC + "latex/listings/listings.pdf"
 # Paragraphs of listings whose comments its author set in white on the white page (a
 # style's example that hides them): a page, the paragraph's opening, a word of it changed,
@@ -204,7 +219,8 @@ UNSEEN = ((24, "a s i n g l e /∗ comment ∗/", ("comment", "remark"), "a"),
 # which a serif face of the system draws, and btxdoc's "Dvořák" and "Čapek", whose
 # accented letters its CMR10 subset lacks with the accents to set over them; and etex_man's "TEX3" made
 # "TeX", the row's kept words set a fraction of a point off under the tall box of the
-# "NTS" above.
+# "NTS" above; and amsldoc's row of large operators raised to their formula's axis
+# ("type—∏, ∐, ⨂, ⨁, and so forth"), a word after them changed.
 REWRITTEN = (("latex/graphics/rotating.pdf", 2, "alias for"), ("latex/graphics/rotating.pdf", 2, "to provide rotation"),
              ("latex/graphics/lscape.pdf", 1, "works well with, and was"), ("latex/tools/array.pdf", 1, "implementation"),
              ("latex/base/usrguide.pdf", 2, "expl3"), ("latex/base/usrguide.pdf", 3, "user-definable recovery"),
@@ -221,7 +237,8 @@ REWRITTEN = (("latex/graphics/rotating.pdf", 2, "alias for"), ("latex/graphics/r
              ("bibtex/base/btxdoc.pdf", 7, "Addison-Wesley"),
              ("bibtex/base/btxdoc.pdf", 1, "designers should read", ("designers should", "designers (Dvořák, Čapek) should"),
               ["CMUSerif-Roman"]),
-             ("etex/base/etex_man.pdf", 1, "Meanwhile", ("between TEX3 and", "between TeX and")))
+             ("etex/base/etex_man.pdf", 1, "Meanwhile", ("between TEX3 and", "between TeX and")),
+             ("latex/amsmath/amsldoc.pdf", 6, "and so forth", ("so forth", "so on")))
 
 
 def ligature_rows():
@@ -376,6 +393,15 @@ def untouched_checks(ztedit, root):
         r = run(ztedit, "check", TEXDOC + name, str(page), text)
         check(text.endswith("-") and r.returncode == 0 and "check: ok" in r.stdout,
               f"check of {name} p. {page} paragraph {number} {text[-60:]!r}: {r.stdout}{r.stderr}")
+    for name, page, start, (old, new) in UNTOUCHED_PARAGRAPHS:
+        number, text = paragraph_text(ztedit, TEXDOC + name, page, start)
+        r = run(ztedit, "check", TEXDOC + name, str(page), text, "--against", TEXDOC + name)
+        check(r.returncode == 0 and "check: ok" in r.stdout,
+              f"check of {name} p. {page} paragraph {number} {text[:60]!r}: {r.stdout}{r.stderr}")
+        changed = text.replace(old, new, 1)
+        r = run(ztedit, "check", TEXDOC + name, str(page), changed, "--against", TEXDOC + name)
+        check(old in text and r.returncode != 0 and "pdftotext does not read" in r.stderr,
+              f"check of {name} p. {page} paragraph {number} with {old!r} as {new!r}: {r.stdout}{r.stderr}")
     unseen_text_checks(ztedit, root)
     accent_over_capital_checks(ztedit, root)
 

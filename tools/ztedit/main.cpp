@@ -516,6 +516,30 @@ OldParagraph old_paragraph(const cos::Document& doc, std::uint64_t page, std::ui
     return out;
 }
 
+// The runs of the page that reach past its box, each as pdftotext places words, and
+// their text: the words set there (names hung in the margin past the paper's left edge)
+// that no reader finds whole.
+struct PastTheEdge {
+    std::vector<zantorel::tools::PageBox> lines;
+    std::string text;
+};
+
+PastTheEdge runs_past_the_edge(const cos::Document& doc, std::uint64_t page) {
+    const auto entry = zantorel::content::page_at(doc, page);
+    auto runs = edit::read_text_runs(doc, page);
+    if (!entry || !runs) return {};
+    const zantorel::geom::Rect crop = zantorel::content::page_crop_box(entry->dict, doc);
+    const int rotation = zantorel::content::page_rotation(entry->dict, doc);
+    PastTheEdge out;
+    for (const edit::TextRun& run : *runs) {
+        const zantorel::geom::Rect& b = run.bbox;
+        if (!(b.x0 < crop.x0 || b.y0 < crop.y0 || b.x1 > crop.x1 || b.y1 > crop.y1)) continue;
+        out.lines.push_back(shown_box(b, crop, rotation));
+        out.text += run.text + " ";
+    }
+    return out;
+}
+
 // The paragraph as old_paragraph reads it from the file at `path`.
 OldParagraph widened_old_paragraph(const std::string& path, std::uint64_t page, std::uint64_t para) {
     auto doc = open_pdf(path);
@@ -982,9 +1006,10 @@ int run_image(const std::vector<std::string>& args) {
 // Whether pdftotext reads the text on the page and pdftoppm draws each of its letters;
 // against the file the page was edited from, leaving out the characters of the text that
 // pdftotext reads nowhere on that file's page and not asking a letter to draw that page
-// left unseen (white words on white paper); and given the paragraph of that page the
-// text was written for, leaving out the words it kept that were set past the page's edge
-// there (words_past_the_page), whether the rest of the page is as it was, a centred
+// left unseen (white words on white paper) and the words it set past the page's edges
+// that no reader found there (words_past_the_page: those the paragraph kept, given the
+// paragraph of that page the text was written for, else those of any text run reaching
+// past the edges); and given that paragraph, whether the rest of the page is as it was, a centred
 // paragraph's rows stay on its axis and a row of table cells keeps the cells the text
 // does not change where they were, as after a rewrite.
 int run_check(const std::vector<std::string>& args) {
@@ -1007,6 +1032,13 @@ int run_check(const std::vector<std::string>& args) {
         auto paragraphs = edit::page_paragraphs(*original, *page);
         if (paragraphs && *para < paragraphs->size()) old_text = (*paragraphs)[*para].text;
         past = zantorel::tools::words_past_the_page(files.before(), *page + 1, old.lines, old_text, args[3]);
+    } else if (against) {
+        // Not told the paragraph, the check lets the text's words that the original sets
+        // past the page's edges go unread as well.
+        auto original = open_pdf(args[5]);
+        if (!original) return kFailed;
+        const PastTheEdge edge = runs_past_the_edge(*original, *page);
+        past = zantorel::tools::words_past_the_page(files.before(), *page + 1, edge.lines, edge.text, args[3]);
     }
     const std::u32string unread =
         against ? zantorel::tools::unread_characters(files.before(), *page + 1, args[3], args[3]) : std::u32string();

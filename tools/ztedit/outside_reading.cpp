@@ -62,14 +62,18 @@ bool bidi_control(char32_t c) {
     return c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
-// The characters of a text without white space, Latin ligatures written out as their
-// letters (extractors differ in whether they do).
-// The letters of a text, ligatures as their letters and a letter with a combining
-// accent (as pdftotext writes an accent set over a letter) as the accented letter.
+// Whether pdftotext wrote the character for a glyph it found no character for: it then
+// gives the glyph's code, and a code below 32 reads as a control character (the closing
+// parenthesis of TeX's math extension font, code 1, as U+0001), as mutool reads U+FFFD.
+bool code_without_character(char32_t c) { return c < 0x20 && !base::is_white_space(c); }
+
+// The letters of a text without white space, ligatures as their letters and a letter
+// with a combining accent (as pdftotext writes an accent set over a letter) as the
+// accented letter; a glyph pdftotext read only by a control code is left out.
 std::u32string letters_of(std::u32string_view text) {
     std::u32string out;
     for (char32_t c : fonts::ligatures_as_letters(std::u32string(text))) {
-        if (base::is_white_space(c) || bidi_control(c)) continue;
+        if (base::is_white_space(c) || bidi_control(c) || code_without_character(c)) continue;
         if (auto accented = out.empty() ? std::nullopt : fonts::accented_letter(out.back(), c);
             accented && c >= U'\u0300' && c <= U'\u036F')
             out.back() = *accented;

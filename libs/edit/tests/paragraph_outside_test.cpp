@@ -2766,6 +2766,42 @@ std::optional<CheckedRewrite> checked_word_rewrite(const TempDir& dir, const std
     return out;
 }
 
+// amsldoc p. 6 sets the large operators of TeX's math extension font in a line of
+// running text ("the same type—∏, ∐, ⨂, ⨁, and so forth"), each glyph hanging from its
+// origin and raised 7.47 pt to the formula's axis. They read in their line and paragraph
+// as the operators they are, and a rewrite of a word after them draws each where it was
+// set above the line: pdftotext reads them (by their codes, "Q", "`", "N", "L") on the
+// same height as before and in the same order along the row, none over another word.
+TEST_F(ParagraphOutside, LargeOperatorsInARowOfTeXTextReadWithItAndKeepTheirHeight) {
+    const std::string amsldoc = "/usr/share/doc/texlive-doc/latex/amsmath/amsldoc.pdf";
+    ASSERT_TRUE(std::filesystem::exists(amsldoc)) << "texlive documentation missing";
+    const std::vector<std::string> codes = {"Q", "`", "N", "L"};
+    // pdftotext's words of the operators on the row at 541.9 pt from the top, left to right.
+    const auto operators = [&](const std::string& pdf) {
+        std::vector<Word> out;
+        for (const Word& w : poppler_words(pdf, 6))
+            if (std::ranges::find(codes, w.text) != codes.end() && std::fabs(w.box.y1 - 540.79) < 1) out.push_back(w);
+        std::ranges::sort(out, {}, [](const Word& w) { return w.box.x0; });
+        return out;
+    };
+    const std::vector<Word> before = operators(amsldoc);
+    ASSERT_EQ(before.size(), codes.size());
+    const std::optional<CheckedRewrite> rewritten =
+        checked_word_rewrite(dir, amsldoc, 5, "sumlimits (default)", "so forth", "so on", "operators.pdf");
+    ASSERT_TRUE(rewritten);
+    EXPECT_NE(rewritten->before.text.find("same type\u2014\u220F, \u2210, \u2A02, \u2A01, and so forth"), std::string::npos)
+        << rewritten->before.text;
+    const std::vector<Word> after = operators(rewritten->edited);
+    ASSERT_EQ(after.size(), codes.size());
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        EXPECT_EQ(after[i].text, before[i].text);
+        EXPECT_NEAR(after[i].box.y0, before[i].box.y0, 0.1) << codes[i];
+        EXPECT_NEAR(after[i].box.y1, before[i].box.y1, 0.1) << codes[i];
+    }
+    EXPECT_EQ(new_overlaps(poppler_words(amsldoc, 6), poppler_words(rewritten->edited, 6)), std::vector<std::string>{});
+    EXPECT_NE(poppler_readings(rewritten->edited, 6).find("type\u2014Q,`,N,L,andsoon\u2014but"), std::string::npos);
+}
+
 // man-db's PostScript manual (groff's) made a PDF by Ghostscript in the folder; empty,
 // the failure reported, when it could not be made.
 std::string ghostscript_manual(const TempDir& dir) {

@@ -33,12 +33,38 @@ std::optional<std::uint32_t> parse_hex(std::string_view digits) {
     return value;
 }
 
+// The large operators of TeX's math extension font, each drawn in a size for text and
+// one for displays ("summationtext", "summationdisplay"), which neither glyph list names:
+// the n-ary operator each stands for.
+struct LargeOperator {
+    std::string_view name;
+    char32_t character = 0;
+};
+constexpr LargeOperator kLargeOperators[] = {
+    {"circledot", U'\u2A00'},      {"circlemultiply", U'\u2A02'}, {"circleplus", U'\u2A01'},
+    {"contintegral", U'\u222E'},   {"coproduct", U'\u2210'},      {"integral", U'\u222B'},
+    {"intersection", U'\u22C2'},   {"logicaland", U'\u22C0'},     {"logicalor", U'\u22C1'},
+    {"product", U'\u220F'},        {"summation", U'\u2211'},      {"union", U'\u22C3'},
+    {"unionmulti", U'\u2A04'},     {"unionsq", U'\u2A06'},
+};
+
+std::optional<char32_t> large_operator(std::string_view name) {
+    for (std::string_view size : {std::string_view("text"), std::string_view("display")}) {
+        if (!name.ends_with(size)) continue;
+        const std::string_view base = name.substr(0, name.size() - size.size());
+        for (const LargeOperator& op : kLargeOperators)
+            if (op.name == base) return op.character;
+    }
+    return std::nullopt;
+}
+
 std::optional<std::u32string> component_text(std::string_view part) {
     if (part.empty()) return std::nullopt;
     const auto& list = detail::kGlyphList;
     auto it = std::lower_bound(list.begin(), list.end(), part,
                                [](const detail::GlyphListEntry& e, std::string_view n) { return e.name < n; });
     if (it != list.end() && it->name == part) return std::u32string(it->text);
+    if (const std::optional<char32_t> op = large_operator(part)) return std::u32string(1, *op);
 
     if (part.starts_with("uni")) {
         std::string_view digits = part.substr(3);

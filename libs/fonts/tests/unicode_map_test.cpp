@@ -66,6 +66,13 @@ TEST(GlyphNames, NamesAndTheirText) {
         {"f_f_i", U"ffi"},
         {"f_uni0069.liga", U"fi"},
         {"circlecopyrt", U"\u20DD"},  // a name of TeX's fonts
+        {"producttext", U"\u220F"},    // TeX's math extension font, in its two sizes
+        {"productdisplay", U"\u220F"},
+        {"circlemultiplytext", U"\u2A02"},
+        {"summationdisplay", U"\u2211"},
+        {"integraltext", U"\u222B"},
+        {"unionsqdisplay", U"\u2A06"},
+        {"producttexts", std::nullopt},
         {"suppress", std::nullopt},  // in neither list
         {"Fi", std::nullopt},     // case matters
         {"g123", std::nullopt},

@@ -188,10 +188,14 @@ bool joins_row(const TextRun& main, const TextRun& m, const TextRun& p, bool sty
     }
     if (!runs_aligned(m, p)) return false;
     if (styled && resumes_after_mark(main, m, p)) return true;
-    const bool pieces_off =
-        styled && (off_baseline(main, p) || off_baseline(main, m) || kerned_off(p) || kerned_off(m));
-    const bool in_line =
-        on_baseline(m, p) || (pieces_off && (on_baseline(main, p) || off_baseline(main, p) || kerned_off(p)));
+    // A large operator raised to its formula's axis, or the line's text after one.
+    const auto on_axis = [&](const TextRun& piece) {
+        return detail::operator_on_axis(main, piece) || detail::operator_on_axis(piece, main);
+    };
+    const bool pieces_off = styled && (off_baseline(main, p) || off_baseline(main, m) || kerned_off(p) ||
+                                       kerned_off(m) || on_axis(p) || on_axis(m));
+    const bool in_line = on_baseline(m, p) || (pieces_off && (on_baseline(main, p) || off_baseline(main, p) ||
+                                                              kerned_off(p) || on_axis(p)));
     if (!in_line) return false;
     const double overlap = pieces_off ? 0.5 * s_max : 0.2 * s_min;
     if (!(gap >= -overlap) || !(gap < 1.5 * s_max || led_to_page_number(m, p))) return false;
@@ -1570,6 +1574,27 @@ bool detail::same_direction(double ax, double ay, double bx, double by) {
 bool detail::set_off_line(const TextRun& line, const TextRun& piece) {
     return piece.size < 0.9 * line.size && std::isfinite(piece.baseline - line.baseline) &&
            std::fabs(piece.baseline - line.baseline) < 0.5 * std::max(line.size, piece.size);
+}
+
+namespace {
+
+// Whether the run's text is one or more of the large operators of mathematics (∑, ∏, ∫,
+// ⋃, ⨁ …) and nothing else but white space.
+bool large_operators_only(const TextRun& run) {
+    const std::u32string text = base::decode_utf8(base::trim_white_space(run.text));
+    const auto large = [](char32_t c) {
+        return (c >= U'\u220F' && c <= U'\u2211') || (c >= U'\u222B' && c <= U'\u2233') ||
+               (c >= U'\u22C0' && c <= U'\u22C3') || (c >= U'\u2A00' && c <= U'\u2A06');
+    };
+    return !text.empty() && std::ranges::all_of(text, large);
+}
+
+}  // namespace
+
+bool detail::operator_on_axis(const TextRun& line, const TextRun& piece) {
+    const double rise = piece.baseline - line.baseline;
+    return large_operators_only(piece) && std::isfinite(rise) && rise > 0 && rise < 1.5 * piece.size &&
+           piece.size >= 0.9 * line.size && piece.size <= 1.1 * line.size;
 }
 
 bool detail::letter_off_line(const TextRun& line, const TextRun& piece) {

@@ -206,6 +206,11 @@ bool same_direction(double ax, double ay, double bx, double by);
 // logos, the lowered ε of LaTeX2ε): it belongs to the line where it is kerned into its
 // neighbours.
 bool letter_off_line(const TextRun& line, const TextRun& piece);
+// Whether `piece` is a large operator of mathematics (∑, ∏, ∫, ⨁ …) of the line's size
+// set in it above its baseline, by less than one and a half of its size: TeX draws those
+// glyphs of its math extension font hanging from their origin and raises them to the
+// formula's axis ("the same type—∏, ∐, ⨂").
+bool operator_on_axis(const TextRun& line, const TextRun& piece);
 // Whether two directions in degrees differ by less than a hundredth of a degree,
 // modulo 360.
 bool same_angle(double a, double b);

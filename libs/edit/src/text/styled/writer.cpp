@@ -470,7 +470,8 @@ void StyledWriter::keep_pieces_off_baseline() {
             if (index >= page_runs_.size()) continue;
             const TextRun& piece = page_runs_[index];
             const double rise = piece.baseline - line.baseline;
-            const bool off = detail::set_off_line(line, piece) || detail::letter_off_line(line, piece);
+            const bool off = detail::set_off_line(line, piece) || detail::letter_off_line(line, piece) ||
+                             detail::operator_on_axis(line, piece);
             if (index != main && off && std::fabs(rise) > 1e-3) rises_[index] = rise;
         }
     }
