@@ -2353,6 +2353,65 @@ def compound_break_checks(ztedit, root):
         check(r.returncode != 0, f"{what}: the check passes a rewrite that dropped the hyphen: {r.stdout}{r.stderr}")
 
 
+def rows_in(words, box, pitch):
+    """pdftotext's words in a paragraph's box (down to a row below it) by row, from the top:
+    (the row's bottom, its words left to right)."""
+    inside = [w for w in words if w[1] >= box[0] - 1 and w[3] <= box[2] + 1 and w[2] >= box[1] - 1
+              and w[4] <= box[3] + pitch]
+    baselines = {}
+    for w in inside:
+        at = next((b for b in baselines if abs(b - w[4]) < 0.3 * pitch), w[4])
+        baselines.setdefault(at, []).append(w)
+    return [(at, sorted(ws, key=lambda w: w[1])) for at, ws in sorted(baselines.items())]
+
+
+# Justified TeX paragraphs whose gaps after a sentence's end or a comma TeX set wider than
+# their rows' word spaces (multicol p. 2 "page. More-", memman p. 30 "spaced. To"), a word
+# of an early row changed so that the rows under it are set again.
+SENTENCE_SPACE_ROWS = (("latex/tools/multicol.pdf", 2, "Switching between", "layout", "format"),
+                       ("latex/memoir/memman.pdf", 30, "names for the macros", "enables", "allows"))
+
+
+def sentence_space_checks(ztedit, root):
+    """Each of SENTENCE_SPACE_ROWS rewritten with its word changed passes --check and qpdf
+    (rewritten_words), and pdftotext -bbox reads each gap after a word ending in . ? ! : ;
+    or , on the rows under the changed one (but the last) within 0.05 pt of the page's: the
+    wider white TeX set there is kept, not evened out with the row's word spaces."""
+    for name, page, start, old, new in SENTENCE_SPACE_ROWS:
+        pdf = TEXDOC + name
+        what = f"{name} p. {page} {new!r}"
+        paragraph = listed_paragraph(ztedit, pdf, page, start)
+        if not paragraph:
+            continue
+        out = os.path.join(root, "sentence_space.pdf")
+        found = rewritten_words(ztedit, pdf, page, paragraph, paragraph["text"].replace(old, new, 1), out, what)
+        if not found:
+            continue
+        box, before, after = found
+        pitch = (box[3] - box[1]) / max(len(paragraph["rows"]) - 1, 1)
+        old_rows, new_rows = rows_in(before, box, pitch), rows_in(after, box, pitch)
+        changed = next((i for i, (_, ws) in enumerate(old_rows) if old in " ".join(w[0] for w in ws)), None)
+        check(changed is not None and len(new_rows) == len(old_rows),
+              f"{what}: pdftotext reads {len(new_rows)} rows where the paragraph had {len(old_rows)}")
+        if changed is None or len(new_rows) != len(old_rows):
+            continue
+        marks = 0
+        for (_, was), (_, now) in zip(old_rows[changed + 1:-1], new_rows[changed + 1:-1]):
+            words = " ".join(w[0] for w in was)
+            check(" ".join(w[0] for w in now) == words, f"{what}: the row {words[:70]!r} reads "
+                  f"{' '.join(w[0] for w in now)[:70]!r}")
+            if len(now) != len(was):
+                continue
+            for k in range(len(was) - 1):
+                if not re.search(r"[.?!:;,][)\]'’”]*$", was[k][0]):
+                    continue
+                marks += 1
+                gap_was, gap_now = was[k + 1][1] - was[k][3], now[k + 1][1] - now[k][3]
+                check(abs(gap_now - gap_was) <= 0.05,
+                      f"{what}: the gap after {was[k][0]!r} in {words[:50]!r} is {gap_now:.2f} pt, the page's {gap_was:.2f}")
+        check(marks >= 2, f"{what}: the rows under the change hold {marks} gaps after a mark")
+
+
 def hyphen_break_checks(ztedit, root):
     """Each of HYPHEN_BREAK_ROWS and PAGE_BREAK_ROWS rewritten with its word changed passes
     --check and qpdf (rewritten_words), and pdftotext -bbox reads as many rows in the
@@ -2371,17 +2430,7 @@ def hyphen_break_checks(ztedit, root):
             continue
         box, before, after = found
         pitch = (box[3] - box[1]) / max(len(paragraph["rows"]) - 1, 1)
-
-        def rows(words):
-            inside = [w for w in words if w[1] >= box[0] - 1 and w[3] <= box[2] + 1 and w[2] >= box[1] - 1
-                      and w[4] <= box[3] + pitch]
-            baselines = {}
-            for w in inside:
-                at = next((b for b in baselines if abs(b - w[4]) < 0.3 * pitch), w[4])
-                baselines.setdefault(at, []).append(w)
-            return [(at, sorted(ws, key=lambda w: w[1])) for at, ws in sorted(baselines.items())]
-
-        old_rows, new_rows = rows(before), rows(after)
+        old_rows, new_rows = rows_in(before, box, pitch), rows_in(after, box, pitch)
         check(len(new_rows) == len(old_rows),
               f"{what}: pdftotext reads {len(new_rows)} rows where the paragraph had {len(old_rows)}: "
               f"{[' '.join(w[0] for w in ws)[:60] for _, ws in new_rows]}")
@@ -3387,6 +3436,7 @@ def main():
     margin_row_checks(ztedit, root)
     kept_rows_checks(ztedit, root)
     hyphen_break_checks(ztedit, root)
+    sentence_space_checks(ztedit, root)
     compound_break_checks(ztedit, root)
     under_logo_checks(ztedit, root)
     row_hyphen_checks(ztedit, root)

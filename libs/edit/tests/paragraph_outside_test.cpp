@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <ranges>
 #include <limits>
 #include <map>
 #include <optional>
@@ -2552,6 +2553,115 @@ TEST_F(ParagraphOutside, RowsUnderAChangedWordKeepTheBreaksTeXChoseWhereTheyStil
         const std::optional<RowsRewritten> read = rewrite_read(dir, c.file, c.page, c.start, c.from, c.to);
         ASSERT_TRUE(read);
         expect_rows_as_on_the_page(*read, c.from, c.to, c.first_kept);
+    }
+}
+
+// Whether a word pdftotext reads ends a sentence or a clause: its last mark, past any
+// closing bracket or quote, one of . ? ! : ; ,.
+bool ends_with_a_mark(std::string_view word) {
+    while (!word.empty() && std::string_view(")]'\"").find(word.back()) != std::string_view::npos) word.remove_suffix(1);
+    if (word.ends_with("\u2019") || word.ends_with("\u201D")) word.remove_suffix(3);
+    return !word.empty() && std::string_view(".?!:;,").find(word.back()) != std::string_view::npos;
+}
+
+// Justified paragraphs of TeX pages set again under a word changed in an early row:
+// multicol p. 2 ("page. More-", "umn. When", "over, the"), memman p. 30 ("spaced. To",
+// "works. I"), btxdoc p. 1 ("documents, this") and rotating p. 2 ("option, but"), whose
+// gaps after a sentence's end or a comma TeX set wider than their rows' word spaces (its
+// space factor: three times the stretch and a third of a space more after a full stop, a
+// quarter more stretch after a comma), and geometry-de p. 2, set with all its spaces alike
+// (\frenchspacing). pdftotext -bbox reads every row below the changed one (but the last)
+// with its words, starting and ending where it did (0.1 pt), and each gap after a mark
+// within 0.05 pt of the page's; qpdf finds the file sound. (Set again with its spaces all
+// alike, "page. More-" read 12.09 pt for each of its gaps where the page has 8.99 and
+// 21.42, and the words of every such row moved.)
+TEST_F(ParagraphOutside, RowsSetAgainKeepTheWiderWhiteTeXSetAfterASentence) {
+    const std::string docs = "/usr/share/doc/texlive-doc/";
+    struct Case {
+        std::string file;
+        std::uint64_t page;
+        std::string_view start, from, to;
+        std::size_t marks = 0;  // gaps after a mark the rows below the changed one hold at least
+    };
+    const Case cases[] = {
+        {docs + "latex/tools/multicol.pdf", 1, "Switching between", "layout", "format", 6},
+        {docs + "latex/memoir/memman.pdf", 29, "names for the macros", "enables", "allows", 3},
+        {kBtxdoc, 0, "This documentation also serves", "sample input", "sample text", 4},
+        {docs + "latex/graphics/rotating.pdf", 1, "explicitly, or implicitly", "will rotate", "will turn", 2},
+        {docs + "latex/geometry/geometry-de.pdf", 1, "eingeben. Weil", "besitzt", "bietet", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " " + std::string(c.to));
+        ASSERT_TRUE(std::filesystem::exists(c.file)) << "texlive documentation missing";
+        const std::optional<RowsRewritten> read = rewrite_read(dir, c.file, c.page, c.start, c.from, c.to);
+        ASSERT_TRUE(read);
+        std::size_t marks = 0;
+        const auto changed = std::ranges::find_if(read->before, [&](const RowRead& r) {
+            return r.words.find(c.from) != std::string::npos;
+        });
+        ASSERT_NE(changed, read->before.end());
+        // The last row is left out: TeX did not stretch it where the paragraph ends.
+        for (auto i = static_cast<std::size_t>(changed - read->before.begin()) + 1; i + 1 < read->before.size(); ++i) {
+            const RowRead& was = read->before[i];
+            const RowRead& is = read->after[i];
+            SCOPED_TRACE(was.words);
+            ASSERT_EQ(is.words, was.words);
+            ASSERT_EQ(is.gaps.size(), was.gaps.size());
+            std::vector<std::string_view> words;
+            for (const auto part : std::views::split(std::string_view(was.words), ' ')) words.emplace_back(part);
+            EXPECT_NEAR(is.x0, was.x0, 0.1);
+            EXPECT_NEAR(is.x1, was.x1, 0.1);
+            for (std::size_t k = 0; k < was.gaps.size() && k < words.size(); ++k) {
+                if (!ends_with_a_mark(words[k])) continue;
+                ++marks;
+                EXPECT_NEAR(is.gaps[k], was.gaps[k], 0.05) << "the gap after " << words[k];
+            }
+        }
+        EXPECT_GE(marks, c.marks);
+    }
+}
+
+// A sentence typed into a justified paragraph takes the white the page sets after a
+// sentence's end: on multicol p. 2 (TeX's space factor) the gap after the new "odd." is a
+// third of CMR10's space (3.32 pt at 9.96 pt) wider than that space, and its row's stretch
+// past the space three times over, within 0.1 pt; on geometry-de p. 2 (\frenchspacing) it
+// is as wide as the row's other gaps, within 0.05 pt. pdftotext reads the new words in
+// order; qpdf finds the file sound.
+TEST_F(ParagraphOutside, ANewSentenceTakesTheWhiteThePageSetsAfterASentence) {
+    const std::string docs = "/usr/share/doc/texlive-doc/";
+    struct Case {
+        std::string file;
+        std::uint64_t page;
+        std::string_view start, from, to, end;  // end: the new sentence's last word
+        double space = 0;  // the face's space where the page sets sentences apart wider, else 0
+    };
+    const Case cases[] = {
+        {docs + "latex/tools/multicol.pdf", 1, "Switching between", "output isn\u2019t balanced",
+         "output is odd. It isn\u2019t balanced", "odd.", 0.333334 * 9.9626},
+        {docs + "latex/geometry/geometry-de.pdf", 1, "eingeben. Weil", "nicht angegebene",
+         "nicht da. Angegebene", "da.", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " " + std::string(c.to));
+        ASSERT_TRUE(std::filesystem::exists(c.file)) << "texlive documentation missing";
+        const std::optional<RowsRewritten> read = rewrite_read(dir, c.file, c.page, c.start, c.from, c.to);
+        ASSERT_TRUE(read);
+        const auto row = std::ranges::find_if(read->after, [&](const RowRead& r) {
+            return (" " + r.words + " ").find(" " + std::string(c.end) + " ") != std::string::npos;
+        });
+        ASSERT_NE(row, read->after.end());
+        SCOPED_TRACE(row->words);
+        std::vector<std::string> words;
+        for (const auto part : std::views::split(std::string_view(row->words), ' ')) words.emplace_back(std::string_view(part));
+        const auto at = static_cast<std::size_t>(std::ranges::find(words, std::string(c.end)) - words.begin());
+        ASSERT_LT(at, row->gaps.size());
+        std::vector<double> others;
+        for (std::size_t k = 0; k < row->gaps.size(); ++k)
+            if (!ends_with_a_mark(words[k])) others.push_back(row->gaps[k]);
+        ASSERT_GE(others.size(), 2u);
+        const double word = others[others.size() / 2];
+        const double wanted = c.space > 0 ? c.space + c.space / 3 + 3 * (word - c.space) : word;
+        EXPECT_NEAR(row->gaps[at], wanted, c.space > 0 ? 0.1 : 0.05);
     }
 }
 

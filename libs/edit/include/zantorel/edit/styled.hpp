@@ -36,6 +36,12 @@ struct GlyphItem {
     // What a space takes beyond its own advance: a gap between words kept as wide as the
     // page set it, written inside the line's show.
     double widen = 0;
+    // A space after a sentence's end or a punctuation mark on a page that sets those wider
+    // (TeX's space factor, over 1000): it stretches `factor` times as far as a word space
+    // and shrinks by its inverse; `extra` is the white the face adds to it, part of its
+    // advance (from a factor of 2 on).
+    double factor = 1;
+    double extra = 0;
     friend bool operator==(const GlyphItem&, const GlyphItem&) = default;
 };
 

@@ -42,7 +42,7 @@ double run_horizontal_scale(const TextRun& run) {
 double char_advance(const AdvanceContext& context, const GlyphItem& item) {
     std::string one;
     base::append_utf8(one, item.c);
-    return letters_advance(context, item, one) + item.widen;
+    return letters_advance(context, item, one) + item.widen + item.extra;
 }
 
 double letters_advance(const AdvanceContext& context, const GlyphItem& item, std::string_view letters) {

@@ -202,6 +202,51 @@ EditResult<OperationList> widened_shows(const fonts::PdfFont& font, std::span<co
     return OperationList{Operation("TJ", {cos::Object::array(std::move(shown))})};
 }
 
+// The factor TeX's space factor (over 1000) gives a space after the mark ending the word
+// `before` on a page that does not set its spaces all alike: 3 after a sentence's end
+// (. ? !), 2 after a colon, 1.5 after a semicolon, 1.25 after a comma, else 1. Closing
+// brackets and quotes after the mark pass it on.
+double mark_factor(std::u32string_view before) {
+    const auto closing = [](char32_t c) {
+        return c == U')' || c == U']' || c == U'}' || c == U'\'' || c == U'"' || c == U'\u2019' || c == U'\u201D';
+    };
+    while (!before.empty() && closing(before.back())) before.remove_suffix(1);
+    if (before.empty()) return 1;
+    switch (before.back()) {
+        case U'.': case U'?': case U'!': return 3;
+        case U':': return 2;
+        case U';': return 1.5;
+        case U',': return 1.25;
+        default: return 1;
+    }
+}
+
+// The same, but a mark after a capital letter (an initial, "DVI.") keeps a word space, as
+// TeX's capitals have a factor just under 1.
+double space_factor_after(std::u32string_view before) {
+    const double factor = mark_factor(before);
+    while (!before.empty() && mark_factor(before) == factor && factor != 1) before.remove_suffix(1);
+    const char32_t letter = before.empty() ? 0 : before.back();
+    const bool capital = (letter >= U'A' && letter <= U'Z') || (letter >= 0xC0 && letter <= 0xDE && letter != 0xD7);
+    return capital ? 1 : factor;
+}
+
+// Whether a line's spaces take more than their width or close up.
+enum class Stretching : std::uint8_t { Widening, Closing };
+
+// Whether the item is a space a line's stretch widens: a space widened to a gap of the
+// page keeps that gap, the others take what the line lacks.
+bool stretched_space(const GlyphItem& item) { return item.c == U' ' && !(item.widen > 0); }
+
+double stretched_spaces(std::span<const GlyphItem> items) {
+    return static_cast<double>(std::ranges::count_if(items, stretched_space));
+}
+
+// Whether a line holds a space it stretches with a factor of its own (GlyphItem::factor).
+bool holds_factored_space(std::span<const GlyphItem> items) {
+    return std::ranges::any_of(items, [](const GlyphItem& g) { return stretched_space(g) && g.factor != 1; });
+}
+
 // A piece of the replacement text [start, end) and the run it is written in.
 struct Piece {
     std::size_t start = 0, end = 0, run = 0;
@@ -261,6 +306,20 @@ private:
     void keep_heading_gap();
     bool keep_number_gap();
     void widen_space_to(std::size_t from, std::size_t to, double kept);
+    // What the page's rows show of TeX's wider white after a sentence's end: the face's
+    // space and the white it adds to such a space, and the factor of each gap after a
+    // mark the page set.
+    struct SentenceSpacing {
+        double space = 0;  // the face's space, user space at the paragraph's size
+        double extra = 0;  // what TeX adds to it after a sentence's end
+        // By the words either side, the factor the page gave the gap after a mark.
+        std::map<std::pair<std::string, std::string>, double> set_as;
+    };
+    std::optional<SentenceSpacing> sentence_spacing() const;
+    void keep_sentence_spaces();
+    double factored_white(const GlyphItem& space, double word_extra) const;
+    double word_extra_for(std::size_t line, double more) const;
+    double spaces_take(std::size_t line, double word_extra) const;
     void set_shaped_lines_in_one_face(std::vector<std::size_t>& fallback_items);
     EditResult<void> make_fallback_glyphs(std::span<const std::size_t> fallback_items);
     double kerns_inside(std::size_t run) const;
@@ -292,7 +351,8 @@ private:
     bool stands_flush() const;
     std::vector<std::size_t> rows_ended_early() const;
     bool ends_row_set_flush(std::size_t feed) const;
-    double space_extra(std::size_t line, double missing, double cap) const;
+    double space_extra(std::size_t line, double missing, double cap,
+                       Stretching stretching = Stretching::Widening) const;
     bool first_line_stands_apart() const;
     double line_extra(std::size_t line, double measured, double start) const;
     struct LineStretch {
@@ -452,6 +512,7 @@ private:
     // (find_page_breaks).
     std::map<std::size_t, std::size_t> page_breaks_;
     double word_extra_ = 0;                // what the line being written adds to each space
+    std::optional<SentenceSpacing> sentences_;  // where the page sets sentences apart wider
     std::unique_ptr<SourceShaper> shaper_;
     std::map<std::pair<std::size_t, std::size_t>, std::pair<std::shared_ptr<const ShapedText>, std::string>> shaped_;
 };
@@ -995,6 +1056,175 @@ void StyledWriter::widen_space_to(std::size_t from, std::size_t to, double kept)
     else if (kept > white) space.widen = kept - white;
 }
 
+// TeX's white after a sentence's end, as this paragraph's rows show it. TeX stretches a
+// space of factor f (space_factor_after) f times as far as a word space and shrinks it by
+// 1/f, and from f = 2 adds the face's extra space, a third of its space in TeX's text
+// faces: in a row whose word spaces are g wide, the face's space w, such a space is
+// w + w / 3 + f (g - w) wide where the row is stretched (g >= w), w + w / 3 + (g - w) / f
+// where it is shrunk (a comma's or a semicolon's without the extra space). Each such gap
+// in a row with word spaces, wider or narrower than they are by more than 0.1 pt, so gives
+// the face's space (one w each way, where it is a space's, 0.2 to 0.6 of the size); the w
+// most gaps agree on (within 0.1 pt) is the face's, their w weighed by how closely each
+// tells it (a comma's stretch is a quarter of the row's: its w is four times as far off as
+// its gaps' rounding). A page set with all its spaces alike
+// (\frenchspacing) gives none: its gaps after marks are as wide as its word spaces. Each gap
+// after a mark then shows the factor the page gave it, that of its mark or 1, whichever
+// its width fits better: "pp.\ 245" was set a word space apart by its author, the comma
+// after the LaTeX logo (which ends in a capital) was not.
+std::optional<StyledWriter::SentenceSpacing> StyledWriter::sentence_spacing() const {
+    constexpr double kNarrowest = 0.2, kWidest = 0.6;  // of the size: a face's space
+    constexpr double kAgree = 0.1;                      // user space
+    constexpr double kExtra = 1.0 / 3;                  // of the face's space
+    const double size = std::max(reference().size, 1.0);
+    // A gap after a mark: its words, its width, the row's word spaces, and the face's
+    // spaces it fits with its factor.
+    struct Space {
+        double w = 0;
+        double weight = 0;  // how closely it tells w: a hundredth of a point of its gaps moves it less
+    };
+    struct Gap {
+        std::string before, after;
+        double wide = 0, word = 0, factor = 1;
+        std::vector<Space> spaces;
+    };
+    std::vector<Gap> gaps;
+    for (std::size_t r = 0; r < paragraph_.rows.size(); ++r) {
+        const RowGaps source = source_gaps(r);
+        std::vector<double> plain;
+        for (std::size_t k = 0; k < source.gaps.size(); ++k)
+            if (mark_factor(fonts::utf8_to_utf32(source.words[k])) == 1 && std::isfinite(source.gaps[k]))
+                plain.push_back(source.gaps[k]);
+        if (plain.empty()) continue;
+        std::ranges::nth_element(plain, plain.begin() + static_cast<std::ptrdiff_t>(plain.size() / 2));
+        const double g = plain[plain.size() / 2];
+        for (std::size_t k = 0; k < source.gaps.size(); ++k) {
+            const double f = mark_factor(fonts::utf8_to_utf32(source.words[k])), wide = source.gaps[k];
+            if (f == 1 || !std::isfinite(wide)) continue;
+            Gap& gap = gaps.emplace_back(Gap{source.words[k], source.words[k + 1], wide, g, f, {}});
+            if (std::fabs(wide - g) <= kAgree || space_factor_after(fonts::utf8_to_utf32(source.words[k])) == 1)
+                continue;
+            const double extra = f >= 2 ? kExtra : 0;
+            const double stretching = f - 1 - extra, shrinking = 1 + extra - 1 / f;
+            const Space stretched{(f * g - wide) / stretching, std::pow(stretching / (f + 1), 2)};
+            const Space shrunk{(wide - g / f) / shrinking, std::pow(shrinking / (1 / f + 1), 2)};
+            if (g >= stretched.w && stretched.w >= kNarrowest * size && stretched.w <= kWidest * size)
+                gap.spaces.push_back(stretched);
+            if (g < shrunk.w && shrunk.w >= kNarrowest * size && shrunk.w <= kWidest * size) gap.spaces.push_back(shrunk);
+        }
+    }
+    const auto fits = [&](const Gap& gap, double w) {
+        return std::ranges::find_if(gap.spaces, [&](const Space& s) { return std::fabs(s.w - w) <= kAgree; });
+    };
+    std::optional<double> face;
+    std::size_t most = 0;
+    for (const Gap& gap : gaps)
+        for (const Space& space : gap.spaces) {
+            const auto agree = static_cast<std::size_t>(
+                std::ranges::count_if(gaps, [&](const Gap& o) { return fits(o, space.w) != o.spaces.end(); }));
+            if (agree > most) {
+                most = agree;
+                face = space.w;
+            }
+        }
+    if (!face) return std::nullopt;
+    // The agreeing gaps' w, each by how closely it tells it.
+    double sum = 0, weights = 0;
+    for (const Gap& gap : gaps)
+        if (const auto space = fits(gap, *face); space != gap.spaces.end()) {
+            sum += space->w * space->weight;
+            weights += space->weight;
+        }
+    if (weights > 0) face = sum / weights;
+    SentenceSpacing out;
+    out.space = *face;
+    out.extra = kExtra * *face;
+    // The width a gap of factor f takes in a row of word spaces g wide.
+    const auto width = [&](double f, double g) {
+        const double d = g - *face;
+        return *face + (f >= 2 ? out.extra : 0) + (d >= 0 ? f * d : d / f);
+    };
+    for (const Gap& gap : gaps) {
+        const bool own = std::fabs(gap.wide - width(gap.factor, gap.word)) < std::fabs(gap.wide - gap.word);
+        out.set_as[{gap.before, gap.after}] = own ? gap.factor : 1;
+    }
+    return out;
+}
+
+// On a page that sets a wider white after a sentence's end (sentence_spacing), each space
+// of the text after a sentence's end or a punctuation mark takes its factor as TeX gives
+// it: a row set again keeps those gaps as the page had them, and a sentence typed anew
+// gets its wider white too. A pair of words the page set keeps the factor it set. Not
+// for rows in a typewriter face or text a shaper sets, nor text set at another size.
+void StyledWriter::keep_sentence_spaces() {
+    if (typewriter_ || resized() || fonts::first_char_needing_shaping(text_)) return;
+    std::optional<SentenceSpacing> spacing = sentence_spacing();
+    if (!spacing) return;
+    const auto white = [&](std::size_t i) { return base::is_white_space(items_[i].c); };
+    for (std::size_t i = 1; i < items_.size(); ++i) {
+        if (items_[i].c != U' ' || items_[i].widen != 0 || white(i - 1)) continue;
+        std::size_t from = i, to = i + 1;
+        while (from > 0 && !white(from - 1)) --from;
+        while (to < items_.size() && !white(to)) ++to;
+        std::u32string before;
+        for (std::size_t k = from; k < i; ++k) before.push_back(items_[k].c);
+        if (mark_factor(before) == 1 || to == i + 1) continue;
+        const std::pair<std::string, std::string> words{text_of(std::span(items_).subspan(from, i - from)),
+                                                        text_of(std::span(items_).subspan(i + 1, to - i - 1))};
+        const auto set = spacing->set_as.find(words);
+        items_[i].factor = set != spacing->set_as.end() ? set->second : space_factor_after(before);
+    }
+    sentences_ = std::move(spacing);
+    // Each such space's own advance holds what it takes beyond a word space where the
+    // word spaces take no more than their width.
+    for (GlyphItem& item : items_)
+        if (item.factor != 1) item.extra = factored_white(item, 0);
+}
+
+// What a space of a higher factor takes beyond the writer's word space of its face when
+// the line's word spaces take `word_extra` more: the page's face's space, its extra white
+// and its share of the stretch (or shrink) TeX gave the row, as sentence_spacing measured
+// them. The writer's word space may be narrower or wider than the face's own (measured on
+// a row TeX stretched or shrank), so the row's stretch is what its word spaces take past
+// the face's space.
+double StyledWriter::factored_white(const GlyphItem& space, double word_extra) const {
+    if (!sentences_ || space.factor == 1) return 0;
+    const double ratio = std::max(run_at(space.run).size, 0.0) / std::max(reference().size, 1.0);
+    const double own = char_advance(advance_context(), GlyphItem{space.run, U' ', space.resource, 0, 0});
+    if (!(own > 0)) return 0;
+    const double face = sentences_->space * ratio;
+    const double extra = space.factor >= 2 ? sentences_->extra * ratio : 0;
+    const double stretch = word_extra - (face - own);
+    return face - own + extra + (stretch >= 0 ? space.factor * stretch : stretch / space.factor);
+}
+
+// What the spaces of line `line` take beyond their advances when its word spaces take
+// `word_extra` more each.
+double StyledWriter::spaces_take(std::size_t line, double word_extra) const {
+    double sum = 0;
+    for (const GlyphItem& g : lines_[line])
+        if (stretched_space(g)) sum += g.factor == 1 ? word_extra : factored_white(g, word_extra) - g.extra;
+    return sum;
+}
+
+// What each word space of line `line` takes beyond its width for the line's spaces to take
+// `more` in all (less where negative), the spaces of a higher factor taking their share
+// (factored_white).
+double StyledWriter::word_extra_for(std::size_t line, double more) const {
+    const std::vector<GlyphItem>& items = lines_[line];
+    const double spaces = stretched_spaces(items);
+    if (!holds_factored_space(items)) return more / spaces;
+    const auto taken = [&](double e) { return spaces_take(line, e); };
+    // What the spaces take grows with e: halve the bracket until it holds the answer.
+    double lo = -1, hi = 1;
+    while (taken(lo) > more && lo > -1e6) lo *= 2;
+    while (taken(hi) < more && hi < 1e6) hi *= 2;
+    for (int step = 0; step < 100; ++step) {
+        const double mid = (lo + hi) / 2;
+        (taken(mid) < more ? lo : hi) = mid;
+    }
+    return (lo + hi) / 2;
+}
+
 // The word of the old row a word of the new one stands in for: the same one where the
 // row keeps as many words, else one of those it keeps at its start (`head`) or end
 // (`tail`); none for words put in between.
@@ -1525,14 +1755,6 @@ EditResult<void> StyledWriter::break_lines() {
     return {};
 }
 
-// Whether the item is a space a line's stretch widens: a space widened to a gap of the
-// page keeps that gap, the others take what the line lacks.
-bool stretched_space(const GlyphItem& item) { return item.c == U' ' && !(item.widen > 0); }
-
-double stretched_spaces(std::span<const GlyphItem> items) {
-    return static_cast<double>(std::ranges::count_if(items, stretched_space));
-}
-
 // The chunks of a line: [k, l) of one run and font, parted where a kern sets a letter apart.
 std::vector<std::pair<std::size_t, std::size_t>> chunks_of(std::span<const GlyphItem> line) {
     std::vector<std::pair<std::size_t, std::size_t>> out;
@@ -1648,8 +1870,13 @@ EditResult<void> StyledWriter::write_chunk(LineWriting& line_out, std::size_t li
         // A widened space keeps the gap it was widened to under the line's word spacing.
         std::vector<GlyphItem> chunk(items.begin() + static_cast<std::ptrdiff_t>(k),
                                      items.begin() + static_cast<std::ptrdiff_t>(l));
-        for (GlyphItem& item : chunk)
+        // A space of a higher factor takes its share of the line's stretch and its extra
+        // white, the word spacing taking the word space's share of it.
+        for (GlyphItem& item : chunk) {
             if (item.widen > 0 && item.c == U' ') item.widen = std::max(item.widen - word_extra_, 0.0);
+            else if (item.c == U' ' && item.factor != 1) item.widen = factored_white(item, word_extra_) - word_extra_;
+            item.extra = 0;
+        }
         auto shows = widened_shows(font->second, chunk, f, cached_space_advance(advance_context(), resource, font->second),
                                    state, widening);
         if (!shows) return std::unexpected(shows.error());
@@ -1995,13 +2222,13 @@ bool StyledWriter::stands_flush() const {
 // What each space of line `line` takes beyond its own width for the line to grow by
 // `missing`; 0 for a line with no space, a shaped piece or one whose spaces the word
 // spacing does not widen, or one whose gaps would grow by `cap` or more.
-double StyledWriter::space_extra(std::size_t line, double missing, double cap) const {
+double StyledWriter::space_extra(std::size_t line, double missing, double cap, Stretching stretching) const {
     const std::vector<GlyphItem>& items = lines_[line];
     const double spaces = stretched_spaces(items);
     if (!(spaces > 0) || !(missing > 0)) return 0;
     for (const auto& [k, l] : chunks_of(items))
         if (shaped_.contains({line, k}) || !takes_word_spacing(items[k].resource)) return 0;
-    const double extra = missing / spaces;
+    const double extra = stretching == Stretching::Closing ? -word_extra_for(line, -missing) : word_extra_for(line, missing);
     return extra < cap ? extra : 0;
 }
 
@@ -2033,7 +2260,7 @@ double StyledWriter::line_extra(std::size_t line, double measured, double start)
     const double size = std::max(style_.font_size.value_or(reference().size), 1.0);
     const double missing = right_edge(line) - start - measured;
     if ((flush_ || shrink_) && missing < 0 && !(line == 0 && first_line_room_))
-        return -space_extra(line, -missing, 0.5 * size);
+        return -space_extra(line, -missing, 0.5 * size, Stretching::Closing);
     if (last_of_paragraph_[line]) return goes_on_flush(line) ? space_extra(line, missing, source_stretch(line)) : 0;
     const double spaces = stretched_spaces(lines_[line]);
     const double own = spaces > 0 ? space_widths(line) / spaces : 0;
@@ -2135,7 +2362,8 @@ StyledWriter::LineStretch StyledWriter::spread_stretch(std::size_t line, double 
     const double widths = space_widths(line);
     const double size = std::max(style_.font_size.value_or(reference().size), 1.0);
     const double widest = std::max(0.45 * size, widest_source_gap());
-    const double surplus = (widths / spaces + word_extra - widest) * spaces;
+    const double taken = spaces_take(line, word_extra);
+    const double surplus = widths + taken - widest * spaces;
     if (!(surplus > 0)) return {word_extra, 0};
     double codes = 0;
     for (const auto& [k, l] : chunks_of(items))
@@ -2145,7 +2373,7 @@ StyledWriter::LineStretch StyledWriter::spread_stretch(std::size_t line, double 
     // each letter takes what leaves the gaps no wider than that with it.
     if (!(codes > 2 * spaces)) return {word_extra, 0};
     const double letter = std::min(surplus / (codes - 2 * spaces), 0.05 * size);
-    return {word_extra - letter * codes / spaces, letter};
+    return {holds_factored_space(items) ? word_extra_for(line, taken - letter * codes) : word_extra - letter * codes / spaces, letter};
 }
 
 EditResult<OperationList> StyledWriter::block() {
@@ -2406,6 +2634,7 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
     if (std::isnan(width_)) width_ = 1;
     fit_factors();
     keep_code_letters();
+    keep_sentence_spaces();
     flush_ = stands_flush();
     auto single = single_line_room();
     if (!single) return std::unexpected(single.error());
