@@ -257,9 +257,20 @@ bool same_face(const CellGlyph& a, const CellGlyph& b) {
 // Whether two glyphs of letters are drawn alike but for the word spacing, which widens
 // only the spaces between them: Ghostscript may part a word in two pieces of different
 // word spacing ("continuation h" and "yphen 255", the second spreading its row's cells).
+// A letter spacing that is not its glyph's own (a letter cut alone from a string of the
+// cell before, "n" of "nn" set 27.5 apart) is no face either.
 bool same_letter_face(const CellGlyph& a, CellGlyph b) {
     b.word_spacing = a.word_spacing;
+    if (!a.own_letter_spacing || !b.own_letter_spacing) b.char_spacing = a.char_spacing;
     return same_face(a, b);
+}
+
+// The glyph of glyphs [first, end) of the row whose face new words of a cell take: the
+// first whose letter spacing is its own, else the first.
+const CellGlyph& face_glyph(std::span<const CellGlyph> row, std::size_t first, std::size_t end) {
+    for (std::size_t g = first; g < end; ++g)
+        if (row[g].own_letter_spacing) return row[g];
+    return row[first];
 }
 
 // Draws glyphs of a row of cells at the x asked on their own baselines: one TJ array
@@ -548,7 +559,9 @@ EditResult<void> write_changed_cell(CellRowWriter& writer, std::span<const CellG
         return g.origin.x + g.width;
     };
     const bool replaced = change.first < change.end;
-    const CellGlyph& shown = row[words[replaced ? change.first : change.first > w ? change.first - 1 : w].first];
+    // The face of the words changed, else of the word the new ones follow (or the cell's first).
+    const std::size_t face_word = replaced ? change.first : change.first > w ? change.first - 1 : w;
+    const CellGlyph& shown = face_glyph(row, words[face_word].first, words[replaced ? change.end - 1 : face_word].end);
     const CellGlyph face = face_for_new_words(shown);
     if (replaced)
         for (std::size_t g = words[change.first].first; g < words[change.end - 1].end; ++g)
