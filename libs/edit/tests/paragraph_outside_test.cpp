@@ -3159,6 +3159,86 @@ TEST_F(ParagraphOutside, TwoTablesSetSideBySideReadEachHeadCellApartAndRewriteIt
     }
 }
 
+// amsldoc's table of delimiter sizes (p. 22): in its "Result" row TeX draws the ")" that
+// closes the second column's "(b)(c/d)" and the "(" that opens the third column's "(b)"
+// in one string, 11.955 pt of white between them, the third column beginning where its
+// cells "\left" and "\right" above begin. The two cells read apart, ")" a paragraph of
+// its own and "(b)" another, no paragraph reading ") (b)". Each rewritten alone passes
+// the check of every other glyph, qpdf finds the file sound, pdftotext reads the new cell
+// where the old one began and every other word of the page where it was, and mutool reads
+// the new letters in the faces of those they replace: "(a)" keeps its parentheses in
+// roman and sets its letter in the math italic of the "b".
+TEST_F(ParagraphOutside, ACellDrawnInOneStringWithTheNextColumnsCellReadsApartAndRewritesAlone) {
+    const std::string amsldoc = "/usr/share/doc/texlive-doc/latex/amsmath/amsldoc.pdf";
+    ASSERT_TRUE(std::filesystem::exists(amsldoc)) << "texlive documentation missing";
+    constexpr std::uint64_t kPage = 21;
+    const int number = static_cast<int>(kPage) + 1;
+    const cos::Document original = testing::open_bytes(read_file(amsldoc));
+    const std::vector<Paragraph> paragraphs = paragraphs_of(original, kPage);
+    const double height = testing::page_height(original, kPage);
+    const auto result = std::ranges::find(paragraphs, std::string("Result"), &Paragraph::text);
+    ASSERT_NE(result, paragraphs.end()) << "no paragraph reads Result";
+    const double row_middle = (result->bbox.y0 + result->bbox.y1) / 2;
+    EXPECT_EQ(std::ranges::find(paragraphs, std::string(") (b)"), &Paragraph::text), paragraphs.end())
+        << "the cells ) and (b) read as one paragraph";
+    const std::vector<Word> was = poppler_words(amsldoc, number);
+    struct Case {
+        std::string_view cell, to;
+        std::vector<std::string> faces;  // of the new cell's letters, as mutool reads them
+    };
+    const Case cases[] = {
+        {")", "]", {"CMR10"}},
+        {"(b)", "(a)", {"CMR10", "CMMI10", "CMR10"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.cell) + " as " + std::string(c.to));
+        const auto on_row = [&](const Paragraph& p) {
+            return p.text == c.cell && p.bbox.y0 < row_middle && p.bbox.y1 > row_middle && p.bbox.x0 > result->bbox.x1;
+        };
+        const auto cell = std::ranges::find_if(paragraphs, on_row);
+        ASSERT_NE(cell, paragraphs.end()) << "no paragraph of the Result row reads " << c.cell;
+        const geom::Rect box = cell->bbox;
+        cos::Document doc = testing::open_bytes(read_file(amsldoc));
+        const auto index = static_cast<std::uint64_t>(cell - paragraphs.begin());
+        const auto checked = rewrite_paragraph_checked(doc, kPage, index, std::string(c.to), {});
+        ASSERT_TRUE(checked) << checked.error().message();
+        EXPECT_FALSE(checked->covered) << covered_glyph_reason(*checked->covered);
+        const std::string edited = testing::save_to(dir, doc, "result_cell.pdf");
+        const testing::Run sound = run("qpdf --check '" + edited + "'");
+        EXPECT_EQ(sound.status, 0) << sound.output;
+        const std::vector<Word> got = poppler_words(edited, number);
+        const auto inside = [&](const Word& w) {
+            const double x = (w.box.x0 + w.box.x1) / 2, y = height - (w.box.y0 + w.box.y1) / 2;
+            return x > box.x0 && x < box.x1 && y > box.y0 && y < box.y1;
+        };
+        const auto reads_at = [&](std::string_view text, const Word& where) {
+            return std::ranges::any_of(got, [&](const Word& g) {
+                return g.text == text && std::fabs(g.box.x0 - where.box.x0) < 0.05 &&
+                       std::fabs(g.box.y1 - where.box.y1) < 0.05;
+            });
+        };
+        for (const Word& w : was) {
+            if (inside(w)) {
+                EXPECT_TRUE(reads_at(c.to, w)) << "pdftotext reads no " << c.to << " at " << w.box.x0;
+                continue;
+            }
+            EXPECT_TRUE(reads_at(w.text, w)) << "pdftotext no longer reads " << w.text << " at " << w.box.x0 << ", "
+                                             << w.box.y1;
+        }
+        std::vector<std::string> faces;
+        std::string letters;
+        for (const testing::PlacedLetter& l : testing::mupdf_letters(edited, number)) {
+            const double x = (l.x0 + l.x1) / 2, y = height - (l.y0 + l.y1) / 2;
+            if (x > box.x0 && x < box.x1 + 2 && y > box.y0 && y < box.y1) {
+                letters += l.letter;
+                faces.push_back(l.font);
+            }
+        }
+        EXPECT_EQ(letters, c.to);
+        EXPECT_EQ(faces, c.faces);
+    }
+}
+
 // grep's SYNOPSIS set by groff's own PDF output: three rows of bold, italic and roman
 // pieces, each piece that ends a word ending in its space (a TJ kern after "grep ",
 // ". . .] " and "PATTERNS "), the dots of ". . ." a thin space apart. Its rows are
