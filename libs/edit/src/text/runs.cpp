@@ -479,7 +479,8 @@ void mark_tables_side_by_side(std::vector<TextOperation>& operations, std::span<
 // code parts at the code's columns, each such cell apart from the one before it
 // (opens_code_column). A table whose every row is one string of text between drawn rules
 // parts where the strings of its other rows line up (table_strings), each cell apart
-// from the one before it as well.
+// from the one before it as well; so does a piece parted where cells of two other rows
+// begin as it begins (amsldoc's ")" and "(b)" of two columns in one string).
 std::vector<TextOperation> parted_at_gutters(std::vector<TextOperation> operations, std::span<const ReadCell> cells,
                                              std::span<const Ruling> rulings) {
     const std::vector<GutteredString> code = code_strings(operations);
