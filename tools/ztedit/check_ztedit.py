@@ -1154,6 +1154,11 @@ def ghostscript_manual_rewrite_checks(ztedit, manual, root):
              # Cells whose spaces Ghostscript narrowed closer than a word gap ("[ Non-standard ]").
              (manual, 4, "kernel routines [ Non-standard ]", "Non-standard", "nonstandard", "row"),
              (manual, 4, "public [ obsolete ]", "obsolete", "outdated", "row"),
+             # A cell whose first letter Ghostscript draws in the string of the cell before
+             # it, set across the white by that string's letter spacing ("nn" at 27.5 Tc): the
+             # word changed is set in the spacing of the cell's other letters.
+             (manual, 4, "new [ obsolete ]", "new", "news", "row"),
+             (manual, 4, "new [ obsolete ]", "new", "old", "row"),
              (page_man, 4, "GNU coreutils online help", "translation", "spelling", None),
              (page_man, 4, "GNU coreutils online help", "bugs", "errors", None),
              (page_man, 4, "GNU coreutils online help", "online", "onlime", None))
@@ -3205,6 +3210,10 @@ ALIGNED_CELL_REWRITES = (
     # first table's "Abbrev." and "Example", words the second table's head holds too.
     ("latex/amsmath/amsldoc.pdf", 17, "Abbrev.", "Short", 0, "left"),
     ("latex/amsmath/amsldoc.pdf", 17, "Example", "Sample", 0, "left"),
+    # One string draws the ")" that ends a cell and the "(" that begins the next column's
+    # "(b)": each cell reads and rewrites alone, "(a)" in the faces of the letters of "(b)".
+    ("latex/amsmath/amsldoc.pdf", 22, ")", "]", 0, "left"),
+    ("latex/amsmath/amsldoc.pdf", 22, "(b)", "(a)", 0, "left"),
     # The page's own bold Palladio (a face the page sets text in), the system's serif
     # bold and italic where the page has none (embedded), and sizes.
     # memman's "98" shares its string with "83" and "113": the range counts in the cell's

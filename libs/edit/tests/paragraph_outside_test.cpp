@@ -3015,30 +3015,40 @@ TEST_F(ParagraphOutside, ACellOfATableOfTextRowsRewrittenKeepsTheRowsOtherCells)
 // other glyph passes and covers nothing, pdftotext -bbox reads every word outside the
 // cell where it read it and the new words in the cell, pdftoppm draws the page as before
 // outside the cell and draws the new words in it, and qpdf finds the file sound. A cell
-// grown past what its column leaves it is refused with that reason.
+// grown past what its column leaves it is refused with that reason. p. 4's table of
+// sections sets "new [ obsolete ]" so: its "n" in the string "nn" of the cell before,
+// set 27.5 pt apart by letter spacing, "ew [" in a string of letter spacing −0.25; the
+// word changed (made longer, or another) is set in the cell's own spacing, not refused
+// as a word of two faces.
 TEST_F(ParagraphOutside, ARuledTablesCellDrawnInAStringWithTheCellBeforeItIsRewrittenAlone) {
     const std::string manual = ghostscript_manual(dir);
     ASSERT_FALSE(manual.empty());
-    constexpr std::uint64_t kPage = 13;  // p. 14
     struct Case {
+        std::uint64_t page;
         std::string_view cell;
         std::size_t row;  // of the cells reading so, from the top
         std::string_view from, to;
         const char* refusal;
     };
     const Case cases[] = {
-        {"gzip \u2212dc", 0, "\u2212dc", "\u2212cd", nullptr},
-        {"gzip \u2212dc", 1, "gzip", "zcat", nullptr},
-        {"compress \u2212dc", 0, "compress \u2212dc", "uncompress", nullptr},
-        {"compress \u2212dc", 0, "compress", "uncompress", "wider than the cell has room for"},
+        {13, "gzip \u2212dc", 0, "\u2212dc", "\u2212cd", nullptr},
+        {13, "gzip \u2212dc", 1, "gzip", "zcat", nullptr},
+        {13, "compress \u2212dc", 0, "compress \u2212dc", "uncompress", nullptr},
+        {13, "compress \u2212dc", 0, "compress", "uncompress", "wider than the cell has room for"},
+        {3, "new [ obsolete ]", 0, "new", "news", nullptr},
+        {3, "new [ obsolete ]", 0, "new", "old", nullptr},
     };
-    const std::vector<Word> was = poppler_words(manual, static_cast<int>(kPage) + 1);
-    const testing::Grey drawn = testing::render(dir, manual, static_cast<int>(kPage) + 1);
+    std::map<std::uint64_t, std::pair<std::vector<Word>, testing::Grey>> pages;  // as pdftotext and pdftoppm read them
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.cell) + " row " + std::to_string(c.row) + ": " + std::string(c.to));
+        SCOPED_TRACE("p. " + std::to_string(c.page + 1) + " " + std::string(c.cell) + " row " + std::to_string(c.row) +
+                     ": " + std::string(c.to));
+        const std::uint64_t page = c.page;
+        const int number = static_cast<int>(page) + 1;
+        if (!pages.contains(page)) pages[page] = {poppler_words(manual, number), testing::render(dir, manual, number)};
+        const auto& [was, drawn] = pages[page];
         cos::Document doc = testing::open_bytes(read_file(manual));
-        const double height = testing::page_height(doc, kPage);
-        const std::vector<Paragraph> paragraphs = paragraphs_of(doc, kPage);
+        const double height = testing::page_height(doc, page);
+        const std::vector<Paragraph> paragraphs = paragraphs_of(doc, page);
         std::vector<std::size_t> cells;
         for (std::size_t i = 0; i < paragraphs.size(); ++i)
             if (paragraphs[i].text == c.cell) cells.push_back(i);
@@ -3048,7 +3058,7 @@ TEST_F(ParagraphOutside, ARuledTablesCellDrawnInAStringWithTheCellBeforeItIsRewr
         const geom::Rect box = paragraphs[index].bbox;
         std::string text = paragraphs[index].text;
         text.replace(text.find(c.from), c.from.size(), c.to);
-        const auto checked = rewrite_paragraph_checked(doc, kPage, index, text, {});
+        const auto checked = rewrite_paragraph_checked(doc, page, index, text, {});
         if (c.refusal) {
             ASSERT_FALSE(checked);
             EXPECT_NE(checked.error().message().find(c.refusal), std::string::npos) << checked.error().message();
@@ -3063,19 +3073,28 @@ TEST_F(ParagraphOutside, ARuledTablesCellDrawnInAStringWithTheCellBeforeItIsRewr
             const double x = (w.box.x0 + w.box.x1) / 2, y = height - (w.box.y0 + w.box.y1) / 2;
             return x > box.x0 && x < box.x1 && y > box.y0 && y < box.y1;
         };
-        const std::vector<Word> got = poppler_words(edited, static_cast<int>(kPage) + 1);
+        const std::vector<Word> got = poppler_words(edited, number);
         for (const Word& w : was) {
             if (in_cell(w)) continue;
             EXPECT_TRUE(std::ranges::any_of(got, [&](const Word& g) {
                 return g.text == w.text && std::fabs(g.box.x0 - w.box.x0) < 0.05 && std::fabs(g.box.y1 - w.box.y1) < 0.05;
             })) << "pdftotext no longer reads " << w.text << " at " << w.box.x0 << ", " << w.box.y1;
         }
+        // The cell, the last of its row, may have grown to the right.
+        const auto in_grown_cell = [&](const Word& w) {
+            const double x = (w.box.x0 + w.box.x1) / 2, y = height - (w.box.y0 + w.box.y1) / 2;
+            return x > box.x0 && y > box.y0 && y < box.y1;
+        };
         std::string read;
+        geom::Rect grown = box;
         for (const Word& g : got)
-            if (in_cell(g)) read += (read.empty() ? "" : " ") + g.text;
+            if (in_grown_cell(g)) {
+                read += (read.empty() ? "" : " ") + g.text;
+                grown.x1 = std::max(grown.x1, g.box.x1);
+            }
         EXPECT_EQ(read, text);
-        const testing::Grey now = testing::render(dir, edited, static_cast<int>(kPage) + 1);
-        EXPECT_EQ(testing::differing_outside_boxes(drawn, now, {testing::pixel_box(box, height)}), 0);
+        const testing::Grey now = testing::render(dir, edited, number);
+        EXPECT_EQ(testing::differing_outside_boxes(drawn, now, {testing::pixel_box(grown, height)}), 0);
         EXPECT_GT(testing::inked_pixels_in(now, testing::pixel_box(box, height)), 0);
     }
 }
@@ -3344,6 +3363,86 @@ TEST_F(ParagraphOutside, TwoTablesSetSideBySideReadEachHeadCellApartAndRewriteIt
         const std::string first_word(cells[k].rewritten.substr(0, cells[k].rewritten.find(' ')));
         EXPECT_TRUE(reads_at(first_word, cell_start->box.x0, cell_start->box.y1))
             << "pdftotext reads no " << first_word << " at " << cell_start->box.x0;
+    }
+}
+
+// amsldoc's table of delimiter sizes (p. 22): in its "Result" row TeX draws the ")" that
+// closes the second column's "(b)(c/d)" and the "(" that opens the third column's "(b)"
+// in one string, 11.955 pt of white between them, the third column beginning where its
+// cells "\left" and "\right" above begin. The two cells read apart, ")" a paragraph of
+// its own and "(b)" another, no paragraph reading ") (b)". Each rewritten alone passes
+// the check of every other glyph, qpdf finds the file sound, pdftotext reads the new cell
+// where the old one began and every other word of the page where it was, and mutool reads
+// the new letters in the faces of those they replace: "(a)" keeps its parentheses in
+// roman and sets its letter in the math italic of the "b".
+TEST_F(ParagraphOutside, ACellDrawnInOneStringWithTheNextColumnsCellReadsApartAndRewritesAlone) {
+    const std::string amsldoc = "/usr/share/doc/texlive-doc/latex/amsmath/amsldoc.pdf";
+    ASSERT_TRUE(std::filesystem::exists(amsldoc)) << "texlive documentation missing";
+    constexpr std::uint64_t kPage = 21;
+    const int number = static_cast<int>(kPage) + 1;
+    const cos::Document original = testing::open_bytes(read_file(amsldoc));
+    const std::vector<Paragraph> paragraphs = paragraphs_of(original, kPage);
+    const double height = testing::page_height(original, kPage);
+    const auto result = std::ranges::find(paragraphs, std::string("Result"), &Paragraph::text);
+    ASSERT_NE(result, paragraphs.end()) << "no paragraph reads Result";
+    const double row_middle = (result->bbox.y0 + result->bbox.y1) / 2;
+    EXPECT_EQ(std::ranges::find(paragraphs, std::string(") (b)"), &Paragraph::text), paragraphs.end())
+        << "the cells ) and (b) read as one paragraph";
+    const std::vector<Word> was = poppler_words(amsldoc, number);
+    struct Case {
+        std::string_view cell, to;
+        std::vector<std::string> faces;  // of the new cell's letters, as mutool reads them
+    };
+    const Case cases[] = {
+        {")", "]", {"CMR10"}},
+        {"(b)", "(a)", {"CMR10", "CMMI10", "CMR10"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.cell) + " as " + std::string(c.to));
+        const auto on_row = [&](const Paragraph& p) {
+            return p.text == c.cell && p.bbox.y0 < row_middle && p.bbox.y1 > row_middle && p.bbox.x0 > result->bbox.x1;
+        };
+        const auto cell = std::ranges::find_if(paragraphs, on_row);
+        ASSERT_NE(cell, paragraphs.end()) << "no paragraph of the Result row reads " << c.cell;
+        const geom::Rect box = cell->bbox;
+        cos::Document doc = testing::open_bytes(read_file(amsldoc));
+        const auto index = static_cast<std::uint64_t>(cell - paragraphs.begin());
+        const auto checked = rewrite_paragraph_checked(doc, kPage, index, std::string(c.to), {});
+        ASSERT_TRUE(checked) << checked.error().message();
+        EXPECT_FALSE(checked->covered) << covered_glyph_reason(*checked->covered);
+        const std::string edited = testing::save_to(dir, doc, "result_cell.pdf");
+        const testing::Run sound = run("qpdf --check '" + edited + "'");
+        EXPECT_EQ(sound.status, 0) << sound.output;
+        const std::vector<Word> got = poppler_words(edited, number);
+        const auto inside = [&](const Word& w) {
+            const double x = (w.box.x0 + w.box.x1) / 2, y = height - (w.box.y0 + w.box.y1) / 2;
+            return x > box.x0 && x < box.x1 && y > box.y0 && y < box.y1;
+        };
+        const auto reads_at = [&](std::string_view text, const Word& where) {
+            return std::ranges::any_of(got, [&](const Word& g) {
+                return g.text == text && std::fabs(g.box.x0 - where.box.x0) < 0.05 &&
+                       std::fabs(g.box.y1 - where.box.y1) < 0.05;
+            });
+        };
+        for (const Word& w : was) {
+            if (inside(w)) {
+                EXPECT_TRUE(reads_at(c.to, w)) << "pdftotext reads no " << c.to << " at " << w.box.x0;
+                continue;
+            }
+            EXPECT_TRUE(reads_at(w.text, w)) << "pdftotext no longer reads " << w.text << " at " << w.box.x0 << ", "
+                                             << w.box.y1;
+        }
+        std::vector<std::string> faces;
+        std::string letters;
+        for (const testing::PlacedLetter& l : testing::mupdf_letters(edited, number)) {
+            const double x = (l.x0 + l.x1) / 2, y = height - (l.y0 + l.y1) / 2;
+            if (x > box.x0 && x < box.x1 + 2 && y > box.y0 && y < box.y1) {
+                letters += l.letter;
+                faces.push_back(l.font);
+            }
+        }
+        EXPECT_EQ(letters, c.to);
+        EXPECT_EQ(faces, c.faces);
     }
 }
 

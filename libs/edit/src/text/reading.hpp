@@ -120,6 +120,10 @@ inline constexpr std::size_t kNoOperation = static_cast<std::size_t>(-1);
 // others put in a record after it that stands for no operation of the page (they are
 // drawn beside the chosen ones, not by them); a piece of one glyph takes no spacing.
 std::vector<TextOperation> with_pieces_apart(std::vector<TextOperation> placed, const SharedGlyphs& shared);
+// Whether `piece`, as with_pieces_apart keeps it of a shared string, is one glyph alone:
+// the letter and word spacing the string gave it only carried the pen across the white
+// to another cell's glyphs, none of its own cell's.
+bool lone_glyph_piece(const TextOperation& piece, const SharedGlyphs& shared);
 // The Tj or TJ `operation` (placed as `placed`) with the glyphs `cut` marks taken out:
 // shows of the glyphs kept, and where glyphs are cut out a TJ that moves the pen as far
 // as they did (and the white between them and the glyphs kept: blank glyphs, moves), so

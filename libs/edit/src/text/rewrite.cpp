@@ -434,7 +434,7 @@ enum class RowGlyphs { Inked, Blank };
 // right, with what draws them; `placed`: the page's operations with their glyphs placed.
 std::vector<detail::CellGlyph> row_glyphs(const cos::Document& document, const detail::PageReading& reading,
                                           std::span<const TextOperation> placed, std::span<const TextRun> sources,
-                                          RowGlyphs which = RowGlyphs::Inked) {
+                                          RowGlyphs which = RowGlyphs::Inked, const detail::SharedGlyphs& shared = {}) {
     std::unordered_set<std::size_t> own;
     for (const TextRun& run : sources) own.insert(run.ops.begin(), run.ops.end());
     std::map<std::string, double> spaces;  // the space advance of each font met
@@ -452,11 +452,12 @@ std::vector<detail::CellGlyph> row_glyphs(const cos::Document& document, const d
             writing[font] = loaded ? std::make_shared<const fonts::PdfFont>(std::move(*loaded)) : op.state.font;
         }
         const geom::Matrix m = geom::Matrix::multiply(op.text_matrix, op.state.ctm);
+        const bool own_spacing = !detail::lone_glyph_piece(op, shared);
         for (const PlacedGlyph& g : op.glyphs)
             if (which == RowGlyphs::Inked ? shows_ink(g) : shows_space(g))
                 glyphs.push_back({g, font, writing[font], op.state.font_size, spaces[font],
                                   geom::Matrix{m.a, m.b, m.c, m.d, 0, 0}, op.state.char_spacing, op.state.word_spacing,
-                                  op.state.horizontal_scaling, op.state.colour});
+                                  op.state.horizontal_scaling, op.state.colour, own_spacing});
     }
     std::ranges::stable_sort(glyphs, {}, [](const detail::CellGlyph& g) { return g.glyph.origin.x; });
     return glyphs;
@@ -744,7 +745,7 @@ EditResult<std::optional<OperationList>> kept_cells(cos::Document& document, con
                                                     std::optional<std::string>& brought_in,
                                                     const detail::SharedGlyphs& shared) {
     std::vector<TextOperation> placed = detail::with_pieces_apart(detail::placed_operations(document, reading), shared);
-    std::vector<detail::CellGlyph> glyphs = row_glyphs(document, reading, placed, sources);
+    std::vector<detail::CellGlyph> glyphs = row_glyphs(document, reading, placed, sources, RowGlyphs::Inked, shared);
     const double size = std::max(sources.front().size, 1.0);
     const std::optional<double> room = next_on_row(paragraph, runs);
     const bool entry = room && detail::number_set_apart(glyphs, size);
@@ -766,7 +767,7 @@ EditResult<std::optional<OperationList>> kept_cells(cos::Document& document, con
         if (r.vertical && r.low <= middle && r.high >= middle) walls.push_back(r.position);
     const std::vector<detail::CellSpan> others = other_rows_cells(placed, glyphs, size);
     const detail::CellSpan beside = beside_the_row(placed, glyphs, sources, size);
-    const std::vector<detail::CellGlyph> blanks = row_glyphs(document, reading, placed, sources, RowGlyphs::Blank);
+    const std::vector<detail::CellGlyph> blanks = row_glyphs(document, reading, placed, sources, RowGlyphs::Blank, shared);
     return detail::cell_row_operations(in, glyphs, blanks, walls, entry ? room : std::nullopt, others, beside, paragraph.text,
                                        sources.front().ctm, *styles);
 }

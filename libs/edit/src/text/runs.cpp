@@ -307,6 +307,18 @@ void rows_lining_up(std::span<const ReadCell> cells, std::span<const GutteredStr
     }
 }
 
+// How many rows of the cells the page reads apart begin where the piece begins, on lines
+// other than the operation's, inside the white around it: a column of the table those
+// rows' cells open, which the piece opens too.
+std::size_t rows_beginning_with(std::span<const ReadCell> cells, const Piece& piece, const TextOperation& op) {
+    std::set<double> rows;
+    for (const ReadCell& cell : cells)
+        if (on_another_row(cell, op) && cell.box.x0 > piece.white_left && cell.box.x1 < piece.white_right &&
+            std::fabs(cell.box.x0 - piece.x0) < kSameColumnEdge)
+            rows.insert(cell.box.y0);
+    return rows.size();
+}
+
 // How many rows read one cell across the white from `left` to `right` (rows set as one
 // string read whole there).
 std::size_t rows_across(std::span<const ReadCell> cells, double left, double right, const TextOperation& op) {
@@ -467,7 +479,8 @@ void mark_tables_side_by_side(std::vector<TextOperation>& operations, std::span<
 // code parts at the code's columns, each such cell apart from the one before it
 // (opens_code_column). A table whose every row is one string of text between drawn rules
 // parts where the strings of its other rows line up (table_strings), each cell apart
-// from the one before it as well.
+// from the one before it as well; so does a piece parted where cells of two other rows
+// begin as it begins (amsldoc's ")" and "(b)" of two columns in one string).
 std::vector<TextOperation> parted_at_gutters(std::vector<TextOperation> operations, std::span<const ReadCell> cells,
                                              std::span<const Ruling> rulings) {
     const std::vector<GutteredString> code = code_strings(operations);
@@ -490,12 +503,13 @@ std::vector<TextOperation> parted_at_gutters(std::vector<TextOperation> operatio
         // rows' cells may part): a column the table reads apart, where a demonstration
         // table whose rows are strings but for a few reads whole.
         constexpr std::size_t kFewestRows = 2, kRowsAcrossPerRowApart = 4;
-        std::size_t code_rows = 0;
+        std::size_t code_rows = 0, rows_begun = 0;
         const auto parts_there = [&](std::size_t k) {
             LinedRows rows;
             rows_lining_up(cells, strings, placed[k], k == 0, op, rows);
             rows_lining_up(cells, strings, placed[k + 1], false, op, rows);
             code_rows = rows.strings.size();
+            rows_begun = rows_beginning_with(cells, placed[k + 1], op);
             return rows.size() >= kFewestRows &&
                    kRowsAcrossPerRowApart * rows.size() >= rows_across(cells, placed[k].x1, placed[k + 1].x0, op);
         };
@@ -510,7 +524,7 @@ std::vector<TextOperation> parted_at_gutters(std::vector<TextOperation> operatio
                 parts.push_back(out.size());
                 out.push_back(std::move(part));
             }
-            opens_code_column = code_rows >= kFewestRows;
+            opens_code_column = code_rows >= kFewestRows || rows_begun >= kFewestRows;
             start = g.at;
             from = g.start;
             piece = k + 1;

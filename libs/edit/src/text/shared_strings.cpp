@@ -67,11 +67,15 @@ std::vector<TextOperation> with_pieces_apart(std::vector<TextOperation> placed, 
         // The spacing after a piece's one glyph only carries the pen across the white to
         // the next cell (Ghostscript's letter spacing across a column rule): it is none
         // of the cell's.
-        if (op.glyphs.size() == 1) op.state.char_spacing = op.state.word_spacing = 0;
+        if (lone_glyph_piece(op, shared)) op.state.char_spacing = op.state.word_spacing = 0;
         out.push_back(std::move(op));
         out.push_back(std::move(others));
     }
     return out;
+}
+
+bool lone_glyph_piece(const TextOperation& piece, const SharedGlyphs& shared) {
+    return piece.glyphs.size() == 1 && shared.contains(piece.operation);
 }
 
 std::optional<OperationList> cut_out_glyphs(const content::Operation& operation, const TextOperation& placed,

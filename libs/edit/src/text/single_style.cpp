@@ -257,9 +257,20 @@ bool same_face(const CellGlyph& a, const CellGlyph& b) {
 // Whether two glyphs of letters are drawn alike but for the word spacing, which widens
 // only the spaces between them: Ghostscript may part a word in two pieces of different
 // word spacing ("continuation h" and "yphen 255", the second spreading its row's cells).
+// A letter spacing that is not its glyph's own (a letter cut alone from a string of the
+// cell before, "n" of "nn" set 27.5 apart) is no face either.
 bool same_letter_face(const CellGlyph& a, CellGlyph b) {
     b.word_spacing = a.word_spacing;
+    if (!a.own_letter_spacing || !b.own_letter_spacing) b.char_spacing = a.char_spacing;
     return same_face(a, b);
+}
+
+// The glyph of glyphs [first, end) of the row whose face new words of a cell take: the
+// first whose letter spacing is its own, else the first.
+const CellGlyph& face_glyph(std::span<const CellGlyph> row, std::size_t first, std::size_t end) {
+    for (std::size_t g = first; g < end; ++g)
+        if (row[g].own_letter_spacing) return row[g];
+    return row[first];
 }
 
 // Draws glyphs of a row of cells at the x asked on their own baselines: one TJ array
@@ -465,6 +476,76 @@ std::vector<CellPiece> cell_pieces(const CellGlyph& face, std::span<const std::s
     return pieces;
 }
 
+// Where the pen stands after a letter of the row: past it by its letter spacing where
+// that spacing is its own.
+double pen_after(const CellGlyph& g) {
+    const double spacing = g.own_letter_spacing ? g.char_spacing : 0;
+    return g.glyph.origin.x + g.glyph.width + spacing * g.horizontal_scaling * std::hypot(g.matrix.a, g.matrix.b);
+}
+
+// One word of a cell changed letter by letter: the glyphs [word.first, head) kept where
+// they are, `middle` written from `start` in `face` in place of the glyphs [head, tail),
+// the glyphs [tail, word.end) moved along by `along`; the new word ends at `right`.
+struct LetterChange {
+    std::size_t head = 0, tail = 0;
+    std::string middle;
+    CellGlyph face;
+    double start = 0, along = 0, right = 0;
+};
+
+// A word of a cell whose letters mix faces on one baseline ("(b)", its parentheses in a
+// roman face and its letter in math italic) changed into the word `to`: its letters
+// before and after those that change keep their faces and places, the letters written in
+// their place take the face of the letters they replace (of the letter before them where
+// they replace none). None where the word's letters stand on more than one baseline (a
+// raised mark), or the letters replaced mix faces.
+std::optional<LetterChange> letter_change(std::span<const CellGlyph> row, const CellWord& word, std::string_view to) {
+    constexpr double kSameBaseline = 0.01;  // points
+    for (std::size_t g = word.first; g < word.end; ++g)
+        if (std::fabs(row[g].glyph.origin.y - row[word.first].glyph.origin.y) > kSameBaseline) return std::nullopt;
+    const std::u32string wanted = base::decode_utf8(to);
+    LetterChange change;
+    // The glyphs kept at the head and the tail, and how many letters of the new word they draw.
+    std::size_t head = word.first, head_letters = 0;
+    while (head < word.end) {
+        const std::u32string& t = row[head].glyph.text;
+        if (t.empty() || wanted.compare(head_letters, t.size(), t) != 0) break;
+        head_letters += t.size();
+        ++head;
+    }
+    std::size_t tail = word.end, tail_letters = 0;
+    while (tail > head) {
+        const std::u32string& t = row[tail - 1].glyph.text;
+        if (t.empty() || head_letters + tail_letters + t.size() > wanted.size() ||
+            wanted.compare(wanted.size() - tail_letters - t.size(), t.size(), t) != 0)
+            break;
+        tail_letters += t.size();
+        --tail;
+    }
+    if (head == tail && head_letters + tail_letters == wanted.size()) return std::nullopt;  // the word stays
+    for (std::size_t g = head; g < tail; ++g)
+        if (!same_letter_face(row[head], row[g])) return std::nullopt;
+    change.head = head;
+    change.tail = tail;
+    for (char32_t c : wanted.substr(head_letters, wanted.size() - head_letters - tail_letters))
+        base::append_utf8(change.middle, c);
+    change.face = face_for_new_words(head < tail ? row[head] : head > word.first ? row[head - 1] : row[tail]);
+    change.start = head < word.end ? row[head].glyph.origin.x : pen_after(row[head - 1]);
+    const double written = change.middle.empty() ? 0 : drawn_width(change.face, change.middle);
+    const PlacedGlyph& last = row[word.end - 1].glyph;
+    if (tail < word.end) {
+        change.along = change.start + written - row[tail].glyph.origin.x;
+        change.right = last.origin.x + last.width + change.along;
+    } else if (!change.middle.empty()) {
+        // The pen past the new letters, less the letter spacing after the last of them.
+        const CellGlyph& f = change.face;
+        change.right = change.start + written - f.char_spacing * f.horizontal_scaling * std::hypot(f.matrix.a, f.matrix.b);
+    } else {
+        change.right = head > word.first ? row[head - 1].glyph.origin.x + row[head - 1].glyph.width : change.start;
+    }
+    return change;
+}
+
 // How many of the words [from, end) of a cell are leader dots that end it, as a contents
 // entry's title leads to its page number: none when fewer.
 std::size_t trailing_leader_dots(std::span<const CellWord> words, std::size_t from, std::size_t end) {
@@ -548,21 +629,36 @@ EditResult<void> write_changed_cell(CellRowWriter& writer, std::span<const CellG
         return g.origin.x + g.width;
     };
     const bool replaced = change.first < change.end;
-    const CellGlyph& shown = row[words[replaced ? change.first : change.first > w ? change.first - 1 : w].first];
+    // The face of the words changed, else of the word the new ones follow (or the cell's first).
+    const std::size_t face_word = replaced ? change.first : change.first > w ? change.first - 1 : w;
+    const CellGlyph& shown = face_glyph(row, words[face_word].first, words[replaced ? change.end - 1 : face_word].end);
     const CellGlyph face = face_for_new_words(shown);
+    bool one_face = true;
     if (replaced)
         for (std::size_t g = words[change.first].first; g < words[change.end - 1].end; ++g)
-            if (!same_letter_face(shown, row[g]))
-                return edit_failure(
-                    "the words changed in the table cell mix faces, sizes or raised marks; change the words beside them");
-    const std::vector<CellPiece> pieces = cell_pieces(face, is, styles, change.first, change.new_end);
-    const bool text_empty = pieces.empty();
+            one_face = one_face && same_letter_face(shown, row[g]);
+    std::vector<CellPiece> pieces;
+    std::optional<LetterChange> letters;  // a word of mixed faces changed letter by letter
+    if (one_face) {
+        pieces = cell_pieces(face, is, styles, change.first, change.new_end);
+    } else {
+        // One word changed into another, no style asked for it, may keep its letters' faces.
+        const bool one_word = change.end == change.first + 1 && change.new_end == change.first + 1 &&
+                              !(change.first < styles.size() && styles[change.first].asked());
+        if (one_word) letters = letter_change(row, words[change.first], is[change.first]);
+        if (!letters)
+            return edit_failure(
+                "the words changed in the table cell mix faces, sizes or raised marks; change the words beside them");
+    }
+    const bool text_empty = pieces.empty() && !letters;
     for (const CellPiece& piece : pieces)
         if (!source_font_can_show(*piece.face.loaded, piece.text))
             return edit_failure("the face of the table cell has no letters for some of its new words");
+    if (letters && !letters->middle.empty() && !source_font_can_show(*letters->face.loaded, letters->middle))
+        return edit_failure("the face of the table cell has no letters for some of its new words");
 
     const double space = drawn_width(face, " ");
-    double wide = 0;
+    double wide = letters ? letters->right - left(change.first) : 0;
     for (std::size_t i = 0; i < pieces.size(); ++i)
         wide += (i > 0 ? space : 0) + drawn_width(pieces[i].face, pieces[i].text);
     const std::size_t kept_after = replaced ? change.end : change.first;  // the first word moved along
@@ -621,6 +717,15 @@ EditResult<void> write_changed_cell(CellRowWriter& writer, std::span<const CellG
     for (const CellPiece& piece : pieces) {
         if (auto written = writer.write(piece.face, x, piece.text); !written) return written;
         x += drawn_width(piece.face, piece.text) + space;
+    }
+    if (letters) {
+        const CellWord& word = words[change.first];
+        for (std::size_t g = word.first; g < letters->head; ++g) writer.draw(row[g], row[g].glyph.origin.x + shift);
+        if (!letters->middle.empty())
+            if (auto written = writer.write(letters->face, letters->start + shift, letters->middle); !written)
+                return written;
+        for (std::size_t g = letters->tail; g < word.end; ++g)
+            writer.draw(row[g], row[g].glyph.origin.x + letters->along + shift);
     }
     if (kept_after < leaders)
         for (std::size_t g = words[kept_after].first; g < words[leaders - 1].end; ++g)

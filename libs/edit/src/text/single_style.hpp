@@ -103,6 +103,10 @@ struct CellGlyph {
     geom::Matrix matrix;        // text space to user space (a b c d of the text and current matrices)
     double char_spacing = 0, word_spacing = 0, horizontal_scaling = 1;
     ColourOperations colour;  // its fill colour
+    // Whether the letter spacing is the glyph's cell's own: not where the glyph was cut
+    // alone from a string that draws another cell too (that string's spacing carried the
+    // pen across the white between the cells, and the cell's other letters set theirs).
+    bool own_letter_spacing = true;
 };
 
 // Whether the row, its glyphs given left to right, opens with a number that is a cell of

@@ -131,7 +131,8 @@ struct TextRun {
     // between the same rules, draws words on both sides of a column rule.
     bool ruled_row = false;
     // The run opens a cell of a table's row, parted from its string where the code of
-    // other rows begins a column: the row reads it apart from the text before it.
+    // other rows begins a column, or where cells of other rows read apart begin: the row
+    // reads it apart from the text before it.
     bool opens_code_column = false;
     // The run is a cell of one of two tables set side by side, parted from its row's
     // string at a gutter: the row reads it apart from another such cell beside it across

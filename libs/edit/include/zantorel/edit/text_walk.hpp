@@ -161,7 +161,8 @@ struct TextOperation {
     bool actual_text_rtl = false;
     bool from_actual_text = false;
     // A piece of a table row's string parted at a gutter where the code set in the rows
-    // of its table begins a column: it stands apart from the piece before it.
+    // of its table begins a column, or where cells two other rows read apart begin: it
+    // stands apart from the piece before it.
     bool opens_code_column = false;
     // A piece of a table row's string parted at its gutters on a baseline where another
     // row's string is parted too: a cell of one of two tables set side by side, each row
