@@ -170,6 +170,8 @@ from checks import SLANTED, scan_turned_270, slanted_page  # noqa: E402
 
 BTXDOC = "/usr/share/doc/texlive-doc/bibtex/base/btxdoc.pdf"
 XYGUIDE = "/usr/share/doc/texlive-doc/generic/xypic/xyguide.pdf"
+# colortbl's rainbow row: each cell's ground painted after the word before it.
+COLORTBL = "/usr/share/doc/texlive-doc/latex/colortbl/colortbl.pdf"
 PGFMANUAL = "/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf"
 TEXDOC = "/usr/share/doc/texlive-doc/"
 ROTATING = TEXDOC + "latex/graphics/rotating.pdf"
@@ -306,6 +308,7 @@ def rewrite_checks(ztedit, root):
     cases = ((XYGUIDE, 1, "XY-pic is a package", "diagrams", "diagrums", True),
              (BTXDOC, 2, "1. With the single", "single command", "single command " + GREEK, True),
              (PGFMANUAL, 32, "Admittedly, not quite", "Admittedly", "Certainly", True),
+             (COLORTBL, 7, "Richard of York", "York", "Kent", True),
              (XYGUIDE, 1, "XY-pic is a package", "diagrams", GROWN, False))
     for pdf, page, start, old, new, correct in cases:
         number, text = paragraph_text(ztedit, pdf, page, start)

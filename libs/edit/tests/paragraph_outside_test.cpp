@@ -3854,6 +3854,113 @@ TEST_F(ParagraphOutside, AWordOnABoxPaintedUnderItsRowStaysInFrontOfTheBoxWhenTh
     }
 }
 
+// Dark pixels (black letters, not a grey or coloured box) in a pdftotext box of a page
+// rendered by pdftoppm at 36 dpi.
+int black_pixels_in(const testing::Grey& g, const Word& w) {
+    int count = 0;
+    for (int y = std::max(0, int(w.box.y0 / 2)); y < std::min(g.height, int(w.box.y1 / 2) + 1); ++y)
+        for (int x = std::max(0, int(w.box.x0 / 2)); x < std::min(g.width, int(w.box.x1 / 2) + 1); ++x)
+            if (static_cast<unsigned char>(g.pixels[static_cast<std::size_t>(y) * g.width + x]) < 128) ++count;
+    return count;
+}
+
+// A paragraph of one face the page paints a box under a later word of, between the shows
+// of its two rows: a grey box, a yellow one with rounded corners (drawn by curves), a
+// filled and stroked frame, each under "word" in the second row. With another word
+// changed, the paragraph is written in front of the box, as its words stood: pdftoppm
+// draws "word" as dark as on the page (written where the paragraph began, the box was
+// painted over it), pdftotext reads the whole new text, and qpdf finds the file sound.
+TEST_F(ParagraphOutside, AWordOfAParagraphOfOneFaceOnABoxPaintedUnderItIsDrawnInFrontOfTheBox) {
+    const std::string first = "BT /F1 12 Tf 72 700 Td (The first row of the paragraph runs on) Tj ET\n";
+    const std::string second = "BT /F1 12 Tf 72 686 Td (and the second has a word on a box.) Tj ET\n";
+    struct Case {
+        const char* name;
+        std::string content;
+        const char* from;
+        const char* to;
+    };
+    const Case cases[] = {
+        {"grey box", first + "0.75 g 182 683 43 13 re f 0 g\n" + second, "has", "had"},
+        {"rounded box",
+         first + "1 1 0 rg 184 683 m 223 683 l 224.1 683 225 683.9 225 685 c 225 694 l 225 695.1 224.1 696 223 696 c "
+                 "184 696 l 182.9 696 182 695.1 182 694 c 182 685 l 182 683.9 182.9 683 184 683 c h f 0 g\n" + second,
+         "second", "secund"},
+        {"framed box", first + "0.8 0.9 1 rg 0.5 0.5 1 RG 2 w 182 683 43 13 re B 0 g 0 G 1 w\n" + second, "runs", "went"},
+    };
+    const auto on_box = [](const std::vector<Word>& words) {
+        return std::ranges::find_if(words, [](const Word& w) { return w.text == "word"; });
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cos::Document doc = testing::open_pdf(testing::text_page({c.content}));
+        const std::string original = testing::save_to(dir, doc, "box.pdf");
+        const std::vector<Paragraph> paragraphs = paragraphs_of(doc, 0);
+        ASSERT_EQ(paragraphs.size(), 1u);
+        std::string text = paragraphs[0].text;
+        ASSERT_NE(text.find(c.from), std::string::npos) << text;
+        text.replace(text.find(c.from), std::strlen(c.from), c.to);
+        const auto note = rewrite_paragraph(doc, 0, 0, text, {});
+        ASSERT_TRUE(note) << note.error().message();
+        const std::string edited = testing::save_to(dir, doc, "boxed.pdf");
+        const testing::Run sound = run("qpdf --check '" + edited + "'");
+        EXPECT_EQ(sound.status, 0) << sound.output;
+        const std::vector<Word> was = poppler_words(original, 1), got = poppler_words(edited, 1);
+        std::string read;
+        for (const Word& w : got) read += (read.empty() ? "" : " ") + w.text;
+        EXPECT_EQ(read, text);
+        ASSERT_NE(on_box(was), was.end());
+        ASSERT_NE(on_box(got), got.end()) << "pdftotext reads no \"word\"";
+        const int before = black_pixels_in(testing::render(dir, original, 1), *on_box(was));
+        ASSERT_GT(before, 4) << "pdftoppm draws \"word\" on the box";
+        EXPECT_GE(black_pixels_in(testing::render(dir, edited, 1), *on_box(got)), before * 3 / 4)
+            << "the box covers \"word\" (" << before << " dark pixels on the page)";
+    }
+}
+
+// A row of one face the page paints boxes under, one before each of its words: colortbl
+// p. 7's rainbow row "Richard of York gave battle in vain", each cell's grey ground
+// painted after the word before it. Rewritten with a word changed, the row stands in
+// front of the grounds, as it did: pdftoppm draws every word of it dark over its cell
+// (written where the row began, the later cells' grounds covered all but its first word),
+// pdftotext reads the new word, and every other word of the page stays in place.
+TEST_F(ParagraphOutside, ARowOfOneFaceOnBoxesPaintedBetweenItsWordsStaysInFrontOfThemWhenAWordChanges) {
+    const std::string colortbl = "/usr/share/doc/texlive-doc/latex/colortbl/colortbl.pdf";
+    constexpr int kPage = 7;
+    const std::pair<const char*, const char*> changes[] = {{"York", "Kent"}, {"vain", "vein"}, {"gave", "gives"}};
+    const std::vector<Word> was = poppler_words(colortbl, kPage);
+    const testing::Grey page = testing::render(dir, colortbl, kPage);
+    const auto on_the_row = [](const Word& w) { return w.box.y0 > 180 && w.box.y1 < 195; };
+    // Pixels darker than the cells' light grounds.
+    const auto ink = [](const testing::Grey& g, const Word& w) {
+        return testing::inked_pixels_in(g, testing::PixelBox{w.box.x0 / 2, w.box.y0 / 2, w.box.x1 / 2, w.box.y1 / 2});
+    };
+    for (const auto& [from, to] : changes) {
+        SCOPED_TRACE(from);
+        const std::optional<CheckedRewrite> rewritten =
+            checked_word_rewrite(dir, colortbl, kPage - 1, "Richard of York", from, to, "rainbow.pdf");
+        ASSERT_TRUE(rewritten);
+        const std::vector<Word> got = poppler_words(rewritten->edited, kPage);
+        const testing::Grey edited = testing::render(dir, rewritten->edited, kPage);
+        std::vector<Word> row_was, row_got;
+        std::ranges::copy_if(was, std::back_inserter(row_was), on_the_row);
+        std::ranges::copy_if(got, std::back_inserter(row_got), on_the_row);
+        ASSERT_EQ(row_got.size(), row_was.size());
+        for (std::size_t i = 0; i < row_was.size(); ++i) {
+            EXPECT_EQ(row_got[i].text, row_was[i].text == from ? std::string(to) : row_was[i].text);
+            const int before = ink(page, row_was[i]);
+            ASSERT_GT(before, 0) << "pdftoppm draws " << row_was[i].text << " on the page";
+            EXPECT_GE(ink(edited, row_got[i]), before / 2)
+                << "its cell's ground covers the rewritten " << row_got[i].text;
+        }
+        for (const Word& w : was) {
+            if (on_the_row(w)) continue;
+            EXPECT_TRUE(std::ranges::any_of(got, [&](const Word& g) {
+                return g.text == w.text && std::fabs(g.box.x0 - w.box.x0) < 0.05 && std::fabs(g.box.y1 - w.box.y1) < 0.05;
+            })) << "pdftotext no longer reads " << w.text << " at " << w.box.x0 << ", " << w.box.y1;
+        }
+    }
+}
+
 // A justified paragraph in a face without a space of its own (multicol's CMR10 subsets
 // draw none) set again takes the white its face's space has, not the white of a row
 // stretched to the column's edge: multicol p. 2, the middle column's "directions within

@@ -42,32 +42,52 @@ struct Segment {
     geom::Point a, b;
 };
 
-// The walk of collect_rulings: the path under construction and the rulings found.
+// The walk of collect_rulings and painted_shapes: the path under construction, the
+// rulings found and the box each painted path covers.
 class RulingWalk {
 public:
     std::vector<Ruling> run(std::span<const Operation> operations) {
-        for (const Operation& op : operations)
-            if (!step(op)) return {};
+        if (!walk(operations)) return {};
         return std::move(found_);
     }
 
+    std::vector<PaintedShape> shapes(std::span<const Operation> operations) {
+        if (!walk(operations)) return {};
+        return std::move(shapes_);
+    }
+
 private:
+    struct Saved {
+        geom::Matrix ctm;
+        double line_width = 1;
+    };
+
+    bool walk(std::span<const Operation> operations) {
+        for (std::size_t i = 0; i < operations.size(); ++i)
+            if (!step(operations[i], i)) return false;
+        return true;
+    }
+
     // False when the walk gives up.
-    bool step(const Operation& op) {
+    bool step(const Operation& op, std::size_t index) {
         const std::string_view name = op.op;
         if (name == "q") {
             if (saved_.size() >= kMaxRulingSaves) return false;
-            saved_.push_back(ctm_);
+            saved_.push_back({ctm_, line_width_});
         } else if (name == "Q") {
             if (!saved_.empty()) {
-                ctm_ = saved_.back();
+                ctm_ = saved_.back().ctm;
+                line_width_ = saved_.back().line_width;
                 saved_.pop_back();
             }
         } else if (name == "cm") {
             if (auto v = first_six_finite(op)) ctm_ = geom::Matrix::multiply({(*v)[0], (*v)[1], (*v)[2], (*v)[3], (*v)[4], (*v)[5]}, ctm_);
+        } else if (name == "w") {
+            if (auto w = op.number_operand(0); w && std::isfinite(*w)) line_width_ = std::fabs(*w);
         } else if (name == "m") {
             if (auto p = first_point(op, 2)) {
                 current_ = start_ = ctm_.transform_point(*p);
+                reach(*current_);
             } else {
                 current_.reset();
                 start_.reset();
@@ -77,6 +97,7 @@ private:
                 const geom::Point q = ctm_.transform_point(*p);
                 if (current_) path_.push_back({*current_, q});
                 current_ = q;
+                reach(q);
             } else {
                 current_.reset();
             }
@@ -85,11 +106,39 @@ private:
         } else if (name == "re") {
             rectangle(op);
         } else if (name == "c" || name == "v" || name == "y") {
-            current_.reset();
+            curve(op);
+        } else if (name == "BI" || name == "Do") {
+            image(index);
         } else if (is_painting(name)) {
-            return paint(name);
+            return paint(name, index);
         }
         return true;
+    }
+
+    // A curve lies inside the box of its points; its control points reach the box.
+    void curve(const Operation& op) {
+        for (std::size_t i = 0; i + 1 < op.operands.size(); i += 2) {
+            auto x = op.number_operand(i), y = op.number_operand(i + 1);
+            if (x && y && std::isfinite(*x) && std::isfinite(*y)) reach(ctm_.transform_point(*x, *y));
+        }
+        current_.reset();
+    }
+
+    // An image fills the unit square of the current matrix (a form drawn by Do is taken
+    // as one too: its own extent is not known here).
+    void image(std::size_t index) {
+        geom::Rect box = point_box(ctm_.transform_point(0, 0));
+        for (const geom::Point& p : {ctm_.transform_point(1, 0), ctm_.transform_point(1, 1), ctm_.transform_point(0, 1)})
+            box = {std::min(box.x0, p.x), std::min(box.y0, p.y), std::max(box.x1, p.x), std::max(box.y1, p.y)};
+        if (shapes_.size() < kMaxRulings) shapes_.push_back({index, box});
+    }
+
+    static geom::Rect point_box(const geom::Point& p) { return {p.x, p.y, p.x, p.y}; }
+
+    void reach(const geom::Point& p) {
+        extent_ = extent_ ? geom::Rect{std::min(extent_->x0, p.x), std::min(extent_->y0, p.y), std::max(extent_->x1, p.x),
+                                       std::max(extent_->y1, p.y)}
+                          : point_box(p);
     }
 
     static bool is_painting(std::string_view name) {
@@ -115,11 +164,14 @@ private:
         const auto [x, y, w, h] = v;
         const geom::Point corners[] = {ctm_.transform_point(x, y), ctm_.transform_point(x + w, y),
                                        ctm_.transform_point(x + w, y + h), ctm_.transform_point(x, y + h)};
-        for (std::size_t i = 0; i < 4; ++i) edges_.push_back({corners[i], corners[(i + 1) % 4]});
+        for (std::size_t i = 0; i < 4; ++i) {
+            edges_.push_back({corners[i], corners[(i + 1) % 4]});
+            reach(corners[i]);
+        }
         current_ = start_ = corners[0];
     }
 
-    bool paint(std::string_view name) {
+    bool paint(std::string_view name, std::size_t index) {
         if (name == "s" || name == "b" || name == "b*") close();
         if (name != "n")
             for (const Segment& s : edges_) push_ruling(found_, s.a.x, s.a.y, s.b.x, s.b.y);
@@ -127,18 +179,27 @@ private:
         if (stroked)
             for (const Segment& s : path_) push_ruling(found_, s.a.x, s.a.y, s.b.x, s.b.y);
         if (found_.size() > kMaxRulings - 1) return false;
+        if (name != "n" && extent_ && shapes_.size() < kMaxRulings) {
+            // A stroke reaches half its width past the path (the width measured along x).
+            const double half = stroked ? 0.5 * line_width_ * std::hypot(ctm_.a, ctm_.b) : 0;
+            shapes_.push_back({index, {extent_->x0 - half, extent_->y0 - half, extent_->x1 + half, extent_->y1 + half}});
+        }
         edges_.clear();
         path_.clear();
         current_.reset();
         start_.reset();
+        extent_.reset();
         return true;
     }
 
     geom::Matrix ctm_;
-    std::vector<geom::Matrix> saved_;
+    double line_width_ = 1;
+    std::vector<Saved> saved_;
     std::optional<geom::Point> current_, start_;
+    std::optional<geom::Rect> extent_;  // the box of the path under construction
     std::vector<Segment> path_, edges_;
     std::vector<Ruling> found_;
+    std::vector<PaintedShape> shapes_;
 };
 
 // The eight numbers of a text frame property: finite, within range.
@@ -161,6 +222,10 @@ std::optional<std::array<double, 8>> frame_numbers(const Operation& op) {
 
 std::vector<Ruling> collect_rulings(std::span<const content::Operation> operations) {
     return RulingWalk().run(operations);
+}
+
+std::vector<PaintedShape> painted_shapes(std::span<const content::Operation> operations) {
+    return RulingWalk().shapes(operations);
 }
 
 void push_ruling(std::vector<Ruling>& rulings, double x0, double y0, double x1, double y1) {

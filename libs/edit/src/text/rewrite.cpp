@@ -13,6 +13,7 @@
 #include "zantorel/edit/group_move.hpp"
 #include "zantorel/edit/indic.hpp"
 #include "zantorel/edit/paragraph_rewrite.hpp"
+#include "zantorel/edit/styled.hpp"
 #include "zantorel/fonts/builtin.hpp"
 #include "zantorel/fonts/shaping.hpp"
 #include "zantorel/fonts/standard_text.hpp"
@@ -124,6 +125,26 @@ struct CutString {
     double pen = 0;
 };
 
+// The operations a rewrite of the sources takes off the page: their own, and those of
+// text drawn over them.
+std::unordered_set<std::size_t> removed_operations(std::span<const TextRun> runs, std::span<const TextRun> sources) {
+    std::unordered_set<std::size_t> removed = overlapping_run_operations(runs, sources);
+    for (const TextRun& run : sources) removed.insert(run.ops.begin(), run.ops.end());
+    return removed;
+}
+
+// An ActualText around the removed text would be read in place of the new words: the
+// edits take it off.
+void without_actual_text(std::span<const Operation> operations, std::span<const TextRun> runs,
+                         const std::unordered_set<std::size_t>& removed, std::map<std::size_t, OperationList>& edits) {
+    for (const TextRun& run : runs) {
+        if (run.ops.empty() || !removed.contains(run.ops.front())) continue;
+        for (std::size_t marker : run.actual_text_markers)
+            if (marker < operations.size() && !edits.contains(marker))
+                edits[marker] = {detail::with_actual_text(operations[marker], std::nullopt)};
+    }
+}
+
 // Where the new operations go, and what the old text leaves behind; `cut`: by operation,
 // the strings that draw other text too, cut. The new text follows the glyphs a cut string
 // that opens the old text keeps before it.
@@ -133,8 +154,7 @@ EditResult<std::map<std::size_t, OperationList>> placement(const cos::Document& 
                                                            std::span<const TextRun> sources, OperationList written,
                                                            std::map<std::size_t, CutString> cut) {
     const std::span<const Operation> operations = reading.operations;
-    std::unordered_set<std::size_t> removed = overlapping_run_operations(runs, sources);
-    for (const TextRun& run : sources) removed.insert(run.ops.begin(), run.ops.end());
+    std::unordered_set<std::size_t> removed = removed_operations(runs, sources);
     // A string cut keeps drawing the other cells' glyphs.
     for (const auto& [index, kept] : cut) removed.erase(index);
 
@@ -175,14 +195,80 @@ EditResult<std::map<std::size_t, OperationList>> placement(const cos::Document& 
         inserted.push_back(std::move(begin));
         edits[bt] = std::move(inserted);
     }
-    // An ActualText around the removed text would be read in place of the new words.
-    for (const TextRun& run : runs) {
-        if (run.ops.empty() || !removed.contains(run.ops.front())) continue;
-        for (std::size_t marker : run.actual_text_markers)
-            if (marker < operations.size() && !edits.contains(marker))
-                edits[marker] = {detail::with_actual_text(operations[marker], std::nullopt)};
-    }
+    without_actual_text(operations, runs, removed, edits);
     return edits;
+}
+
+// The page's content with the new operations where the runs' old text began.
+EditResult<cos::Object> placed_where_it_began(cos::Document& document, const detail::PageReading& reading,
+                                              std::span<const TextRun> runs, std::span<const TextRun> sources,
+                                              OperationList written, std::map<std::size_t, CutString> cut) {
+    auto edits = placement(document, reading, runs, sources, std::move(written), std::move(cut));
+    if (!edits) return std::unexpected(edits.error());
+    const std::vector<base::ByteVec> data = splice_content_edits(reading.content, reading.operations, std::move(*edits));
+    return rebuild_page_contents(document, reading.pieces, data);
+}
+
+// Whether the page paints a shape, between the first and the last show of the runs, under
+// a glyph of theirs drawn after it (a coloured box behind a later word): written where the
+// paragraph began, the new text would go under the shape. The shape covers the glyph's
+// middle: the middle half of its width, from 0.15 to 0.5 of its size above its baseline; a
+// rule beside the glyphs, between their rows or through them covers no such middle.
+bool paints_under_later_glyphs(const cos::Document& document, const detail::PageReading& reading,
+                               std::span<const TextRun> sources) {
+    std::size_t first = reading.operations.size(), last = 0;
+    std::unordered_set<std::size_t> own;
+    for (const TextRun& run : sources)
+        for (std::size_t op : run.ops) {
+            first = std::min(first, op);
+            last = std::max(last, op);
+            own.insert(op);
+        }
+    if (first >= last) return false;
+    std::vector<PaintedShape> between;
+    for (const PaintedShape& shape : painted_shapes(reading.operations))
+        if (shape.operation > first && shape.operation < last) between.push_back(shape);
+    if (between.empty()) return false;
+    const auto covers = [](const geom::Rect& box, const geom::Point& p) {
+        return box.x0 < p.x && p.x < box.x1 && box.y0 < p.y && p.y < box.y1;
+    };
+    for (const TextOperation& op : detail::placed_operations(document, reading)) {
+        if (!own.contains(op.operation)) continue;
+        const geom::Matrix m = geom::Matrix::multiply(op.text_matrix, op.state.ctm);
+        const double along = std::hypot(m.a, m.b), up = std::hypot(m.c, m.d);
+        if (!(along > 1e-9) || !(up > 1e-9)) continue;
+        const geom::Point forward{m.a / along, m.b / along}, upward{m.c / up, m.d / up};
+        for (const PlacedGlyph& g : op.glyphs) {
+            if (!g.shown || std::ranges::all_of(g.text, [](char32_t c) { return c == U' '; })) continue;
+            std::vector<geom::Point> middle;
+            for (const double x : {0.25, 0.75})
+                for (const double y : {0.15, 0.5})
+                    middle.push_back({g.origin.x + x * g.width * forward.x + y * g.size * upward.x,
+                                      g.origin.y + x * g.width * forward.y + y * g.size * upward.y});
+            if (std::ranges::any_of(between, [&](const PaintedShape& shape) {
+                    return shape.operation < op.operation &&
+                           std::ranges::all_of(middle, [&](const geom::Point& p) { return covers(shape.box, p); });
+                }))
+                return true;
+        }
+    }
+    return false;
+}
+
+// The page's content with the runs' old text blanked where it stood (later text keeps
+// its place) and the new operations painted in front of everything else.
+EditResult<cos::Object> placed_in_front(cos::Document& document, const detail::PageReading& reading,
+                                        std::span<const TextRun> runs, std::span<const TextRun> sources,
+                                        const OperationList& written) {
+    const std::unordered_set<std::size_t> removed = removed_operations(runs, sources);
+    const TextRun& first = sources.front();
+    const std::size_t at = first.ops.empty() ? static_cast<std::size_t>(first.text_object) : first.ops.front();
+    if (at >= reading.operations.size()) return edit_failure("the page's content changed");
+    auto plan = blank_text_operations(document, reading.operations, reading.fonts, removed);
+    if (!plan) return std::unexpected(plan.error());
+    without_actual_text(reading.operations, runs, removed, *plan);
+    return expand_paragraph_to_foreground(document, reading.pieces, reading.content, reading.operations, at,
+                                          std::move(*plan), written);
 }
 
 // The paragraph's rows from the first one whose text changes, and the new text from
@@ -1266,10 +1352,10 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
         return std::unexpected(framed.error());
     auto cut = cut_strings(document, *reading, shared);
     if (!cut) return std::unexpected(cut.error());
-    auto edits = placement(document, *reading, runs, sources, std::move(*written), std::move(*cut));
-    if (!edits) return std::unexpected(edits.error());
-    const std::vector<base::ByteVec> data = splice_content_edits(reading->content, reading->operations, std::move(*edits));
-    auto contents = rebuild_page_contents(document, reading->pieces, data);
+    // A paragraph the page paints a box under part of goes in front of the rest of the page.
+    const bool in_front = cut->empty() && !paragraph.invisible && paints_under_later_glyphs(document, *reading, sources);
+    auto contents = in_front ? placed_in_front(document, *reading, runs, sources, *written)
+                             : placed_where_it_began(document, *reading, runs, sources, std::move(*written), std::move(*cut));
     if (!contents) return std::unexpected(contents.error());
     std::optional<cos::Dictionary> resources;
     if (!own_font || cell_face) {

@@ -70,6 +70,15 @@ struct Ruling {
 // The stroked lines and rectangle edges a page draws; empty when it saves more than
 // 256 states deep or draws more than 4095 of them.
 std::vector<Ruling> collect_rulings(std::span<const content::Operation> operations);
+// A path the page fills or strokes, or an image it paints: the painting operation and
+// the box it covers in user space.
+struct PaintedShape {
+    std::size_t operation = 0;
+    geom::Rect box;
+    friend bool operator==(const PaintedShape&, const PaintedShape&) = default;
+};
+// The shapes the operations paint, in painting order; empty where collect_rulings gives up.
+std::vector<PaintedShape> painted_shapes(std::span<const content::Operation> operations);
 // Appends the segment when it is horizontal or vertical (and the list not full).
 void push_ruling(std::vector<Ruling>& rulings, double x0, double y0, double x1, double y1);
 // The cell of a ruled table around the box's centre, or none.
