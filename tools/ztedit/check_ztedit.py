@@ -1535,7 +1535,9 @@ def synopsis_checks(ztedit, root):
     or keeps every word pdftotext read ahead of the change where it read it: the row set
     again once moved grep's dots 2.5 pt and read "[OPTION." as one word, and ls's "end"
     (the item's text, at the edge its rows start at) half a point right, and the check
-    said ok."""
+    said ok. grep's last row, set again alone, keeps every gap the page set there (the
+    dots' thin spaces, the italic correction closing "OPTION", the space after "grep"),
+    so its rewrite passes."""
     grep = os.path.join(root, "grep.pdf")
     with gzip.open("/usr/share/man/man1/grep.1.gz") as source, open(grep, "wb") as f:
         subprocess.run(["groff", "-man", "-Tpdf"], input=source.read(), stdout=f, check=True)
@@ -1554,6 +1556,8 @@ def synopsis_checks(ztedit, root):
         text = paragraph["text"]
         r = run(ztedit, "rewrite", pdf, str(page), str(paragraph["paragraph"]), text.replace(old, new, 1), out,
                 "--check")
+        if pdf == grep:
+            check(r.returncode == 0 and "check: ok" in r.stdout, f"{what} passes --check: {r.stdout}{r.stderr}")
         if r.returncode != 0 or "check: ok" not in r.stdout:
             continue
         sound = run("qpdf", "--check", out)

@@ -3467,6 +3467,77 @@ TEST_F(ParagraphOutside, GrepsSynopsisRowsAreEndedByTheirAuthor) {
     EXPECT_EQ(rows_ended_early(synopsis, *runs), (std::vector<std::size_t>{0, 1}));
 }
 
+// Rows set again in place keep every gap the page set there, one word changed in them:
+// the last row of grep's SYNOPSIS (groff's own PDF output; set again alone from its
+// change on), the dots of ". . ." a thin space apart, an italic correction closing
+// "OPTION" before them and each word ending in its space; and amsthm's proof head of one
+// row (thmtest p. 2), a wide white after "Proof" and after the full stop, the paragraph
+// ending where its author stopped in a column of formulas whose pieces end near there.
+// pdftotext -bbox reads every word ahead of the change where it read it (once "[OPTION."
+// as one word, the dots moved, a run scaled to the kern that closes it; and
+// "(necessity)." 2.4 pt to the left, or the row refused for running past pieces of a
+// formula), and every word after the change on its row moved by one and the same step.
+TEST_F(ParagraphOutside, ARowSetAgainInPlaceKeepsEveryGapThePageSetThere) {
+    const std::string grep = dir.file("grep.pdf");
+    const testing::Run set = run("zcat /usr/share/man/man1/grep.1.gz | groff -man -Tpdf > '" + grep + "'");
+    ASSERT_EQ(set.status, 0) << "groff could not set grep's manual page: " << set.output;
+    struct Case {
+        std::string pdf;
+        std::uint64_t page;
+        std::string start, from, to;
+        std::size_t ahead, after;  // words pdftotext reads in the paragraph before the change, and after it on its row
+    };
+    const Case cases[] = {
+        {grep, 0, "grep [OPTION. . .] PATTERNS [FILE. . .] grep", "PATTERN_FILE", "PATTERN_FILES", 28, 6},
+        {"/usr/share/doc/texlive-doc/latex/amscls/thmtest.pdf", 1, "Proof (necessity).", "another.", "one more.", 3, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pdf + " p. " + std::to_string(c.page + 1) + ": " + c.from + " made " + c.to);
+        const std::optional<CheckedRewrite> rewritten =
+            checked_word_rewrite(dir, c.pdf, c.page, c.start, c.from, c.to, "kept_gaps.pdf");
+        ASSERT_TRUE(rewritten);
+        const double height = testing::page_height(testing::open_bytes(read_file(c.pdf)), c.page);
+        const double top = height - rewritten->before.bbox.y1, bottom = height - rewritten->before.bbox.y0;
+        const int page = static_cast<int>(c.page) + 1;
+        std::vector<Word> ahead, after;
+        std::optional<Word> changed;
+        for (const Word& w : poppler_words(c.pdf, page)) {
+            if (w.box.y0 < top - 1 || w.box.y1 > bottom + 1) continue;
+            if (!changed && w.text.starts_with(c.from)) changed = w;
+            else if (!changed) ahead.push_back(w);
+            else if (std::fabs(w.box.y1 - changed->box.y1) < 0.5) after.push_back(w);
+        }
+        ASSERT_TRUE(changed);
+        ASSERT_EQ(ahead.size(), c.ahead);
+        ASSERT_EQ(after.size(), c.after);
+        const std::vector<Word> got = poppler_words(rewritten->edited, page);
+        const auto read_at = [&](const Word& w, double shift) {
+            return std::ranges::any_of(got, [&](const Word& g) {
+                return g.text == w.text && std::fabs(g.box.x0 - w.box.x0 - shift) < 0.01 &&
+                       std::fabs(g.box.x1 - w.box.x1 - shift) < 0.01 && std::fabs(g.box.y1 - w.box.y1) < 0.01;
+            });
+        };
+        for (const Word& w : ahead)
+            EXPECT_TRUE(read_at(w, 0)) << "pdftotext no longer reads " << w.text << " at " << w.box.x0 << "-"
+                                       << w.box.x1 << ", " << w.box.y1;
+        const std::string made_word = c.to.substr(0, c.to.find(' '));
+        const auto made = std::ranges::find_if(got, [&](const Word& g) { return g.text.starts_with(made_word); });
+        ASSERT_NE(made, got.end()) << "pdftotext does not read " << c.to;
+        EXPECT_NEAR(made->box.x0, changed->box.x0, 0.01) << "the changed word starts where the old one did";
+        if (after.empty()) continue;
+        // The step: where the first word after the change went.
+        const auto first = std::ranges::find_if(got, [&](const Word& g) {
+            return g.text == after.front().text && g.box.x0 > made->box.x1 &&
+                   std::fabs(g.box.y1 - after.front().box.y1) < 0.01;
+        });
+        ASSERT_NE(first, got.end()) << "pdftotext does not read " << after.front().text << " after the change";
+        const double step = first->box.x0 - after.front().box.x0;
+        for (const Word& w : after)
+            EXPECT_TRUE(read_at(w, step))
+                << "pdftotext reads " << w.text << " (at " << w.box.x0 << ") moved by another step than " << step;
+    }
+}
+
 // The words of the text, parted at its spaces.
 std::vector<std::string> words_of(const std::string& text) {
     std::istringstream in(text);

@@ -173,9 +173,12 @@ const RunRise* rise_stretch_at(std::span<const RunRise> rises, std::size_t at);
 // lines that need more rows are written too, from the rows' place on: the carried runs
 // are drawn again by their own operations in front of the page with them, so they stay
 // where they were and read before the rows; `outgrown` only where that can't be done.
+// `ragged`: the longer paragraph is set ragged (rows_set_ragged), so that a row of it
+// ending at its right edge is its widest, not one set flush.
 struct ContinuedRows {
     bool outgrown = false;
     std::vector<std::size_t> carried;
+    bool ragged = false;
 };
 
 // A paragraph and the page's runs as the writer lays them out: turned text with the runs

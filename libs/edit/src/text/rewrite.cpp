@@ -1256,6 +1256,7 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
             return detail::write_styled_paragraph_with_rises(document, page, paragraph, written, risen.rises, text, params);
         detail::ContinuedRows continued;
         continued.carried = changed->heading;
+        continued.ragged = detail::rows_set_ragged(whole, runs);
         auto note = detail::write_styled_paragraph_with_rises(document, page, paragraph, written, risen.rises, text,
                                                               params, &continued);
         if (!note || !continued.outgrown) return note;

@@ -295,6 +295,8 @@ private:
     RowGaps source_gaps(std::size_t row) const;
     std::vector<std::pair<std::size_t, std::size_t>> row_segments() const;
     void keep_wide_gaps();
+    void keep_gaps_at_page_breaks();
+    void keep_gaps_in(std::span<const std::pair<std::size_t, std::size_t>> segments);
     void keep_code_letters();
     struct ColumnSpread {
         double before = 0;
@@ -323,9 +325,11 @@ private:
     void set_shaped_lines_in_one_face(std::vector<std::size_t>& fallback_items);
     EditResult<void> make_fallback_glyphs(std::span<const std::size_t> fallback_items);
     double kerns_inside(std::size_t run) const;
+    std::optional<double> glyphs_extent(std::size_t i) const;
     void fit_factors();
     TextAlign detected_alignment() const;
     bool keeps_positions() const { return !style_.width && !style_.alignment; }
+    bool keeps_page_gaps() const;
     using Side = detail::RowSide;
     bool other_text_beside(std::size_t row, Side side) const;
     void keep_shared_row(std::vector<std::size_t>& ended);
@@ -347,6 +351,7 @@ private:
     bool may_close_up() const;
     std::optional<double> column_edge() const;
     std::vector<const TextRun*> runs_ending_past() const;
+    bool ends_its_line(const TextRun& run) const;
     EditResult<std::optional<double>> single_line_room() const;
     bool stands_flush() const;
     std::vector<std::size_t> rows_ended_early() const;
@@ -494,6 +499,12 @@ private:
     // The rows of ragged text their author ended whose breaks the new text keeps: their
     // lines have the room of the text they stand in (row_ends), as their author did.
     std::vector<std::size_t> open_rows_;
+    // Rows set again in place and left aligned that keep their gaps (keeps_page_gaps), each
+    // kept as a line of its own (ended by their author, or at the page's breaks): every gap
+    // the page set between their words, narrower ones too, and the whites where one piece
+    // of a word meets the next (an italic correction), are the page's; the words are the
+    // text's, whatever white parts them.
+    bool keeps_row_gaps_ = false;
     // Every row in a typewriter face (a block of code, or one row of it), or set in fixed
     // columns (fixed_columns_): its words and letters keep the places the page set them at.
     bool typewriter_ = false;
@@ -832,7 +843,18 @@ double StyledWriter::kern_before(std::size_t piece) const {
             if (row[i] == a.run && row[i + 1] == b.run) {
                 const TextRun& first = page_runs_[a.run];
                 const TextRun& second = page_runs_[b.run];
-                const double kern = second.bbox.x0 - first.bbox.x1;
+                double kern = second.bbox.x0 - first.bbox.x1;
+                // A run's box takes the kern that closes it (an italic correction): in a
+                // row that keeps its gaps the white is measured from its last glyph.
+                if (keeps_row_gaps_ && reading_) {
+                    const std::vector<PlacedGlyph> ends =
+                        detail::shown_glyphs(document_, *reading_, std::span(&first, 1), std::nullopt);
+                    const std::vector<PlacedGlyph> starts =
+                        detail::shown_glyphs(document_, *reading_, std::span(&second, 1), std::nullopt);
+                    if (!ends.empty() && !starts.empty())
+                        kern = turn_.transform_point(starts.front().origin.x, starts.front().origin.y).x -
+                               turn_.transform_point(ends.back().origin.x, ends.back().origin.y).x - ends.back().width;
+                }
                 return std::isfinite(kern) && std::fabs(kern) < 0.5 * std::max(first.size, second.size) ? kern : 0;
             }
     return 0;
@@ -968,12 +990,14 @@ StyledWriter::RowGaps StyledWriter::source_gaps(std::size_t row) const {
     const std::vector<PlacedGlyph> glyphs = row_glyphs(row);
     if (glyphs.empty()) return {};
     std::vector<detail::CellWord> words;
-    if (!fixed_columns_) words = detail::cell_words(glyphs, std::max(reference().size, 1.0));
     // A row in fixed columns has its words as its text does: tokens set a column apart
-    // may stand closer than a word space.
-    else if (std::optional<std::vector<detail::CellWord>> by_text = glyphs_by_words(glyphs, row_text(row)))
-        words = std::move(*by_text);
-    else return {};
+    // may stand closer than a word space. So has a row that keeps its gaps: dots a thin
+    // space apart are words of their own.
+    std::optional<std::vector<detail::CellWord>> by_text;
+    if (fixed_columns_ || keeps_row_gaps_) by_text = glyphs_by_words(glyphs, row_text(row));
+    if (by_text) words = std::move(*by_text);
+    else if (fixed_columns_) return {};
+    else words = detail::cell_words(glyphs, std::max(reference().size, 1.0));
     RowGaps out;
     for (std::size_t k = 0; k < words.size(); ++k) {
         out.words.push_back(words[k].text);
@@ -1008,15 +1032,39 @@ std::vector<std::pair<std::size_t, std::size_t>> StyledWriter::row_segments() co
 // of the text its own line. The rows set in a typewriter face (a block of code, or a
 // row of it) keep every gap so, their words set where their author aligned them.
 void StyledWriter::keep_wide_gaps() {
-    if (!keeps_positions() || !(alignment_ == TextAlign::Centre || typewriter_) ||
+    if (!keeps_positions() || !(alignment_ == TextAlign::Centre || typewriter_ || keeps_row_gaps_) ||
         fonts::first_char_needing_shaping(text_))
         return;
     const std::vector<std::pair<std::size_t, std::size_t>> segments = row_segments();
     if (segments.size() != paragraph_.rows.size()) return;
+    keep_gaps_in(segments);
+}
+
+// Where the page's own breaks end every row of the new text (find_page_breaks), the rows
+// of ragged text that keeps its gaps keep each gap the page set between their words.
+void StyledWriter::keep_gaps_at_page_breaks() {
+    if (!keeps_row_gaps_ || page_breaks_.size() + 1 != paragraph_.rows.size() ||
+        fonts::first_char_needing_shaping(text_) ||
+        std::ranges::any_of(items_, [](const GlyphItem& g) { return g.c == U'\n'; }))
+        return;
+    std::vector<std::pair<std::size_t, std::size_t>> segments;
+    std::size_t from = 0, row = 0;
+    for (const auto& [item, ended] : page_breaks_) {
+        if (ended != row++) return;
+        segments.emplace_back(from, item);
+        from = item;
+    }
+    segments.emplace_back(from, items_.size());
+    keep_gaps_in(segments);
+}
+
+// Each row's gaps kept between the items `segments` gives it, row by row.
+void StyledWriter::keep_gaps_in(std::span<const std::pair<std::size_t, std::size_t>> segments) {
     for (std::size_t r = 0; r < segments.size(); ++r) {
         const RowGaps source = source_gaps(r);
         const std::vector<std::string>& old_words = source.words;
-        const std::vector<double>& old_gaps = typewriter_ ? source.gaps : source.wide;
+        const bool every_gap = typewriter_ || (keeps_row_gaps_ && glyphs_by_words(row_glyphs(r), row_text(r)));
+        const std::vector<double>& old_gaps = every_gap ? source.gaps : source.wide;
         if (old_gaps.empty()) continue;
         const std::vector<std::pair<std::size_t, std::size_t>> words = item_words(items_, segments[r]);
         const std::size_t n_old = old_words.size(), n_new = words.size();
@@ -1050,9 +1098,9 @@ void StyledWriter::widen_space_to(std::size_t from, std::size_t to, double kept)
     const AdvanceContext context = advance_context();
     double white = 0;
     for (std::size_t i = from; i < to; ++i) white += char_advance(context, items_[i]);
-    // A row in fixed columns keeps its gaps narrower than a space too: the gap is the
-    // page's, whatever the space took before.
-    if (fixed_columns_) space.widen = kept - (white - space.widen);
+    // A row in fixed columns, or a ragged row that keeps its gaps, keeps its gaps narrower
+    // than a space too: the gap is the page's, whatever the space took before.
+    if (fixed_columns_ || keeps_row_gaps_) space.widen = kept - (white - space.widen);
     else if (kept > white) space.widen = kept - white;
 }
 
@@ -1518,6 +1566,33 @@ double StyledWriter::kerns_inside(std::size_t i) const {
     return source < page_rises_.size() ? kerns_of(page_rises_[source]) : 0;
 }
 
+// In a row that keeps its gaps, what the glyphs of run `i` take along the row: from where
+// its first glyph starts to where its last ends, less the white between its words. Its box
+// takes the kern that closes it too (an italic correction, the white before a bracket),
+// which the gap after it keeps. None for runs of other rows.
+std::optional<double> StyledWriter::glyphs_extent(std::size_t i) const {
+    if (!keeps_row_gaps_ || !reading_ || i >= runs_.size() ||
+        std::ranges::find(paragraph_.runs, i) == paragraph_.runs.end())
+        return std::nullopt;
+    const TextRun& run = runs_[i];
+    const std::vector<PlacedGlyph> glyphs =
+        detail::shown_glyphs(document_, *reading_, std::span(&run, 1), std::nullopt);
+    double from = INFINITY, to = -INFINITY;
+    for (const PlacedGlyph& g : glyphs) {
+        const double x = turn_.transform_point(g.origin.x, g.origin.y).x;
+        from = std::min(from, x);
+        to = std::max(to, x + g.width);
+    }
+    if (!std::isfinite(to - from) || !(to > from)) return std::nullopt;
+    if (run.text.find(' ') == std::string::npos) return to - from;
+    // The white of its spaces (run.gaps) less what of it stands before its first glyph or
+    // after its last.
+    if (!(run.gaps > 0)) return std::nullopt;
+    const double ends =
+        (run.text.front() == ' ' ? from - run.bbox.x0 : 0) + (run.text.back() == ' ' ? run.bbox.x1 - to : 0);
+    return to - from - std::clamp(run.gaps - ends, 0.0, run.gaps);
+}
+
 void StyledWriter::fit_factors() {
     if (style_.font_resource) return;
     for (std::size_t i = 0; i < runs_.size(); ++i) {
@@ -1536,7 +1611,9 @@ void StyledWriter::fit_factors() {
         const double w = text_width(font->second, glyphs, size, cached_space_advance(advance_context(), font->first, font->second),
                                     run.state.char_spacing, run.state.word_spacing);
         const double p = run_horizontal_scale(run) * run.state.horizontal_scaling * w;
-        const double fit = (run.bbox.x1 - run.bbox.x0 - (gaps_known ? run.gaps : 0) - kerns_inside(i)) / p;
+        const double fit = (glyphs_extent(i).value_or(run.bbox.x1 - run.bbox.x0 - (gaps_known ? run.gaps : 0)) -
+                            kerns_inside(i)) /
+                           p;
         // A box or width that is no number leaves the run unscaled.
         if (p > 0 && std::isfinite(fit)) fits_[i] = std::clamp(fit, 0.5, 2.0);
     }
@@ -2069,11 +2146,13 @@ double StyledWriter::right_edge(std::size_t line) const {
 // at least (text of the same table cell that begins left of the paragraph's right edge;
 // of edges as common, the nearest). A paragraph of one row ends where its author stopped,
 // short of that edge, and its words have the room up to it; one whose right edge is that
-// edge stands in a justified column.
+// edge stands in a justified column. A piece its line goes on after (a formula's letters,
+// each a run of its own face) ends no line.
 std::optional<double> StyledWriter::column_edge() const {
     if (!keeps_positions() || alignment_ != TextAlign::Left) return std::nullopt;
     const double tolerance = 0.25 * std::max(reference().size, 1.0);
-    const std::vector<const TextRun*> ends = runs_ending_past();
+    std::vector<const TextRun*> ends = runs_ending_past();
+    std::erase_if(ends, [&](const TextRun* r) { return !ends_its_line(*r); });
     std::optional<double> edge;
     std::size_t most = 1;
     for (const TextRun* candidate : ends) {
@@ -2088,6 +2167,18 @@ std::optional<double> StyledWriter::column_edge() const {
         }
     }
     return edge;
+}
+
+// Whether no other text goes on along the run's line (a piece beside it, or raised or
+// lowered from it) within half its size after its end.
+bool StyledWriter::ends_its_line(const TextRun& run) const {
+    const double reach = 0.5 * std::max(run.size, 1.0);
+    return std::ranges::none_of(page_runs_, [&](const TextRun& r) {
+        return &r != &run && r.bbox.x0 >= run.bbox.x1 - reach && r.bbox.x0 <= run.bbox.x1 + reach &&
+               r.bbox.x1 > run.bbox.x1 &&
+               std::min(r.bbox.y1, run.bbox.y1) - std::max(r.bbox.y0, run.bbox.y0) >
+                   0.5 * std::min(r.bbox.y1 - r.bbox.y0, run.bbox.y1 - run.bbox.y0);
+    });
 }
 
 // The runs of other text of the paragraph's table cell that begin left of its right edge
@@ -2199,13 +2290,30 @@ bool StyledWriter::ends_row_set_flush(std::size_t feed) const {
     return source_rows_ && !resized() && std::ranges::find(ended_rows_, feed) == ended_rows_.end();
 }
 
+// Whether the rows, set again in place, keep the gaps the page set between their words
+// (keeps_row_gaps_): a row set alone (a paragraph of one row, or the last of one set again
+// from its change on), not a numbered heading, or rows set ragged, each with its spaces at
+// their own width; neither set flush nor ending at their column's edge, where a line's
+// spaces stretch or close up to its width and the gaps are the line's, not the author's.
+// Upright rows only: turned ones keep the spacing the writer gives every row.
+bool StyledWriter::keeps_page_gaps() const {
+    if (!detail::same_angle(paragraph_.angle, 0) || stands_flush()) return false;
+    const double tolerance = 0.25 * std::max(reference().size, 1.0);
+    if (const std::optional<double> edge = column_edge(); edge && std::fabs(*edge - paragraph_.bbox.x1) < tolerance)
+        return false;
+    if (paragraph_.rows.size() == 1)
+        return !detail::section_number(paragraph_.text.substr(0, paragraph_.text.find(' ')));
+    return detail::rows_set_ragged(paragraph_, page_runs_);
+}
+
 // Whether the paragraph's lines are set flush with its right edge, as justified text
 // is: of the rows between the first (which may be indented, or a heading, unless the
 // rows continue a paragraph) and the last, at least half end where the paragraph does
 // (the others end paragraphs of the source that the reading joined, and their breaks
 // are kept). A paragraph of two rows is flush when other text of the page ends where it
 // does: the edge of a justified column; the one row set again of a paragraph's rows, when
-// it ended at the paragraph's edge (the page's paragraph went on under it).
+// it ended at the paragraph's edge (the page's paragraph went on under it) and that
+// paragraph is not set ragged (its widest row ends there).
 bool StyledWriter::stands_flush() const {
     const double tolerance = 0.25 * std::max(reference().size, 1.0);
     const auto at_edge = [&](const TextRun* r) { return std::fabs(r->bbox.x1 - paragraph_.bbox.x1) < tolerance; };
@@ -2213,7 +2321,7 @@ bool StyledWriter::stands_flush() const {
         return keeps_positions() && alignment_ == TextAlign::Left && !resized() &&
                std::ranges::any_of(runs_ending_past(), at_edge);
     if (paragraph_.rows.size() == 1 && continued_)
-        return keeps_positions() && alignment_ == TextAlign::Left && !resized() &&
+        return keeps_positions() && alignment_ == TextAlign::Left && !resized() && !continued_->ragged &&
                detail::row_ends_flush(paragraph_, page_runs_, 0);
     return keeps_positions() && alignment_ == TextAlign::Left &&
            detail::rows_set_flush(paragraph_, page_runs_, continued_ ? 0 : 1);
@@ -2596,6 +2704,7 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
     if (!code_ && detail::rows_set_ragged(paragraph_, page_runs_))
         for (std::size_t row : ended)
             if (!kept_row_breaks(paragraph_, text_, std::span(&row, 1)).empty()) open_rows_.push_back(row);
+    keeps_row_gaps_ = kept_in_place && !typewriter_ && keeps_page_gaps();
     keep_shared_row(ended);
     if (!shared_break_)
         text_ = detail::with_row_breaks_kept(paragraph_, text_, ended,
@@ -2607,11 +2716,15 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
     if (auto read = read_fonts(); !read) return std::unexpected(read.error());
     if (auto checked = check_paragraph_numbers(style_); !checked) return std::unexpected(checked.error());
     if (auto assigned = assign_fonts(); !assigned) return std::unexpected(assigned.error());
+    // A space written with the word before it takes that word's scale: the gaps a row
+    // keeps are measured with the scales its runs are written at.
+    if (keeps_row_gaps_) fit_factors();
     keep_wide_gaps();
     keep_label_gap();
     keep_heading_gap();
     find_hyphen_breaks();
     find_page_breaks();
+    keep_gaps_at_page_breaks();
     const bool heading = keep_number_gap();
 
     column_edge_ = column_edge();
