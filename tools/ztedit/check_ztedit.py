@@ -2301,7 +2301,14 @@ def author_break_checks(ztedit, root):
         out = os.path.join(root, "author_break.pdf")
         r = run(ztedit, "rewrite", pdf, str(page), str(paragraph["paragraph"]), text.replace(old, new, 1), out,
                 "--check")
-        if r.returncode != 0 or "check: ok" not in r.stdout:
+        passed = r.returncode == 0 and "check: ok" in r.stdout
+        # `check --against` the page it was made from gives the rewrite's verdict.
+        if os.path.exists(out):
+            again = run(ztedit, "check", out, str(page), text.replace(old, new, 1), "--against", pdf,
+                        str(paragraph["paragraph"]))
+            check((again.returncode == 0) == passed,
+                  f"{what}: check --against says {again.stdout}{again.stderr}, rewrite --check {r.stdout}{r.stderr}")
+        if not passed:
             continue
         box = viewed_box(pdf, page, paragraph["box"])
         before = [w for w in page_words(pdf, page) if box_holds(box, w)]
@@ -2321,7 +2328,7 @@ def author_break_checks(ztedit, root):
         firsts = [row[0][0] for row in rows_read(written)]
         run_on = [word for word in starts if word not in firsts]
         check(not run_on,
-              f"{what} passes --check, yet pdftotext reads {run_on[:3]} after other words of its line ({starts[:3]})")
+              f"{what} passes --check, yet pdftotext reads {run_on[:3]} after other words of its line (rows begun after the change: {starts[:3]})")
 
 
 # Compounds TeX broke at a row's end at a hyphen of their own (multicol p. 2's "right-"
