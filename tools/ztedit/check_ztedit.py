@@ -2327,8 +2327,8 @@ def author_break_checks(ztedit, root):
         written = [w for w in page_words(out, page) if (w[0], round(w[1], 1), round(w[2], 1)) not in outside]
         firsts = [row[0][0] for row in rows_read(written)]
         run_on = [word for word in starts if word not in firsts]
-        check(not run_on,
-              f"{what} passes --check, yet pdftotext reads {run_on[:3]} after other words of its line (rows begun after the change: {starts[:3]})")
+        check(not run_on, f"{what} passes --check, yet pdftotext reads {run_on[:3]} after other words of its line "
+                          f"(rows begun after the change: {starts[:3]})")
 
 
 # Compounds TeX broke at a row's end at a hyphen of their own (multicol p. 2's "right-"
