@@ -2330,6 +2330,72 @@ PAGE_BREAK_ROWS = (("latex/tools/multicol.pdf", 2, "The 1.7 release", "release",
                    ("latex/memoir/memman.pdf", 30, "LaTeX is", "such works", "such books"))
 
 
+# Paragraphs with a row their author ended, the text from the next row on unchanged:
+# fntguide p. 34's two paragraphs read as one (the second, "Thus, the symbols", not
+# indented, under the first's short last row; a word of the first changed), and memman
+# p. 30's heading in drawn small capitals over its text ("RESOURCES" changed at its end).
+AUTHOR_BREAKS = (("latex/base/fntguide.pdf", 34, "The macro takes 3", "mandatory arguments", "required arguments"),
+                 ("latex/memoir/memman.pdf", 30, "RESOURCES", "RESOURCES", "RESOURCEX"))
+
+
+def rows_read(words):
+    """Words (text, x0, y0, x1, y1) in rows by their bottoms, each left to right."""
+    rows = []
+    for w in sorted(words, key=lambda w: w[4]):
+        if rows and abs(rows[-1][0][4] - w[4]) <= 1:
+            rows[-1].append(w)
+        else:
+            rows.append([w])
+    return [sorted(row, key=lambda w: w[1]) for row in rows]
+
+
+def author_break_checks(ztedit, root):
+    """A paragraph of AUTHOR_BREAKS rewritten with the change ahead of a row its author
+    ended (the row stops short of the paragraph's widest by more than the next row's first
+    word and a size): either --check fails, or pdftotext reads the next row's first word
+    first on its line, as the author broke it. The rewrite ran the rows together (the
+    paragraph "Thus," after "numbers.)", "Scattered" after the heading) and --check said
+    ok."""
+    for name, page, start, old, new in AUTHOR_BREAKS:
+        pdf = TEXDOC + name
+        what = f"{name} p. {page} {old!r} made {new!r}"
+        paragraph = listed_paragraph(ztedit, pdf, page, start)
+        if not paragraph:
+            continue
+        text = paragraph["text"]
+        out = os.path.join(root, "author_break.pdf")
+        r = run(ztedit, "rewrite", pdf, str(page), str(paragraph["paragraph"]), text.replace(old, new, 1), out,
+                "--check")
+        passed = r.returncode == 0 and "check: ok" in r.stdout
+        # `check --against` the page it was made from gives the rewrite's verdict.
+        if os.path.exists(out):
+            again = run(ztedit, "check", out, str(page), text.replace(old, new, 1), "--against", pdf,
+                        str(paragraph["paragraph"]))
+            check((again.returncode == 0) == passed,
+                  f"{what}: check --against says {again.stdout}{again.stderr}, rewrite --check {r.stdout}{r.stderr}")
+        if not passed:
+            continue
+        box = viewed_box(pdf, page, paragraph["box"])
+        before = [w for w in page_words(pdf, page) if box_holds(box, w)]
+        rows = rows_read(before)
+        edge = max(row[-1][3] for row in rows)
+        # The rows that begin after the change, by the letters the text holds ahead of it.
+        ahead, letters = len("".join(text[:text.index(old) + len(old)].split())), 0
+        starts = []
+        for i, row in enumerate(rows):
+            if i > 0 and letters >= ahead:
+                first = row[0]
+                if rows[i - 1][-1][3] + (first[3] - first[1]) + 1.3 * paragraph["size"] < edge:
+                    starts.append(first[0])
+            letters += sum(len(w[0]) for w in row)
+        outside = set((w[0], round(w[1], 1), round(w[2], 1)) for w in page_words(pdf, page) if not box_holds(box, w))
+        written = [w for w in page_words(out, page) if (w[0], round(w[1], 1), round(w[2], 1)) not in outside]
+        firsts = [row[0][0] for row in rows_read(written)]
+        run_on = [word for word in starts if word not in firsts]
+        check(not run_on, f"{what} passes --check, yet pdftotext reads {run_on[:3]} after other words of its line "
+                          f"(rows begun after the change: {starts[:3]})")
+
+
 # Compounds TeX broke at a row's end at a hyphen of their own (multicol p. 2's "right-"
 # over "to-left."), a word before them changed so that their row is set again, and the
 # compound as it reads whole.
@@ -2566,7 +2632,7 @@ def row_hyphen_checks(ztedit, root):
              ("latex/amsmath/amsldoc.pdf", 31, "Explanation: Certain extra", "directory /tex-archive/fonts/latex/mf, or",
               ("you could try", "you might try")),
              ("latex/base/fntguide.pdf", 34, "The macro takes 3", "become unavailable in sub-encodings > x.",
-              ("mandatory arguments", "required arguments")),
+              ("that are available", "that remain available")),
              ("latex/amsmath/amsldoc.pdf", 23, "whereupon the document",
               "the command \\DeclarePairedDelimiter for defining", ("would contain", "would hold")))
     for name, page, start, reads, (old, new) in cases:
@@ -3454,6 +3520,7 @@ def main():
     hyphen_break_checks(ztedit, root)
     sentence_space_checks(ztedit, root)
     compound_break_checks(ztedit, root)
+    author_break_checks(ztedit, root)
     under_logo_checks(ztedit, root)
     row_hyphen_checks(ztedit, root)
     footnote_checks(ztedit, root)

@@ -490,12 +490,14 @@ zantorel::tools::PageBox shown_box(const zantorel::geom::Rect& b, const zantorel
 // What the checks of a rewrite compare the page with: the paragraph as it stood before,
 // its lines as pdftotext places words (from the page's top left), whether it is set at a
 // slant (at an angle that is not a right angle), which way its rows run as the page is
-// shown, and its text's size.
+// shown, its text's size, its raw text row by row and the rows its author ended.
 struct OldParagraph {
     std::vector<zantorel::tools::PageBox> lines;
     zantorel::tools::Slant slant = zantorel::tools::Slant::Square;
     zantorel::tools::RowDirection direction = zantorel::tools::RowDirection::Across;
     double size = 0;
+    std::vector<std::string> rows;
+    std::vector<std::size_t> ended;
 };
 
 OldParagraph old_paragraph(const cos::Document& doc, std::uint64_t page, std::uint64_t para) {
@@ -513,6 +515,8 @@ OldParagraph old_paragraph(const cos::Document& doc, std::uint64_t page, std::ui
     if (std::fabs(std::remainder(paragraph.angle - rotation, 180.0)) > 45)
         out.direction = zantorel::tools::RowDirection::Down;
     out.size = paragraph.size;
+    for (std::string_view row : base::split_at_any(paragraph.raw_text, "\n")) out.rows.emplace_back(row);
+    out.ended = edit::rows_ended_early(paragraph, *runs);
     return out;
 }
 
@@ -585,14 +589,16 @@ bool text_only(edit::ParagraphStyle style) {
 }
 
 // What a rewrite of only the text moved of the words ahead of the change in a ragged
-// paragraph whose rows run across the page.
+// paragraph whose rows run across the page, or of a row its author ended.
 std::optional<std::string> kept_lead_problem(const std::string& before, const std::string& after, std::uint64_t page,
                                              const OldParagraph& old, std::string_view old_text, std::string_view text,
                                              const edit::ParagraphStyle& style) {
     if (old.slant == zantorel::tools::Slant::Slanted || old.direction != zantorel::tools::RowDirection::Across ||
         !text_only(style))
         return std::nullopt;
-    return zantorel::tools::kept_lead_problem(before, after, page, old.lines, old_text, text);
+    if (auto problem = zantorel::tools::kept_lead_problem(before, after, page, old.lines, old_text, text))
+        return problem;
+    return zantorel::tools::kept_break_problem(before, after, page, old.lines, old_text, text, old.rows, old.ended);
 }
 
 int save_to(const cos::Document& doc, const std::string& out) {
@@ -1010,8 +1016,9 @@ int run_image(const std::vector<std::string>& args) {
 // that no reader found there (words_past_the_page: those the paragraph kept, given the
 // paragraph of that page the text was written for, else those of any text run reaching
 // past the edges); and given that paragraph, whether the rest of the page is as it was, a centred
-// paragraph's rows stay on its axis and a row of table cells keeps the cells the text
-// does not change where they were, as after a rewrite.
+// paragraph's rows stay on its axis, a row of table cells keeps the cells the text
+// does not change where they were and a row its author ended keeps its break, as after
+// a rewrite.
 int run_check(const std::vector<std::string>& args) {
     const bool against = (args.size() == 6 || args.size() == 7) && args[4] == "--against";
     if (args.size() != 4 && !against) return usage();
@@ -1050,6 +1057,9 @@ int run_check(const std::vector<std::string>& args) {
             return fail("check: " + *problem);
         if (auto problem = zantorel::tools::cell_row_problem(files.before(), files.after(), *page + 1, old.lines,
                                                              old_text, args[3]))
+            return fail("check: " + *problem);
+        if (auto problem = zantorel::tools::kept_break_problem(files.before(), files.after(), *page + 1, old.lines,
+                                                               old_text, args[3], old.rows, old.ended))
             return fail("check: " + *problem);
     }
     std::puts("check: ok");

@@ -1066,6 +1066,99 @@ std::optional<std::string> kept_lead_problem(const std::string& before, const st
 
 namespace {
 
+// The characters of a text that its readings share wherever its rows break: its letters
+// (ligatures as their letters), hyphens left out (pdftotext reads a word broken over two
+// rows with the hyphen that ends the first, a text holds it whole).
+std::u32string unbroken_letters(std::string_view text) {
+    std::u32string out = letters_of(base::decode_utf8(text));
+    std::erase_if(out, [](char32_t c) { return c == U'-' || c == 0x2010 || c == 0xAD; });
+    return out;
+}
+
+// How many characters two texts share at their end.
+std::size_t common_end(std::u32string_view a, std::u32string_view b) {
+    std::size_t n = 0;
+    while (n < a.size() && n < b.size() && a[a.size() - 1 - n] == b[b.size() - 1 - n]) ++n;
+    return n;
+}
+
+// The words of the new page that a rewrite wrote: those read inside the `edited` boxes
+// and those read anywhere that the old page did not read at their place outside them.
+std::vector<BoxedWord> rewritten_words(std::span<const BoxedWord> was, std::vector<BoxedWord> is,
+                                       std::span<const PageBox> edited) {
+    std::erase_if(is, [&](const BoxedWord& v) {
+        return !read_in(v, edited) && std::ranges::any_of(was, [&](const BoxedWord& w) {
+            return !read_in(w, edited) && kept_at_place(w, v);
+        });
+    });
+    return is;
+}
+
+// The word of `words` (in pdftotext's reading order) that begins after `ahead` of their
+// characters (unbroken_letters); none when no word begins there.
+const BoxedWord* word_after(std::span<const BoxedWord> words, std::size_t ahead) {
+    std::size_t read = 0;
+    for (const BoxedWord& w : words) {
+        if (read == ahead) return &w;
+        read += unbroken_letters(w.text).size();
+        if (read > ahead) return nullptr;
+    }
+    return nullptr;
+}
+
+// Whether two words stand on one line: their boxes overlap by half the lower one's height
+// (a raised figure or a symbol's taller box still does; the next line's words do not).
+bool on_one_line(const BoxedWord& a, const BoxedWord& b) {
+    const double overlap = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
+    return overlap >= 0.5 * std::min(a.y1 - a.y0, b.y1 - b.y0);
+}
+
+}  // namespace
+
+std::optional<std::string> kept_break_problem(const std::string& before, const std::string& after, std::uint64_t page,
+                                              std::span<const PageBox> edited, std::string_view old_text,
+                                              std::string_view text, std::span<const std::string> rows,
+                                              std::span<const std::size_t> ended) {
+    if (ended.empty()) return std::nullopt;
+    const std::string number = std::to_string(page);
+    const std::optional<std::string> old_html = tool_output({"pdftotext", "-f", number, "-l", number, "-bbox", before, "-"});
+    const std::optional<std::string> new_html = tool_output({"pdftotext", "-f", number, "-l", number, "-bbox", after, "-"});
+    if (!old_html || !new_html) return "pdftotext could not read the page";
+    const std::vector<BoxedWord> old_words = boxed_words(*old_html);
+    std::vector<BoxedWord> was = old_words;
+    std::erase_if(was, [&](const BoxedWord& w) { return !read_in(w, edited); });
+    const std::vector<BoxedWord> is = rewritten_words(old_words, boxed_words(*new_html), edited);
+    const std::u32string old_letters = unbroken_letters(old_text), new_letters = unbroken_letters(text);
+    const std::size_t kept_end = common_end(old_letters, new_letters);
+    const auto shift = static_cast<std::ptrdiff_t>(new_letters.size()) - static_cast<std::ptrdiff_t>(old_letters.size());
+    std::vector<std::size_t> row_starts;  // the characters ahead of each row
+    std::size_t ahead = 0;
+    for (const std::string& row : rows) {
+        row_starts.push_back(ahead);
+        ahead += unbroken_letters(row).size();
+    }
+    for (std::size_t row : ended) {
+        if (row + 1 >= row_starts.size()) continue;
+        const std::size_t start = row_starts[row + 1];
+        // Only a break the text after it keeps whole, with new text ahead of it.
+        if (start == 0 || start > old_letters.size() || old_letters.size() - start > kept_end) continue;
+        const std::ptrdiff_t new_start = static_cast<std::ptrdiff_t>(start) + shift;
+        if (new_start <= 0) continue;
+        const BoxedWord* first = word_after(was, start);
+        const BoxedWord* moved = word_after(is, static_cast<std::size_t>(new_start));
+        if (!first || !moved || moved->text != first->text) continue;
+        const auto before_it = std::ranges::find_if(is, [&](const BoxedWord& v) {
+            return &v != moved && v.x1 <= moved->x0 + 0.1 && on_one_line(v, *moved);
+        });
+        if (before_it != is.end())
+            return "pdftotext reads " + placed(*moved) + " on the line of " + quoted(before_it->text) +
+                   ": the rewrite ran the row its author ended into the next";
+    }
+    return std::nullopt;
+}
+
+namespace {
+
 // The pairs of places at which two lists of words hold the same letters, in order, as
 // many as can be (the longest common run of words, gaps allowed).
 std::vector<std::pair<std::size_t, std::size_t>> common_words(std::span<const std::u32string> a,

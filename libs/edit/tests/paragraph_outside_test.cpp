@@ -2912,6 +2912,67 @@ TEST_F(ParagraphOutside, LargeOperatorsInARowOfTeXTextReadWithItAndKeepTheirHeig
     EXPECT_NE(poppler_readings(rewritten->edited, 6).find("type\u2014Q,`,N,L,andsoon\u2014but"), std::string::npos);
 }
 
+// memoir's manual sets its unnumbered headings in capitals of the text's face, each
+// word's first letter in the text's size and the rest smaller (small capitals drawn so),
+// on a line of their own with a heading's space under them. Such a heading is a paragraph
+// of its own, and the paragraph under it begins with its own first words. A word of the
+// heading changed at its end rewrites the heading alone: qpdf finds the file sound, and
+// pdftotext -bbox reads the new heading on the heading's line and every other word of the
+// page where it was (read with the heading, the text under it had its first row run on
+// after the heading, or its rows set again off their words' places, and the check of
+// every other glyph passed it).
+TEST_F(ParagraphOutside, AHeadingInDrawnSmallCapitalsReadsApartAndItsRewriteLeavesTheTextUnderIt) {
+    const std::string memman = "/usr/share/doc/texlive-doc/latex/memoir/memman.pdf";
+    ASSERT_TRUE(std::filesystem::exists(memman)) << "texlive documentation missing";
+    struct Case {
+        std::uint64_t page;
+        std::string_view heading, from, to;
+        std::string_view next;  // the first words of the paragraph under it
+    };
+    const Case cases[] = {
+        {29, "RESOURCES", "RESOURCES", "RESOURCE", "Scattered throughout are comments"},
+        {29, "RESOURCES", "RESOURCES", "RESOURCEX", "Scattered throughout are comments"},
+        {28, "MISCELLANEOUS", "MISCELLANEOUS", "MISCELLANY", "Hooks and macros are provided"},
+        {24, "GENERAL CONSIDERATIONS", "CONSIDERATIONS", "CONCERNS", "The class is a large one"},
+        {45, "2.3 THE PAGE", "PAGE", "PAGES", "The class assumes that"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.heading) + " as " + std::string(c.to));
+        const cos::Document doc = testing::open_bytes(read_file(memman));
+        const std::vector<Paragraph> paragraphs = paragraphs_of(doc, c.page);
+        const auto heading = std::ranges::find(paragraphs, c.heading, &Paragraph::text);
+        if (heading == paragraphs.end() || std::next(heading) == paragraphs.end()) {
+            ADD_FAILURE() << "no paragraph reads the heading alone, with a paragraph after it";
+            continue;
+        }
+        EXPECT_TRUE(std::next(heading)->text.starts_with(c.next)) << std::next(heading)->text;
+        const std::optional<CheckedRewrite> rewritten =
+            checked_word_rewrite(dir, memman, c.page, c.heading, c.from, c.to, "heading.pdf");
+        if (!rewritten) continue;
+        const int number = static_cast<int>(c.page) + 1;
+        const double height = testing::page_height(doc, c.page);
+        const geom::Rect& box = heading->bbox;
+        // The heading's line: words whose middle stands between its box's top and bottom.
+        const auto on_heading_line = [&](const Word& w) {
+            const double y = height - (w.box.y0 + w.box.y1) / 2;
+            return y > box.y0 && y < box.y1;
+        };
+        const std::vector<Word> was = poppler_words(memman, number), got = poppler_words(rewritten->edited, number);
+        for (const Word& w : was) {
+            if (on_heading_line(w)) continue;
+            EXPECT_TRUE(std::ranges::any_of(got, [&](const Word& g) {
+                return g.text == w.text && std::fabs(g.box.x0 - w.box.x0) < 0.05 && std::fabs(g.box.y1 - w.box.y1) < 0.05;
+            })) << "pdftotext no longer reads " << w.text << " at " << w.box.x0 << ", " << w.box.y1;
+        }
+        std::vector<Word> line;
+        std::ranges::copy_if(got, std::back_inserter(line), on_heading_line);
+        std::ranges::sort(line, {}, [](const Word& w) { return w.box.x0; });
+        std::string read;
+        for (const Word& w : line) read += w.text;
+        EXPECT_EQ(read, without_white_space(rewritten->text)) << "pdftotext's reading of the heading's line";
+    }
+}
+
 // man-db's PostScript manual (groff's) made a PDF by Ghostscript in the folder; empty,
 // the failure reported, when it could not be made.
 std::string ghostscript_manual(const TempDir& dir) {

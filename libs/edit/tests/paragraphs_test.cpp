@@ -419,6 +419,7 @@ TEST(DetectParagraphs, ANumberedHeadingReadsOnItsOwn) {
 // were, and a text row between smaller code rows parts from them by its size alone (each
 // row a paragraph, as a row of another size is). Rows 12 points apart, 10-point text.
 TEST(DetectParagraphs, AnUnnumberedHeadingReadsOnItsOwn) {
+    const auto pal = [](TextRun r) { return in_font(std::move(r), "ABCDEF+URWPalladioL-Roma"); };
     const TextsCase cases[] = {
         {"a bold heading of the text's size",
          {run("The paragraph before ends.", 0, 150, 130), bold(run("Introduction", 0, 60, 110)),
@@ -465,6 +466,25 @@ TEST(DetectParagraphs, AnUnnumberedHeadingReadsOnItsOwn) {
          {run("Rows set twice as far", 0, 200, 148), run("apart as usual with a", 0, 200, 124),
           bold(run("bold phrase", 0, 60, 100)), run("under them", 0, 60, 76)},
          {"Rows set twice as far apart as usual with a bold phrase under them"}},
+        // memman's headings: capitals of the text's face, each word's first in the text's
+        // size and the rest two sizes smaller (small capitals drawn so), two rows under
+        // the text before and over the text under them; so close over the text that no
+        // heading's space parts them, or set in small letters, they read with it.
+        {"a heading in capitals of two sizes",
+         {pal(run("The paragraph before ends.", 0, 150, 150)), pal(run("R", 0, 7, 130)),
+          pal(run("ESOURCES", 7.5, 50, 130, 8)), pal(run("Scattered throughout are", 0, 200, 110)),
+          pal(run("comments.", 0, 60, 98))},
+         {"The paragraph before ends.", "RESOURCES", "Scattered throughout are comments."}},
+        {"capitals of two sizes a line over the text",
+         {pal(run("The paragraph before ends.", 0, 150, 150)), pal(run("R", 0, 7, 130)),
+          pal(run("ESOURCES", 7.5, 50, 130, 8)), pal(run("Scattered throughout are", 0, 200, 118)),
+          pal(run("comments.", 0, 60, 106))},
+         {"The paragraph before ends. RESOURCES Scattered throughout are comments."}},
+        {"small letters of two sizes",
+         {pal(run("The paragraph before ends.", 0, 150, 150)), pal(run("R", 0, 7, 130)),
+          pal(run("esources", 7.5, 50, 130, 8)), pal(run("Scattered throughout are", 0, 200, 110)),
+          pal(run("comments.", 0, 60, 98))},
+         {"The paragraph before ends. Resources Scattered throughout are comments."}},
     };
     expect_texts(cases);
 }

@@ -274,6 +274,7 @@ enum class HeadingMark {
     Bold,      // bold, pieces of it perhaps larger instead
     Larger,    // every run clearly larger than the text
     Typeface,  // a sans or small-capitals face over roman text
+    Capitals,  // capitals in two sizes of the text's face: small capitals drawn as smaller capitals
 };
 
 // The face a heading row is set in, in its size.
@@ -817,9 +818,53 @@ bool typeface_heading_runs(std::span<const TextRun> runs, const Row& row) {
                       [](const TextRun& r) { return font_family_class(r.base_font) == StandardFamily::Courier; });
 }
 
+// Whether the row's letters, three at least, are all capitals, set in one face in two
+// sizes, the smaller under nine tenths of the larger: small capitals drawn as smaller
+// capitals of the face, each word's first letter in the text's size ("RESOURCES"),
+// where the page has no small-capitals face.
+bool in_drawn_small_capitals(std::span<const TextRun> runs, const Row& row) {
+    constexpr double kSmaller = 0.9;
+    constexpr std::size_t kFewestLetters = 3;
+    std::size_t letters = 0;
+    double smallest = NAN, largest = NAN;
+    const TextRun* face = nullptr;
+    for (std::size_t index : row.runs) {
+        const TextRun& r = runs[index];
+        bool shows_letters = false;
+        bool capitals = true;
+        base::for_each_utf8(r.text, [&](char32_t c) {
+            if (u_isalpha(static_cast<UChar32>(c)) == 0) return;
+            shows_letters = true;
+            ++letters;
+            capitals = capitals && u_isupper(static_cast<UChar32>(c)) != 0;
+        });
+        if (!shows_letters) continue;
+        if (!capitals || (face && r.base_font != face->base_font)) return false;
+        face = &r;
+        smallest = smaller(smallest, r.size);
+        largest = larger(largest, r.size);
+    }
+    return letters >= kFewestLetters && smallest < kSmaller * largest;
+}
+
+// Whether the row is a heading in drawn small capitals on a line of its own over the
+// text under it: that row not in such capitals, in the running text's size, more than one
+// and a half of the heading's size below it (the space TeX leaves under a heading; a row
+// of capitals among the lines of a title block stands closer).
+bool drawn_small_capitals_heading(std::span<const TextRun> runs, const Row& row, const Row& below, double running) {
+    constexpr double kSpaceUnder = 1.5;
+    const TextRun& h = runs[row.main];
+    const TextRun& v = runs[below.main];
+    double size = 0;
+    for (std::size_t index : row.runs) size = larger(size, runs[index].size);
+    return in_drawn_small_capitals(runs, row) && !in_drawn_small_capitals(runs, below) &&
+           std::fabs(v.size - running) < 0.02 * running && h.baseline - v.baseline > kSpaceUnder * size;
+}
+
 // The heading face the row is set in: in bold (pieces of it larger than the running
 // text instead), or every run clearly larger than the running text and than the rows either side of it (by more
-// than code or a footnote is smaller than text), or in a sans or small-capitals face,
+// than code or a footnote is smaller than text), or in capitals drawn in two sizes with a
+// heading's space under them (drawn_small_capitals_heading), or in a sans or small-capitals face,
 // the running text's size or larger, over running text in a roman face (the first row
 // under it not in its face, a heading taking up to three rows, with roman text in it
 // and not opening in the typeface, as the last row of a heading run in to its text does).
@@ -837,6 +882,7 @@ std::optional<HeadingFace> heading_face(std::span<const TextRun> runs, const Row
         return base::trim_white_space(runs[index].text).empty() || runs[index].size > kClearlyLarger * text;
     });
     if (larger_than_text) return HeadingFace{HeadingMark::Larger, size, text};
+    if (drawn_small_capitals_heading(runs, row, *after, running)) return HeadingFace{HeadingMark::Capitals, size, text};
     if (!typeface_heading_runs(runs, row)) return std::nullopt;
     const std::span<const Row> near = below.first(std::min(below.size(), kLongestHeading));
     const auto text_row = std::ranges::find_if(near, [&](const Row& r) { return !typeface_heading_runs(runs, r); });
@@ -858,6 +904,7 @@ std::optional<HeadingFace> heading_face(std::span<const TextRun> runs, const Row
 bool in_heading_face(std::span<const TextRun> runs, const HeadingFace& face, const Row& row) {
     const bool marked = face.mark == HeadingMark::Bold       ? bold_heading_runs(runs, row, face.text)
                         : face.mark == HeadingMark::Typeface ? typeface_heading_runs(runs, row)
+                        : face.mark == HeadingMark::Capitals ? in_drawn_small_capitals(runs, row)
                                                              : true;
     return marked && runs[row.main].size > 0.95 * face.size;
 }
