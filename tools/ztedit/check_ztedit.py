@@ -32,8 +32,10 @@
   the old words are covered in the colour measured around them, so that at most 5 % of
   the picture's ink in the old box is left beside the new, shorter text.
 - `check` passes untouched pages of a dozen TeX documents, each with its longest line
-  as pdftotext reads it (grey text with a thin en dash among them), and fails the page
-  of rotating.pdf whose LaTeX logo lost its raised A. Comments listings sets in white on
+  as pdftotext reads it (grey text with a thin en dash among them), every paragraph of
+  pgfmanual p. 39 (pictures whose grids run on past the frames they are clipped to, under
+  the text beside them) checked against the page itself, and fails the page of
+  rotating.pdf whose LaTeX logo lost its raised A. Comments listings sets in white on
   its white page (pp. 6, 24) pass a check against the page itself and a rewrite of their
   paragraph with --check, while that row's black letters painted white, or its "/" lost,
   fail the check against the original.
@@ -169,6 +171,10 @@ UNTOUCHED = (("latex/hvfloat/paper-default2s2c.pdf", 2), ("latex/graphics/rotati
              ("bibtex/base/btxdoc.pdf", 1), ("generic/xypic/xyguide.pdf", 1), ("generic/pgf/pgfmanual.pdf", 32),
              ("latex/tools/array.pdf", 1), ("latex/base/usrguide.pdf", 2), ("latex/tools/longtable.pdf", 1),
              ("latex/amsmath/amsldoc.pdf", 3))
+# Untouched pages each of whose paragraphs `check --against` the page itself passes:
+# pgfmanual's picture grids drawn past the frames they are clipped to, under the text
+# beside and below them.
+UNTOUCHED_PARAGRAPHS = (("generic/pgf/pgfmanual.pdf", 39),)
 # Paragraphs ending in a word TeX broke at the column's foot ("box reg-"), with words
 # broken at its rows' ends inside ("individ-/ual").
 BROKEN_AT_END = (("latex/tools/multicol.pdf", 7, "The macro \\balance@columns"),)
@@ -366,6 +372,12 @@ def untouched_checks(ztedit, root):
     check(r.returncode == 0, f"check of rotating's LaTeX logo: {r.stdout}{r.stderr}")
     r = run(ztedit, "check", without_logo_a(root), "2", "passes through LATEX)")
     check(r.returncode != 0 and "pdftotext does not read" in r.stderr, f"check of the lost A: {r.stdout}{r.stderr}")
+    for name, page in UNTOUCHED_PARAGRAPHS:
+        pdf = TEXDOC + name
+        for p in json.loads(run(ztedit, "paragraphs", pdf, str(page), "--json").stdout):
+            r = run(ztedit, "check", pdf, str(page), p["text"], "--against", pdf, str(p["paragraph"]))
+            check(r.returncode == 0 and "check: ok" in r.stdout,
+                  f"check of {name} p. {page} paragraph {p['paragraph']} {p['text'][:60]!r}: {r.stdout}{r.stderr}")
     for name, page, start in BROKEN_AT_END:
         number, text = paragraph_text(ztedit, TEXDOC + name, page, start)
         r = run(ztedit, "check", TEXDOC + name, str(page), text)

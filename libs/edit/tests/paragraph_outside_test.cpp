@@ -1088,6 +1088,22 @@ TEST_F(ParagraphOutside, ATablesRowsReadApartAndItsColumnsCellByCell) {
     for (const ReadWholeCase& c : cases) expect_each_read_whole(c);
 }
 
+// pgfmanual p. 39 draws each example's picture with its grid clipped to the picture's
+// frame, the grid's lines running on under the text beside and below it: the paragraphs
+// there, with typewriter and italic pieces in their rows, read whole, and pdftotext
+// -bbox reads in each paragraph's box the letters it holds and no others.
+TEST_F(ParagraphOutside, TextBesideAClippedPicturesGridReadsInWholeParagraphs) {
+    expect_each_read_whole(
+        {kPgfManual,
+         39,
+         {"The color green!20!white means 20% green and 80% white mixed together. Such color expression are possible "
+          "since TikZ uses Uwe Kern\u2019s xcolor package, see the documentation of that package for details on color "
+          "expressions.",
+          "Karl briefly considers the possibility of making the angle \u201cmore fancy\u201d by shading it. Instead of "
+          "filling the area with a uniform color, a smooth transition between different colors is used. For this, "
+          "\\shade and \\shadedraw, for shading and drawing at the same time, can be used:"}});
+}
+
 // unicode-math's headings in italic of the text's own size: a numbered subsection's
 // heading on a line of its own reads apart from the paragraph under it (p. 10's "4.4.2",
 // the full first row under it in the text's face alone), and a heading run in to its

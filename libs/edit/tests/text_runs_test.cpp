@@ -239,6 +239,32 @@ TEST(TableCells, RulingsFromWhatIsDrawn) {
     EXPECT_TRUE(rulings(saves + "q 0 0 m 100 0 l S").empty());
 }
 
+// Only what shows of a line under a clip rules a table: a picture's grid drawn past the
+// frame it is clipped to, as TikZ draws one, leaves no lines over the text beside it.
+TEST(TableCells, RulingsAreCutToTheClipTheyAreDrawnUnder) {
+    struct Case {
+        std::string_view content;
+        std::vector<Ruling> rulings;
+    };
+    const Case cases[] = {
+        // The grid's lines inside the frame shortened to it, the one beside it gone.
+        {"q 10 10 80 50 re W n 50 0 m 50 100 l S 0 30 m 100 30 l S 200 0 m 200 100 l S Q",
+         {{50, 10, 60, true}, {30, 10, 90, false}}},
+        // A rectangle filled beside the clip draws no edge.
+        {"10 10 80 50 re W n 0 0 200 5 re f", {}},
+        // Q gives back the clip q saved.
+        {"q 10 10 80 50 re W n Q 200 0 m 200 100 l S", {{200, 0, 100, true}}},
+        // A clip of lines and a curve, in the frame cm sets: the box of its points.
+        {"2 0 0 2 0 0 cm 0 0 m 40 0 l 40 20 20 40 0 20 c h W n 10 -50 m 10 100 l S", {{20, 0, 80, true}}},
+        // Clips inside clips: what both let through.
+        {"10 10 80 50 re W n 0 0 50 100 re W* n 0 30 m 100 30 l S", {{30, 10, 50, false}}},
+        // A clip set after a line was stroked leaves that line whole.
+        {"0 30 m 100 30 l S 10 10 80 50 re W n", {{30, 0, 100, false}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(collect_rulings(content::parse_content(c.content).operations), c.rulings) << c.content;
+}
+
 TEST(TableCells, CellsOfARuledTable) {
     // A 3 × 3 table from 100 to 400 both ways.
     std::string grid;

@@ -57,10 +57,11 @@ private:
         const std::string_view name = op.op;
         if (name == "q") {
             if (saved_.size() >= kMaxRulingSaves) return false;
-            saved_.push_back(ctm_);
+            saved_.push_back({ctm_, clip_});
         } else if (name == "Q") {
             if (!saved_.empty()) {
-                ctm_ = saved_.back();
+                ctm_ = saved_.back().ctm;
+                clip_ = saved_.back().clip;
                 saved_.pop_back();
             }
         } else if (name == "cm") {
@@ -68,6 +69,7 @@ private:
         } else if (name == "m") {
             if (auto p = first_point(op, 2)) {
                 current_ = start_ = ctm_.transform_point(*p);
+                reach(*current_);
             } else {
                 current_.reset();
                 start_.reset();
@@ -77,6 +79,7 @@ private:
                 const geom::Point q = ctm_.transform_point(*p);
                 if (current_) path_.push_back({*current_, q});
                 current_ = q;
+                reach(q);
             } else {
                 current_.reset();
             }
@@ -85,7 +88,10 @@ private:
         } else if (name == "re") {
             rectangle(op);
         } else if (name == "c" || name == "v" || name == "y") {
+            reach_control_points(op);
             current_.reset();
+        } else if (name == "W" || name == "W*") {
+            clips_ = true;
         } else if (is_painting(name)) {
             return paint(name);
         }
@@ -115,28 +121,89 @@ private:
         const auto [x, y, w, h] = v;
         const geom::Point corners[] = {ctm_.transform_point(x, y), ctm_.transform_point(x + w, y),
                                        ctm_.transform_point(x + w, y + h), ctm_.transform_point(x, y + h)};
-        for (std::size_t i = 0; i < 4; ++i) edges_.push_back({corners[i], corners[(i + 1) % 4]});
+        for (std::size_t i = 0; i < 4; ++i) {
+            edges_.push_back({corners[i], corners[(i + 1) % 4]});
+            reach(corners[i]);
+        }
         current_ = start_ = corners[0];
+    }
+
+    // Widens the box of the path under construction to hold the point.
+    void reach(const geom::Point& p) {
+        path_box_ = path_box_ ? geom::Rect{std::min(path_box_->x0, p.x), std::min(path_box_->y0, p.y),
+                                           std::max(path_box_->x1, p.x), std::max(path_box_->y1, p.y)}
+                              : geom::Rect{p.x, p.y, p.x, p.y};
+    }
+
+    // A curve lies inside the hull of its points, so they bound where it clips.
+    void reach_control_points(const Operation& op) {
+        for (std::size_t i = 0; i + 1 < op.operands.size(); i += 2) {
+            auto x = op.number_operand(i), y = op.number_operand(i + 1);
+            if (x && y && std::isfinite(*x) && std::isfinite(*y)) reach(ctm_.transform_point(*x, *y));
+        }
+    }
+
+    // The part of a ruling inside the clip, if any: a picture's grid clipped to its frame
+    // draws no lines over the text around it.
+    std::optional<Ruling> clipped(Ruling r) const {
+        if (!clip_) return r;
+        const double across_low = r.vertical ? clip_->x0 : clip_->y0, across_high = r.vertical ? clip_->x1 : clip_->y1;
+        const double along_low = r.vertical ? clip_->y0 : clip_->x0, along_high = r.vertical ? clip_->y1 : clip_->x1;
+        if (r.position < across_low || r.position > across_high) return std::nullopt;
+        r.low = std::max(r.low, along_low);
+        r.high = std::min(r.high, along_high);
+        if (!(r.high - r.low > 0.25)) return std::nullopt;
+        return r;
+    }
+
+    void push_clipped(const Segment& s) {
+        std::vector<Ruling> one;
+        push_ruling(one, s.a.x, s.a.y, s.b.x, s.b.y);
+        for (const Ruling& r : one)
+            if (auto kept = clipped(r); kept && found_.size() < kMaxRulings) found_.push_back(*kept);
+    }
+
+    // The clip a painting operator sets takes effect after it paints: what shows of later
+    // paths lies inside the box of its path (and of the clips before it).
+    void narrow_clip() {
+        if (!clips_) return;
+        clips_ = false;
+        geom::Rect box = path_box_.value_or(geom::Rect{0, 0, 0, 0});
+        if (clip_)
+            box = {std::max(box.x0, clip_->x0), std::max(box.y0, clip_->y0), std::min(box.x1, clip_->x1),
+                   std::min(box.y1, clip_->y1)};
+        clip_ = box;
     }
 
     bool paint(std::string_view name) {
         if (name == "s" || name == "b" || name == "b*") close();
         if (name != "n")
-            for (const Segment& s : edges_) push_ruling(found_, s.a.x, s.a.y, s.b.x, s.b.y);
+            for (const Segment& s : edges_) push_clipped(s);
         const bool stroked = name == "S" || name == "s" || name == "B" || name == "B*" || name == "b" || name == "b*";
         if (stroked)
-            for (const Segment& s : path_) push_ruling(found_, s.a.x, s.a.y, s.b.x, s.b.y);
+            for (const Segment& s : path_) push_clipped(s);
         if (found_.size() > kMaxRulings - 1) return false;
+        narrow_clip();
         edges_.clear();
         path_.clear();
         current_.reset();
         start_.reset();
+        path_box_.reset();
         return true;
     }
 
+    // What q saves and Q restores of the graphics state here.
+    struct Saved {
+        geom::Matrix ctm;
+        std::optional<geom::Rect> clip;
+    };
+
     geom::Matrix ctm_;
-    std::vector<geom::Matrix> saved_;
+    std::optional<geom::Rect> clip_;  // on the page; none where nothing clips
+    std::vector<Saved> saved_;
     std::optional<geom::Point> current_, start_;
+    std::optional<geom::Rect> path_box_;
+    bool clips_ = false;  // the path under construction clips once painted
     std::vector<Segment> path_, edges_;
     std::vector<Ruling> found_;
 };

@@ -67,8 +67,8 @@ struct Ruling {
     friend bool operator==(const Ruling&, const Ruling&) = default;
 };
 
-// The stroked lines and rectangle edges a page draws; empty when it saves more than
-// 256 states deep or draws more than 4095 of them.
+// The stroked lines and rectangle edges a page draws, cut to the box of the clip they are
+// drawn under; empty when it saves more than 256 states deep or draws more than 4095 of them.
 std::vector<Ruling> collect_rulings(std::span<const content::Operation> operations);
 // Appends the segment when it is horizontal or vertical (and the list not full).
 void push_ruling(std::vector<Ruling>& rulings, double x0, double y0, double x1, double y1);
