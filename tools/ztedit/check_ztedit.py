@@ -34,7 +34,8 @@
 - `check` passes untouched pages of a dozen TeX documents, each with its longest line
   as pdftotext reads it (grey text with a thin en dash among them), every paragraph of
   pgfmanual p. 39 (pictures whose grids run on past the frames they are clipped to, under
-  the text beside them) checked against the page itself, and fails the page of
+  the text beside them) and of hvfloat pp. 8 and 13 (the lines of the page's layout drawn
+  round its text, meeting a table's rules) checked against the page itself, and fails the page of
   rotating.pdf whose LaTeX logo lost its raised A. Comments listings sets in white on
   its white page (pp. 6, 24) pass a check against the page itself and a rewrite of their
   paragraph with --check, while that row's black letters painted white, or its "/" lost,
@@ -173,8 +174,11 @@ UNTOUCHED = (("latex/hvfloat/paper-default2s2c.pdf", 2), ("latex/graphics/rotati
              ("latex/amsmath/amsldoc.pdf", 3))
 # Untouched pages each of whose paragraphs `check --against` the page itself passes:
 # pgfmanual's picture grids drawn past the frames they are clipped to, under the text
-# beside and below them.
-UNTOUCHED_PARAGRAPHS = (("generic/pgf/pgfmanual.pdf", 39),)
+# beside and below them; hvfloat's lines of its layout drawn round the text area, meeting
+# a table's rules and a float's frame inside it (a LaTeX logo in a cell of the table);
+# array's ruled table, a LaTeX logo raised in a cell.
+UNTOUCHED_PARAGRAPHS = (("generic/pgf/pgfmanual.pdf", 39), ("latex/hvfloat/hvfloat.pdf", 8),
+                        ("latex/hvfloat/hvfloat.pdf", 13), ("latex/tools/array.pdf", 2))
 # Paragraphs ending in a word TeX broke at the column's foot ("box reg-"), with words
 # broken at its rows' ends inside ("individ-/ual").
 BROKEN_AT_END = (("latex/tools/multicol.pdf", 7, "The macro \\balance@columns"),)

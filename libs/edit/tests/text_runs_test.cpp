@@ -286,6 +286,20 @@ TEST(TableCells, CellsOfARuledTable) {
     EXPECT_EQ(run_texts(runs("BT /F1 10 Tf 188 250 Td (a) Tj 13 0 Td (b) Tj ET")), (Texts{"a b"}));
 }
 
+// Lines drawn round a page's whole text area (a frame showing its layout) meet a table's
+// rule inside it and a box drawn under a word: they close a cell round some text of a
+// line and not round the rest of it, which is no table's, and the line reads whole.
+TEST(TableCells, AFrameRoundTheTextAreaMakesNoCellsOfItsText) {
+    const std::string frame = "100 100 m 100 700 l S 500 100 m 500 700 l S 100 700 m 500 700 l S "
+                              "100 400 m 500 400 l S 100 600 m 250 600 l S ";
+    const std::vector<TextRun> read = runs(frame + "BT /F1 10 Tf 240 650 Td (a) Tj 13 0 Td (b) Tj ET");
+    EXPECT_EQ(run_texts(read), (Texts{"a b"}));
+    for (const TextRun& run : read) EXPECT_FALSE(run.cell) << run.text;
+    // The cells of a table's grid are kept.
+    EXPECT_EQ(run_texts(runs(frame + "250 400 m 250 300 l S 100 300 m 500 300 l S BT /F1 10 Tf 240 350 Td (a) Tj 13 0 Td (b) Tj ET")),
+              (Texts{"a", "b"}));
+}
+
 TEST(TextFrames, RunsInsideAFrameGetIt) {
     const auto page = runs("2 0 0 2 0 0 cm /P <</ZantorelTextFrame [10 10 10 100 200 10 200 100]>> BDC "
                            "BT /F1 10 Tf 20 80 Td (a) Tj ET /Span BMC BT /F1 10 Tf 20 60 Td (b) Tj ET EMC EMC "
