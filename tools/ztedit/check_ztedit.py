@@ -32,8 +32,11 @@
   the old words are covered in the colour measured around them, so that at most 5 % of
   the picture's ink in the old box is left beside the new, shorter text.
 - `check` passes untouched pages of a dozen TeX documents, each with its longest line
-  as pdftotext reads it (grey text with a thin en dash among them), and fails the page
-  of rotating.pdf whose LaTeX logo lost its raised A. Checked against their own page
+  as pdftotext reads it (grey text with a thin en dash among them), every paragraph of
+  pgfmanual p. 39 (pictures whose grids run on past the frames they are clipped to, under
+  the text beside them) and of hvfloat pp. 8 and 13 (the lines of the page's layout drawn
+  round its text, meeting a table's rules) checked against the page itself, and fails the page of
+  rotating.pdf whose LaTeX logo lost its raised A. Checked against their own page
   without the paragraph's number, multicol's name hung past the page's left edge (p. 14)
   and amsldoc's line with a parenthesis pdftotext reads as a control code (p. 17) and
   its line with large operators raised to their axis (p. 6, "type—∏, ∐, ⨂, ⨁") pass,
@@ -180,6 +183,13 @@ UNTOUCHED = (("latex/hvfloat/paper-default2s2c.pdf", 2), ("latex/graphics/rotati
              ("bibtex/base/btxdoc.pdf", 1), ("generic/xypic/xyguide.pdf", 1), ("generic/pgf/pgfmanual.pdf", 32),
              ("latex/tools/array.pdf", 1), ("latex/base/usrguide.pdf", 2), ("latex/tools/longtable.pdf", 1),
              ("latex/amsmath/amsldoc.pdf", 3))
+# Untouched pages each of whose paragraphs `check --against` the page itself passes:
+# pgfmanual's picture grids drawn past the frames they are clipped to, under the text
+# beside and below them; hvfloat's lines of its layout drawn round the text area, meeting
+# a table's rules and a float's frame inside it (a LaTeX logo in a cell of the table);
+# array's ruled table, a LaTeX logo raised in a cell.
+UNTOUCHED_PAGES = (("generic/pgf/pgfmanual.pdf", 39), ("latex/hvfloat/hvfloat.pdf", 8),
+                   ("latex/hvfloat/hvfloat.pdf", 13), ("latex/tools/array.pdf", 2))
 # Paragraphs ending in a word TeX broke at the column's foot ("box reg-"), with words
 # broken at its rows' ends inside ("individ-/ual").
 BROKEN_AT_END = (("latex/tools/multicol.pdf", 7, "The macro \\balance@columns"),)
@@ -391,6 +401,12 @@ def untouched_checks(ztedit, root):
     check(r.returncode == 0, f"check of rotating's LaTeX logo: {r.stdout}{r.stderr}")
     r = run(ztedit, "check", without_logo_a(root), "2", "passes through LATEX)")
     check(r.returncode != 0 and "pdftotext does not read" in r.stderr, f"check of the lost A: {r.stdout}{r.stderr}")
+    for name, page in UNTOUCHED_PAGES:
+        pdf = TEXDOC + name
+        for p in json.loads(run(ztedit, "paragraphs", pdf, str(page), "--json").stdout):
+            r = run(ztedit, "check", pdf, str(page), p["text"], "--against", pdf, str(p["paragraph"]))
+            check(r.returncode == 0 and "check: ok" in r.stdout,
+                  f"check of {name} p. {page} paragraph {p['paragraph']} {p['text'][:60]!r}: {r.stdout}{r.stderr}")
     for name, page, start in BROKEN_AT_END:
         number, text = paragraph_text(ztedit, TEXDOC + name, page, start)
         r = run(ztedit, "check", TEXDOC + name, str(page), text)

@@ -1089,6 +1089,47 @@ TEST_F(ParagraphOutside, ATablesRowsReadApartAndItsColumnsCellByCell) {
     for (const ReadWholeCase& c : cases) expect_each_read_whole(c);
 }
 
+// pgfmanual p. 39 draws each example's picture with its grid clipped to the picture's
+// frame, the grid's lines running on under the text beside and below it: the paragraphs
+// there, with typewriter and italic pieces in their rows, read whole. pdftotext -bbox
+// reads in each paragraph's box the letters it holds and no others.
+TEST_F(ParagraphOutside, TextBesideAClippedPicturesGridReadsInWholeParagraphs) {
+    expect_each_read_whole(
+        {kPgfManual,
+         39,
+         {"The color green!20!white means 20% green and 80% white mixed together. Such color expression are possible "
+          "since TikZ uses Uwe Kern\u2019s xcolor package, see the documentation of that package for details on color "
+          "expressions.",
+          "Karl briefly considers the possibility of making the angle \u201cmore fancy\u201d by shading it. Instead of "
+          "filling the area with a uniform color, a smooth transition between different colors is used. For this, "
+          "\\shade and \\shadedraw, for shading and drawing at the same time, can be used:"}});
+    // p. 834's magnifying lens is clipped to its circle as well: the key set off by space
+    // under the list's fourth step, hung under the step's text, reads apart from it.
+    expect_each_read_whole(
+        {kPgfManual,
+         834,
+         {"4. Once both nodes have been created, the current value of the following key is used to connect them:"}});
+}
+
+// hvfloat's pages draw the lines of their layout round the text area, which meet the
+// rules of a table inside it: the text above the table reads in whole paragraphs, not
+// parted where those lines would close a cell, and a LaTeX logo in the table's cell keeps
+// its raised A on its line and in its paragraph (as in a cell of array's ruled table).
+// pdftotext -bbox reads in each paragraph's box the letters it holds and no others.
+TEST_F(ParagraphOutside, TextInsideTheLinesOfAPagesLayoutReadsInWholeParagraphs) {
+    expect_each_read_whole(
+        {"/usr/share/doc/texlive-doc/latex/hvfloat/hvfloat.pdf",
+         8,
+         {"With the macro \\hvDefFloatStyle one can define a style which can be used instead of the individual setting:",
+          "This is the same default placement setting as in standard LATEX; maybe not always the best setting."}});
+    // array's table of its preamble options, ruled as a grid: the logo raised in a cell's
+    // last row reads on that row too.
+    expect_each_read_whole({"/usr/share/doc/texlive-doc/latex/tools/array.pdf",
+                            2,
+                            {"Inserts a vertical line. The distance between two columns will be enlarged by the width "
+                             "of the line in contrast to the original definition of LATEX."}});
+}
+
 // unicode-math's headings in italic of the text's own size: a numbered subsection's
 // heading on a line of its own reads apart from the paragraph under it (p. 10's "4.4.2",
 // the full first row under it in the text's face alone), and a heading run in to its

@@ -239,6 +239,32 @@ TEST(TableCells, RulingsFromWhatIsDrawn) {
     EXPECT_TRUE(rulings(saves + "q 0 0 m 100 0 l S").empty());
 }
 
+// Only what shows of a line under a clip rules a table: a picture's grid drawn past the
+// frame it is clipped to, as TikZ draws one, leaves no lines over the text beside it.
+TEST(TableCells, RulingsAreCutToTheClipTheyAreDrawnUnder) {
+    struct Case {
+        std::string_view content;
+        std::vector<Ruling> rulings;
+    };
+    const Case cases[] = {
+        // The grid's lines inside the frame shortened to it, the one beside it gone.
+        {"q 10 10 80 50 re W n 50 0 m 50 100 l S 0 30 m 100 30 l S 200 0 m 200 100 l S Q",
+         {{50, 10, 60, true}, {30, 10, 90, false}}},
+        // A rectangle filled beside the clip draws no edge.
+        {"10 10 80 50 re W n 0 0 200 5 re f", {}},
+        // Q gives back the clip q saved.
+        {"q 10 10 80 50 re W n Q 200 0 m 200 100 l S", {{200, 0, 100, true}}},
+        // A clip of lines and a curve, in the frame cm sets: the box of its points.
+        {"2 0 0 2 0 0 cm 0 0 m 40 0 l 40 20 20 40 0 20 c h W n 10 -50 m 10 100 l S", {{20, 0, 80, true}}},
+        // Clips inside clips: what both let through.
+        {"10 10 80 50 re W n 0 0 50 100 re W* n 0 30 m 100 30 l S", {{30, 10, 50, false}}},
+        // A clip set after a line was stroked leaves that line whole.
+        {"0 30 m 100 30 l S 10 10 80 50 re W n", {{30, 0, 100, false}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(collect_rulings(content::parse_content(c.content).operations), c.rulings) << c.content;
+}
+
 TEST(TableCells, CellsOfARuledTable) {
     // A 3 × 3 table from 100 to 400 both ways.
     std::string grid;
@@ -258,6 +284,20 @@ TEST(TableCells, CellsOfARuledTable) {
     // Runs of neighbouring cells stay apart.
     EXPECT_EQ(run_texts(runs(grid + "BT /F1 10 Tf 188 250 Td (a) Tj 13 0 Td (b) Tj ET")), (Texts{"a", "b"}));
     EXPECT_EQ(run_texts(runs("BT /F1 10 Tf 188 250 Td (a) Tj 13 0 Td (b) Tj ET")), (Texts{"a b"}));
+}
+
+// Lines drawn round a page's whole text area (a frame showing its layout) meet a table's
+// rule inside it and a box drawn under a word: they close a cell round some text of a
+// line and not round the rest of it, which is no table's, and the line reads whole.
+TEST(TableCells, AFrameRoundTheTextAreaMakesNoCellsOfItsText) {
+    const std::string frame = "100 100 m 100 700 l S 500 100 m 500 700 l S 100 700 m 500 700 l S "
+                              "100 400 m 500 400 l S 100 600 m 250 600 l S ";
+    const std::vector<TextRun> read = runs(frame + "BT /F1 10 Tf 240 650 Td (a) Tj 13 0 Td (b) Tj ET");
+    EXPECT_EQ(run_texts(read), (Texts{"a b"}));
+    for (const TextRun& run : read) EXPECT_FALSE(run.cell) << run.text;
+    // The cells of a table's grid are kept.
+    EXPECT_EQ(run_texts(runs(frame + "250 400 m 250 300 l S 100 300 m 500 300 l S BT /F1 10 Tf 240 350 Td (a) Tj 13 0 Td (b) Tj ET")),
+              (Texts{"a", "b"}));
 }
 
 TEST(TextFrames, RunsInsideAFrameGetIt) {

@@ -57,9 +57,11 @@ public:
     }
 
 private:
+    // What q saves and Q restores of the graphics state here.
     struct Saved {
         geom::Matrix ctm;
         double line_width = 1;
+        std::optional<geom::Rect> clip;
     };
 
     bool walk(std::span<const Operation> operations) {
@@ -73,11 +75,12 @@ private:
         const std::string_view name = op.op;
         if (name == "q") {
             if (saved_.size() >= kMaxRulingSaves) return false;
-            saved_.push_back({ctm_, line_width_});
+            saved_.push_back({ctm_, line_width_, clip_});
         } else if (name == "Q") {
             if (!saved_.empty()) {
                 ctm_ = saved_.back().ctm;
                 line_width_ = saved_.back().line_width;
+                clip_ = saved_.back().clip;
                 saved_.pop_back();
             }
         } else if (name == "cm") {
@@ -109,6 +112,8 @@ private:
             curve(op);
         } else if (name == "BI" || name == "Do") {
             image(index);
+        } else if (name == "W" || name == "W*") {
+            clips_ = true;
         } else if (is_painting(name)) {
             return paint(name, index);
         }
@@ -139,6 +144,38 @@ private:
         extent_ = extent_ ? geom::Rect{std::min(extent_->x0, p.x), std::min(extent_->y0, p.y), std::max(extent_->x1, p.x),
                                        std::max(extent_->y1, p.y)}
                           : point_box(p);
+    }
+
+    // The part of a ruling inside the clip, if any: a picture's grid clipped to its frame
+    // draws no lines over the text around it.
+    std::optional<Ruling> clipped(Ruling r) const {
+        if (!clip_) return r;
+        const double across_low = r.vertical ? clip_->x0 : clip_->y0, across_high = r.vertical ? clip_->x1 : clip_->y1;
+        const double along_low = r.vertical ? clip_->y0 : clip_->x0, along_high = r.vertical ? clip_->y1 : clip_->x1;
+        if (r.position < across_low || r.position > across_high) return std::nullopt;
+        r.low = std::max(r.low, along_low);
+        r.high = std::min(r.high, along_high);
+        if (!(r.high - r.low > 0.25)) return std::nullopt;
+        return r;
+    }
+
+    void push_clipped(const Segment& s) {
+        std::vector<Ruling> one;
+        push_ruling(one, s.a.x, s.a.y, s.b.x, s.b.y);
+        for (const Ruling& r : one)
+            if (auto kept = clipped(r); kept && found_.size() < kMaxRulings) found_.push_back(*kept);
+    }
+
+    // The clip a painting operator sets takes effect after it paints: what shows of later
+    // paths lies inside the box of its path (and of the clips before it).
+    void narrow_clip() {
+        if (!clips_) return;
+        clips_ = false;
+        geom::Rect box = extent_.value_or(geom::Rect{0, 0, 0, 0});
+        if (clip_)
+            box = {std::max(box.x0, clip_->x0), std::max(box.y0, clip_->y0), std::min(box.x1, clip_->x1),
+                   std::min(box.y1, clip_->y1)};
+        clip_ = box;
     }
 
     static bool is_painting(std::string_view name) {
@@ -174,16 +211,17 @@ private:
     bool paint(std::string_view name, std::size_t index) {
         if (name == "s" || name == "b" || name == "b*") close();
         if (name != "n")
-            for (const Segment& s : edges_) push_ruling(found_, s.a.x, s.a.y, s.b.x, s.b.y);
+            for (const Segment& s : edges_) push_clipped(s);
         const bool stroked = name == "S" || name == "s" || name == "B" || name == "B*" || name == "b" || name == "b*";
         if (stroked)
-            for (const Segment& s : path_) push_ruling(found_, s.a.x, s.a.y, s.b.x, s.b.y);
+            for (const Segment& s : path_) push_clipped(s);
         if (found_.size() > kMaxRulings - 1) return false;
         if (name != "n" && extent_ && shapes_.size() < kMaxRulings) {
             // A stroke reaches half its width past the path (the width measured along x).
             const double half = stroked ? 0.5 * line_width_ * std::hypot(ctm_.a, ctm_.b) : 0;
             shapes_.push_back({index, {extent_->x0 - half, extent_->y0 - half, extent_->x1 + half, extent_->y1 + half}});
         }
+        narrow_clip();
         edges_.clear();
         path_.clear();
         current_.reset();
@@ -194,9 +232,11 @@ private:
 
     geom::Matrix ctm_;
     double line_width_ = 1;
+    std::optional<geom::Rect> clip_;  // on the page; none where nothing clips
     std::vector<Saved> saved_;
     std::optional<geom::Point> current_, start_;
     std::optional<geom::Rect> extent_;  // the box of the path under construction
+    bool clips_ = false;                // the path under construction clips once painted
     std::vector<Segment> path_, edges_;
     std::vector<Ruling> found_;
     std::vector<PaintedShape> shapes_;

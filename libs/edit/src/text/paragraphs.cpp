@@ -86,8 +86,28 @@ CellKey cell_key(const geom::Rect& r) {
              std::bit_cast<std::uint64_t>(r.y1)}};
 }
 
-// The runs in reading order: the runs of a table cell together, top to bottom and
-// left to right, where the cell's first run stands.
+// The line, counted from the top, each run of a table cell stands on (by run index): a run
+// joins the line above where its baseline lies within a third of its size of that line's
+// first, so that a letter raised or lowered inside a line (a logo's A, a superscript)
+// stays on it.
+std::vector<std::size_t> cell_lines(std::span<const TextRun> runs, std::vector<std::size_t> cell) {
+    std::ranges::stable_sort(cell, [&](std::size_t a, std::size_t b) {
+        return std::strong_order(runs[b].baseline, runs[a].baseline) < 0;
+    });
+    std::vector<std::size_t> lines(runs.size());
+    std::size_t line = 0;
+    double first = 0;
+    for (std::size_t k = 0; k < cell.size(); ++k) {
+        const TextRun& r = runs[cell[k]];
+        if (k > 0 && !(std::fabs(first - r.baseline) < r.size / 3)) ++line;
+        if (k == 0 || lines[cell[k - 1]] != line) first = r.baseline;
+        lines[cell[k]] = line;
+    }
+    return lines;
+}
+
+// The runs in reading order: the runs of a table cell together, line by line from the
+// top and left to right on each, where the cell's first run stands.
 std::vector<std::size_t> reading_order(std::span<const TextRun> runs) {
     std::unordered_map<CellKey, std::vector<std::size_t>, CellKeyHash> cells;
     for (std::size_t i = 0; i < runs.size(); ++i)
@@ -103,9 +123,9 @@ std::vector<std::size_t> reading_order(std::span<const TextRun> runs) {
         if (it == cells.end()) continue;
         std::vector<std::size_t> cell = std::move(it->second);
         cells.erase(it);
+        const std::vector<std::size_t> lines = cell_lines(runs, cell);
         std::ranges::stable_sort(cell, [&](std::size_t a, std::size_t b) {
-            const std::strong_ordering by_baseline = std::strong_order(runs[b].baseline, runs[a].baseline);
-            if (by_baseline != 0) return by_baseline < 0;
+            if (lines[a] != lines[b]) return lines[a] < lines[b];
             return std::strong_order(runs[a].bbox.x0, runs[b].bbox.x0) < 0;
         });
         order.insert(order.end(), cell.begin(), cell.end());
@@ -1277,6 +1297,17 @@ bool spaced_after_short_row(std::span<const TextRun> runs, std::span<const Row> 
     return last.x1 - last.x0 >= kNarrowestColumn * o && !full_row(runs, rows, building.last, row, o);
 }
 
+// Whether the row, hung under the text of a list item's only row so far, stands more than
+// 1.15 of the page's line spacing below it: TeX sets an item's rows a line apart, and a
+// line set off by space under it (the key a step of a manual's list names, set in its
+// own face under the step) begins a paragraph of its own.
+bool spaced_under_item_row(std::span<const TextRun> runs, const Building& building, const Row& row,
+                           const std::map<long, double>& pitches) {
+    constexpr double kMoreThanALine = 1.15;
+    return building.paragraph.rows.size() == 1 && !building.pitch && hangs_over(runs, building.last, row) &&
+           set_lower_than(runs, building, row, pitches, kMoreThanALine);
+}
+
 // The box of `before` when `row` stands right of its text on its baseline: a piece of
 // that line that the gap between them reads apart.
 std::optional<geom::Rect> text_beside(std::span<const TextRun> runs, const Row& before, const Row& row) {
@@ -1695,7 +1726,8 @@ std::vector<Paragraph> detect_paragraphs(std::span<const TextRun> runs, bool sty
         const bool leaves_display = building && building->display && !continues_display(along, *building, *building->display, row);
         if (!building || heading || display || leaves_display || row.cell || building->last.cell ||
             !joins_paragraph(along, rows, *building, row, styled) || indented_after_full_row(along, *building, row) ||
-            spaced_after_short_row(along, rows, *building, row, pitches)) {
+            spaced_after_short_row(along, rows, *building, row, pitches) ||
+            spaced_under_item_row(along, *building, row, pitches)) {
             if (building) out.push_back(finished(std::move(*building)));
             building = start_paragraph(along, row);
             building->heading = heading;

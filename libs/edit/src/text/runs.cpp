@@ -3,6 +3,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <ranges>
 #include <set>
 
 #include "reading.hpp"
@@ -830,18 +831,47 @@ void spread_ruled_rows(std::vector<TextRun>& runs, std::span<const Ruling> rulin
             });
 }
 
+// The table cell each operation stands in. A cell that holds the middle of text the
+// rulings give no such cell is none: the lines a page draws round its whole text area
+// (a frame showing its layout) meet a table's rules inside it, and close a box round the
+// text under some of its words but not round the others of their lines.
+std::vector<std::optional<geom::Rect>> cells_of(std::span<const Ruling> rulings,
+                                                std::span<const TextOperation> operations) {
+    std::vector<std::optional<geom::Rect>> cells(operations.size());
+    if (rulings.empty()) return cells;
+    std::vector<geom::Rect> distinct;
+    for (std::size_t i = 0; i < operations.size(); ++i) {
+        cells[i] = table_cell_around(rulings, operations[i].box);
+        if (cells[i] && std::ranges::find(distinct, *cells[i]) == distinct.end()) distinct.push_back(*cells[i]);
+    }
+    if (saturating_product(operations.size(), distinct.size()) > kMaxCellPairs) return cells;
+    for (const geom::Rect& cell : distinct) {
+        const bool holds_other_text = std::ranges::any_of(std::views::iota(std::size_t{0}, operations.size()), [&](std::size_t i) {
+            const geom::Rect& b = operations[i].box;
+            const double cx = (b.x0 + b.x1) / 2, cy = (b.y0 + b.y1) / 2;
+            return cells[i] != cell && !is_blank(operations[i].text) && cx > cell.x0 && cx < cell.x1 && cy > cell.y0 &&
+                   cy < cell.y1;
+        });
+        if (!holds_other_text) continue;
+        for (std::optional<geom::Rect>& c : cells)
+            if (c == cell) c.reset();
+    }
+    return cells;
+}
+
 // The runs of the reading's text operations, and their rises.
 RisenRuns risen_runs(const PageReading& reading, std::vector<TextOperation> operations) {
     std::vector<Ruling> rulings = collect_rulings(reading.operations);
     if (saturating_product(operations.size(), rulings.size()) > kMaxCellPairs) rulings.clear();
+    const std::vector<std::optional<geom::Rect>> cells = cells_of(rulings, operations);
 
     RisenRuns out;
     std::vector<TextRun>& runs = out.runs;
     const TextOperation* prev = nullptr;
     std::size_t prev_piece = 0;
-    for (TextOperation& op : operations) {
-        const std::optional<geom::Rect> cell =
-            rulings.empty() ? std::nullopt : table_cell_around(rulings, op.box);
+    for (std::size_t at = 0; at < operations.size(); ++at) {
+        TextOperation& op = operations[at];
+        const std::optional<geom::Rect>& cell = cells[at];
         if (op.actual_text_rtl && op.glyph_count == 1 && all_rtl_letters(op.text)) {
             op.text = visual_order_text(op.text);
             op.actual_text_rtl = false;

@@ -67,8 +67,8 @@ struct Ruling {
     friend bool operator==(const Ruling&, const Ruling&) = default;
 };
 
-// The stroked lines and rectangle edges a page draws; empty when it saves more than
-// 256 states deep or draws more than 4095 of them.
+// The stroked lines and rectangle edges a page draws, cut to the box of the clip they are
+// drawn under; empty when it saves more than 256 states deep or draws more than 4095 of them.
 std::vector<Ruling> collect_rulings(std::span<const content::Operation> operations);
 // A path the page fills or strokes, or an image it paints: the painting operation and
 // the box it covers in user space.
