@@ -1151,6 +1151,32 @@ def groff_man_page(root):
     return pdf
 
 
+def groff_break_checks(ztedit, manual, root):
+    """man-db's manual (its Info: made by groff) breaks "un-comment" at a row's end of p. 16
+    inside the word ("un-com-" over "ment"). Rewrites that set the row again, the word
+    fitting on it or going to the next row, pass --check and qpdf --check and pdftotext
+    reads "un-comment" whole; the word typed with that hyphen in it ("un-com-ment") is set
+    inside a row, which --check fails."""
+    number, text = paragraph_text(ztedit, manual, 16, "It is possible to assign a default")
+    check(" un-comment the following" in text, f"man-db p. 16 reads {text[:200]!r}")
+    for old, new in (("this is empty", "none"), ("edit include", "change include")):
+        out = os.path.join(root, "groff_break.pdf")
+        changed = text.replace(old, new)
+        r = run(ztedit, "rewrite", manual, "16", str(number), changed, out, "--check")
+        check(changed != text and r.returncode == 0 and "check: ok" in r.stdout,
+              f"rewrite of man-db p. 16 {old!r} -> {new!r}: {r.stdout}{r.stderr}")
+        if r.returncode != 0:
+            continue
+        check(run("qpdf", "--check", out).returncode == 0, f"qpdf --check of man-db p. 16 {new!r}")
+        read = [w[0] for w in page_words(out, 16)]
+        check("un-comment" in read and "un-com-ment" not in read and "un-com-" not in read,
+              f"pdftotext of man-db p. 16 after {old!r} -> {new!r} reads {[w for w in read if 'com' in w]}")
+    out = os.path.join(root, "groff_break_kept.pdf")
+    changed = text.replace("this is empty", "none").replace("un-comment", "un-com-ment")
+    r = run(ztedit, "rewrite", manual, "16", str(number), changed, out, "--check")
+    check(r.returncode != 0 and "inside a row" in r.stderr, f"rewrite of man-db p. 16 with \"un-com-ment\": {r.stdout}{r.stderr}")
+
+
 def ghostscript_manual_rewrite_checks(ztedit, manual, root):
     """man-db's manual, set by groff and made a PDF by Ghostscript: two bold headings one
     under another, their numbers ending in a dot (p. 7), read apart; each heading, the
@@ -1630,6 +1656,7 @@ def rewrite_table_checks(ztedit, ztocr, root):
     manual = ghostscript_manual(root)
     spread_label_checks(ztedit, manual, root)
     ghostscript_manual_rewrite_checks(ztedit, manual, root)
+    groff_break_checks(ztedit, manual, root)
     groff_contents_checks(ztedit, manual, root)
     moved_contents_checks(ztedit, manual, root)
     glued_leaders_checks(ztedit, root)

@@ -13,6 +13,7 @@
 #include <expected>
 #include <functional>
 #include <ranges>
+#include <set>
 #include <span>
 #include <vector>
 
@@ -857,6 +858,64 @@ bool reads(std::u32string_view read, std::span<const WantedLetter> letters, std:
 
 namespace {
 
+// Whether pdfinfo names groff as the program that made the file.
+bool made_by_groff(const std::string& pdf) {
+    const std::optional<std::string> info = tool_output({"pdfinfo", pdf});
+    if (!info) return false;
+    for (std::string_view line : base::split_at_any(*info, "\n"))
+        if ((line.starts_with("Creator:") || line.starts_with("Producer:")) && line.find("groff") != line.npos)
+            return true;
+    return false;
+}
+
+// A word without the punctuation that ends a sentence or clause after it.
+std::string_view without_closing_marks(std::string_view word) {
+    while (!word.empty() && std::string_view(".,;:!?)").find(word.back()) != std::string_view::npos)
+        word.remove_suffix(1);
+    return word;
+}
+
+// The words of a reading's lines, each line's in order.
+std::vector<std::vector<std::string_view>> line_words(std::string_view read) {
+    std::vector<std::vector<std::string_view>> out;
+    for (std::string_view line : base::split_at_any(read, "\n\f")) {
+        std::vector<std::string_view> words = text_words(line);
+        if (!words.empty()) out.push_back(std::move(words));
+    }
+    return out;
+}
+
+// groff breaks a word at a row's end with a hyphen of its own, also inside a word with
+// hyphens ("un-com-" over "ment"). Where the page edited from (`original`, made by groff)
+// reads such a break, and the edited one reads the word with that hyphen inside a row
+// ("un-com-ment"), the rewrite set the break hyphen as a letter of the word. A word that
+// goes on with a hyphen of its own after the break ("right-" over "to-left") broke at its
+// hyphen and is left alone, and so is a word the original page also reads whole.
+std::optional<std::string> break_hyphen_inside_row(const std::string& original, const std::string& pdf,
+                                                   const std::string& number) {
+    if (!made_by_groff(original)) return std::nullopt;
+    const std::optional<std::string> was = tool_output({"pdftotext", "-raw", "-f", number, "-l", number, original, "-"});
+    const std::optional<std::string> is = tool_output({"pdftotext", "-raw", "-f", number, "-l", number, pdf, "-"});
+    if (!was || !is) return std::nullopt;
+    const std::vector<std::vector<std::string_view>> before = line_words(*was), after = line_words(*is);
+    std::set<std::string> whole_before, broken;
+    for (const auto& line : before)
+        for (std::string_view word : line) whole_before.insert(std::string(without_closing_marks(word)));
+    for (std::size_t i = 0; i + 1 < before.size(); ++i) {
+        const std::string_view end = before[i].back(), next = without_closing_marks(before[i + 1].front());
+        const bool breaks = end.size() >= 3 && end.back() == '-' && std::isalpha(static_cast<unsigned char>(end[end.size() - 2])) &&
+                            !next.empty() && std::islower(static_cast<unsigned char>(next.front())) &&
+                            next.find('-') == std::string_view::npos;
+        if (breaks && !whole_before.contains(std::string(end) + std::string(next)))
+            broken.insert(std::string(end) + std::string(next));
+    }
+    for (const auto& line : after)
+        for (std::string_view read : line)
+            if (const std::string word(without_closing_marks(read)); broken.contains(word))
+                return "pdftotext reads \"" + word + "\" inside a row, with the hyphen groff set only to break it at a row's end";
+    return std::nullopt;
+}
+
 // The page's text in its render: mutool's letters and pdftoppm's grey image.
 struct RenderedPage {
     std::vector<PlacedLetter> letters;
@@ -894,12 +953,12 @@ std::optional<std::string> outside_reading_problem(const std::string& pdf, std::
     if (wanted.empty()) return std::nullopt;
     const std::vector<WantedLetter> asked = wanted_letters(text, unread, unread_words);
     const std::string number = std::to_string(page);
-    // In its reading order, its layout order, or in the order the page draws its text:
-    // the layout puts words of a font with other line metrics (a fallback face's) on
-    // lines of their own, and the drawing order is the visual one for right-to-left words.
     // The doubled accents the page it was edited from reads so may read so still.
     const std::optional<std::u32string> was_read = original.empty() ? std::nullopt : page_letters(original, number);
     const std::u32string doubled = was_read ? doubled_accent_letters(*was_read) : std::u32string();
+    // In its reading order, its layout order, or in the order the page draws its text:
+    // the layout puts words of a font with other line metrics (a fallback face's) on
+    // lines of their own, and the drawing order is the visual one for right-to-left words.
     bool read_somehow = false;
     for (const char* order : {"-layout", "-raw", "-nopgbrk"}) {
         const std::optional<std::string> read = tool_output({"pdftotext", order, "-f", number, "-l", number, pdf, "-"});
@@ -909,6 +968,8 @@ std::optional<std::string> outside_reading_problem(const std::string& pdf, std::
                 read_somehow || reads(without(letters_of(base::decode_utf8(reading)), unread), asked, doubled);
     }
     if (!read_somehow) return "pdftotext does not read the text on the page";
+    if (!original.empty())
+        if (std::optional<std::string> problem = break_hyphen_inside_row(original, pdf, number)) return problem;
     auto rendered = rendered_page(pdf, number);
     if (!rendered) return rendered.error();
     std::optional<UnseenBefore> before;
