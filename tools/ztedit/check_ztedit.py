@@ -423,6 +423,7 @@ def untouched_checks(ztedit, root):
               f"check of {name} p. {page} paragraph {number} with {old!r} as {new!r}: {r.stdout}{r.stderr}")
     unseen_text_checks(ztedit, root)
     accent_over_capital_checks(ztedit, root)
+    doubled_accent_checks(ztedit, root)
 
 
 def accent_over_capital_checks(ztedit, root):
@@ -444,6 +445,62 @@ def accent_over_capital_checks(ztedit, root):
         check(q.returncode == 0, f"qpdf --check of listings p. 26 {new!r}: {q.stdout}{q.stderr}")
         read = unicodedata.normalize("NFC", run("pdftotext", "-f", "26", "-l", "26", out, "-").stdout)
         check(word in read.split(), f"pdftotext reads no {word!r} on listings p. 26 after {old!r} -> {new!r}")
+
+
+AMSLDOC = TEXDOC + "latex/amsmath/amsldoc.pdf"
+
+
+def without_upper_hat(root):
+    """amsldoc.pdf with the upper of page 19's two circumflexes over "A" no longer drawn."""
+    qdf = os.path.join(root, "amsldoc_qdf.pdf")
+    subprocess.run(["qpdf", "--qdf", "--object-streams=disable", AMSLDOC, qdf], check=True)
+    with open(qdf, "rb") as f:
+        data = f.read()
+    hats = b"86.537 5.147 Td [(^)]TJ 0 -2.629 Td [(^)]TJ"
+    check(data.count(hats) == 1, "amsldoc.pdf draws its doubled accent as expected")
+    edited = os.path.join(root, "one_hat_qdf.pdf")
+    with open(edited, "wb") as f:
+        f.write(data.replace(hats, hats.replace(b"Td [(^)]TJ 0", b"Td [()]TJ 0", 1)))
+    out = os.path.join(root, "one_hat.pdf")
+    with open(out, "wb") as f:
+        subprocess.run(["fix-qdf", edited], stdout=f, check=True)
+    return out
+
+
+def doubled_accent_checks(ztedit, root):
+    """amsldoc p. 19's \\hat{\\hat{A}}: two circumflexes, each a show of its own, over a
+    capital of another face. pdftotext composes the lower one with the A ("Â") and reads
+    the upper one apart ("ˆ"); the page checked against itself passes, rewrites of the
+    paragraphs around them keep both accents where they were, and a copy that lost the
+    upper one fails."""
+    accents = {}
+    for start in ("ˆˆ", "A (\\hat"):
+        number, text = paragraph_text(ztedit, AMSLDOC, 19, start)
+        accents[start] = (number, text)
+        r = run(ztedit, "check", AMSLDOC, "19", text, "--against", AMSLDOC, str(number))
+        check(r.returncode == 0 and "check: ok" in r.stdout, f"check of amsldoc p. 19 {text!r}: {r.stdout}{r.stderr}")
+    number, text = accents["ˆˆ"]
+    r = run(ztedit, "check", without_upper_hat(root), "19", text, "--against", AMSLDOC, str(number))
+    check(r.returncode != 0 and "pdftotext does not read" in r.stderr, f"check of the lost circumflex: {r.stdout}{r.stderr}")
+    def hats(pdf):
+        return [w for w in page_words(pdf, 19) if unicodedata.normalize("NFC", w[0]) in ("ˆ", "Â")]
+
+    placed = hats(AMSLDOC)
+    check(len(placed) == 2, f"pdftotext reads amsldoc p. 19's accents as {placed}")
+    number, text = paragraph_text(ztedit, AMSLDOC, 19, "In ordinary LATEX the placement of the second")
+    for paragraph, old, new in ((number, text, text.replace("often poor", "often bad")),
+                                (accents["A (\\hat"][0], accents["A (\\hat"][1], "A (\\hat{\\hat{B}}).")):
+        out = os.path.join(root, "hats.pdf")
+        r = run(ztedit, "rewrite", AMSLDOC, "19", str(paragraph), new, out, "--check")
+        check(new != old and r.returncode == 0 and "check: ok" in r.stdout,
+              f"rewrite of amsldoc p. 19 {new[-40:]!r}: {r.stdout}{r.stderr}")
+        if r.returncode != 0:
+            continue
+        check(run("qpdf", "--check", out).returncode == 0, f"qpdf --check of amsldoc p. 19 {new[-40:]!r}")
+        after = hats(out)
+        check(len(after) == 2 and all(w[0] == v[0] and all(abs(a - b) < 0.01 for a, b in zip(w[1:], v[1:]))
+                                      for w, v in zip(after, placed)),
+              f"amsldoc p. 19's accents after {new[-40:]!r}: {after}, before {placed}")
 
 
 def unseen_text_checks(ztedit, root):
@@ -1113,6 +1170,32 @@ def groff_man_page(root):
     return pdf
 
 
+def groff_break_checks(ztedit, manual, root):
+    """man-db's manual (its Info: made by groff) breaks "un-comment" at a row's end of p. 16
+    inside the word ("un-com-" over "ment"). Rewrites that set the row again, the word
+    fitting on it or going to the next row, pass --check and qpdf --check and pdftotext
+    reads "un-comment" whole; the word typed with that hyphen in it ("un-com-ment") is set
+    inside a row, which --check fails."""
+    number, text = paragraph_text(ztedit, manual, 16, "It is possible to assign a default")
+    check(" un-comment the following" in text, f"man-db p. 16 reads {text[:200]!r}")
+    for old, new in (("this is empty", "none"), ("edit include", "change include")):
+        out = os.path.join(root, "groff_break.pdf")
+        changed = text.replace(old, new)
+        r = run(ztedit, "rewrite", manual, "16", str(number), changed, out, "--check")
+        check(changed != text and r.returncode == 0 and "check: ok" in r.stdout,
+              f"rewrite of man-db p. 16 {old!r} -> {new!r}: {r.stdout}{r.stderr}")
+        if r.returncode != 0:
+            continue
+        check(run("qpdf", "--check", out).returncode == 0, f"qpdf --check of man-db p. 16 {new!r}")
+        read = [w[0] for w in page_words(out, 16)]
+        check("un-comment" in read and "un-com-ment" not in read and "un-com-" not in read,
+              f"pdftotext of man-db p. 16 after {old!r} -> {new!r} reads {[w for w in read if 'com' in w]}")
+    out = os.path.join(root, "groff_break_kept.pdf")
+    changed = text.replace("this is empty", "none").replace("un-comment", "un-com-ment")
+    r = run(ztedit, "rewrite", manual, "16", str(number), changed, out, "--check")
+    check(r.returncode != 0 and "inside a row" in r.stderr, f"rewrite of man-db p. 16 with \"un-com-ment\": {r.stdout}{r.stderr}")
+
+
 def ghostscript_manual_rewrite_checks(ztedit, manual, root):
     """man-db's manual, set by groff and made a PDF by Ghostscript: two bold headings one
     under another, their numbers ending in a dot (p. 7), read apart; each heading, the
@@ -1601,6 +1684,7 @@ def rewrite_table_checks(ztedit, ztocr, root):
     manual = ghostscript_manual(root)
     spread_label_checks(ztedit, manual, root)
     ghostscript_manual_rewrite_checks(ztedit, manual, root)
+    groff_break_checks(ztedit, manual, root)
     groff_contents_checks(ztedit, manual, root)
     moved_contents_checks(ztedit, manual, root)
     glued_leaders_checks(ztedit, root)

@@ -13,6 +13,7 @@
 #include <expected>
 #include <functional>
 #include <ranges>
+#include <set>
 #include <span>
 #include <vector>
 
@@ -800,11 +801,32 @@ std::vector<WantedLetter> wanted_letters(std::string_view text, std::u32string_v
     return out;
 }
 
+// The letter and accent an accented letter is made of, small or capital.
+std::optional<fonts::LetterAndAccent> accent_parts(char32_t accented) {
+    if (auto parts = fonts::letter_and_accent(accented)) return parts;
+    return fonts::capital_and_accent(accented);
+}
+
+// The accented letters a reading holds right after an accent of their own standing alone:
+// a letter under two like accents, each set as a glyph of its own (TeX's \hat{\hat{A}}),
+// which pdftotext reads as the lower accent composed with the letter ("Â") after the
+// upper one ("ˆ"), where our reading gives both accents ("ˆˆ") and the letter apart.
+std::u32string doubled_accent_letters(std::u32string_view read) {
+    std::u32string out;
+    for (std::size_t i = 1; i < read.size(); ++i) {
+        const auto parts = accent_parts(read[i]);
+        if (parts && parts->accent == read[i - 1] && out.find(read[i]) == std::u32string::npos) out.push_back(read[i]);
+    }
+    return out;
+}
+
 // Whether the reading holds the letters in a row somewhere, each as it asks: pdftotext
 // reads a symbol it knows no name for as a letter of its own (TeX's angle brackets as "h"
 // and "i"), or not at all. The letters are followed through the reading at once, from
 // every place (`at`: how many of them can have been read up to the reading's character).
-bool reads(std::u32string_view read, std::span<const WantedLetter> letters) {
+// A letter of `doubled` the text may hold as it is, as its letter or its accent alone, or
+// as its accent then its letter: the pieces of a doubled accent read apart.
+bool reads(std::u32string_view read, std::span<const WantedLetter> letters, std::u32string_view doubled = {}) {
     const std::size_t n = letters.size();
     std::vector<char> at(n + 1), next(n + 1);
     const auto pass_over = [&](std::vector<char>& reached) {
@@ -812,12 +834,19 @@ bool reads(std::u32string_view read, std::span<const WantedLetter> letters) {
         for (std::size_t i = 0; i < n; ++i)
             if (reached[i] && letters[i].need != Need::Read) reached[i + 1] = 1;
     };
+    const auto matches = [&](std::size_t i, char32_t c) { return letters[i].need == Need::AnyOrNone || letters[i].c == c; };
     pass_over(at);
     if (at[n]) return true;
     for (char32_t c : read) {
         std::ranges::fill(next, 0);
-        for (std::size_t i = 0; i < n; ++i)
-            if (at[i] && (letters[i].need == Need::AnyOrNone || letters[i].c == c)) next[i + 1] = 1;
+        const auto parts = doubled.find(c) != std::u32string_view::npos ? accent_parts(c) : std::nullopt;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!at[i]) continue;
+            if (matches(i, c)) next[i + 1] = 1;
+            if (!parts) continue;
+            if (matches(i, parts->letter) || matches(i, parts->accent)) next[i + 1] = 1;
+            if (i + 1 < n && matches(i, parts->accent) && matches(i + 1, parts->letter)) next[i + 2] = 1;
+        }
         pass_over(next);
         if (next[n]) return true;
         std::swap(at, next);
@@ -828,6 +857,64 @@ bool reads(std::u32string_view read, std::span<const WantedLetter> letters) {
 }  // namespace
 
 namespace {
+
+// Whether pdfinfo names groff as the program that made the file.
+bool made_by_groff(const std::string& pdf) {
+    const std::optional<std::string> info = tool_output({"pdfinfo", pdf});
+    if (!info) return false;
+    for (std::string_view line : base::split_at_any(*info, "\n"))
+        if ((line.starts_with("Creator:") || line.starts_with("Producer:")) && line.find("groff") != line.npos)
+            return true;
+    return false;
+}
+
+// A word without the punctuation that ends a sentence or clause after it.
+std::string_view without_closing_marks(std::string_view word) {
+    while (!word.empty() && std::string_view(".,;:!?)").find(word.back()) != std::string_view::npos)
+        word.remove_suffix(1);
+    return word;
+}
+
+// The words of a reading's lines, each line's in order.
+std::vector<std::vector<std::string_view>> line_words(std::string_view read) {
+    std::vector<std::vector<std::string_view>> out;
+    for (std::string_view line : base::split_at_any(read, "\n\f")) {
+        std::vector<std::string_view> words = text_words(line);
+        if (!words.empty()) out.push_back(std::move(words));
+    }
+    return out;
+}
+
+// groff breaks a word at a row's end with a hyphen of its own, also inside a word with
+// hyphens ("un-com-" over "ment"). Where the page edited from (`original`, made by groff)
+// reads such a break, and the edited one reads the word with that hyphen inside a row
+// ("un-com-ment"), the rewrite set the break hyphen as a letter of the word. A word that
+// goes on with a hyphen of its own after the break ("right-" over "to-left") broke at its
+// hyphen and is left alone, and so is a word the original page also reads whole.
+std::optional<std::string> break_hyphen_inside_row(const std::string& original, const std::string& pdf,
+                                                   const std::string& number) {
+    if (!made_by_groff(original)) return std::nullopt;
+    const std::optional<std::string> was = tool_output({"pdftotext", "-raw", "-f", number, "-l", number, original, "-"});
+    const std::optional<std::string> is = tool_output({"pdftotext", "-raw", "-f", number, "-l", number, pdf, "-"});
+    if (!was || !is) return std::nullopt;
+    const std::vector<std::vector<std::string_view>> before = line_words(*was), after = line_words(*is);
+    std::set<std::string> whole_before, broken;
+    for (const auto& line : before)
+        for (std::string_view word : line) whole_before.insert(std::string(without_closing_marks(word)));
+    for (std::size_t i = 0; i + 1 < before.size(); ++i) {
+        const std::string_view end = before[i].back(), next = without_closing_marks(before[i + 1].front());
+        const bool breaks = end.size() >= 3 && end.back() == '-' && std::isalpha(static_cast<unsigned char>(end[end.size() - 2])) &&
+                            !next.empty() && std::islower(static_cast<unsigned char>(next.front())) &&
+                            next.find('-') == std::string_view::npos;
+        if (breaks && !whole_before.contains(std::string(end) + std::string(next)))
+            broken.insert(std::string(end) + std::string(next));
+    }
+    for (const auto& line : after)
+        for (std::string_view read : line)
+            if (const std::string word(without_closing_marks(read)); broken.contains(word))
+                return "pdftotext reads \"" + word + "\" inside a row, with the hyphen groff set only to break it at a row's end";
+    return std::nullopt;
+}
 
 // The page's text in its render: mutool's letters and pdftoppm's grey image.
 struct RenderedPage {
@@ -866,6 +953,9 @@ std::optional<std::string> outside_reading_problem(const std::string& pdf, std::
     if (wanted.empty()) return std::nullopt;
     const std::vector<WantedLetter> asked = wanted_letters(text, unread, unread_words);
     const std::string number = std::to_string(page);
+    // The doubled accents the page it was edited from reads so may read so still.
+    const std::optional<std::u32string> was_read = original.empty() ? std::nullopt : page_letters(original, number);
+    const std::u32string doubled = was_read ? doubled_accent_letters(*was_read) : std::u32string();
     // In its reading order, its layout order, or in the order the page draws its text:
     // the layout puts words of a font with other line metrics (a fallback face's) on
     // lines of their own, and the drawing order is the visual one for right-to-left words.
@@ -874,9 +964,12 @@ std::optional<std::string> outside_reading_problem(const std::string& pdf, std::
         const std::optional<std::string> read = tool_output({"pdftotext", order, "-f", number, "-l", number, pdf, "-"});
         if (!read) return "pdftotext could not read the page";
         for (const std::string& reading : {*read, without_row_hyphens(*read, text)})
-            read_somehow = read_somehow || reads(without(letters_of(base::decode_utf8(reading)), unread), asked);
+            read_somehow =
+                read_somehow || reads(without(letters_of(base::decode_utf8(reading)), unread), asked, doubled);
     }
     if (!read_somehow) return "pdftotext does not read the text on the page";
+    if (!original.empty())
+        if (std::optional<std::string> problem = break_hyphen_inside_row(original, pdf, number)) return problem;
     auto rendered = rendered_page(pdf, number);
     if (!rendered) return rendered.error();
     std::optional<UnseenBefore> before;

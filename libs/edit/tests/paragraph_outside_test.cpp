@@ -3025,6 +3025,29 @@ std::string ghostscript_manual(const TempDir& dir) {
     return {};
 }
 
+// man-db's manual, which its Info says groff made, breaks "un-comment" at the end of a
+// row of p. 16 inside the word ("un-com-" over "ment"). The paragraph reads the word
+// whole, and a rewrite that sets that row again ("this is empty" made "none", so the
+// word fits on the row) draws "un-comment": pdftotext reads it whole on one row, and no
+// "un-com-ment" anywhere on the page.
+TEST_F(ParagraphOutside, AWordGroffBrokeInsideACompoundReadsWholeAndIsSetWhole) {
+    const std::string manual = ghostscript_manual(dir);
+    ASSERT_FALSE(manual.empty());
+    constexpr std::uint64_t kPage = 15;
+    const std::optional<CheckedRewrite> rewritten = checked_word_rewrite(
+        dir, manual, kPage, "It is possible to assign a default pre-processor", "this is empty", "none", "groff.pdf");
+    ASSERT_TRUE(rewritten);
+    EXPECT_NE(rewritten->before.text.find(" un-comment the following line"), std::string::npos)
+        << rewritten->before.text;
+    const std::vector<Word> words = poppler_words(rewritten->edited, kPage + 1);
+    const auto read = [&](std::string_view text) {
+        return std::ranges::count_if(words, [&](const Word& w) { return w.text == text; });
+    };
+    EXPECT_EQ(read("un-comment"), 1);
+    EXPECT_EQ(read("un-com-ment"), 0);
+    EXPECT_EQ(read("un-com-"), 0);
+}
+
 // man-db's ruled tables as Ghostscript draws them (pp. 12, 14): a body row's cells set in
 // one string, apart by its word spacing ("yphen 255", "267 \203") or by its letter
 // spacing ("zg"), the column rule drawn through that white. Each cell reads as a

@@ -169,6 +169,32 @@ TEST(DetectParagraphs, AHyphenAtTheEndOfARowStaysWhereItIsTheWordsOwn) {
         EXPECT_EQ(paragraphs.front().text, c.text);
     }
 }
+// groff breaks a word at a row's end wherever its hyphenation allows, inside a word with
+// a hyphen of its own too ("un-com-" over "ment"), where TeX breaks such a word only at
+// its hyphens: on a page groff set, that hyphen joins the word again. A word going on
+// with a hyphen of its own after the break still broke at its hyphen.
+TEST(DetectParagraphs, AHyphenGroffSetInsideACompoundAtARowsEndJoinsTheWord) {
+    struct Case {
+        const char* row;
+        const char* next;
+        bool groff;
+        const char* text;
+    };
+    for (const Case& c : {
+             Case{"edit the file and un-com-", "ment the line", true, "edit the file and un-comment the line"},
+             Case{"edit the file and un-com-", "ment the line", false, "edit the file and un-com-ment the line"},
+             Case{"that are typeset right-", "to-left. For those", true, "that are typeset right-to-left. For those"},
+             Case{"for improve-", "ments are wanted", true, "for improvements are wanted"},
+         }) {
+        SCOPED_TRACE(std::string(c.row) + (c.groff ? " (groff)" : " (TeX)"));
+        std::vector<TextRun> runs{run(c.row, 0, 120, 100), run(c.next, 0, 100, 88)};
+        for (TextRun& r : runs) r.set_by_groff = c.groff;
+        const std::vector<Paragraph> paragraphs = detect_paragraphs(runs, true);
+        ASSERT_FALSE(paragraphs.empty());
+        EXPECT_EQ(paragraphs.front().text, c.text);
+    }
+}
+
 TEST(DetectParagraphs, RowsStackIntoParagraphs) {
     struct Case {
         const char* name;

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "services.hpp"
-#include "zantorel/organize/info.hpp"
+#include "zantorel/cos/info.hpp"
 #include "zantorel/organize/outline.hpp"
 
 namespace zantorel::engine::services {
@@ -48,7 +48,7 @@ constexpr std::array<FlagPair, 7> kFlags{{
 }  // namespace
 
 std::optional<std::string> info_text(const cos::Document& document, std::string_view key) {
-    return organize::info_text(document, key);
+    return cos::info_text(document, key);
 }
 
 bool display_doc_title(const cos::Document& document) { return organize::wants_document_title(document); }

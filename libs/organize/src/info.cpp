@@ -7,19 +7,6 @@
 
 namespace zantorel::organize {
 
-std::optional<std::string> info_text(const Document& doc, std::string_view key) {
-    const Object* info = doc.trailer().get("Info");
-    if (!info) return std::nullopt;
-    const cos::ObjectRef resolved = doc.resolve(*info);
-    const Dictionary* dict = resolved->as_dictionary();
-    if (!dict || resolved->kind() != cos::ObjectKind::Dictionary) return std::nullopt;
-    const Object* value = dict->get(key);
-    if (!value) return std::nullopt;
-    const cos::ObjectRef entry = doc.resolve(*value);
-    if (const cos::PdfString* s = entry->as_string()) return cos::decode_text_string(s->view());
-    return std::nullopt;
-}
-
 OrganizeResult<void> set_info_entry(Document& doc, std::string_view key, std::optional<Object> value) {
     const Object* info = doc.trailer().get("Info");
     if (info) {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "zantorel/organize/info.hpp"
+#include "zantorel/cos/info.hpp"
 #include "zantorel/organize/xmp.hpp"
 
 namespace zantorel::preflight {
@@ -50,7 +50,7 @@ std::string unescape_xml(std::string_view text) { return organize::xml_unescape(
 std::optional<std::string> pdf_date_to_xmp(std::string_view date) { return organize::pdf_date_to_xmp(date); }
 
 std::optional<std::string> info_text(const cos::Document& doc, std::string_view key) {
-    std::optional<std::string> text = organize::info_text(doc, key);
+    std::optional<std::string> text = cos::info_text(doc, key);
     if (!text || text->empty()) return std::nullopt;
     return text;
 }
@@ -62,9 +62,9 @@ std::optional<std::string> read_xmp_property(std::string_view packet, std::strin
 std::string write_xmp_packet(const cos::Document& doc, PdfaLevel level, PdfaIdentification identification) {
     std::string body;
     for (const PropertyLine& line : kTextLines)
-        if (auto text = info_text(doc, line.key)) append_line(body, line, escape_xml(*text));
+        if (auto text = preflight::info_text(doc, line.key)) append_line(body, line, escape_xml(*text));
     for (const PropertyLine& line : kDateLines)
-        if (auto text = info_text(doc, line.key))
+        if (auto text = preflight::info_text(doc, line.key))
             if (auto date = pdf_date_to_xmp(*text)) append_line(body, line, *date);
 
     std::string out = "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n";

@@ -1484,8 +1484,9 @@ bool goes_on_as_a_compound(std::u32string_view next_word, std::size_t end) {
 // its own before ("left-to-") or after ("right-" over "to-left") breaks only at its
 // hyphens, and a command's name ("\wide-") holds none. Nor does TeX break a word in a
 // typewriter face (`typewriter`: the row's last run is in one) unless a document asks it
-// to, so there the hyphen is the word's when the page says nothing else.
-RowHyphen row_hyphen(std::string_view text, std::string_view next_row, bool typewriter,
+// to, so there the hyphen is the word's when the page says nothing else. groff (`groff`:
+// the document says it set the page) breaks a word inside a compound as anywhere else.
+RowHyphen row_hyphen(std::string_view text, std::string_view next_row, bool typewriter, bool groff,
                      const std::unordered_set<std::u32string>& words) {
     const std::u32string before = base::decode_utf8(text.substr(text.find_last_of(' ') + 1));
     if (before.size() < 2 && text.size() >= 2 && text[text.size() - 2] == ' ') return RowHyphen::StandsAlone;
@@ -1497,7 +1498,7 @@ RowHyphen row_hyphen(std::string_view text, std::string_view next_row, bool type
     while (end < next_word.size() && u_isalpha(static_cast<UChar32>(next_word[end]))) ++end;
     const std::u32string after = next_word.substr(0, end);
     if (letters.empty() || after.empty()) return RowHyphen::OfTheWord;
-    if (start > 0 && before[start - 1] == U'-') return RowHyphen::OfTheWord;
+    if (!groff && start > 0 && before[start - 1] == U'-') return RowHyphen::OfTheWord;
     if (goes_on_as_a_compound(next_word, end)) return RowHyphen::OfTheWord;
     if (words.contains(letters + after)) return RowHyphen::BreaksAWord;
     if (words.contains(letters + U'-' + after)) return RowHyphen::OfTheWord;
@@ -1549,7 +1550,8 @@ void add_row(std::span<const TextRun> runs, const std::unordered_set<std::u32str
     if (!p.text.empty()) {
         const std::optional<RowHyphen> hyphen =
             p.text.back() == '-'
-                ? std::optional(row_hyphen(p.text, kept, ends_in_typewriter_face(runs, b.last), words))
+                ? std::optional(row_hyphen(p.text, kept, ends_in_typewriter_face(runs, b.last),
+                                                 runs[b.last.main].set_by_groff, words))
                 : std::nullopt;
         if (hyphen == RowHyphen::BreaksAWord)
             p.text.pop_back();

@@ -1,5 +1,6 @@
 // Page text runs: the text operations of a page joined along their baselines.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -8,6 +9,7 @@
 
 #include "reading.hpp"
 #include "zantorel/base/utf8.hpp"
+#include "zantorel/cos/info.hpp"
 #include "zantorel/edit/bidi.hpp"
 #include "zantorel/edit/indic.hpp"
 #include "zantorel/edit/lib.hpp"
@@ -956,6 +958,18 @@ std::vector<TextOperation> parted_until_settled(const PageReading& reading, cons
 
 }  // namespace
 
+namespace {
+
+// Whether the document's Info names groff as the program that made it.
+bool made_by_groff(const cos::Document& document) {
+    return std::ranges::any_of(std::array{"Creator", "Producer"}, [&](const char* key) {
+        const std::optional<std::string> text = cos::info_text(document, key);
+        return text && text->find("groff") != std::string::npos;
+    });
+}
+
+}  // namespace
+
 RisenRuns runs_with_rises(const cos::Document& document, const PageReading& reading, bool part_cells) {
     FontCache cache;
     TextWalkRecord record;
@@ -969,7 +983,10 @@ RisenRuns runs_with_rises(const cos::Document& document, const PageReading& read
     }
     if (part_cells && std::ranges::any_of(operations, may_part))
         operations = parted_until_settled(reading, operations, rulings);
-    return risen_runs(reading, std::move(operations));
+    RisenRuns out = risen_runs(reading, std::move(operations));
+    if (made_by_groff(document))
+        for (TextRun& run : out.runs) run.set_by_groff = true;
+    return out;
 }
 
 SharedOperations shared_operations(std::span<const TextRun> runs, std::span<const std::size_t> chosen) {

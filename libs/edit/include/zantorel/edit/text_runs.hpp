@@ -147,6 +147,9 @@ struct TextRun {
     // string at a gutter: the row reads it apart from another such cell beside it across
     // a gutter's white.
     bool beside_table = false;
+    // The document says groff set it (its Info's Creator or Producer): groff breaks a word
+    // at a row's end inside a compound ("un-com-" over "ment"), TeX only at its hyphens.
+    bool set_by_groff = false;
     std::shared_ptr<const std::string> fallback_base;
     // The BDC operations whose ActualText the run shows, in content order.
     std::vector<std::size_t> actual_text_markers;

@@ -6,13 +6,13 @@
 #include <string_view>
 
 #include "zantorel/cos/document.hpp"
+#include "zantorel/cos/info.hpp"
 #include "zantorel/organize/error.hpp"
 
 namespace zantorel::organize {
 
-// The entry's decoded text; nothing when Info or the entry is missing or the entry
-// is not a String.
-std::optional<std::string> info_text(const cos::Document& doc, std::string_view key);
+// The entry's decoded text (cos::info_text), read where the rest of the library reads it.
+using cos::info_text;
 // Sets the entry, or removes it when no value is given. An Info that is not a
 // referenced dictionary becomes a new object when a value is set.
 OrganizeResult<void> set_info_entry(cos::Document& doc, std::string_view key, std::optional<cos::Object> value);
