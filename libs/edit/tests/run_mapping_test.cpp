@@ -205,7 +205,9 @@ TEST(RowsEndedEarly, EveryRowOfABlockOfCode) {
     EXPECT_EQ(rows_ended_early(code.p, code.runs), std::vector<std::size_t>{0});
 }
 
-// A break is kept where the text on both sides of it is unchanged; the rows of a block
+// A break is kept where the text on both sides of it is unchanged, changes before and
+// after it or not (fntguide p. 34's "numbers.)" | "Thus," between a word changed in its
+// first row and a compound the page broke at its hyphen); the rows of a block
 // of code keep each break whose space the new text keeps, the word before or after it
 // changed or not, words put in at the break going to the row before it.
 TEST(KeptRowBreaks, WhereTheTextOnBothSidesOfTheBreakIsUnchanged) {
@@ -220,6 +222,9 @@ TEST(KeptRowBreaks, WhereTheTextOnBothSidesOfTheBreakIsUnchanged) {
         {"Head cccc dddd eeee", {4}, {4}},
         {"Head cccc dddd eeee and more", {4}, {4}},
         {"Top Head cccc dddd eeee", {8}, {8}},
+        // A change ahead of the break and another past it, the break between them.
+        {"Top Head cccc dddd eeeex", {8}, {8}},
+        {"Head cccc xdddd eeee", {4}, {4}},
         {"Header cccc dddd eeee", {}, {6}},  // the word before the break changed
         {"Head xcccc dddd eeee", {}, {4}},   // and after it
         {"Head more cccc dddd eeee", {}, {9}},  // words put in after it end the row before

@@ -105,16 +105,17 @@ std::vector<Word> words_of(std::span<const Char> chars, std::size_t from, std::s
     return out;
 }
 
-bool same_word(std::span<const Char> a, Word x, std::span<const Char> b, Word y) {
+bool same_word(std::span<const Char> a, Word x, std::span<const Char> b, Word y, RowBreaks breaks = RowBreaks::Exact) {
     return x.end - x.start == y.end - y.start &&
            std::equal(a.begin() + x.start, a.begin() + x.end, b.begin() + y.start,
-                      [](const Char& p, const Char& q) { return p.c == q.c; });
+                      [&](const Char& p, const Char& q) { return same_char(p.c, q.c, breaks); });
 }
 
 // The words kept whole between the first and the last change, found as the longest
 // sequence of words the two middles share: text set in other runs there (a typewriter
-// word between two changed words) keeps its run.
-void match_middle(Correspondence& c) {
+// word between two changed words) keeps its run. The white between two words kept side
+// by side is kept with them, a row's break as a space where `breaks` counts it one.
+void match_middle(Correspondence& c, RowBreaks breaks) {
     c.middle.assign(c.new_chars.size() - c.prefix - c.suffix, std::nullopt);
     const std::vector<Word> was = words_of(c.old_chars, c.prefix, c.old_chars.size() - c.suffix);
     const std::vector<Word> is = words_of(c.new_chars, c.prefix, c.new_chars.size() - c.suffix);
@@ -134,9 +135,9 @@ void match_middle(Correspondence& c) {
     for (std::size_t i = 0, j = 0; i < n && j < m;) {
         if (same_word(c.old_chars, was[i], c.new_chars, is[j])) {
             keep(was[i].start, is[j].start, is[j].end - is[j].start);
-            // The spaces between two words kept side by side on one row are kept with them.
             if (last && last->first + 1 == i && last->second + 1 == j &&
-                same_word(c.old_chars, {was[i - 1].end, was[i].start}, c.new_chars, {is[j - 1].end, is[j].start}))
+                same_word(c.old_chars, {was[i - 1].end, was[i].start}, c.new_chars, {is[j - 1].end, is[j].start},
+                          breaks))
                 keep(was[i - 1].end, is[j - 1].end, is[j].start - is[j - 1].end);
             last = std::pair{i, j};
             ++i;
@@ -157,7 +158,7 @@ Correspondence matched(std::vector<Char> old_chars, std::vector<Char> new_chars,
         while (c.suffix < n - c.prefix && same_char(c.old_chars[c.old_chars.size() - 1 - c.suffix].c,
                                                     c.new_chars[c.new_chars.size() - 1 - c.suffix].c, breaks))
             ++c.suffix;
-    match_middle(c);
+    match_middle(c, breaks);
     return c;
 }
 
