@@ -1058,8 +1058,12 @@ int run_check(const std::vector<std::string>& args) {
         if (auto problem = zantorel::tools::cell_row_problem(files.before(), files.after(), *page + 1, old.lines,
                                                              old_text, args[3]))
             return fail("check: " + *problem);
-        if (auto problem = zantorel::tools::kept_break_problem(files.before(), files.after(), *page + 1, old.lines,
-                                                               old_text, args[3], old.rows, old.ended))
+        // Rows that run down the page (a turned caption) stand side by side, not one under another.
+        const bool across = old.slant != zantorel::tools::Slant::Slanted &&
+                            old.direction == zantorel::tools::RowDirection::Across;
+        if (auto problem = across ? zantorel::tools::kept_break_problem(files.before(), files.after(), *page + 1,
+                                                                        old.lines, old_text, args[3], old.rows, old.ended)
+                                  : std::nullopt)
             return fail("check: " + *problem);
     }
     std::puts("check: ok");

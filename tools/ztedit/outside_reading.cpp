@@ -1240,6 +1240,9 @@ std::optional<std::string> kept_break_problem(const std::string& before, const s
         const BoxedWord* first = word_after(was, start);
         const BoxedWord* moved = word_after(is, static_cast<std::size_t>(new_start));
         if (!first || !moved || moved->text != first->text) continue;
+        // A row that starts where it started kept its break, whatever else the reader
+        // finds on its line (a caption set beside its figure).
+        if (std::fabs(moved->x0 - first->x0) < 0.05 && std::fabs(moved->y1 - first->y1) < 0.05) continue;
         const auto before_it = std::ranges::find_if(is, [&](const BoxedWord& v) {
             return &v != moved && v.x1 <= moved->x0 + 0.1 && on_one_line(v, *moved);
         });
