@@ -187,9 +187,11 @@ UNTOUCHED = (("latex/hvfloat/paper-default2s2c.pdf", 2), ("latex/graphics/rotati
 # pgfmanual's picture grids drawn past the frames they are clipped to, under the text
 # beside and below them; hvfloat's lines of its layout drawn round the text area, meeting
 # a table's rules and a float's frame inside it (a LaTeX logo in a cell of the table);
-# array's ruled table, a LaTeX logo raised in a cell.
+# array's ruled table, a LaTeX logo raised in a cell; memman's list of thanks, names with
+# a caron drawn by a show of its own over a capital ("Žarko F. Čučej").
 UNTOUCHED_PAGES = (("generic/pgf/pgfmanual.pdf", 39), ("latex/hvfloat/hvfloat.pdf", 8),
-                   ("latex/hvfloat/hvfloat.pdf", 13), ("latex/tools/array.pdf", 2))
+                   ("latex/hvfloat/hvfloat.pdf", 13), ("latex/tools/array.pdf", 2),
+                   ("latex/memoir/memman.pdf", 31))
 # Paragraphs ending in a word TeX broke at the column's foot ("box reg-"), with words
 # broken at its rows' ends inside ("individ-/ual").
 BROKEN_AT_END = (("latex/tools/multicol.pdf", 7, "The macro \\balance@columns"),)

@@ -265,6 +265,25 @@ TEST(TableCells, RulingsAreCutToTheClipTheyAreDrawnUnder) {
         EXPECT_EQ(collect_rulings(content::parse_content(c.content).operations), c.rulings) << c.content;
 }
 
+// A shape painted under a clip covers only what shows of it: a picture's filled
+// background clipped to its frame lies under no word beside the frame.
+TEST(TableCells, PaintedShapesAreCutToTheClipTheyArePaintedUnder) {
+    struct Case {
+        std::string_view content;
+        std::vector<PaintedShape> shapes;
+    };
+    const Case cases[] = {
+        {"0 0 200 100 re f", {{1, {0, 0, 200, 100}}}},
+        // A fill larger than its frame, one beside the frame and an image half inside it.
+        {"q 10 10 80 50 re W n 0 0 200 100 re f 300 0 50 50 re f 50 0 0 50 70 40 cm /Im Do Q",
+         {{5, {10, 10, 90, 60}}, {9, {70, 40, 90, 60}}}},
+        // Q gives back the clip q saved: the fill after it shows whole.
+        {"q 10 10 80 50 re W n Q 0 0 200 100 re f", {{6, {0, 0, 200, 100}}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(painted_shapes(content::parse_content(c.content).operations), c.shapes) << c.content;
+}
+
 TEST(TableCells, CellsOfARuledTable) {
     // A 3 × 3 table from 100 to 400 both ways.
     std::string grid;

@@ -135,7 +135,19 @@ private:
         geom::Rect box = point_box(ctm_.transform_point(0, 0));
         for (const geom::Point& p : {ctm_.transform_point(1, 0), ctm_.transform_point(1, 1), ctm_.transform_point(0, 1)})
             box = {std::min(box.x0, p.x), std::min(box.y0, p.y), std::max(box.x1, p.x), std::max(box.y1, p.y)};
-        if (shapes_.size() < kMaxRulings) shapes_.push_back({index, box});
+        keep_shape(index, box);
+    }
+
+    // What shows of a painted box under the clip; a shape the clip hides wholly is left out.
+    void keep_shape(std::size_t index, const geom::Rect& box) {
+        if (shapes_.size() >= kMaxRulings) return;
+        if (!clip_) {
+            shapes_.push_back({index, box});
+            return;
+        }
+        const geom::Rect shown{std::max(box.x0, clip_->x0), std::max(box.y0, clip_->y0), std::min(box.x1, clip_->x1),
+                               std::min(box.y1, clip_->y1)};
+        if (shown.x0 < shown.x1 && shown.y0 < shown.y1) shapes_.push_back({index, shown});
     }
 
     static geom::Rect point_box(const geom::Point& p) { return {p.x, p.y, p.x, p.y}; }
@@ -216,10 +228,10 @@ private:
         if (stroked)
             for (const Segment& s : path_) push_clipped(s);
         if (found_.size() > kMaxRulings - 1) return false;
-        if (name != "n" && extent_ && shapes_.size() < kMaxRulings) {
+        if (name != "n" && extent_) {
             // A stroke reaches half its width past the path (the width measured along x).
             const double half = stroked ? 0.5 * line_width_ * std::hypot(ctm_.a, ctm_.b) : 0;
-            shapes_.push_back({index, {extent_->x0 - half, extent_->y0 - half, extent_->x1 + half, extent_->y1 + half}});
+            keep_shape(index, {extent_->x0 - half, extent_->y0 - half, extent_->x1 + half, extent_->y1 + half});
         }
         narrow_clip();
         edges_.clear();

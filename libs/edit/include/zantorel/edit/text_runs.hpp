@@ -71,7 +71,7 @@ struct Ruling {
 // drawn under; empty when it saves more than 256 states deep or draws more than 4095 of them.
 std::vector<Ruling> collect_rulings(std::span<const content::Operation> operations);
 // A path the page fills or strokes, or an image it paints: the painting operation and
-// the box it covers in user space.
+// the part of its box the clip lets show, in user space (a shape the clip hides is left out).
 struct PaintedShape {
     std::size_t operation = 0;
     geom::Rect box;
