@@ -3538,6 +3538,110 @@ TEST_F(ParagraphOutside, ARowSetAgainInPlaceKeepsEveryGapThePageSetThere) {
     }
 }
 
+// A glyph as mutool's trace of a page lists it: its character, the glyph its code
+// draws, and its origin in user space.
+struct TracedGlyph {
+    std::string text, glyph;
+    double x = 0, y = 0;
+};
+
+std::vector<TracedGlyph> traced_glyphs(const std::string& pdf, int page) {
+    const std::string trace = run("mutool trace '" + pdf + "' " + std::to_string(page)).output;
+    const auto attribute = [](std::string_view element, std::string_view name) {
+        const std::string key = " " + std::string(name) + "=\"";
+        const std::size_t at = element.find(key);
+        if (at == std::string_view::npos) return std::string();
+        const std::size_t start = at + key.size();
+        return std::string(element.substr(start, element.find('"', start) - start));
+    };
+    std::vector<TracedGlyph> out;
+    for (std::size_t at = trace.find("<g "); at != std::string::npos; at = trace.find("<g ", at + 1)) {
+        const std::string_view element = std::string_view(trace).substr(at, trace.find('>', at) - at);
+        const std::string x = attribute(element, "x"), y = attribute(element, "y");
+        if (x.empty() || y.empty()) continue;
+        out.push_back({attribute(element, "unicode"), attribute(element, "glyph"), std::stod(x), std::stod(y)});
+    }
+    return out;
+}
+
+// How long the longest row of ink pdftoppm draws in a box of the page (user space) is,
+// in points, rendered at four pixels a point.
+double longest_ink_row(const TempDir& dir, const std::string& pdf, int page, const geom::Rect& box, double height) {
+    constexpr int kPerPoint = 4;
+    const std::string out = dir.file("ink");
+    const auto at = [](double v) { return std::to_string(static_cast<int>(std::floor(v * kPerPoint))); };
+    run("pdftoppm -gray -r 288 -singlefile -f " + std::to_string(page) + " -l " + std::to_string(page) + " -x " +
+        at(box.x0) + " -y " + at(height - box.y1) + " -W " + at(box.x1 - box.x0) + " -H " + at(box.y1 - box.y0) +
+        " '" + pdf + "' '" + out + "'");
+    const std::string data = read_file(out + ".pgm");
+    std::istringstream in(data);
+    std::string magic;
+    int width = 0, rows = 0, maxval = 0;
+    in >> magic >> width >> rows >> maxval;
+    in.get();
+    const std::string pixels = data.substr(static_cast<std::size_t>(in.tellg()));
+    std::filesystem::remove(out + ".pgm");
+    int longest = 0;
+    for (int y = 0; y < rows; ++y) {
+        int first = -1, last = -1;
+        for (int x = 0; x < width; ++x)
+            if (static_cast<unsigned char>(pixels[static_cast<std::size_t>(y * width + x)]) < 128) {
+                if (first < 0) first = x;
+                last = x;
+            }
+        if (first >= 0) longest = std::max(longest, last - first + 1);
+    }
+    return static_cast<double>(longest) / kPerPoint;
+}
+
+// A row set again draws its kept letters with the page's own glyphs: groff sets the "-"
+// of grep's options ("-f" in the SYNOPSIS' last row) with the minus glyph of Times-Bold
+// (code 0xAD, read as "-"), where the font's lowest code for "-" is its hyphen, once
+// written in its place and scaled to the minus' width. A word changed later in the row,
+// mutool reads every glyph ahead of the change with the glyph name it had near its place,
+// and pdftoppm draws the minus as long as before (4.5 pt, the hyphen 3.5 pt).
+TEST_F(ParagraphOutside, ARowSetAgainDrawsItsKeptLettersWithThePagesOwnGlyphs) {
+    const std::string grep = dir.file("grep.pdf");
+    const testing::Run set = run("zcat /usr/share/man/man1/grep.1.gz | groff -man -Tpdf > '" + grep + "'");
+    ASSERT_EQ(set.status, 0) << "groff could not set grep's manual page: " << set.output;
+    const std::optional<CheckedRewrite> rewritten = checked_word_rewrite(
+        dir, grep, 0, "grep [OPTION. . .] PATTERNS [FILE. . .] grep", "PATTERN_FILE", "PATTERN_FILES", "minus.pdf");
+    ASSERT_TRUE(rewritten);
+    const geom::Rect box = rewritten->before.bbox;
+    const double height = testing::page_height(testing::open_bytes(read_file(grep)), 0);
+    const std::vector<TracedGlyph> before = traced_glyphs(grep, 1), after = traced_glyphs(rewritten->edited, 1);
+    const auto in_row_three = [&](const TracedGlyph& g) {
+        return std::fabs(g.y - 693.2) < 0.01 && g.x >= box.x0 - 0.5 && g.x <= box.x1;
+    };
+    // The change starts at the row's "PATTERN_FILE", after its minus.
+    const auto minus = std::ranges::find_if(before, [&](const TracedGlyph& g) {
+        return in_row_three(g) && g.text == "-" && g.glyph == "minus";
+    });
+    ASSERT_NE(minus, before.end()) << "mutool reads no minus in the SYNOPSIS' last row";
+    const auto change = std::ranges::find_if(before, [&](const TracedGlyph& g) {
+        return in_row_three(g) && g.text == "P" && g.x > minus->x;
+    });
+    ASSERT_NE(change, before.end());
+    // Near its place: a word keeps its ends, but the letters inside "grep" (its "gr" a
+    // kern from "ep") take the word's scale still.
+    constexpr double kNear = 0.1;
+    std::size_t ahead = 0;
+    for (const TracedGlyph& g : before) {
+        if (!in_row_three(g) || g.x >= change->x - 0.01) continue;
+        ++ahead;
+        const bool kept = std::ranges::any_of(after, [&](const TracedGlyph& a) {
+            return a.text == g.text && a.glyph == g.glyph && std::fabs(a.x - g.x) < kNear && std::fabs(a.y - g.y) < 0.01;
+        });
+        EXPECT_TRUE(kept) << "mutool no longer reads " << g.text << " drawn by " << g.glyph << " at " << g.x;
+    }
+    EXPECT_GE(ahead, 15u) << "mutool reads too few glyphs ahead of the change";
+    // The minus' ink: from its origin to just before the "f" after it, above the baseline.
+    const geom::Rect dash{minus->x - 1.5, minus->y, minus->x + 5.6, minus->y + 5};
+    const double drawn = longest_ink_row(dir, grep, 1, dash, height);
+    EXPECT_GT(drawn, 4.0) << "pdftoppm draws the page's minus " << drawn << " pt long";
+    EXPECT_NEAR(longest_ink_row(dir, rewritten->edited, 1, dash, height), drawn, 0.25);
+}
+
 // The words of the text, parted at its spaces.
 std::vector<std::string> words_of(const std::string& text) {
     std::istringstream in(text);
