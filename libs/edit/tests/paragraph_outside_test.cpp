@@ -3595,51 +3595,71 @@ double longest_ink_row(const TempDir& dir, const std::string& pdf, int page, con
 }
 
 // A row set again draws its kept letters with the page's own glyphs: groff sets the "-"
-// of grep's options ("-f" in the SYNOPSIS' last row) with the minus glyph of Times-Bold
-// (code 0xAD, read as "-"), where the font's lowest code for "-" is its hyphen, once
-// written in its place and scaled to the minus' width. A word changed later in the row,
-// mutool reads every glyph ahead of the change with the glyph name it had near its place,
-// and pdftoppm draws the minus as long as before (4.5 pt, the hyphen 3.5 pt).
+// of an option with the minus glyph of Times-Bold (code 0xAD, read as "-"), where the
+// font's lowest code for "-" is its hyphen, once written in its place and scaled to the
+// minus' width (grep's "-f" in the last row of its SYNOPSIS), or written at the hyphen's
+// width, moving the words after it (ls's item "-A, --almost-all", one row of one face).
+// A word changed later in the row, mutool reads every glyph ahead of the change with the
+// glyph name it had near its place, and pdftoppm draws the minus as long as before
+// (4.5 pt, the hyphen 3.5 pt).
 TEST_F(ParagraphOutside, ARowSetAgainDrawsItsKeptLettersWithThePagesOwnGlyphs) {
-    const std::string grep = dir.file("grep.pdf");
-    const testing::Run set = run("zcat /usr/share/man/man1/grep.1.gz | groff -man -Tpdf > '" + grep + "'");
-    ASSERT_EQ(set.status, 0) << "groff could not set grep's manual page: " << set.output;
-    const std::optional<CheckedRewrite> rewritten = checked_word_rewrite(
-        dir, grep, 0, "grep [OPTION. . .] PATTERNS [FILE. . .] grep", "PATTERN_FILE", "PATTERN_FILES", "minus.pdf");
-    ASSERT_TRUE(rewritten);
-    const geom::Rect box = rewritten->before.bbox;
-    const double height = testing::page_height(testing::open_bytes(read_file(grep)), 0);
-    const std::vector<TracedGlyph> before = traced_glyphs(grep, 1), after = traced_glyphs(rewritten->edited, 1);
-    const auto in_row_three = [&](const TracedGlyph& g) {
-        return std::fabs(g.y - 693.2) < 0.01 && g.x >= box.x0 - 0.5 && g.x <= box.x1;
-    };
-    // The change starts at the row's "PATTERN_FILE", after its minus.
-    const auto minus = std::ranges::find_if(before, [&](const TracedGlyph& g) {
-        return in_row_three(g) && g.text == "-" && g.glyph == "minus";
-    });
-    ASSERT_NE(minus, before.end()) << "mutool reads no minus in the SYNOPSIS' last row";
-    const auto change = std::ranges::find_if(before, [&](const TracedGlyph& g) {
-        return in_row_three(g) && g.text == "P" && g.x > minus->x;
-    });
-    ASSERT_NE(change, before.end());
-    // Near its place: a word keeps its ends, but the letters inside "grep" (its "gr" a
-    // kern from "ep") take the word's scale still.
-    constexpr double kNear = 0.1;
-    std::size_t ahead = 0;
-    for (const TracedGlyph& g : before) {
-        if (!in_row_three(g) || g.x >= change->x - 0.01) continue;
-        ++ahead;
-        const bool kept = std::ranges::any_of(after, [&](const TracedGlyph& a) {
-            return a.text == g.text && a.glyph == g.glyph && std::fabs(a.x - g.x) < kNear && std::fabs(a.y - g.y) < 0.01;
-        });
-        EXPECT_TRUE(kept) << "mutool no longer reads " << g.text << " drawn by " << g.glyph << " at " << g.x;
+    const std::string grep = dir.file("grep.pdf"), ls = dir.file("ls.pdf");
+    for (const std::string name : {"grep", "ls"}) {
+        const testing::Run set = run("zcat /usr/share/man/man1/" + name + ".1.gz | groff -man -Tpdf > '" +
+                                     dir.file(name + ".pdf") + "'");
+        ASSERT_EQ(set.status, 0) << "groff could not set " << name << "'s manual page: " << set.output;
     }
-    EXPECT_GE(ahead, 15u) << "mutool reads too few glyphs ahead of the change";
-    // The minus' ink: from its origin to just before the "f" after it, above the baseline.
-    const geom::Rect dash{minus->x - 1.5, minus->y, minus->x + 5.6, minus->y + 5};
-    const double drawn = longest_ink_row(dir, grep, 1, dash, height);
-    EXPECT_GT(drawn, 4.0) << "pdftoppm draws the page's minus " << drawn << " pt long";
-    EXPECT_NEAR(longest_ink_row(dir, rewritten->edited, 1, dash, height), drawn, 0.25);
+    struct Case {
+        std::string pdf, start, from, to;
+        double baseline;
+        std::size_t minus;  // the row's minus measured, the last ahead of the change
+        std::size_t ahead;  // glyphs mutool reads on the row ahead of the change
+    };
+    const Case cases[] = {
+        {grep, "grep [OPTION. . .] PATTERNS [FILE. . .] grep", "PATTERN_FILE", "PATTERN_FILES", 693.2, 0, 17},
+        {ls, "-A, --almost-all", "almost-all", "almost-every", 614, 2, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pdf + ": " + c.from + " made " + c.to);
+        const std::optional<CheckedRewrite> rewritten =
+            checked_word_rewrite(dir, c.pdf, 0, c.start, c.from, c.to, "minus.pdf");
+        ASSERT_TRUE(rewritten);
+        const geom::Rect box = rewritten->before.bbox;
+        const double height = testing::page_height(testing::open_bytes(read_file(c.pdf)), 0);
+        const std::vector<TracedGlyph> before = traced_glyphs(c.pdf, 1), after = traced_glyphs(rewritten->edited, 1);
+        const auto in_row = [&](const TracedGlyph& g) {
+            return std::fabs(g.y - c.baseline) < 0.01 && g.x >= box.x0 - 0.5 && g.x <= box.x1;
+        };
+        std::vector<TracedGlyph> minuses;
+        std::ranges::copy_if(before, std::back_inserter(minuses),
+                             [&](const TracedGlyph& g) { return in_row(g) && g.text == "-" && g.glyph == "minus"; });
+        ASSERT_GT(minuses.size(), c.minus) << "mutool reads too few minus glyphs in the row";
+        const TracedGlyph& minus = minuses[c.minus];
+        // The change starts at the first letter of its word after that minus.
+        const auto change = std::ranges::find_if(before, [&](const TracedGlyph& g) {
+            return in_row(g) && g.text == c.from.substr(0, 1) && g.x > minus.x;
+        });
+        ASSERT_NE(change, before.end());
+        // Near its place: a word keeps its ends, but the letters inside grep's "grep" (its
+        // "gr" a kern from "ep") take the word's scale still.
+        constexpr double kNear = 0.1;
+        std::size_t ahead = 0;
+        for (const TracedGlyph& g : before) {
+            if (!in_row(g) || g.x >= change->x - 0.01 || g.text == " ") continue;
+            ++ahead;
+            const bool kept = std::ranges::any_of(after, [&](const TracedGlyph& a) {
+                return a.text == g.text && a.glyph == g.glyph && std::fabs(a.x - g.x) < kNear &&
+                       std::fabs(a.y - g.y) < 0.01;
+            });
+            EXPECT_TRUE(kept) << "mutool no longer reads " << g.text << " drawn by " << g.glyph << " at " << g.x;
+        }
+        EXPECT_EQ(ahead, c.ahead) << "mutool reads other glyphs ahead of the change";
+        // The minus' ink: from its origin to just before the glyph after it, above the baseline.
+        const geom::Rect dash{minus.x - 1.5, minus.y, minus.x + 5.6, minus.y + 5};
+        const double drawn = longest_ink_row(dir, c.pdf, 1, dash, height);
+        EXPECT_GT(drawn, 4.0) << "pdftoppm draws the page's minus " << drawn << " pt long";
+        EXPECT_NEAR(longest_ink_row(dir, rewritten->edited, 1, dash, height), drawn, 0.25);
+    }
 }
 
 // The words of the text, parted at its spaces.
