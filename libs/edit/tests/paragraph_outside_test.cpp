@@ -3663,6 +3663,130 @@ TEST_F(ParagraphOutside, ARowSetAgainInPlaceKeepsEveryGapThePageSetThere) {
     }
 }
 
+// A glyph as mutool's trace of a page lists it: its character, the glyph its code
+// draws, and its origin in user space.
+struct TracedGlyph {
+    std::string text, glyph;
+    double x = 0, y = 0;
+};
+
+std::vector<TracedGlyph> traced_glyphs(const std::string& pdf, int page) {
+    const std::string trace = run("mutool trace '" + pdf + "' " + std::to_string(page)).output;
+    const auto attribute = [](std::string_view element, std::string_view name) {
+        const std::string key = " " + std::string(name) + "=\"";
+        const std::size_t at = element.find(key);
+        if (at == std::string_view::npos) return std::string();
+        const std::size_t start = at + key.size();
+        return std::string(element.substr(start, element.find('"', start) - start));
+    };
+    std::vector<TracedGlyph> out;
+    for (std::size_t at = trace.find("<g "); at != std::string::npos; at = trace.find("<g ", at + 1)) {
+        const std::string_view element = std::string_view(trace).substr(at, trace.find('>', at) - at);
+        const std::string x = attribute(element, "x"), y = attribute(element, "y");
+        if (x.empty() || y.empty()) continue;
+        out.push_back({attribute(element, "unicode"), attribute(element, "glyph"), std::stod(x), std::stod(y)});
+    }
+    return out;
+}
+
+// How long the longest row of ink pdftoppm draws in a box of the page (user space) is,
+// in points, rendered at four pixels a point.
+double longest_ink_row(const TempDir& dir, const std::string& pdf, int page, const geom::Rect& box, double height) {
+    constexpr int kPerPoint = 4;
+    const std::string out = dir.file("ink");
+    const auto at = [](double v) { return std::to_string(static_cast<int>(std::floor(v * kPerPoint))); };
+    run("pdftoppm -gray -r 288 -singlefile -f " + std::to_string(page) + " -l " + std::to_string(page) + " -x " +
+        at(box.x0) + " -y " + at(height - box.y1) + " -W " + at(box.x1 - box.x0) + " -H " + at(box.y1 - box.y0) +
+        " '" + pdf + "' '" + out + "'");
+    const std::string data = read_file(out + ".pgm");
+    std::istringstream in(data);
+    std::string magic;
+    int width = 0, rows = 0, maxval = 0;
+    in >> magic >> width >> rows >> maxval;
+    in.get();
+    const std::string pixels = data.substr(static_cast<std::size_t>(in.tellg()));
+    std::filesystem::remove(out + ".pgm");
+    int longest = 0;
+    for (int y = 0; y < rows; ++y) {
+        int first = -1, last = -1;
+        for (int x = 0; x < width; ++x)
+            if (static_cast<unsigned char>(pixels[static_cast<std::size_t>(y * width + x)]) < 128) {
+                if (first < 0) first = x;
+                last = x;
+            }
+        if (first >= 0) longest = std::max(longest, last - first + 1);
+    }
+    return static_cast<double>(longest) / kPerPoint;
+}
+
+// A row set again draws its kept letters with the page's own glyphs: groff sets the "-"
+// of an option with the minus glyph of Times-Bold (code 0xAD, read as "-"), where the
+// font's lowest code for "-" is its hyphen, once written in its place and scaled to the
+// minus' width (grep's "-f" in the last row of its SYNOPSIS), or written at the hyphen's
+// width, moving the words after it (ls's item "-A, --almost-all", one row of one face).
+// A word changed later in the row, mutool reads every glyph ahead of the change with the
+// glyph name it had near its place, and pdftoppm draws the minus as long as before
+// (4.5 pt, the hyphen 3.5 pt).
+TEST_F(ParagraphOutside, ARowSetAgainDrawsItsKeptLettersWithThePagesOwnGlyphs) {
+    const std::string grep = dir.file("grep.pdf"), ls = dir.file("ls.pdf");
+    for (const std::string name : {"grep", "ls"}) {
+        const testing::Run set = run("zcat /usr/share/man/man1/" + name + ".1.gz | groff -man -Tpdf > '" +
+                                     dir.file(name + ".pdf") + "'");
+        ASSERT_EQ(set.status, 0) << "groff could not set " << name << "'s manual page: " << set.output;
+    }
+    struct Case {
+        std::string pdf, start, from, to;
+        double baseline;
+        std::size_t minus;  // the row's minus measured, the last ahead of the change
+        std::size_t ahead;  // glyphs mutool reads on the row ahead of the change
+    };
+    const Case cases[] = {
+        {grep, "grep [OPTION. . .] PATTERNS [FILE. . .] grep", "PATTERN_FILE", "PATTERN_FILES", 693.2, 0, 17},
+        {ls, "-A, --almost-all", "almost-all", "almost-every", 614, 2, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pdf + ": " + c.from + " made " + c.to);
+        const std::optional<CheckedRewrite> rewritten =
+            checked_word_rewrite(dir, c.pdf, 0, c.start, c.from, c.to, "minus.pdf");
+        ASSERT_TRUE(rewritten);
+        const geom::Rect box = rewritten->before.bbox;
+        const double height = testing::page_height(testing::open_bytes(read_file(c.pdf)), 0);
+        const std::vector<TracedGlyph> before = traced_glyphs(c.pdf, 1), after = traced_glyphs(rewritten->edited, 1);
+        const auto in_row = [&](const TracedGlyph& g) {
+            return std::fabs(g.y - c.baseline) < 0.01 && g.x >= box.x0 - 0.5 && g.x <= box.x1;
+        };
+        std::vector<TracedGlyph> minuses;
+        std::ranges::copy_if(before, std::back_inserter(minuses),
+                             [&](const TracedGlyph& g) { return in_row(g) && g.text == "-" && g.glyph == "minus"; });
+        ASSERT_GT(minuses.size(), c.minus) << "mutool reads too few minus glyphs in the row";
+        const TracedGlyph& minus = minuses[c.minus];
+        // The change starts at the first letter of its word after that minus.
+        const auto change = std::ranges::find_if(before, [&](const TracedGlyph& g) {
+            return in_row(g) && g.text == c.from.substr(0, 1) && g.x > minus.x;
+        });
+        ASSERT_NE(change, before.end());
+        // Near its place: a word keeps its ends, but the letters inside grep's "grep" (its
+        // "gr" a kern from "ep") take the word's scale still.
+        constexpr double kNear = 0.1;
+        std::size_t ahead = 0;
+        for (const TracedGlyph& g : before) {
+            if (!in_row(g) || g.x >= change->x - 0.01 || g.text == " ") continue;
+            ++ahead;
+            const bool kept = std::ranges::any_of(after, [&](const TracedGlyph& a) {
+                return a.text == g.text && a.glyph == g.glyph && std::fabs(a.x - g.x) < kNear &&
+                       std::fabs(a.y - g.y) < 0.01;
+            });
+            EXPECT_TRUE(kept) << "mutool no longer reads " << g.text << " drawn by " << g.glyph << " at " << g.x;
+        }
+        EXPECT_EQ(ahead, c.ahead) << "mutool reads other glyphs ahead of the change";
+        // The minus' ink: from its origin to just before the glyph after it, above the baseline.
+        const geom::Rect dash{minus.x - 1.5, minus.y, minus.x + 5.6, minus.y + 5};
+        const double drawn = longest_ink_row(dir, c.pdf, 1, dash, height);
+        EXPECT_GT(drawn, 4.0) << "pdftoppm draws the page's minus " << drawn << " pt long";
+        EXPECT_NEAR(longest_ink_row(dir, rewritten->edited, 1, dash, height), drawn, 0.25);
+    }
+}
+
 // The words of the text, parted at its spaces.
 std::vector<std::string> words_of(const std::string& text) {
     std::istringstream in(text);

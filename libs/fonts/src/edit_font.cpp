@@ -59,6 +59,7 @@ std::optional<std::uint32_t> BfRangeRun::code_for_char(char32_t ch, const PdfFon
 }
 
 std::optional<std::uint32_t> PdfFont::code_of_char(char32_t ch) const {
+    if (auto it = page_codes.find(ch); it != page_codes.end()) return it->second;
     std::optional<std::uint32_t> best;
     auto offer = [&best](std::uint32_t code) {
         if (!best || code < *best) best = code;

@@ -63,6 +63,10 @@ public:
     // glyph named (text space for a font size of 1).
     std::unordered_map<std::uint32_t, double> named_widths;
     std::unordered_map<char32_t, std::uint32_t> reverse;  // character -> lowest code that draws it
+    // Characters a page draws with a code of its own choice where another code reads the
+    // same (groff's minus, read as "-", beside the font's hyphen): character -> that code,
+    // taken before the lowest one.
+    std::unordered_map<char32_t, std::uint32_t> page_codes;
     // The letters of a ligature glyph ("ffi") -> the lowest code that draws it.
     std::map<std::u32string, std::uint32_t> ligatures;
     // A simple font whose embedded program was read: the codes that select one of its
