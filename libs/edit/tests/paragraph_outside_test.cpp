@@ -3446,6 +3446,69 @@ TEST_F(ParagraphOutside, ACellDrawnInOneStringWithTheNextColumnsCellReadsApartAn
     }
 }
 
+// In that row the third column's "(b)" is followed by a large parenthesis of the math
+// extension font, 1.66 pt right of it, whose origin stands 11 pt above the baseline and
+// whose box hangs down into the row's line (pdftotext boxes it at 276.59). A cell grown
+// across it is refused up front for want of room, the page left as it was; a cell that
+// grows short of it ("(a)", 1 pt wider) is rewritten, every other word where it was.
+TEST_F(ParagraphOutside, ACellIsRefusedRoomOverAGlyphHangingIntoItsLineFromAbove) {
+    const std::string amsldoc = "/usr/share/doc/texlive-doc/latex/amsmath/amsldoc.pdf";
+    ASSERT_TRUE(std::filesystem::exists(amsldoc)) << "texlive documentation missing";
+    constexpr std::uint64_t kPage = 21;
+    const int number = static_cast<int>(kPage) + 1;
+    const cos::Document original = testing::open_bytes(read_file(amsldoc));
+    const std::vector<Paragraph> paragraphs = paragraphs_of(original, kPage);
+    const auto result = std::ranges::find(paragraphs, std::string("Result"), &Paragraph::text);
+    ASSERT_NE(result, paragraphs.end()) << "no paragraph reads Result";
+    const double row_middle = (result->bbox.y0 + result->bbox.y1) / 2;
+    const auto cell = std::ranges::find_if(paragraphs, [&](const Paragraph& p) {
+        return p.text == "(b)" && p.bbox.y0 < row_middle && p.bbox.y1 > row_middle && p.bbox.x0 > result->bbox.x1;
+    });
+    ASSERT_NE(cell, paragraphs.end()) << "no paragraph of the Result row reads (b)";
+    const auto index = static_cast<std::uint64_t>(cell - paragraphs.begin());
+    // The glyph pdftotext boxes right after the cell, on its line: the hanging parenthesis.
+    const std::vector<Word> was = poppler_words(amsldoc, number);
+    const double height = testing::page_height(original, kPage);
+    const double line_top = height - cell->bbox.y1, line_bottom = height - cell->bbox.y0;
+    double hanging = std::numeric_limits<double>::infinity();
+    for (const Word& w : was)
+        if (w.box.x0 >= cell->bbox.x1 && w.box.y0 < line_bottom && w.box.y1 > line_top) hanging = std::min(hanging, w.box.x0);
+    ASSERT_LT(hanging, cell->bbox.x1 + 2) << "pdftotext boxes no glyph right after (b) on its line";
+
+    struct Case {
+        std::string_view to;
+        const char* refusal;  // none where the cell fits
+    };
+    for (const Case& c : {Case{"(bb)", "wider than the cell has room for"}, Case{"(a)", nullptr}}) {
+        SCOPED_TRACE(std::string(c.to));
+        cos::Document doc = testing::open_bytes(read_file(amsldoc));
+        const auto checked = rewrite_paragraph_checked(doc, kPage, index, std::string(c.to), {});
+        if (c.refusal) {
+            ASSERT_FALSE(checked) << "the cell was grown over the parenthesis at " << hanging;
+            EXPECT_NE(checked.error().message().find(c.refusal), std::string::npos) << checked.error().message();
+            EXPECT_EQ(paragraphs_of(doc, kPage).at(index).text, "(b)");
+            continue;
+        }
+        ASSERT_TRUE(checked) << checked.error().message();
+        EXPECT_FALSE(checked->covered) << covered_glyph_reason(*checked->covered);
+        const std::string edited = testing::save_to(dir, doc, "hanging.pdf");
+        const testing::Run sound = run("qpdf --check '" + edited + "'");
+        EXPECT_EQ(sound.status, 0) << sound.output;
+        const std::vector<Word> got = poppler_words(edited, number);
+        const auto now = std::ranges::find_if(got, [&](const Word& w) {
+            return w.text == c.to && w.box.y1 > line_top && w.box.y0 < line_bottom;
+        });
+        ASSERT_NE(now, got.end()) << "pdftotext reads no " << c.to << " on the row";
+        EXPECT_LE(now->box.x1, hanging) << "the new cell runs into the parenthesis";
+        for (const Word& w : was) {
+            if (w.text == "(b)" && std::fabs(w.box.x0 - cell->bbox.x0) < 0.05) continue;
+            EXPECT_TRUE(std::ranges::any_of(got, [&](const Word& g) {
+                return g.text == w.text && std::fabs(g.box.x0 - w.box.x0) < 0.05 && std::fabs(g.box.y1 - w.box.y1) < 0.05;
+            })) << "pdftotext no longer reads " << w.text << " at " << w.box.x0 << ", " << w.box.y1;
+        }
+    }
+}
+
 // grep's SYNOPSIS set by groff's own PDF output: three rows of bold, italic and roman
 // pieces, each piece that ends a word ending in its space (a TJ kern after "grep ",
 // ". . .] " and "PATTERNS "), the dots of ". . ." a thin space apart. Its rows are
