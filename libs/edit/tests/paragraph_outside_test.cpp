@@ -3019,7 +3019,8 @@ TEST_F(ParagraphOutside, ACellOfATableOfTextRowsRewrittenKeepsTheRowsOtherCells)
 // sections sets "new [ obsolete ]" so: its "n" in the string "nn" of the cell before,
 // set 27.5 pt apart by letter spacing, "ew [" in a string of letter spacing −0.25; the
 // word changed (made longer, or another) is set in the cell's own spacing, not refused
-// as a word of two faces.
+// as a word of two faces, and the words after it keep the white before them (2.5 pt
+// before "[").
 TEST_F(ParagraphOutside, ARuledTablesCellDrawnInAStringWithTheCellBeforeItIsRewrittenAlone) {
     const std::string manual = ghostscript_manual(dir);
     ASSERT_FALSE(manual.empty());
@@ -3093,6 +3094,22 @@ TEST_F(ParagraphOutside, ARuledTablesCellDrawnInAStringWithTheCellBeforeItIsRewr
                 grown.x1 = std::max(grown.x1, g.box.x1);
             }
         EXPECT_EQ(read, text);
+        // The words after the changed ones keep the white the page set before each of them
+        // (pdftotext's word boxes end where the last glyph does, short of any letter spacing).
+        std::vector<Word> old_cell, new_cell;
+        std::ranges::copy_if(was, std::back_inserter(old_cell), in_cell);
+        std::ranges::copy_if(got, std::back_inserter(new_cell), in_grown_cell);
+        std::istringstream tail(text.substr(text.find(c.to) + c.to.size()));
+        const auto after = static_cast<std::size_t>(std::distance(std::istream_iterator<std::string>(tail), {}));
+        ASSERT_GE(old_cell.size(), after + 1);
+        ASSERT_GE(new_cell.size(), after + 1);
+        for (std::size_t k = 1; k <= after; ++k) {
+            const Word& o = old_cell[old_cell.size() - k];
+            const Word& n = new_cell[new_cell.size() - k];
+            EXPECT_NEAR(n.box.x0 - new_cell[new_cell.size() - k - 1].box.x1,
+                        o.box.x0 - old_cell[old_cell.size() - k - 1].box.x1, 0.05)
+                << "the white before " << o.text;
+        }
         const testing::Grey now = testing::render(dir, edited, number);
         EXPECT_EQ(testing::differing_outside_boxes(drawn, now, {testing::pixel_box(grown, height)}), 0);
         EXPECT_GT(testing::inked_pixels_in(now, testing::pixel_box(box, height)), 0);

@@ -222,6 +222,12 @@ double drawn_width(const CellGlyph& g, std::string_view text) {
            std::hypot(g.matrix.a, g.matrix.b) * g.horizontal_scaling;
 }
 
+// The letter spacing a show gives after each of its glyphs, its last one's too, along
+// the baseline in user space: the pen past the last glyph, beyond where it ends.
+double letter_spacing_after(const CellGlyph& f) {
+    return f.char_spacing * f.horizontal_scaling * std::hypot(f.matrix.a, f.matrix.b);
+}
+
 // The face a cell's new words are written in: the glyph's, but for a word spacing that
 // makes a space wider than the white between two cells, which the new words set with the
 // font's own spaces, and a letter spacing as wide as that white, which they go without
@@ -538,8 +544,7 @@ std::optional<LetterChange> letter_change(std::span<const CellGlyph> row, const 
         change.right = last.origin.x + last.width + change.along;
     } else if (!change.middle.empty()) {
         // The pen past the new letters, less the letter spacing after the last of them.
-        const CellGlyph& f = change.face;
-        change.right = change.start + written - f.char_spacing * f.horizontal_scaling * std::hypot(f.matrix.a, f.matrix.b);
+        change.right = change.start + written - letter_spacing_after(change.face);
     } else {
         change.right = head > word.first ? row[head - 1].glyph.origin.x + row[head - 1].glyph.width : change.start;
     }
@@ -661,6 +666,9 @@ EditResult<void> write_changed_cell(CellRowWriter& writer, std::span<const CellG
     double wide = letters ? letters->right - left(change.first) : 0;
     for (std::size_t i = 0; i < pieces.size(); ++i)
         wide += (i > 0 ? space : 0) + drawn_width(pieces[i].face, pieces[i].text);
+    // The new words end where their last glyph does, short of the letter spacing after
+    // it: the words after them keep the white the page gave them.
+    if (!pieces.empty()) wide -= letter_spacing_after(pieces.back().face);
     const std::size_t kept_after = replaced ? change.end : change.first;  // the first word moved along
     const std::size_t leaders = end - trailing_leader_dots(words, kept_after, end);  // the first dot kept in place
     double start = 0, along = 0;
