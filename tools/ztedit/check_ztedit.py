@@ -3407,7 +3407,8 @@ ALIGNED_CELL_REWRITES = (
 )
 
 # Words of table cells given a face or size they no longer fit in (across, or over the
-# row below), or given one on part of a word: the document, page,
+# row below), or given one on part of a word, or grown over a glyph that hangs into their
+# line from above (amsldoc's large parenthesis right of "(b)"): the document, page,
 # the row, its new text, ztedit's style arguments and the reason the rewrite is refused.
 STYLED_CELL_REFUSALS = (
     ("latex/booktabs/booktabs.pdf", 2, "per gram", "per gram", ("--range", "4:8:size=30"),
@@ -3415,6 +3416,7 @@ STYLED_CELL_REFUSALS = (
     ("latex/tools/array.pdf", 10, "0 3", "0 3", ("--range", "2:3:size=40"), "would run over the text below it"),
     ("latex/booktabs/booktabs.pdf", 2, "stuffed", "stuffed", ("--range", "0:4:face=Times-Bold"),
      "given to whole words"),
+    ("latex/amsmath/amsldoc.pdf", 22, "(b)", "(bb)", (), "wider than the cell has room for"),
 )
 
 

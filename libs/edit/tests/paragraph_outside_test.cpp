@@ -3144,7 +3144,8 @@ TEST_F(ParagraphOutside, ACellOfATableOfTextRowsRewrittenKeepsTheRowsOtherCells)
 // sections sets "new [ obsolete ]" so: its "n" in the string "nn" of the cell before,
 // set 27.5 pt apart by letter spacing, "ew [" in a string of letter spacing −0.25; the
 // word changed (made longer, or another) is set in the cell's own spacing, not refused
-// as a word of two faces.
+// as a word of two faces, and the words after it keep the white before them (2.5 pt
+// before "[").
 TEST_F(ParagraphOutside, ARuledTablesCellDrawnInAStringWithTheCellBeforeItIsRewrittenAlone) {
     const std::string manual = ghostscript_manual(dir);
     ASSERT_FALSE(manual.empty());
@@ -3218,6 +3219,22 @@ TEST_F(ParagraphOutside, ARuledTablesCellDrawnInAStringWithTheCellBeforeItIsRewr
                 grown.x1 = std::max(grown.x1, g.box.x1);
             }
         EXPECT_EQ(read, text);
+        // The words after the changed ones keep the white the page set before each of them
+        // (pdftotext's word boxes end where the last glyph does, short of any letter spacing).
+        std::vector<Word> old_cell, new_cell;
+        std::ranges::copy_if(was, std::back_inserter(old_cell), in_cell);
+        std::ranges::copy_if(got, std::back_inserter(new_cell), in_grown_cell);
+        std::istringstream tail(text.substr(text.find(c.to) + c.to.size()));
+        const auto after = static_cast<std::size_t>(std::distance(std::istream_iterator<std::string>(tail), {}));
+        ASSERT_GE(old_cell.size(), after + 1);
+        ASSERT_GE(new_cell.size(), after + 1);
+        for (std::size_t k = 1; k <= after; ++k) {
+            const Word& o = old_cell[old_cell.size() - k];
+            const Word& n = new_cell[new_cell.size() - k];
+            EXPECT_NEAR(n.box.x0 - new_cell[new_cell.size() - k - 1].box.x1,
+                        o.box.x0 - old_cell[old_cell.size() - k - 1].box.x1, 0.05)
+                << "the white before " << o.text;
+        }
         const testing::Grey now = testing::render(dir, edited, number);
         EXPECT_EQ(testing::differing_outside_boxes(drawn, now, {testing::pixel_box(grown, height)}), 0);
         EXPECT_GT(testing::inked_pixels_in(now, testing::pixel_box(box, height)), 0);
@@ -3568,6 +3585,69 @@ TEST_F(ParagraphOutside, ACellDrawnInOneStringWithTheNextColumnsCellReadsApartAn
         }
         EXPECT_EQ(letters, c.to);
         EXPECT_EQ(faces, c.faces);
+    }
+}
+
+// In that row the third column's "(b)" is followed by a large parenthesis of the math
+// extension font, 1.66 pt right of it, whose origin stands 11 pt above the baseline and
+// whose box hangs down into the row's line (pdftotext boxes it at 276.59). A cell grown
+// across it is refused up front for want of room, the page left as it was; a cell that
+// grows short of it ("(a)", 1 pt wider) is rewritten, every other word where it was.
+TEST_F(ParagraphOutside, ACellIsRefusedRoomOverAGlyphHangingIntoItsLineFromAbove) {
+    const std::string amsldoc = "/usr/share/doc/texlive-doc/latex/amsmath/amsldoc.pdf";
+    ASSERT_TRUE(std::filesystem::exists(amsldoc)) << "texlive documentation missing";
+    constexpr std::uint64_t kPage = 21;
+    const int number = static_cast<int>(kPage) + 1;
+    const cos::Document original = testing::open_bytes(read_file(amsldoc));
+    const std::vector<Paragraph> paragraphs = paragraphs_of(original, kPage);
+    const auto result = std::ranges::find(paragraphs, std::string("Result"), &Paragraph::text);
+    ASSERT_NE(result, paragraphs.end()) << "no paragraph reads Result";
+    const double row_middle = (result->bbox.y0 + result->bbox.y1) / 2;
+    const auto cell = std::ranges::find_if(paragraphs, [&](const Paragraph& p) {
+        return p.text == "(b)" && p.bbox.y0 < row_middle && p.bbox.y1 > row_middle && p.bbox.x0 > result->bbox.x1;
+    });
+    ASSERT_NE(cell, paragraphs.end()) << "no paragraph of the Result row reads (b)";
+    const auto index = static_cast<std::uint64_t>(cell - paragraphs.begin());
+    // The glyph pdftotext boxes right after the cell, on its line: the hanging parenthesis.
+    const std::vector<Word> was = poppler_words(amsldoc, number);
+    const double height = testing::page_height(original, kPage);
+    const double line_top = height - cell->bbox.y1, line_bottom = height - cell->bbox.y0;
+    double hanging = std::numeric_limits<double>::infinity();
+    for (const Word& w : was)
+        if (w.box.x0 >= cell->bbox.x1 && w.box.y0 < line_bottom && w.box.y1 > line_top) hanging = std::min(hanging, w.box.x0);
+    ASSERT_LT(hanging, cell->bbox.x1 + 2) << "pdftotext boxes no glyph right after (b) on its line";
+
+    struct Case {
+        std::string_view to;
+        const char* refusal;  // none where the cell fits
+    };
+    for (const Case& c : {Case{"(bb)", "wider than the cell has room for"}, Case{"(a)", nullptr}}) {
+        SCOPED_TRACE(std::string(c.to));
+        cos::Document doc = testing::open_bytes(read_file(amsldoc));
+        const auto checked = rewrite_paragraph_checked(doc, kPage, index, std::string(c.to), {});
+        if (c.refusal) {
+            ASSERT_FALSE(checked) << "the cell was grown over the parenthesis at " << hanging;
+            EXPECT_NE(checked.error().message().find(c.refusal), std::string::npos) << checked.error().message();
+            EXPECT_EQ(paragraphs_of(doc, kPage).at(index).text, "(b)");
+            continue;
+        }
+        ASSERT_TRUE(checked) << checked.error().message();
+        EXPECT_FALSE(checked->covered) << covered_glyph_reason(*checked->covered);
+        const std::string edited = testing::save_to(dir, doc, "hanging.pdf");
+        const testing::Run sound = run("qpdf --check '" + edited + "'");
+        EXPECT_EQ(sound.status, 0) << sound.output;
+        const std::vector<Word> got = poppler_words(edited, number);
+        const auto now = std::ranges::find_if(got, [&](const Word& w) {
+            return w.text == c.to && w.box.y1 > line_top && w.box.y0 < line_bottom;
+        });
+        ASSERT_NE(now, got.end()) << "pdftotext reads no " << c.to << " on the row";
+        EXPECT_LE(now->box.x1, hanging) << "the new cell runs into the parenthesis";
+        for (const Word& w : was) {
+            if (w.text == "(b)" && std::fabs(w.box.x0 - cell->bbox.x0) < 0.05) continue;
+            EXPECT_TRUE(std::ranges::any_of(got, [&](const Word& g) {
+                return g.text == w.text && std::fabs(g.box.x0 - w.box.x0) < 0.05 && std::fabs(g.box.y1 - w.box.y1) < 0.05;
+            })) << "pdftotext no longer reads " << w.text << " at " << w.box.x0 << ", " << w.box.y1;
+        }
     }
 }
 

@@ -578,23 +578,46 @@ std::vector<detail::CellSpan> other_rows_cells(std::span<const TextOperation> pl
     return cells;
 }
 
-// Where the text beside the row on its line, drawn by operations other than its own,
-// ends left of it and begins right of it; infinite where there is none.
-detail::CellSpan beside_the_row(std::span<const TextOperation> placed, std::span<const detail::CellGlyph> row,
-                                std::span<const TextRun> sources, double size) {
+// Where a glyph's box stands up and down: from its font's descent to its ascent about
+// its origin (as outside readers box a glyph), in user space.
+std::pair<double, double> glyph_height(const PlacedGlyph& g, const fonts::PdfFont* font) {
+    const double descent = font ? font->descent : -0.25, ascent = font ? font->ascent : 0.9;
+    return {g.origin.y + std::min(descent, 0.0) * g.size, g.origin.y + std::max(ascent, 0.0) * g.size};
+}
+
+// What stands beside the row on its line, drawn by operations other than its own: the
+// text on its baseline, and the glyphs off it whose boxes reach into the height of the
+// row's own glyphs (TeX's large parentheses hang from an origin well above the line).
+detail::BesideRow beside_the_row(std::span<const TextOperation> placed, std::span<const detail::CellGlyph> row,
+                                 std::span<const TextRun> sources, double size) {
     constexpr double kOnTheLine = 0.5;  // of the size, off the row's baseline
     std::unordered_set<std::size_t> own;
     for (const TextRun& run : sources) own.insert(run.ops.begin(), run.ops.end());
     const double baseline = sources.front().baseline;
     const double first = row.front().glyph.origin.x;
     const double last = row.back().glyph.origin.x + row.back().glyph.width;
-    detail::CellSpan beside{-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+    double low = std::numeric_limits<double>::infinity(), high = -low;
+    for (const detail::CellGlyph& g : row) {
+        const auto [bottom, top] = glyph_height(g.glyph, g.loaded.get());
+        low = std::min(low, bottom);
+        high = std::max(high, top);
+    }
+    detail::BesideRow beside;
+    const auto take = [&](detail::CellSpan& span, const PlacedGlyph& g) {
+        if (g.origin.x + g.width <= first) span.left = std::max(span.left, g.origin.x + g.width);
+        if (g.origin.x >= last) span.right = std::min(span.right, g.origin.x);
+    };
     for (const TextOperation& op : placed) {
         if (own.contains(op.operation)) continue;
         for (const PlacedGlyph& g : op.glyphs) {
-            if (!shows_ink(g) || !(std::fabs(g.origin.y - baseline) < kOnTheLine * size)) continue;
-            if (g.origin.x + g.width <= first) beside.left = std::max(beside.left, g.origin.x + g.width);
-            if (g.origin.x >= last) beside.right = std::min(beside.right, g.origin.x);
+            if (!g.shown || shows_space(g)) continue;
+            if (std::fabs(g.origin.y - baseline) < kOnTheLine * size) {
+                if (shows_ink(g)) take(beside.on_line, g);
+                continue;
+            }
+            // A glyph with no text to read is drawn all the same (a large parenthesis).
+            const auto [bottom, top] = glyph_height(g, op.state.font.get());
+            if (bottom < high && top > low) take(beside.reaching, g);
         }
     }
     return beside;
@@ -852,7 +875,7 @@ EditResult<std::optional<OperationList>> kept_cells(cos::Document& document, con
     for (const Ruling& r : collect_rulings(reading.operations))
         if (r.vertical && r.low <= middle && r.high >= middle) walls.push_back(r.position);
     const std::vector<detail::CellSpan> others = other_rows_cells(placed, glyphs, size);
-    const detail::CellSpan beside = beside_the_row(placed, glyphs, sources, size);
+    const detail::BesideRow beside = beside_the_row(placed, glyphs, sources, size);
     const std::vector<detail::CellGlyph> blanks = row_glyphs(document, reading, placed, sources, RowGlyphs::Blank, shared);
     return detail::cell_row_operations(in, glyphs, blanks, walls, entry ? room : std::nullopt, others, beside, paragraph.text,
                                        sources.front().ctm, *styles);

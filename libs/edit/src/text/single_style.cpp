@@ -222,6 +222,12 @@ double drawn_width(const CellGlyph& g, std::string_view text) {
            std::hypot(g.matrix.a, g.matrix.b) * g.horizontal_scaling;
 }
 
+// The letter spacing a show gives after each of its glyphs, its last one's too, along
+// the baseline in user space: the pen past the last glyph, beyond where it ends.
+double letter_spacing_after(const CellGlyph& f) {
+    return f.char_spacing * f.horizontal_scaling * std::hypot(f.matrix.a, f.matrix.b);
+}
+
 // The face a cell's new words are written in: the glyph's, but for a word spacing that
 // makes a space wider than the white between two cells, which the new words set with the
 // font's own spaces, and a letter spacing as wide as that white, which they go without
@@ -538,8 +544,7 @@ std::optional<LetterChange> letter_change(std::span<const CellGlyph> row, const 
         change.right = last.origin.x + last.width + change.along;
     } else if (!change.middle.empty()) {
         // The pen past the new letters, less the letter spacing after the last of them.
-        const CellGlyph& f = change.face;
-        change.right = change.start + written - f.char_spacing * f.horizontal_scaling * std::hypot(f.matrix.a, f.matrix.b);
+        change.right = change.start + written - letter_spacing_after(change.face);
     } else {
         change.right = head > word.first ? row[head - 1].glyph.origin.x + row[head - 1].glyph.width : change.start;
     }
@@ -611,15 +616,15 @@ void contents_entry_cells(std::vector<CellWord>& words, std::string_view text) {
 // they were, the new words from where the first changed one began (after the word they
 // follow, a space on), those after the change moved along by the difference; the whole
 // cell then moved back by its growth where its column keeps right edges, by half of it
-// where it keeps centres (`others`: the cells of the page's other rows; `beside`: where
-// the text beside the row on its line ends before it and begins after it). Leader dots
+// where it keeps centres (`others`: the cells of the page's other rows; `beside`: what
+// stands beside the row on its line, which the new words do not reach over). Leader dots
 // that end the cell after the change stay where they stood, but for those the new words
 // reach to within a space, so the title may grow over them up to the next cell (or the
 // `room` given); a title that shrank is led to by more dots on their grid, and keeps its
 // start.
 EditResult<void> write_changed_cell(CellRowWriter& writer, std::span<const CellGlyph> row, std::span<const CellWord> words,
                                     std::span<const double> walls, std::optional<double> room,
-                                    std::span<const CellSpan> others, CellSpan beside,
+                                    std::span<const CellSpan> others, const BesideRow& beside,
                                     std::pair<std::size_t, std::size_t> cell, const CellChange& change,
                                     std::span<const std::string> is, std::span<const CellWordStyle> styles) {
     const auto [w, end] = cell;
@@ -661,6 +666,9 @@ EditResult<void> write_changed_cell(CellRowWriter& writer, std::span<const CellG
     double wide = letters ? letters->right - left(change.first) : 0;
     for (std::size_t i = 0; i < pieces.size(); ++i)
         wide += (i > 0 ? space : 0) + drawn_width(pieces[i].face, pieces[i].text);
+    // The new words end where their last glyph does, short of the letter spacing after
+    // it: the words after them keep the white the page gave them.
+    if (!pieces.empty()) wide -= letter_spacing_after(pieces.back().face);
     const std::size_t kept_after = replaced ? change.end : change.first;  // the first word moved along
     const std::size_t leaders = end - trailing_leader_dots(words, kept_after, end);  // the first dot kept in place
     double start = 0, along = 0;
@@ -692,7 +700,8 @@ EditResult<void> write_changed_cell(CellRowWriter& writer, std::span<const CellG
         if (wall < left(w)) rule_before = std::max(rule_before, wall);
     }
     const bool grows_right = align != CellAlign::Right, grows_left = align != CellAlign::Left;
-    const double bound_after = std::min(beside.right, rule_after), bound_before = std::max(beside.left, rule_before);
+    const double bound_after = std::min(beside.on_line.right, rule_after),
+                 bound_before = std::max(beside.on_line.left, rule_before);
     double reach = end < words.size() ? left(end)
                    : room            ? std::max(*room, right(end - 1) + space)
                    : !grows_right     ? right(end - 1) + space
@@ -706,7 +715,8 @@ EditResult<void> write_changed_cell(CellRowWriter& writer, std::span<const CellG
         if (wall > left(w) && wall < reach) reach = wall;
         if (wall < right(end - 1) && wall > floor) floor = wall;
     }
-    const double over = std::max(reaches + shift - (reach - space), shift < 0 ? floor + space - (left(w) + shift) : 0.0);
+    const double over = std::max({reaches + shift - (reach - space), shift < 0 ? floor + space - (left(w) + shift) : 0.0,
+                                  reaches + shift - beside.reaching.right, beside.reaching.left - (left(w) + shift)});
     if (over > kCellSlack)
         return edit_failure("the new text of the table cell is " + base::shortest_decimal(std::ceil(over * 10) / 10) +
                             " pt wider than the cell has room for");
@@ -1002,7 +1012,7 @@ EditResult<OperationList> single_style_operations(const SingleStyleInput& in) {
 EditResult<std::optional<OperationList>> cell_row_operations(const SingleStyleInput& in, std::span<const CellGlyph> row,
                                                              std::span<const CellGlyph> blanks, std::span<const double> walls,
                                                              std::optional<double> room,
-                                                             std::span<const CellSpan> others, CellSpan beside,
+                                                             std::span<const CellSpan> others, const BesideRow& beside,
                                                              std::string_view old_text, const geom::Matrix& ctm,
                                                              std::span<const CellWordStyle> styles) {
     if (row.empty() || !in.source_runs.front()->state.font) return std::nullopt;

@@ -4,6 +4,7 @@
 // text matrix on.
 #pragma once
 
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -120,6 +121,15 @@ std::optional<double> white_after_number(std::span<const CellGlyph> glyphs, doub
 struct CellSpan {
     double left = 0, right = 0;
 };
+// What stands beside a row of table cells on its line, drawn by operations other than
+// its own: where the text on its baseline ends left of the row and begins right of it
+// (new words keep a space from it), and where the nearest glyphs whose boxes reach into
+// the row's height from off its baseline do (a large raised parenthesis, a subscript:
+// new words may come up to them, not over them). Infinite where there is none.
+struct BesideRow {
+    CellSpan on_line{-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+    CellSpan reaching{-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+};
 
 // The face and size a rewrite asks for one word of a row of table cells; an absent
 // member keeps the cell's own.
@@ -163,7 +173,7 @@ struct CellWordStyle {
 EditResult<std::optional<OperationList>> cell_row_operations(const SingleStyleInput& in, std::span<const CellGlyph> row,
                                                              std::span<const CellGlyph> blanks, std::span<const double> walls,
                                                              std::optional<double> room,
-                                                             std::span<const CellSpan> others, CellSpan beside,
+                                                             std::span<const CellSpan> others, const BesideRow& beside,
                                                              std::string_view old_text, const geom::Matrix& ctm,
                                                              std::span<const CellWordStyle> styles = {});
 
