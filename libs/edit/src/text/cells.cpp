@@ -46,8 +46,12 @@ struct Segment {
 // rulings found and the box each painted path covers.
 class RulingWalk {
 public:
+    RulingWalk() = default;
+    explicit RulingWalk(Grounds grounds) : grounds_kept_(grounds) {}
+
     std::vector<Ruling> run(std::span<const Operation> operations) {
         if (!walk(operations)) return {};
+        keep_lined_up_grounds();
         return std::move(found_);
     }
 
@@ -164,18 +168,69 @@ private:
         const auto [x, y, w, h] = v;
         const geom::Point corners[] = {ctm_.transform_point(x, y), ctm_.transform_point(x + w, y),
                                        ctm_.transform_point(x + w, y + h), ctm_.transform_point(x, y + h)};
+        geom::Rect box = point_box(corners[0]);
         for (std::size_t i = 0; i < 4; ++i) {
             edges_.push_back({corners[i], corners[(i + 1) % 4]});
             reach(corners[i]);
+            box = {std::min(box.x0, corners[i].x), std::min(box.y0, corners[i].y), std::max(box.x1, corners[i].x),
+                   std::max(box.y1, corners[i].y)};
         }
+        const bool upright =
+            std::fabs(corners[0].x - corners[1].x) < 0.01 || std::fabs(corners[0].y - corners[1].y) < 0.01;
+        rectangles_.push_back(upright ? std::optional<geom::Rect>(box) : std::nullopt);
         current_ = start_ = corners[0];
+    }
+
+    // A filled box wider and taller than any rule: a ground painted under words (a
+    // highlight, a coloured box), not a pair of rules, unless cells line up at its edges.
+    static bool ground(const geom::Rect& box) {
+        constexpr double kThickestRule = 3;  // points
+        return box.width() > kThickestRule && box.height() > kThickestRule;
+    }
+
+    // The edges of the rectangles of the path just filled, each ground set aside.
+    void push_filled_edges() {
+        for (std::size_t i = 0; i < rectangles_.size() && 4 * i + 3 < edges_.size(); ++i) {
+            const std::optional<geom::Rect>& box = rectangles_[i];
+            if (grounds_kept_ == Grounds::LinedUp && box && ground(*box)) {
+                if (grounds_.size() < kMaxRulings) grounds_.push_back(*box);
+                continue;
+            }
+            for (std::size_t e = 4 * i; e < 4 * i + 4; ++e)
+                push_ruling(found_, edges_[e].a.x, edges_[e].a.y, edges_[e].b.x, edges_[e].b.y);
+        }
+    }
+
+    // Whether another ground than the one at `own` or a vertical rule of `rules` has an edge at x.
+    bool edge_lined_up(double x, std::size_t own, std::span<const Ruling> rules) const {
+        constexpr double kSlack = 0.25;
+        const auto near = [&](double v) { return std::fabs(v - x) <= kSlack; };
+        for (std::size_t i = 0; i < grounds_.size(); ++i)
+            if (i != own && (near(grounds_[i].x0) || near(grounds_[i].x1))) return true;
+        return std::ranges::any_of(rules, [&](const Ruling& r) { return r.vertical && near(r.position); });
+    }
+
+    // A ground parts cells as its four edges where another ground or a rule lines up at its
+    // left or right edge: a table's coloured cells.
+    void keep_lined_up_grounds() {
+        const std::vector<Ruling> rules = found_;
+        for (std::size_t i = 0; i < grounds_.size(); ++i) {
+            const geom::Rect& g = grounds_[i];
+            if (!edge_lined_up(g.x0, i, rules) && !edge_lined_up(g.x1, i, rules)) continue;
+            push_ruling(found_, g.x0, g.y0, g.x1, g.y0);
+            push_ruling(found_, g.x1, g.y0, g.x1, g.y1);
+            push_ruling(found_, g.x1, g.y1, g.x0, g.y1);
+            push_ruling(found_, g.x0, g.y1, g.x0, g.y0);
+        }
     }
 
     bool paint(std::string_view name, std::size_t index) {
         if (name == "s" || name == "b" || name == "b*") close();
-        if (name != "n")
-            for (const Segment& s : edges_) push_ruling(found_, s.a.x, s.a.y, s.b.x, s.b.y);
         const bool stroked = name == "S" || name == "s" || name == "B" || name == "B*" || name == "b" || name == "b*";
+        if (stroked)
+            for (const Segment& s : edges_) push_ruling(found_, s.a.x, s.a.y, s.b.x, s.b.y);
+        else if (name != "n")
+            push_filled_edges();
         if (stroked)
             for (const Segment& s : path_) push_ruling(found_, s.a.x, s.a.y, s.b.x, s.b.y);
         if (found_.size() > kMaxRulings - 1) return false;
@@ -185,6 +240,7 @@ private:
             shapes_.push_back({index, {extent_->x0 - half, extent_->y0 - half, extent_->x1 + half, extent_->y1 + half}});
         }
         edges_.clear();
+        rectangles_.clear();
         path_.clear();
         current_.reset();
         start_.reset();
@@ -192,12 +248,15 @@ private:
         return true;
     }
 
+    Grounds grounds_kept_ = Grounds::AsRules;
     geom::Matrix ctm_;
     double line_width_ = 1;
     std::vector<Saved> saved_;
     std::optional<geom::Point> current_, start_;
     std::optional<geom::Rect> extent_;  // the box of the path under construction
     std::vector<Segment> path_, edges_;
+    std::vector<std::optional<geom::Rect>> rectangles_;  // the box of each upright rectangle of edges_
+    std::vector<geom::Rect> grounds_;
     std::vector<Ruling> found_;
     std::vector<PaintedShape> shapes_;
 };
@@ -220,8 +279,8 @@ std::optional<std::array<double, 8>> frame_numbers(const Operation& op) {
 
 }  // namespace
 
-std::vector<Ruling> collect_rulings(std::span<const content::Operation> operations) {
-    return RulingWalk().run(operations);
+std::vector<Ruling> collect_rulings(std::span<const content::Operation> operations, Grounds grounds) {
+    return RulingWalk(grounds).run(operations);
 }
 
 std::vector<PaintedShape> painted_shapes(std::span<const content::Operation> operations) {
