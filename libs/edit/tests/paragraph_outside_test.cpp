@@ -4361,6 +4361,82 @@ TEST_F(ParagraphOutside, ARowOfOneFaceOnBoxesPaintedBetweenItsWordsStaysInFrontO
     }
 }
 
+// A paragraph of three rows with a ground painted under a word of its second row, the
+// ground's left and right edges in the white before and after the word: a highlight drawn
+// under a word shown on its own, and one under a word of a longer show. The ground is no
+// pair of column rules: the paragraph reads whole, and with the word on the ground changed
+// it is rewritten with the ground still painted under the new word (pdftoppm draws the
+// word dark and the ground around it, pdftotext reads the whole new text, qpdf finds the
+// file sound). Grounds whose edges line up from row to row (a table's coloured cells
+// drawn without rules) still part their rows into cells.
+TEST_F(ParagraphOutside, AGroundPaintedUnderAWordOfRunningTextLeavesItsParagraphWhole) {
+    const std::string first = "BT /F1 12 Tf 72 700 Td (The first row of the paragraph runs on) Tj ET\n";
+    const std::string third = "BT /F1 12 Tf 72 672 Td (and a third row ends it.) Tj ET\n";
+    // "and the second has a" ends at 186.744, "marked" runs from 190.08 to 230.088.
+    const std::string ground = "0.6 g 187.5 683 45 13 re f 0 g\n";
+    struct Case {
+        const char* name;
+        std::string content;
+    };
+    const Case cases[] = {
+        {"word shown on its own",
+         first + ground +
+             "BT /F1 12 Tf 72 686 Td (and the second has a) Tj ET\n"
+             "BT /F1 12 Tf 190.08 686 Td (marked) Tj ET\n"
+             "BT /F1 12 Tf 233.424 686 Td (word with a box under it.) Tj ET\n" +
+             third},
+        {"word within a show", first + ground +
+                                   "BT /F1 12 Tf 72 686 Td (and the second has a marked word with a box under it.) Tj ET\n" +
+                                   third},
+    };
+    const auto ground_pixels = [](const testing::Grey& g) {
+        int count = 0;
+        for (int y = int((792 - 696) / 2.0) + 1; y < int((792 - 683) / 2.0); ++y)
+            for (int x = int(187.5 / 2) + 1; x < int(232.5 / 2); ++x)
+                if (const auto v = static_cast<unsigned char>(g.pixels[static_cast<std::size_t>(y) * g.width + x]);
+                    v > 128 && v < 192)
+                    ++count;
+        return count;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cos::Document doc = testing::open_pdf(testing::text_page({c.content}));
+        const std::string original = testing::save_to(dir, doc, "ground.pdf");
+        const std::vector<Paragraph> paragraphs = paragraphs_of(doc, 0);
+        ASSERT_EQ(paragraphs.size(), 1u) << paragraphs[0].text;
+        std::string text = paragraphs[0].text;
+        ASSERT_NE(text.find("marked"), std::string::npos) << text;
+        text.replace(text.find("marked"), 6, "marker");
+        const auto note = rewrite_paragraph(doc, 0, 0, text, {});
+        ASSERT_TRUE(note) << note.error().message();
+        const std::string edited = testing::save_to(dir, doc, "grounded.pdf");
+        const testing::Run sound = run("qpdf --check '" + edited + "'");
+        EXPECT_EQ(sound.status, 0) << sound.output;
+        const std::vector<Word> got = poppler_words(edited, 1);
+        std::string read;
+        for (const Word& w : got) read += (read.empty() ? "" : " ") + w.text;
+        EXPECT_EQ(read, text);
+        const auto marker = std::ranges::find_if(got, [](const Word& w) { return w.text == "marker"; });
+        ASSERT_NE(marker, got.end()) << "pdftotext reads no \"marker\"";
+        EXPECT_GT(marker->box.x0, 187.5);
+        EXPECT_LT(marker->box.x1, 232.5);
+        const testing::Grey page = testing::render(dir, original, 1), rewritten = testing::render(dir, edited, 1);
+        EXPECT_GT(black_pixels_in(rewritten, *marker), 4) << "pdftoppm draws no \"marker\" over the ground";
+        ASSERT_GT(ground_pixels(page), 20);
+        EXPECT_GE(ground_pixels(rewritten), ground_pixels(page) * 3 / 4) << "the ground is gone from under the word";
+    }
+    // Two rows of three coloured cells, each cell's ground meeting the next one's.
+    std::string cells;
+    for (const double y : {700.0, 684.0})
+        for (const auto& [x, word] : {std::pair{72.0, "Alpha"}, {132.0, "Beta"}, {192.0, "Gamma"}})
+            cells += "0.85 g " + std::to_string(x) + " " + std::to_string(y - 4) + " 60 16 re f 0 g BT /F1 12 Tf " +
+                     std::to_string(x + 4) + " " + std::to_string(y) + " Td (" + word + ") Tj ET\n";
+    cos::Document table = testing::open_pdf(testing::text_page({cells}));
+    std::vector<std::string> read;
+    for (const Paragraph& p : paragraphs_of(table, 0)) read.push_back(p.text);
+    EXPECT_EQ(read, (std::vector<std::string>{"Alpha", "Beta", "Gamma", "Alpha", "Beta", "Gamma"}));
+}
+
 // A justified paragraph in a face without a space of its own (multicol's CMR10 subsets
 // draw none) set again takes the white its face's space has, not the white of a row
 // stretched to the column's edge: multicol p. 2, the middle column's "directions within

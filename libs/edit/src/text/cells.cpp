@@ -46,8 +46,12 @@ struct Segment {
 // rulings found and the box each painted path covers.
 class RulingWalk {
 public:
+    RulingWalk() = default;
+    explicit RulingWalk(Grounds grounds) : grounds_kept_(grounds) {}
+
     std::vector<Ruling> run(std::span<const Operation> operations) {
         if (!walk(operations)) return {};
+        keep_lined_up_grounds();
         return std::move(found_);
     }
 
@@ -138,16 +142,19 @@ private:
         keep_shape(index, box);
     }
 
+    // What shows of a box under the clip; none where the clip hides it wholly.
+    std::optional<geom::Rect> shown(const geom::Rect& box) const {
+        if (!clip_) return box;
+        const geom::Rect part{std::max(box.x0, clip_->x0), std::max(box.y0, clip_->y0), std::min(box.x1, clip_->x1),
+                              std::min(box.y1, clip_->y1)};
+        if (part.x0 < part.x1 && part.y0 < part.y1) return part;
+        return std::nullopt;
+    }
+
     // What shows of a painted box under the clip; a shape the clip hides wholly is left out.
     void keep_shape(std::size_t index, const geom::Rect& box) {
         if (shapes_.size() >= kMaxRulings) return;
-        if (!clip_) {
-            shapes_.push_back({index, box});
-            return;
-        }
-        const geom::Rect shown{std::max(box.x0, clip_->x0), std::max(box.y0, clip_->y0), std::min(box.x1, clip_->x1),
-                               std::min(box.y1, clip_->y1)};
-        if (shown.x0 < shown.x1 && shown.y0 < shown.y1) shapes_.push_back({index, shown});
+        if (auto part = shown(box)) shapes_.push_back({index, *part});
     }
 
     static geom::Rect point_box(const geom::Point& p) { return {p.x, p.y, p.x, p.y}; }
@@ -213,18 +220,68 @@ private:
         const auto [x, y, w, h] = v;
         const geom::Point corners[] = {ctm_.transform_point(x, y), ctm_.transform_point(x + w, y),
                                        ctm_.transform_point(x + w, y + h), ctm_.transform_point(x, y + h)};
+        geom::Rect box = point_box(corners[0]);
         for (std::size_t i = 0; i < 4; ++i) {
             edges_.push_back({corners[i], corners[(i + 1) % 4]});
             reach(corners[i]);
+            box = {std::min(box.x0, corners[i].x), std::min(box.y0, corners[i].y), std::max(box.x1, corners[i].x),
+                   std::max(box.y1, corners[i].y)};
         }
+        const bool upright =
+            std::fabs(corners[0].x - corners[1].x) < 0.01 || std::fabs(corners[0].y - corners[1].y) < 0.01;
+        rectangles_.push_back(upright ? std::optional<geom::Rect>(box) : std::nullopt);
         current_ = start_ = corners[0];
+    }
+
+    // A filled box wider and taller than any rule: a ground painted under words (a
+    // highlight, a coloured box), not a pair of rules, unless cells line up at its edges.
+    static bool ground(const geom::Rect& box) {
+        constexpr double kThickestRule = 3;  // points
+        return box.width() > kThickestRule && box.height() > kThickestRule;
+    }
+
+    // The edges of the rectangles of the path just filled, each ground set aside.
+    void push_filled_edges() {
+        for (std::size_t i = 0; i < rectangles_.size() && 4 * i + 3 < edges_.size(); ++i) {
+            const std::optional<geom::Rect>& box = rectangles_[i];
+            if (grounds_kept_ == Grounds::LinedUp && box && ground(*box)) {
+                if (auto part = shown(*box); part && grounds_.size() < kMaxRulings) grounds_.push_back(*part);
+                continue;
+            }
+            for (std::size_t e = 4 * i; e < 4 * i + 4; ++e) push_clipped(edges_[e]);
+        }
+    }
+
+    // Whether another ground than the one at `own` or a vertical rule of `rules` has an edge at x.
+    bool edge_lined_up(double x, std::size_t own, std::span<const Ruling> rules) const {
+        constexpr double kSlack = 0.25;
+        const auto near = [&](double v) { return std::fabs(v - x) <= kSlack; };
+        for (std::size_t i = 0; i < grounds_.size(); ++i)
+            if (i != own && (near(grounds_[i].x0) || near(grounds_[i].x1))) return true;
+        return std::ranges::any_of(rules, [&](const Ruling& r) { return r.vertical && near(r.position); });
+    }
+
+    // A ground parts cells as its four edges where another ground or a rule lines up at its
+    // left or right edge: a table's coloured cells.
+    void keep_lined_up_grounds() {
+        const std::vector<Ruling> rules = found_;
+        for (std::size_t i = 0; i < grounds_.size(); ++i) {
+            const geom::Rect& g = grounds_[i];
+            if (!edge_lined_up(g.x0, i, rules) && !edge_lined_up(g.x1, i, rules)) continue;
+            push_ruling(found_, g.x0, g.y0, g.x1, g.y0);
+            push_ruling(found_, g.x1, g.y0, g.x1, g.y1);
+            push_ruling(found_, g.x1, g.y1, g.x0, g.y1);
+            push_ruling(found_, g.x0, g.y1, g.x0, g.y0);
+        }
     }
 
     bool paint(std::string_view name, std::size_t index) {
         if (name == "s" || name == "b" || name == "b*") close();
-        if (name != "n")
-            for (const Segment& s : edges_) push_clipped(s);
         const bool stroked = name == "S" || name == "s" || name == "B" || name == "B*" || name == "b" || name == "b*";
+        if (stroked)
+            for (const Segment& s : edges_) push_clipped(s);
+        else if (name != "n")
+            push_filled_edges();
         if (stroked)
             for (const Segment& s : path_) push_clipped(s);
         if (found_.size() > kMaxRulings - 1) return false;
@@ -235,6 +292,7 @@ private:
         }
         narrow_clip();
         edges_.clear();
+        rectangles_.clear();
         path_.clear();
         current_.reset();
         start_.reset();
@@ -242,6 +300,7 @@ private:
         return true;
     }
 
+    Grounds grounds_kept_ = Grounds::AsRules;
     geom::Matrix ctm_;
     double line_width_ = 1;
     std::optional<geom::Rect> clip_;  // on the page; none where nothing clips
@@ -250,6 +309,8 @@ private:
     std::optional<geom::Rect> extent_;  // the box of the path under construction
     bool clips_ = false;                // the path under construction clips once painted
     std::vector<Segment> path_, edges_;
+    std::vector<std::optional<geom::Rect>> rectangles_;  // the box of each upright rectangle of edges_
+    std::vector<geom::Rect> grounds_;
     std::vector<Ruling> found_;
     std::vector<PaintedShape> shapes_;
 };
@@ -272,8 +333,8 @@ std::optional<std::array<double, 8>> frame_numbers(const Operation& op) {
 
 }  // namespace
 
-std::vector<Ruling> collect_rulings(std::span<const content::Operation> operations) {
-    return RulingWalk().run(operations);
+std::vector<Ruling> collect_rulings(std::span<const content::Operation> operations, Grounds grounds) {
+    return RulingWalk(grounds).run(operations);
 }
 
 std::vector<PaintedShape> painted_shapes(std::span<const content::Operation> operations) {

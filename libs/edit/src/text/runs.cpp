@@ -976,10 +976,12 @@ RisenRuns runs_with_rises(const cos::Document& document, const PageReading& read
     std::vector<TextOperation> operations =
         walk_text_operations(document, reading.operations, reading.fonts, cache, record, nullptr, true);
     const std::vector<Ruling> rulings = collect_rulings(reading.operations);
-    if (saturating_product(operations.size(), rulings.size()) <= kMaxCellPairs) {
-        mark_across_rules(operations, rulings);
+    // A highlight under words of running text is no column rule through their white.
+    const std::vector<Ruling> column_rules = collect_rulings(reading.operations, Grounds::LinedUp);
+    if (saturating_product(operations.size(), column_rules.size()) <= kMaxCellPairs) {
+        mark_across_rules(operations, column_rules);
         // The parts share the operation and keep its gutters, which may part them further.
-        if (part_cells) operations = parted_at_rules(std::move(operations), rulings);
+        if (part_cells) operations = parted_at_rules(std::move(operations), column_rules);
     }
     if (part_cells && std::ranges::any_of(operations, may_part))
         operations = parted_until_settled(reading, operations, rulings);

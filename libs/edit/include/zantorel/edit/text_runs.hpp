@@ -67,9 +67,13 @@ struct Ruling {
     friend bool operator==(const Ruling&, const Ruling&) = default;
 };
 
+// How collect_rulings takes a filled box wider and taller than a rule (a ground painted
+// under words): its edges as rulings, or only where another ground or a rule lines up
+// at its left or right edge, as a table's coloured cells do.
+enum class Grounds { AsRules, LinedUp };
 // The stroked lines and rectangle edges a page draws, cut to the box of the clip they are
 // drawn under; empty when it saves more than 256 states deep or draws more than 4095 of them.
-std::vector<Ruling> collect_rulings(std::span<const content::Operation> operations);
+std::vector<Ruling> collect_rulings(std::span<const content::Operation> operations, Grounds grounds = Grounds::AsRules);
 // A path the page fills or strokes, or an image it paints: the painting operation and
 // the part of its box the clip lets show, in user space (a shape the clip hides is left out).
 struct PaintedShape {
