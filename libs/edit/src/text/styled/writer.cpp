@@ -1222,7 +1222,7 @@ void StyledWriter::keep_sentence_spaces() {
     if (typewriter_ || resized() || fonts::first_char_needing_shaping(text_)) return;
     std::optional<SentenceSpacing> spacing = sentence_spacing();
     if (!spacing) return;
-    space_as_measured(spacing->space);
+    if (stands_flush()) space_as_measured(spacing->space);
     const auto white = [&](std::size_t i) { return base::is_white_space(items_[i].c); };
     for (std::size_t i = 1; i < items_.size(); ++i) {
         if (items_[i].c != U' ' || items_[i].widen != 0 || white(i - 1)) continue;
@@ -1244,12 +1244,13 @@ void StyledWriter::keep_sentence_spaces() {
         if (item.factor != 1) item.extra = factored_white(item, 0);
 }
 
-// A face without a space of its own sets its spaces as wide as `face`, the face's space the
-// page's gaps after a sentence's end tell (user space at the paragraph's size), in the
-// paragraph's last row, which TeX did not stretch: that row's white alone measured it a
-// few hundredths narrow, and a row whose letters the writer sets closer to keep the
-// page's kerns inside its words (fit_factors) set its spaces closer too. A space widened
-// to a gap of the page keeps that gap.
+// A justified paragraph in a face without a space of its own sets its spaces as wide as
+// `face`, the face's space the page's gaps after a sentence's end tell (user space at the
+// paragraph's size), in its last row, which TeX did not stretch: that row's white alone
+// measured it a few hundredths narrow, and a row whose letters the writer sets closer to
+// keep the page's kerns inside its words (fit_factors) set its spaces closer too. A space
+// widened to a gap of the page keeps that gap. A ragged paragraph keeps the white its rows
+// show (read_fonts): TeX may have stretched them all.
 void StyledWriter::space_as_measured(double face) {
     const std::string& resource = reference().resource;
     const auto font = font_map_.find(resource);
