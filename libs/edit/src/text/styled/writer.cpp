@@ -322,7 +322,8 @@ private:
     std::optional<SentenceSpacing> sentence_spacing() const;
     std::optional<double> page_face_space(std::vector<MarkGap> gaps) const;
     void keep_sentence_spaces();
-    void space_as_measured(double face);
+    void keep_natural_space(double face);
+    double natural_extra(std::size_t line, double missing) const;
     double factored_white(const GlyphItem& space, double word_extra) const;
     double word_extra_for(std::size_t line, double more) const;
     double spaces_take(std::size_t line, double word_extra) const;
@@ -519,6 +520,7 @@ private:
     std::map<std::size_t, std::size_t> page_breaks_;
     double word_extra_ = 0;                // what the line being written adds to each space
     std::optional<SentenceSpacing> sentences_;  // where the page sets sentences apart wider
+    std::optional<double> natural_space_;       // keep_natural_space
     std::unique_ptr<SourceShaper> shaper_;
     std::map<std::pair<std::size_t, std::size_t>, std::pair<std::shared_ptr<const ShapedText>, std::string>> shaped_;
 };
@@ -1222,7 +1224,7 @@ void StyledWriter::keep_sentence_spaces() {
     if (typewriter_ || resized() || fonts::first_char_needing_shaping(text_)) return;
     std::optional<SentenceSpacing> spacing = sentence_spacing();
     if (!spacing) return;
-    if (stands_flush()) space_as_measured(spacing->space);
+    if (stands_flush()) keep_natural_space(spacing->space);
     const auto white = [&](std::size_t i) { return base::is_white_space(items_[i].c); };
     for (std::size_t i = 1; i < items_.size(); ++i) {
         if (items_[i].c != U' ' || items_[i].widen != 0 || white(i - 1)) continue;
@@ -1244,32 +1246,36 @@ void StyledWriter::keep_sentence_spaces() {
         if (item.factor != 1) item.extra = factored_white(item, 0);
 }
 
-// A justified paragraph in a face without a space of its own sets its spaces as wide as
-// `face`, the face's space the page's gaps after a sentence's end tell (user space at the
-// paragraph's size), in its last row, which TeX did not stretch: that row's white alone
-// measured it a few hundredths narrow, and a row whose letters the writer sets closer to
-// keep the page's kerns inside its words (fit_factors) set its spaces closer too. A space
-// widened to a gap of the page keeps that gap. A ragged paragraph keeps the white its rows
-// show (read_fonts): TeX may have stretched them all.
-void StyledWriter::space_as_measured(double face) {
-    const std::string& resource = reference().resource;
-    const auto font = font_map_.find(resource);
+// A justified paragraph in a face without a space of its own sets the spaces of its last
+// row, which TeX did not stretch, as wide as `face`, the face's space the page's gaps
+// after a sentence's end tell (user space at the paragraph's size) (natural_extra): that
+// row's white alone measured it a few hundredths narrow, and a row whose letters the
+// writer sets closer to keep the page's kerns inside its words (fit_factors) set its
+// spaces closer too. The rows above are stretched to the edge whatever the space, and
+// break where they did. A ragged paragraph keeps the white its rows show (read_fonts):
+// TeX may have stretched them all.
+void StyledWriter::keep_natural_space(double face) {
+    const auto font = font_map_.find(reference().resource);
     if (font == font_map_.end() || detail::known_space_advance(document_, fonts_, font->second)) return;
-    const auto in_face = [&](const GlyphItem& g) { return g.c == U' ' && g.resource == resource; };
-    const std::vector<std::size_t> last_row = paragraph_.rows.empty() ? std::vector<std::size_t>{} : paragraph_.rows.back();
-    auto space = std::ranges::find_if(items_, [&](const GlyphItem& g) {
-        const auto source = copied_from_.find(g.run);
-        return in_face(g) && std::ranges::find(last_row, source == copied_from_.end() ? g.run : source->second) != last_row.end();
-    });
-    if (space == items_.end()) space = std::ranges::find_if(items_, in_face);
-    if (space == items_.end() || !(run_at(space->run).size > 0)) return;
-    const auto width = [&] { return char_advance(advance_context(), GlyphItem{space->run, U' ', resource, 0, 0}); };
-    const double was = width(), wanted = face * run_at(space->run).size / std::max(reference().size, 1.0);
-    const auto advance = space_advances_.find(resource);
-    if (!(was > 0) || advance == space_advances_.end()) return;
-    advance->second *= wanted / was;
-    for (GlyphItem& item : items_)
-        if (item.c == U' ' && item.resource == resource && item.widen > 0) item.widen = std::max(item.widen - (wanted - was), 0.0);
+    natural_space_ = face;
+}
+
+// What each space of the paragraph's last line `line` takes beyond its width to be as wide
+// as the face's own space (keep_natural_space), where the line still fits in the `missing`
+// it has to its edge; 0 otherwise.
+double StyledWriter::natural_extra(std::size_t line, double missing) const {
+    if (!natural_space_) return 0;
+    const AdvanceContext context = advance_context();
+    double widths = 0, count = 0, ratio = 1;
+    for (const GlyphItem& item : lines_[line])
+        if (stretched_space(item) && item.factor == 1 && item.resource == reference().resource) {
+            widths += char_advance(context, item);
+            ratio = std::max(run_at(item.run).size, 0.0) / std::max(reference().size, 1.0);
+            ++count;
+        }
+    if (!(count > 0)) return 0;
+    const double extra = *natural_space_ * ratio - widths / count;
+    return extra * stretched_spaces(lines_[line]) <= missing ? extra : 0;
 }
 
 // What a space of a higher factor takes beyond the writer's word space of its face when
@@ -2353,7 +2359,8 @@ double StyledWriter::line_extra(std::size_t line, double measured, double start)
     const double missing = right_edge(line) - start - measured;
     if ((flush_ || shrink_) && missing < 0 && !(line == 0 && first_line_room_))
         return -space_extra(line, -missing, 0.5 * size, Stretching::Closing);
-    if (last_of_paragraph_[line]) return goes_on_flush(line) ? space_extra(line, missing, source_stretch(line)) : 0;
+    if (last_of_paragraph_[line])
+        return goes_on_flush(line) ? space_extra(line, missing, source_stretch(line)) : natural_extra(line, missing);
     const double spaces = stretched_spaces(lines_[line]);
     const double own = spaces > 0 ? space_widths(line) / spaces : 0;
     const double flush = flush_ ? space_extra(line, missing, std::max(0.5 * size, widest_flush_gap() - own)) : 0;
