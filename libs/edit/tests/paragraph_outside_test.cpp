@@ -2662,10 +2662,38 @@ TEST_F(ParagraphOutside, RowsSetAgainKeepTheWiderWhiteTeXSetAfterASentence) {
     }
 }
 
+// The last row of a justified paragraph in a face without a space of its own (the CMR10
+// subsets TeX's pages embed draw none), set again under a word changed in its first row,
+// keeps the white TeX gave it: that row is not stretched, so its spaces are the face's
+// own, 3.32 pt at 9.96 pt, and the gap after a colon a third of a space wider. rotating
+// p. 2's "a DVI viewer: conversion to, …": pdftotext -bbox reads the row with its words,
+// each gap within 0.015 pt of the page's and the row ending where it did (0.1 pt). (The
+// space measured from the row's own white and the row's letters set closer to keep its
+// kerns made each gap 3.26 pt, the row ending 0.6 pt short.)
+TEST_F(ParagraphOutside, AnUnstretchedLastRowInAFaceWithoutASpaceKeepsTheFacesSpace) {
+    const std::string rotating = "/usr/share/doc/texlive-doc/latex/graphics/rotating.pdf";
+    ASSERT_TRUE(std::filesystem::exists(rotating)) << "texlive documentation missing";
+    for (const std::string_view to : {"Notice that", "Mind that"}) {
+        SCOPED_TRACE(std::string(to));
+        const std::optional<RowsRewritten> read = rewrite_read(dir, rotating, 1, "Note that the package", "Note that", to);
+        ASSERT_TRUE(read);
+        ASSERT_FALSE(read->before.empty());
+        ASSERT_EQ(read->after.size(), read->before.size());
+        const RowRead& was = read->before.back();
+        const RowRead& is = read->after.back();
+        ASSERT_EQ(is.words, was.words);
+        ASSERT_EQ(is.gaps.size(), was.gaps.size());
+        ASSERT_GE(was.gaps.size(), 8u);
+        for (std::size_t k = 0; k < was.gaps.size(); ++k) EXPECT_NEAR(is.gaps[k], was.gaps[k], 0.015) << "gap " << k;
+        EXPECT_NEAR(is.x1, was.x1, 0.1);
+    }
+}
+
 // A sentence typed into a justified paragraph takes the white the page sets after a
 // sentence's end: on multicol p. 2 (TeX's space factor) the gap after the new "odd." is a
 // third of CMR10's space (3.32 pt at 9.96 pt) wider than that space, and its row's stretch
-// past the space three times over, within 0.1 pt; on geometry-de p. 2 (\frenchspacing) it
+// past the space three times over, within 0.1 pt, also in a short paragraph whose own
+// rows show no gap after a sentence's end; on geometry-de p. 2 (\frenchspacing) it
 // is as wide as the row's other gaps, within 0.05 pt. pdftotext reads the new words in
 // order; qpdf finds the file sound.
 TEST_F(ParagraphOutside, ANewSentenceTakesTheWhiteThePageSetsAfterASentence) {
@@ -2679,6 +2707,10 @@ TEST_F(ParagraphOutside, ANewSentenceTakesTheWhiteThePageSetsAfterASentence) {
     const Case cases[] = {
         {docs + "latex/tools/multicol.pdf", 1, "Switching between", "output isn\u2019t balanced",
          "output is odd. It isn\u2019t balanced", "odd.", 0.333334 * 9.9626},
+        // A paragraph whose own rows show no such gap takes the white the page's other
+        // paragraphs of its face show (before, a word space: 5.34 pt where 7.90 is wanted).
+        {docs + "latex/tools/multicol.pdf", 1, "Later changes to 1.5", "has been improved to allow",
+         "has been improved. It allows", "improved.", 0.333334 * 9.9626},
         {docs + "latex/geometry/geometry-de.pdf", 1, "eingeben. Weil", "nicht angegebene",
          "nicht da. Angegebene", "da.", 0},
     };

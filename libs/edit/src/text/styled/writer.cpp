@@ -247,6 +247,8 @@ bool holds_factored_space(std::span<const GlyphItem> items) {
     return std::ranges::any_of(items, [](const GlyphItem& g) { return stretched_space(g) && g.factor != 1; });
 }
 
+struct MarkGap;
+
 // A piece of the replacement text [start, end) and the run it is written in.
 struct Piece {
     std::size_t start = 0, end = 0, run = 0;
@@ -290,6 +292,8 @@ private:
         std::vector<std::vector<double>> starts;
     };
     std::vector<PlacedGlyph> row_glyphs(std::size_t row) const;
+    std::vector<PlacedGlyph> glyphs_of_runs(std::span<const std::size_t> runs) const;
+    RowGaps gaps_between(const std::vector<PlacedGlyph>& glyphs, std::vector<detail::CellWord> words) const;
     std::string_view row_text(std::size_t row) const;
     bool set_in_fixed_columns() const;
     RowGaps source_gaps(std::size_t row) const;
@@ -318,7 +322,10 @@ private:
         std::map<std::pair<std::string, std::string>, double> set_as;
     };
     std::optional<SentenceSpacing> sentence_spacing() const;
+    std::optional<double> page_face_space(std::vector<MarkGap> gaps) const;
     void keep_sentence_spaces();
+    void keep_natural_space(double face);
+    double natural_extra(std::size_t line, double missing) const;
     double factored_white(const GlyphItem& space, double word_extra) const;
     double word_extra_for(std::size_t line, double more) const;
     double spaces_take(std::size_t line, double word_extra) const;
@@ -524,6 +531,7 @@ private:
     std::map<std::size_t, std::size_t> page_breaks_;
     double word_extra_ = 0;                // what the line being written adds to each space
     std::optional<SentenceSpacing> sentences_;  // where the page sets sentences apart wider
+    std::optional<double> natural_space_;       // keep_natural_space
     std::unique_ptr<SourceShaper> shaper_;
     std::map<std::pair<std::size_t, std::size_t>, std::pair<std::shared_ptr<const ShapedText>, std::string>> shaped_;
 };
@@ -940,9 +948,15 @@ EditResult<void> StyledWriter::assign_fonts() {
 
 // The glyphs row `row` shows on the page, left to right along its baseline.
 std::vector<PlacedGlyph> StyledWriter::row_glyphs(std::size_t row) const {
-    if (!reading_ || row >= paragraph_.rows.size()) return {};
+    if (row >= paragraph_.rows.size()) return {};
+    return glyphs_of_runs(paragraph_.rows[row]);
+}
+
+// The glyphs the page's runs `runs` (one row) show, left to right along their baseline.
+std::vector<PlacedGlyph> StyledWriter::glyphs_of_runs(std::span<const std::size_t> runs) const {
+    if (!reading_) return {};
     std::vector<TextRun> sources;
-    for (std::size_t index : paragraph_.rows[row])
+    for (std::size_t index : runs)
         if (index < page_runs_.size()) sources.push_back(page_runs_[index]);
     std::vector<PlacedGlyph> glyphs = detail::shown_glyphs(document_, *reading_, sources, std::nullopt);
     // Measured along the row's baseline, as the writer lays the row out.
@@ -1025,6 +1039,13 @@ StyledWriter::RowGaps StyledWriter::source_gaps(std::size_t row) const {
     if (by_text) words = std::move(*by_text);
     else if (fixed_columns_) return {};
     else words = detail::cell_words(glyphs, std::max(reference().size, 1.0));
+    return gaps_between(glyphs, std::move(words));
+}
+
+// The words `words` of a row's glyphs `glyphs` and the gaps between them, as source_gaps
+// gives them.
+StyledWriter::RowGaps StyledWriter::gaps_between(const std::vector<PlacedGlyph>& glyphs,
+                                                 std::vector<detail::CellWord> words) const {
     RowGaps out;
     for (std::size_t k = 0; k < words.size(); ++k) {
         out.words.push_back(words[k].text);
@@ -1131,98 +1152,142 @@ void StyledWriter::widen_space_to(std::size_t from, std::size_t to, double kept)
     else if (kept > white) space.widen = kept - white;
 }
 
-// TeX's white after a sentence's end, as this paragraph's rows show it. TeX stretches a
-// space of factor f (space_factor_after) f times as far as a word space and shrinks it by
-// 1/f, and from f = 2 adds the face's extra space, a third of its space in TeX's text
-// faces: in a row whose word spaces are g wide, the face's space w, such a space is
-// w + w / 3 + f (g - w) wide where the row is stretched (g >= w), w + w / 3 + (g - w) / f
-// where it is shrunk (a comma's or a semicolon's without the extra space). Each such gap
-// in a row with word spaces, wider or narrower than they are by more than 0.1 pt, so gives
-// the face's space (one w each way, where it is a space's, 0.2 to 0.6 of the size); the w
-// most gaps agree on (within 0.1 pt) is the face's, their w weighed by how closely each
-// tells it (a comma's stretch is a quarter of the row's: its w is four times as far off as
-// its gaps' rounding). A page set with all its spaces alike
-// (\frenchspacing) gives none: its gaps after marks are as wide as its word spaces. Each gap
-// after a mark then shows the factor the page gave it, that of its mark or 1, whichever
-// its width fits better: "pp.\ 245" was set a word space apart by its author, the comma
-// after the LaTeX logo (which ends in a capital) was not.
-std::optional<StyledWriter::SentenceSpacing> StyledWriter::sentence_spacing() const {
+constexpr double kFaceSpaceAgree = 0.1;  // user space: two measures of a face's space agree
+constexpr double kExtraSpace = 1.0 / 3;  // of the face's space: TeX's extra white after a sentence
+
+// A face's space one gap after a mark tells, and how closely it tells it: a hundredth of a
+// point of its gaps moves it less.
+struct FaceSpace {
+    double w = 0;
+    double weight = 0;
+};
+
+// A gap after a mark on the page: its words, its width, its row's word spaces, the factor
+// of its mark and the face's spaces it fits with that factor.
+struct MarkGap {
+    std::string before, after;
+    double wide = 0, word = 0, factor = 1;
+    std::vector<FaceSpace> spaces;
+};
+
+// The gaps after a mark in rows whose words and gaps are `words` and `gaps`, at size
+// `size`. TeX stretches a space of factor f (space_factor_after) f times as far as a word
+// space and shrinks it by 1/f, and from f = 2 adds the face's extra space, a third of its
+// space in TeX's text faces: in a row whose word spaces are g wide, the face's space w,
+// such a space is w + w / 3 + f (g - w) wide where the row is stretched (g >= w),
+// w + w / 3 + (g - w) / f where it is shrunk (a comma's or a semicolon's without the extra
+// space). Each such gap in a row with word spaces, wider or narrower than they are by more
+// than 0.1 pt, so gives the face's space (one w each way, where it is a space's, 0.2 to 0.6
+// of the size), weighed by how closely it tells it (a comma's stretch is a quarter of the
+// row's: its w is four times as far off as its gaps' rounding).
+void add_mark_gaps(const std::vector<std::string>& words, const std::vector<double>& gaps, double size,
+                   std::vector<MarkGap>& out) {
     constexpr double kNarrowest = 0.2, kWidest = 0.6;  // of the size: a face's space
-    constexpr double kAgree = 0.1;                      // user space
-    constexpr double kExtra = 1.0 / 3;                  // of the face's space
-    const double size = std::max(reference().size, 1.0);
-    // A gap after a mark: its words, its width, the row's word spaces, and the face's
-    // spaces it fits with its factor.
-    struct Space {
-        double w = 0;
-        double weight = 0;  // how closely it tells w: a hundredth of a point of its gaps moves it less
-    };
-    struct Gap {
-        std::string before, after;
-        double wide = 0, word = 0, factor = 1;
-        std::vector<Space> spaces;
-    };
-    std::vector<Gap> gaps;
-    for (std::size_t r = 0; r < paragraph_.rows.size(); ++r) {
-        const RowGaps source = source_gaps(r);
-        std::vector<double> plain;
-        for (std::size_t k = 0; k < source.gaps.size(); ++k)
-            if (mark_factor(fonts::utf8_to_utf32(source.words[k])) == 1 && std::isfinite(source.gaps[k]))
-                plain.push_back(source.gaps[k]);
-        if (plain.empty()) continue;
-        std::ranges::nth_element(plain, plain.begin() + static_cast<std::ptrdiff_t>(plain.size() / 2));
-        const double g = plain[plain.size() / 2];
-        for (std::size_t k = 0; k < source.gaps.size(); ++k) {
-            const double f = mark_factor(fonts::utf8_to_utf32(source.words[k])), wide = source.gaps[k];
-            if (f == 1 || !std::isfinite(wide)) continue;
-            Gap& gap = gaps.emplace_back(Gap{source.words[k], source.words[k + 1], wide, g, f, {}});
-            if (std::fabs(wide - g) <= kAgree || space_factor_after(fonts::utf8_to_utf32(source.words[k])) == 1)
-                continue;
-            const double extra = f >= 2 ? kExtra : 0;
-            const double stretching = f - 1 - extra, shrinking = 1 + extra - 1 / f;
-            const Space stretched{(f * g - wide) / stretching, std::pow(stretching / (f + 1), 2)};
-            const Space shrunk{(wide - g / f) / shrinking, std::pow(shrinking / (1 / f + 1), 2)};
-            if (g >= stretched.w && stretched.w >= kNarrowest * size && stretched.w <= kWidest * size)
-                gap.spaces.push_back(stretched);
-            if (g < shrunk.w && shrunk.w >= kNarrowest * size && shrunk.w <= kWidest * size) gap.spaces.push_back(shrunk);
-        }
+    std::vector<double> plain;
+    for (std::size_t k = 0; k < gaps.size(); ++k)
+        if (mark_factor(fonts::utf8_to_utf32(words[k])) == 1 && std::isfinite(gaps[k])) plain.push_back(gaps[k]);
+    if (plain.empty()) return;
+    std::ranges::nth_element(plain, plain.begin() + static_cast<std::ptrdiff_t>(plain.size() / 2));
+    const double g = plain[plain.size() / 2];
+    for (std::size_t k = 0; k < gaps.size(); ++k) {
+        const double f = mark_factor(fonts::utf8_to_utf32(words[k])), wide = gaps[k];
+        if (f == 1 || !std::isfinite(wide)) continue;
+        MarkGap& gap = out.emplace_back(MarkGap{words[k], words[k + 1], wide, g, f, {}});
+        if (std::fabs(wide - g) <= kFaceSpaceAgree || space_factor_after(fonts::utf8_to_utf32(words[k])) == 1)
+            continue;
+        const double extra = f >= 2 ? kExtraSpace : 0;
+        const double stretching = f - 1 - extra, shrinking = 1 + extra - 1 / f;
+        const FaceSpace stretched{(f * g - wide) / stretching, std::pow(stretching / (f + 1), 2)};
+        const FaceSpace shrunk{(wide - g / f) / shrinking, std::pow(shrinking / (1 / f + 1), 2)};
+        if (g >= stretched.w && stretched.w >= kNarrowest * size && stretched.w <= kWidest * size)
+            gap.spaces.push_back(stretched);
+        if (g < shrunk.w && shrunk.w >= kNarrowest * size && shrunk.w <= kWidest * size) gap.spaces.push_back(shrunk);
     }
-    const auto fits = [&](const Gap& gap, double w) {
-        return std::ranges::find_if(gap.spaces, [&](const Space& s) { return std::fabs(s.w - w) <= kAgree; });
+}
+
+// The face's space most of `gaps` agree on (within 0.1 pt), their w weighed by how closely
+// each tells it; none where no gap tells one. A page set with all its spaces alike
+// (\frenchspacing) gives none: its gaps after marks are as wide as its word spaces.
+std::optional<double> face_space_of(const std::vector<MarkGap>& gaps) {
+    const auto fits = [&](const MarkGap& gap, double w) {
+        return std::ranges::find_if(gap.spaces, [&](const FaceSpace& s) { return std::fabs(s.w - w) <= kFaceSpaceAgree; });
     };
     std::optional<double> face;
     std::size_t most = 0;
-    for (const Gap& gap : gaps)
-        for (const Space& space : gap.spaces) {
+    for (const MarkGap& gap : gaps)
+        for (const FaceSpace& space : gap.spaces) {
             const auto agree = static_cast<std::size_t>(
-                std::ranges::count_if(gaps, [&](const Gap& o) { return fits(o, space.w) != o.spaces.end(); }));
+                std::ranges::count_if(gaps, [&](const MarkGap& o) { return fits(o, space.w) != o.spaces.end(); }));
             if (agree > most) {
                 most = agree;
                 face = space.w;
             }
         }
     if (!face) return std::nullopt;
-    // The agreeing gaps' w, each by how closely it tells it.
     double sum = 0, weights = 0;
-    for (const Gap& gap : gaps)
+    for (const MarkGap& gap : gaps)
         if (const auto space = fits(gap, *face); space != gap.spaces.end()) {
             sum += space->w * space->weight;
             weights += space->weight;
         }
-    if (weights > 0) face = sum / weights;
+    return weights > 0 ? sum / weights : *face;
+}
+
+// TeX's white after a sentence's end, as the page's rows set wholly in the paragraph's face
+// and size and the paragraph's own rows show it (add_mark_gaps, face_space_of): a
+// paragraph whose rows show none (a short paragraph, or only commas in lightly stretched
+// rows) takes the page's, so that a sentence typed anywhere on the page takes the page's
+// white. Each gap after a
+// mark of the paragraph then shows the factor the page gave it, that of its mark or 1,
+// whichever its width fits better: "pp.\ 245" was set a word space apart by its author,
+// the comma after the LaTeX logo (which ends in a capital) was not.
+std::optional<StyledWriter::SentenceSpacing> StyledWriter::sentence_spacing() const {
+    const double size = std::max(reference().size, 1.0);
+    std::vector<MarkGap> gaps;
+    for (std::size_t r = 0; r < paragraph_.rows.size(); ++r) {
+        const RowGaps source = source_gaps(r);
+        add_mark_gaps(source.words, source.gaps, size, gaps);
+    }
+    // The face's space is the same in every row of the face and size: the page's rows
+    // tell it more closely than one paragraph's few gaps.
+    std::optional<double> face = page_face_space(gaps);
+    if (!face) face = face_space_of(gaps);
+    if (!face) return std::nullopt;
     SentenceSpacing out;
     out.space = *face;
-    out.extra = kExtra * *face;
+    out.extra = kExtraSpace * *face;
     // The width a gap of factor f takes in a row of word spaces g wide.
     const auto width = [&](double f, double g) {
         const double d = g - *face;
         return *face + (f >= 2 ? out.extra : 0) + (d >= 0 ? f * d : d / f);
     };
-    for (const Gap& gap : gaps) {
+    for (const MarkGap& gap : gaps) {
         const bool own = std::fabs(gap.wide - width(gap.factor, gap.word)) < std::fabs(gap.wide - gap.word);
         out.set_as[{gap.before, gap.after}] = own ? gap.factor : 1;
     }
     return out;
+}
+
+// The face's space the gaps after marks of the page's other rows tell, with the
+// paragraph's own `gaps`: those of the rows of other paragraphs every run of which is set
+// in the paragraph's face and size.
+std::optional<double> StyledWriter::page_face_space(std::vector<MarkGap> gaps) const {
+    if (page_runs_.empty()) return std::nullopt;
+    const double size = std::max(reference().size, 1.0);
+    const auto in_face = [&](std::size_t index) {
+        return index < page_runs_.size() && same_run_style(page_runs_[index], reference());
+    };
+    for (const Paragraph& other : detect_paragraphs(page_runs_, true)) {
+        if (other.runs == paragraph_.runs) continue;
+        for (const std::vector<std::size_t>& row : other.rows) {
+            if (row.empty() || !std::ranges::all_of(row, in_face)) continue;
+            const std::vector<PlacedGlyph> glyphs = glyphs_of_runs(row);
+            if (glyphs.empty()) continue;
+            const RowGaps source = gaps_between(glyphs, detail::cell_words(glyphs, size));
+            add_mark_gaps(source.words, source.gaps, size, gaps);
+        }
+    }
+    return face_space_of(gaps);
 }
 
 // On a page that sets a wider white after a sentence's end (sentence_spacing), each space
@@ -1234,6 +1299,7 @@ void StyledWriter::keep_sentence_spaces() {
     if (typewriter_ || resized() || fonts::first_char_needing_shaping(text_)) return;
     std::optional<SentenceSpacing> spacing = sentence_spacing();
     if (!spacing) return;
+    if (stands_flush()) keep_natural_space(spacing->space);
     const auto white = [&](std::size_t i) { return base::is_white_space(items_[i].c); };
     for (std::size_t i = 1; i < items_.size(); ++i) {
         if (items_[i].c != U' ' || items_[i].widen != 0 || white(i - 1)) continue;
@@ -1253,6 +1319,38 @@ void StyledWriter::keep_sentence_spaces() {
     // word spaces take no more than their width.
     for (GlyphItem& item : items_)
         if (item.factor != 1) item.extra = factored_white(item, 0);
+}
+
+// A justified paragraph in a face without a space of its own sets the spaces of its last
+// row, which TeX did not stretch, as wide as `face`, the face's space the page's gaps
+// after a sentence's end tell (user space at the paragraph's size) (natural_extra): that
+// row's white alone measured it a few hundredths narrow, and a row whose letters the
+// writer sets closer to keep the page's kerns inside its words (fit_factors) set its
+// spaces closer too. The rows above are stretched to the edge whatever the space, and
+// break where they did. A ragged paragraph keeps the white its rows show (read_fonts):
+// TeX may have stretched them all.
+void StyledWriter::keep_natural_space(double face) {
+    const auto font = font_map_.find(reference().resource);
+    if (font == font_map_.end() || detail::known_space_advance(document_, fonts_, font->second)) return;
+    natural_space_ = face;
+}
+
+// What each space of the paragraph's last line `line` takes beyond its width to be as wide
+// as the face's own space (keep_natural_space), where the line still fits in the `missing`
+// it has to its edge; 0 otherwise.
+double StyledWriter::natural_extra(std::size_t line, double missing) const {
+    if (!natural_space_) return 0;
+    const AdvanceContext context = advance_context();
+    double widths = 0, count = 0, ratio = 1;
+    for (const GlyphItem& item : lines_[line])
+        if (stretched_space(item) && item.factor == 1 && item.resource == reference().resource) {
+            widths += char_advance(context, item);
+            ratio = std::max(run_at(item.run).size, 0.0) / std::max(reference().size, 1.0);
+            ++count;
+        }
+    if (!(count > 0)) return 0;
+    const double extra = *natural_space_ * ratio - widths / count;
+    return extra * stretched_spaces(lines_[line]) <= missing ? extra : 0;
 }
 
 // What a space of a higher factor takes beyond the writer's word space of its face when
@@ -2396,7 +2494,8 @@ double StyledWriter::line_extra(std::size_t line, double measured, double start)
     const double missing = right_edge(line) - start - measured;
     if ((flush_ || shrink_) && missing < 0 && !(line == 0 && first_line_room_))
         return -space_extra(line, -missing, 0.5 * size, Stretching::Closing);
-    if (last_of_paragraph_[line]) return goes_on_flush(line) ? space_extra(line, missing, source_stretch(line)) : 0;
+    if (last_of_paragraph_[line])
+        return goes_on_flush(line) ? space_extra(line, missing, source_stretch(line)) : natural_extra(line, missing);
     const double spaces = stretched_spaces(lines_[line]);
     const double own = spaces > 0 ? space_widths(line) / spaces : 0;
     const double flush = flush_ ? space_extra(line, missing, std::max(0.5 * size, widest_flush_gap() - own)) : 0;
