@@ -149,6 +149,10 @@
   the A: its paragraph reads the Å and passes a check against the page; a rewrite of
   another word of it or of that word passes --check and qpdf --check, and pdftotext reads
   the word with its Å.
+- memman pp. 76 and 77's "Na̋tałĭe", whose double acute (no single character with the a)
+  TeX draws by a show of its own: its paragraph reads the a and the combining mark, as
+  pdftotext does, and passes a check against the page; a rewrite of another row's word
+  passes --check and qpdf --check, and pdftotext reads the name.
 """
 import atexit
 import concurrent.futures
@@ -207,6 +211,7 @@ UNTOUCHED_PARAGRAPHS = (("latex/amsmath/amsldoc.pdf", 6, "sumlimits (default)", 
                         ("latex/tools/multicol.pdf", 14, "\\multicol@leftmargin Here", ("Here is", "Hare is")),
                         ("latex/amsmath/amsldoc.pdf", 17, "c d ) that comes", ("that comes", "what comes")))
 LISTINGS = TEXDOC + "latex/listings/listings.pdf"
+MEMMAN = TEXDOC + "latex/memoir/memman.pdf"
 # Paragraphs of listings whose comments its author set in white on the white page (a
 # style's example that hides them): a page, the paragraph's opening, a word of it changed,
 # and a word of the new text that pdftoppm draws (none where the paragraph is all white).
@@ -447,6 +452,30 @@ def accent_over_capital_checks(ztedit, root):
         check(q.returncode == 0, f"qpdf --check of listings p. 26 {new!r}: {q.stdout}{q.stderr}")
         read = unicodedata.normalize("NFC", run("pdftotext", "-f", "26", "-l", "26", out, "-").stdout)
         check(word in read.split(), f"pdftotext reads no {word!r} on listings p. 26 after {old!r} -> {new!r}")
+    accent_without_composed_letter_checks(ztedit, root)
+
+
+def accent_without_composed_letter_checks(ztedit, root):
+    """An accent drawn over a letter it makes no single character with reads as the
+    letter and its combining mark, as pdftotext writes it, and stays over it when its
+    paragraph is rewritten."""
+    name = "Na\u030Bta\u0142\u012De"
+    for page in (76, 77):
+        number, text = paragraph_text(ztedit, MEMMAN, page, "It was a dark and stormy")
+        check(name in text, f"memman p. {page} reads {text[text.find('María'):][:30]!r}")
+        r = run(ztedit, "check", MEMMAN, str(page), text, "--against", MEMMAN, str(number))
+        check(r.returncode == 0 and "check: ok" in r.stdout, f"check of memman p. {page}: {r.stdout}{r.stderr}")
+        out = os.path.join(root, "double-acute.pdf")
+        changed = text.replace("Wendy", "Wanda")
+        r = run(ztedit, "rewrite", MEMMAN, str(page), str(number), changed, out, "--check")
+        check(changed != text and r.returncode == 0 and "check: ok" in r.stdout,
+              f"rewrite of memman p. {page} 'Wendy' -> 'Wanda': {r.stdout}{r.stderr}")
+        if r.returncode != 0:
+            continue
+        q = run("qpdf", "--check", out)
+        check(q.returncode == 0, f"qpdf --check of memman p. {page}: {q.stdout}{q.stderr}")
+        read = run("pdftotext", "-f", str(page), "-l", str(page), out, "-").stdout.split()
+        check("Na\u030Bta\u0142\u0131\u0306e" in read and "Wanda" in read, f"pdftotext of memman p. {page}: no name or Wanda")
 
 
 AMSLDOC = TEXDOC + "latex/amsmath/amsldoc.pdf"

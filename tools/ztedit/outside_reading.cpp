@@ -139,12 +139,20 @@ std::string attribute_text(std::string_view tag, std::string_view name) {
 // Whether the letter just read and the one before are an accent set as a glyph of
 // its own and the letter under it (in either order, their boxes over each other by
 // half the narrower one's width, as TeX sets accents): then the one before becomes
-// the accented letter, over both boxes.
-bool accent_over(PlacedLetter& before, const PlacedLetter& next) {
+// the accented letter, over both boxes; a letter the accent makes no single character
+// with is followed by the accent's combining mark over the same boxes, as pdftotext
+// writes it.
+bool accent_over(std::vector<PlacedLetter>& out, const PlacedLetter& next) {
+    PlacedLetter& before = out.back();
     const auto composed = fonts::accent_over_letter({before.c, before.x0, before.x1}, {next.c, next.x0, next.x1});
     if (!composed) return false;
     before = PlacedLetter{composed->accented, std::min(before.x0, next.x0), std::min(before.y0, next.y0),
                           std::max(before.x1, next.x1), std::max(before.y1, next.y1)};
+    if (composed->mark) {
+        PlacedLetter mark = out.back();
+        mark.c = composed->mark;
+        out.push_back(mark);
+    }
     return true;
 }
 
@@ -170,7 +178,7 @@ std::vector<PlacedLetter> mutool_letters(std::string_view xml) {
         for (char32_t c : letters_of(base::decode_utf8(attribute_text(tag, "c")))) {
             if (c == 0xFFFD) continue;
             box.c = c;
-            if (!out.empty() && accent_over(out.back(), box)) continue;
+            if (!out.empty() && accent_over(out, box)) continue;
             out.push_back(box);
         }
     }

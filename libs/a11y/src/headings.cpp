@@ -55,7 +55,8 @@ public:
             if (!text || text->empty()) continue;
             if (text->size() == 1 && last_)
                 if (const auto composed = fonts::accent_over_letter(*last_, {(*text)[0], placed.x0, placed.x1})) {
-                    text_.back() = composed->accented;
+                    text_.pop_back();
+                    text_ += composed->text();
                     last_.reset();  // one accent a letter
                     continue;
                 }

@@ -1843,6 +1843,61 @@ TEST_F(ParagraphOutside, ARingTeXDrawsOverACapitalByAShowOfItsOwnReadsWithItAndS
     }
 }
 
+// memman's font samples name "Na\u030Bta\u0142\u0131\u0306e": TeX draws the double acute by a show of
+// its own over the a, and no single character is an a with a double acute, so pdftotext
+// reads the a followed by the combining mark. The paragraph reads so too (not the accent
+// before its letter), and a rewrite of a word on another row keeps the accent over the a:
+// pdftotext reads the name where it stood, mutool puts the accent over the a as the page
+// did, and qpdf finds the file sound; in two faces (URW Gothic, p. 76, and Bookman, p. 77).
+TEST_F(ParagraphOutside, AnAccentWithNoComposedLetterReadsAsTheLetterAndItsCombiningMark) {
+    const std::string memman = "/usr/share/doc/texlive-doc/latex/memoir/memman.pdf";
+    ASSERT_TRUE(std::filesystem::exists(memman)) << "texlive documentation missing";
+    const std::string name = "Na\u030Bta\u0142\u0131\u0306e";  // as pdftotext reads it
+    // How far the accent mutool reads starts right of the a's start, and how far its top
+    // stands above the a's.
+    const auto accent_over_a = [](const std::string& pdf, int page) -> std::optional<std::pair<double, double>> {
+        const std::vector<testing::PlacedLetter> letters =
+            testing::letters_of_text(testing::mupdf_letters(pdf, page), "N\u02DData\u0142");
+        if (letters.size() < 3) return std::nullopt;
+        return std::pair{letters[1].x0 - letters[2].x0, letters[2].y0 - letters[1].y0};
+    };
+    const auto word_at = [](const std::vector<Word>& words, std::string_view text) {
+        return std::ranges::find_if(words, [&](const Word& w) { return w.text == text; });
+    };
+    struct Case {
+        int page;
+        std::string_view start;
+    };
+    const Case cases[] = {{76, "It was a dark and stormy"}, {77, "It was a dark and stormy"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        cos::Document doc = testing::open_bytes(read_file(memman));
+        const auto [index, before] = paragraph_holding(doc, c.page - 1, "Mar\u00EDa Na\u030Bta\u0142\u012De");
+        EXPECT_EQ(before.substr(0, c.start.size()), c.start);
+        const std::vector<Word> original = poppler_words(memman, c.page);
+        const auto original_word = word_at(original, name);
+        ASSERT_NE(original_word, original.end()) << "pdftotext does not read " << name;
+        const auto original_accent = accent_over_a(memman, c.page);
+        ASSERT_TRUE(original_accent) << "mutool reads no accent over the a";
+
+        ASSERT_TRUE(rewrite_words(doc, c.page - 1, c.start, "Wendy", "Wanda"));
+        const std::string edited = testing::save_to(dir, doc, "double-acute.pdf");
+        const testing::Run check = run("qpdf --check '" + edited + "'");
+        EXPECT_EQ(check.status, 0) << check.output;
+        const std::vector<Word> words = poppler_words(edited, c.page);
+        ASSERT_NE(word_at(words, "Wanda"), words.end()) << "pdftotext does not read Wanda";
+        const auto word = word_at(words, name);
+        ASSERT_NE(word, words.end()) << "pdftotext does not read " << name;
+        EXPECT_NEAR(word->box.x0, original_word->box.x0, 0.05);
+        EXPECT_NEAR(word->box.y1, original_word->box.y1, 0.05);
+        const auto drawn_accent = accent_over_a(edited, c.page);
+        ASSERT_TRUE(drawn_accent) << "mutool reads no accent over the a";
+        EXPECT_NEAR(drawn_accent->first, original_accent->first, 0.05);
+        EXPECT_NEAR(drawn_accent->second, original_accent->second, 0.05);
+        EXPECT_EQ(testing::undrawn_letters(dir, edited, c.page, "Wanda"), std::vector<std::string>{});
+    }
+}
+
 // xyguide p. 2's diagram holds a paragraph that is only a bullet, in CMSY10, a font with
 // no letters. Words written after it are drawn in the page's running text face, CMR10, as
 // mutool reads them, with the bullet where it was: pdffonts lists the page's fonts as

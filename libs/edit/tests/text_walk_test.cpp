@@ -105,7 +105,7 @@ TEST(TextWalk, AccentsSetOverLettersReadAsAccentedLetters) {
         {"[(c) 388 <cb>]", "\u00E7"},             // the accent after its letter, moved back over it
         {"[<c2> 361 <f5>]", "\u00ED"},            // over the dotless i
         {"[(a) <c8> (u)]", "a\u00A8u"},           // beside the letters, over neither
-        {"[<c8> 361 (q)]", "\u00A8q"},            // over a letter that takes no diaeresis
+        {"[<c8> 361 (q)]", "q\u0308"},  // over a letter with no single character with it: the combining mark after it
         {"[<c8> 361 <c8> 361 (u)]", "\u00A8\u00FC"},  // one accent a letter
     };
     std::string content = "BT /F3 10 Tf 100 700 Td ";

@@ -332,6 +332,18 @@ constexpr Accent kAccents[] = {
     {U'\u00B8', U'\u0327', "cedilla"},  {U'\u02DB', U'\u0328', "ogonek"},
 };
 
+// The combining mark of a spacing accent (not of the combining marks themselves: a
+// reader that wrote one already put it after its letter).
+std::optional<char32_t> combining_mark(char32_t spacing) {
+    const auto mark = std::ranges::find_if(kAccents, [&](const Accent& a) { return a.spacing == spacing; });
+    if (mark == std::end(kAccents)) return std::nullopt;
+    return mark->combining;
+}
+
+bool is_latin_letter(char32_t c) {
+    return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || c == U'\u0131' || c == U'\u0237';
+}
+
 }  // namespace
 
 std::optional<char32_t> accented_letter(char32_t letter, char32_t accent) {
@@ -354,7 +366,17 @@ std::optional<AccentOverLetter> accent_over_letter(const PlacedChar& first, cons
     if (!(overlap > 0) || !(overlap >= 0.5 * narrower)) return std::nullopt;
     if (const auto accented = accented_letter(first.ch, second.ch)) return AccentOverLetter{*accented, true};
     if (const auto accented = accented_letter(second.ch, first.ch)) return AccentOverLetter{*accented, false};
+    if (const auto mark = combining_mark(second.ch); mark && is_latin_letter(first.ch))
+        return AccentOverLetter{first.ch, true, *mark};
+    if (const auto mark = combining_mark(first.ch); mark && is_latin_letter(second.ch))
+        return AccentOverLetter{second.ch, false, *mark};
     return std::nullopt;
+}
+
+std::optional<char32_t> spacing_accent(char32_t combining) {
+    const auto mark = std::ranges::find_if(kAccents, [&](const Accent& a) { return a.combining == combining; });
+    if (mark == std::end(kAccents)) return std::nullopt;
+    return mark->spacing;
 }
 
 std::optional<LetterAndAccent> letter_and_accent(char32_t accented) {

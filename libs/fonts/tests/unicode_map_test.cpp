@@ -135,13 +135,15 @@ TEST(GlyphNames, AccentsOverLetters) {
 }
 
 // Drawn one after the other, an accent and a letter make the accented letter only
-// when one sits over the other, in either order.
+// when one sits over the other, in either order; a letter the accent makes no single
+// character with reads as the letter followed by the accent's combining mark.
 TEST(GlyphNames, AccentsPlacedOverLetters) {
     struct Case {
         const char* name;
         PlacedChar first, second;
         std::optional<char32_t> accented;
         bool letter_first = false;
+        char32_t mark = 0;
     };
     const Case cases[] = {
         {"accent first, centred over the letter", {U'\u00A8', 0.028, 0.528}, {U'u', 0, 0.556}, U'\u00FC'},
@@ -150,12 +152,17 @@ TEST(GlyphNames, AccentsPlacedOverLetters) {
         {"a third of the accent over the letter", {U'\u00B4', 0, 0.5}, {U'e', 0.333, 0.777}, std::nullopt},
         {"accent beside the letter", {U'\u00A8', 0, 0.5}, {U'u', 0.5, 1.056}, std::nullopt},
         {"two letters over each other", {U'u', 0, 0.556}, {U'v', 0, 0.528}, std::nullopt},
+        {"double acute over an a", {U'\u02DD', 0.02, 0.53}, {U'a', 0, 0.5}, U'a', false, U'\u030B'},
+        {"letter first, breve drawn back over a dotless i", {U'\u0131', 0, 0.28}, {U'\u02D8', 0, 0.5}, U'\u012D', true},
+        {"dot over a q", {U'q', 0, 0.556}, {U'\u02D9', 0.14, 0.42}, U'q', true, U'\u0307'},
+        {"combining mark over a letter, already read after it", {U'\u030B', 0, 0.5}, {U'a', 0, 0.5}, std::nullopt},
     };
     for (const Case& c : cases) {
         const auto got = accent_over_letter(c.first, c.second);
         EXPECT_EQ(got ? std::optional(got->accented) : std::nullopt, c.accented) << c.name;
         if (got) {
             EXPECT_EQ(got->letter_first, c.letter_first) << c.name;
+            EXPECT_EQ(got->mark, c.mark) << c.name;
         }
     }
 }

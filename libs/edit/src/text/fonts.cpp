@@ -64,28 +64,42 @@ struct LetterCodes {
     double raise = 0;
 };
 
-std::optional<LetterCodes> letter_codes(const fonts::PdfFont& font, char32_t accented) {
+std::optional<LetterCodes> letter_codes(const fonts::PdfFont& font, const fonts::LetterAndAccent& parts) {
     const auto codes = [&](char32_t c) {
         std::string one;
         base::append_utf8(one, c);
         return font.encode_text(one);
     };
-    if (const auto parts = fonts::letter_and_accent(accented)) {
-        auto accent = codes(parts->accent);
-        std::optional<base::ByteVec> letter;
-        if (parts->letter == U'i') letter = codes(U'\u0131');
-        else if (parts->letter == U'j') letter = codes(U'\u0237');
-        if (!letter) letter = codes(parts->letter);
-        if (!accent || !letter) return std::nullopt;
-        return LetterCodes{std::move(*letter), std::move(*accent), 0};
-    }
-    const auto capital = fonts::capital_and_accent(accented);
-    if (!capital || font.italic || !font.cap_height || !font.x_height) return std::nullopt;
-    auto accent = codes(capital->accent), letter = codes(capital->letter);
+    const bool capital = parts.letter >= U'A' && parts.letter <= U'Z';
+    if (capital && (font.italic || !font.cap_height || !font.x_height)) return std::nullopt;
+    auto accent = codes(parts.accent);
+    std::optional<base::ByteVec> letter;
+    if (parts.letter == U'i') letter = codes(U'\u0131');
+    else if (parts.letter == U'j') letter = codes(U'\u0237');
+    if (!letter) letter = codes(parts.letter);
     if (!accent || !letter) return std::nullopt;
+    if (!capital) return LetterCodes{std::move(*letter), std::move(*accent), 0};
     constexpr double kRingOfARaise = 0.67;
-    const double raise = (*font.cap_height - *font.x_height) * (capital->accent == U'\u02DA' ? kRingOfARaise : 1.0);
+    const double raise = (*font.cap_height - *font.x_height) * (parts.accent == U'\u02DA' ? kRingOfARaise : 1.0);
     return LetterCodes{std::move(*letter), std::move(*accent), raise};
+}
+
+std::optional<LetterCodes> letter_codes(const fonts::PdfFont& font, char32_t accented) {
+    if (const auto parts = fonts::letter_and_accent(accented)) return letter_codes(font, *parts);
+    if (const auto parts = fonts::capital_and_accent(accented)) return letter_codes(font, *parts);
+    return std::nullopt;
+}
+
+// A letter the text writes followed by the combining mark of an accent (one that makes
+// no single character with it): the letter and the accent.
+std::optional<fonts::LetterAndAccent> letter_with_mark(std::u32string_view text, std::size_t at) {
+    if (at + 1 >= text.size()) return std::nullopt;
+    const auto accent = fonts::spacing_accent(text[at + 1]);
+    if (!accent) return std::nullopt;
+    const char32_t c = text[at];
+    const char32_t letter = c == U'\u0131' ? U'i' : c == U'\u0237' ? U'j' : c;
+    if (!((letter >= U'a' && letter <= U'z') || (letter >= U'A' && letter <= U'Z'))) return std::nullopt;
+    return fonts::LetterAndAccent{letter, *accent};
 }
 
 // A text shown in a font of its own (not a standard face) that lacks some of its
@@ -121,21 +135,19 @@ std::optional<AccentedShow> show_with_accents(const fonts::PdfFont& font, std::s
         if (!items.empty()) out.shows.push_back(show_items(std::move(items)));
         items.clear();
     };
-    bool shown = true;
-    base::for_each_utf8(text, [&](char32_t c) {
-        if (!shown) return;
+    const std::u32string chars = base::decode_utf8(text);
+    for (std::size_t at = 0; at < chars.size(); ++at) {
+        const auto marked = letter_with_mark(chars, at);
         std::string one;
-        base::append_utf8(one, c);
-        if (auto bytes = font.encode_text(one)) {
+        base::append_utf8(one, chars[at]);
+        if (auto bytes = marked ? std::nullopt : font.encode_text(one)) {
             plain += base::as_chars(*bytes);
             out.width += codes_width(font, *bytes, size, char_spacing, word_spacing);
-            return;
+            continue;
         }
-        const auto codes = letter_codes(font, c);
-        if (!codes) {
-            shown = false;
-            return;
-        }
+        const auto codes = marked ? letter_codes(font, *marked) : letter_codes(font, chars[at]);
+        if (!codes) return std::nullopt;
+        if (marked) ++at;  // the mark is drawn as the accent over its letter
         const double letter = codes_width(font, codes->letter, size, char_spacing, 0);
         const double accent = codes_width(font, codes->accent, size, char_spacing, 0);
         const double before = (letter - accent) / 2;  // from the letter's start to the accent's
@@ -152,8 +164,7 @@ std::optional<AccentedShow> show_with_accents(const fonts::PdfFont& font, std::s
         items.push_back(content::number_object((before + accent) * 1000 / size));
         plain = base::as_chars(codes->letter);
         out.width += letter;
-    });
-    if (!shown) return std::nullopt;
+    }
     close_array();
     return out;
 }

@@ -751,7 +751,7 @@ bool take_accent_into_letter(TextRun& run, const TextOperation& accent, TextOper
         else rises->back().end = accent_at;
     }
     std::string text;
-    base::append_utf8(text, composed->accented);
+    for (char32_t c : composed->text()) base::append_utf8(text, c);
     op.text = text + op.text.substr(letter.length);
     for (TextKern& k : op.kerns) k.at = k.at + text.size() - letter.length;
     for (TextGutter& g : op.gutters) g.at = g.at + text.size() - letter.length;

@@ -52,7 +52,7 @@ public:
             const fonts::PlacedChar before{last_->ch, last_->x0, last_->x1}, now{glyph.ch, glyph.x0, glyph.x1};
             if (auto composed = fonts::accent_over_letter(before, now)) {
                 text_.resize(last_->at);
-                base::append_utf8(text_, composed->accented);
+                for (char32_t c : composed->text()) base::append_utf8(text_, c);
                 last_.reset();  // one accent a letter
                 return;
             }

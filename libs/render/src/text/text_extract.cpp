@@ -197,7 +197,7 @@ void compose_accents(std::vector<CapturedGlyph>& glyphs) {
                 CapturedGlyph& letter = glyphs[kept - 1];
                 if (!composed->letter_first) letter = std::move(glyphs[i]);
                 std::string text;
-                base::append_utf8(text, composed->accented);
+                for (char32_t c : composed->text()) base::append_utf8(text, c);
                 letter.glyph.text = text;
                 holds_accent = true;
                 continue;

@@ -112,10 +112,15 @@ struct PlacedChar {
 // The accented letter two characters drawn one after the other make when one is an
 // accent set over the other, a letter, whichever came first: the two overlap along
 // the baseline by at least half the narrower one's width. `letter_first` tells which
-// of the two was the letter.
+// of the two was the letter. A letter the accent makes no single character with reads
+// as text readers write it, the letter followed by the accent's combining mark ('a'
+// and the double acute U+02DD give "a\u030B"): `accented` is then the letter and
+// `mark` the combining mark.
 struct AccentOverLetter {
     char32_t accented = 0;
     bool letter_first = false;
+    char32_t mark = 0;
+    std::u32string text() const { return mark ? std::u32string{accented, mark} : std::u32string{accented}; }
 };
 std::optional<AccentOverLetter> accent_over_letter(const PlacedChar& first, const PlacedChar& second);
 // The other way: the small Latin letter and the spacing accent an accented small
@@ -126,6 +131,9 @@ struct LetterAndAccent {
 std::optional<LetterAndAccent> letter_and_accent(char32_t accented);
 // The same for an accented capital ('\u00C5' gives 'A' and the ring U+02DA).
 std::optional<LetterAndAccent> capital_and_accent(char32_t accented);
+// The spacing accent a combining mark stands for (U+030B gives the double acute
+// U+02DD), or none when it is not the mark of one of the accents above.
+std::optional<char32_t> spacing_accent(char32_t combining);
 
 // The letters a Latin ligature character (U+FB00 to U+FB06) stands for, or none for
 // any other character.
