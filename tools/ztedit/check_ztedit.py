@@ -2581,24 +2581,33 @@ SENTENCE_SPACE_ROWS = (("latex/tools/multicol.pdf", 2, "Switching between", "lay
                        ("latex/memoir/memman.pdf", 30, "names for the macros", "enables", "allows"))
 
 
+def rewritten_rows(ztedit, out, name, page, start, old, new, what):
+    """The paragraph of `name` p. `page` opening with `start` rewritten into `out` with `old`
+    made `new` (rewritten_words: --check and qpdf), its row pitch and pdftotext -bbox's rows
+    in its place before and after; None where a step failed (the check said why)."""
+    pdf = TEXDOC + name
+    paragraph = listed_paragraph(ztedit, pdf, page, start)
+    if not paragraph:
+        return None
+    found = rewritten_words(ztedit, pdf, page, paragraph, paragraph["text"].replace(old, new, 1), out, what)
+    if not found:
+        return None
+    box, before, after = found
+    pitch = (box[3] - box[1]) / max(len(paragraph["rows"]) - 1, 1)
+    return pitch, rows_in(before, box, pitch), rows_in(after, box, pitch)
+
+
 def sentence_space_checks(ztedit, root):
     """Each of SENTENCE_SPACE_ROWS rewritten with its word changed passes --check and qpdf
     (rewritten_words), and pdftotext -bbox reads each gap after a word ending in . ? ! : ;
     or , on the rows under the changed one (but the last) within 0.05 pt of the page's: the
     wider white TeX set there is kept, not evened out with the row's word spaces."""
     for name, page, start, old, new in SENTENCE_SPACE_ROWS:
-        pdf = TEXDOC + name
         what = f"{name} p. {page} {new!r}"
-        paragraph = listed_paragraph(ztedit, pdf, page, start)
-        if not paragraph:
-            continue
-        out = os.path.join(root, "sentence_space.pdf")
-        found = rewritten_words(ztedit, pdf, page, paragraph, paragraph["text"].replace(old, new, 1), out, what)
+        found = rewritten_rows(ztedit, os.path.join(root, "sentence_space.pdf"), name, page, start, old, new, what)
         if not found:
             continue
-        box, before, after = found
-        pitch = (box[3] - box[1]) / max(len(paragraph["rows"]) - 1, 1)
-        old_rows, new_rows = rows_in(before, box, pitch), rows_in(after, box, pitch)
+        _, old_rows, new_rows = found
         changed = next((i for i, (_, ws) in enumerate(old_rows) if old in " ".join(w[0] for w in ws)), None)
         check(changed is not None and len(new_rows) == len(old_rows),
               f"{what}: pdftotext reads {len(new_rows)} rows where the paragraph had {len(old_rows)}")
@@ -2628,18 +2637,11 @@ def hyphen_break_checks(ztedit, root):
     old words but the change, starting where it did: TeX's breaks kept, with their hyphens
     ("docu-" over "ments,"), the white after a run-in heading as wide as it was."""
     for name, page, start, old, new in HYPHEN_BREAK_ROWS + PAGE_BREAK_ROWS:
-        pdf = TEXDOC + name
         what = f"{name} p. {page} {new!r}"
-        paragraph = listed_paragraph(ztedit, pdf, page, start)
-        if not paragraph:
-            continue
-        out = os.path.join(root, "hyphen_break.pdf")
-        found = rewritten_words(ztedit, pdf, page, paragraph, paragraph["text"].replace(old, new, 1), out, what)
+        found = rewritten_rows(ztedit, os.path.join(root, "hyphen_break.pdf"), name, page, start, old, new, what)
         if not found:
             continue
-        box, before, after = found
-        pitch = (box[3] - box[1]) / max(len(paragraph["rows"]) - 1, 1)
-        old_rows, new_rows = rows_in(before, box, pitch), rows_in(after, box, pitch)
+        pitch, old_rows, new_rows = found
         check(len(new_rows) == len(old_rows),
               f"{what}: pdftotext reads {len(new_rows)} rows where the paragraph had {len(old_rows)}: "
               f"{[' '.join(w[0] for w in ws)[:60] for _, ws in new_rows]}")

@@ -671,8 +671,10 @@ def new_overlaps(before, after):
 
 def with_row_mates(words, changed):
     """CHANGED and the words of WORDS set in a row with them: on its baseline, reached from a
-    changed word through gaps of less than 10 points. A rewrite sets such a row again, so a
-    word of it can end where it ended before and still hold its letters a little apart."""
+    changed word through gaps of less than 15 points (a sentence's wider white in a stretched
+    row of TeX's reaches 11 points; the white between two columns is wider). A rewrite sets
+    such a row again, so a word of it can end where it ended before and still hold its
+    letters a little apart."""
     out = list(changed)
     grown = True
     while grown:
@@ -680,7 +682,7 @@ def with_row_mates(words, changed):
         for w in words:
             if w in out:
                 continue
-            if any(abs(w[2] - o[2]) < 0.5 and max(w[1], o[1]) - min(w[3], o[3]) < 10 for o in out):
+            if any(abs(w[2] - o[2]) < 0.5 and max(w[1], o[1]) - min(w[3], o[3]) < 15 for o in out):
                 out.append(w)
                 grown = True
     return out

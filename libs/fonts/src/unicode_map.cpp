@@ -379,24 +379,24 @@ std::optional<char32_t> spacing_accent(char32_t combining) {
     return mark->spacing;
 }
 
-std::optional<LetterAndAccent> letter_and_accent(char32_t accented) {
-    // The accented small letters of Latin-1 and Latin Extended-A, and a few beyond.
+namespace {
+
+// The letter from `first` to `last` and the accent that make `accented`, among the
+// accented letters of Latin-1 and Latin Extended-A, and a few beyond.
+std::optional<LetterAndAccent> taken_apart(char32_t accented, char32_t first, char32_t last) {
     if (accented < 0xC0 || accented > 0x24F) return std::nullopt;
-    for (char32_t letter = U'a'; letter <= U'z'; ++letter)
+    for (char32_t letter = first; letter <= last; ++letter)
         for (const auto& mark : kAccents)
             if (mark.spacing != U'\u02C9' && accented_letter(letter, mark.spacing) == accented)
                 return LetterAndAccent{letter, mark.spacing};
     return std::nullopt;
 }
 
-std::optional<LetterAndAccent> capital_and_accent(char32_t accented) {
-    if (accented < 0xC0 || accented > 0x24F) return std::nullopt;
-    for (char32_t letter = U'A'; letter <= U'Z'; ++letter)
-        for (const auto& mark : kAccents)
-            if (mark.spacing != U'\u02C9' && accented_letter(letter, mark.spacing) == accented)
-                return LetterAndAccent{letter, mark.spacing};
-    return std::nullopt;
-}
+}  // namespace
+
+std::optional<LetterAndAccent> letter_and_accent(char32_t accented) { return taken_apart(accented, U'a', U'z'); }
+
+std::optional<LetterAndAccent> capital_and_accent(char32_t accented) { return taken_apart(accented, U'A', U'Z'); }
 
 std::optional<std::u32string> glyph_name_to_unicode(std::string_view name) {
     name = name.substr(0, name.find('.'));
