@@ -380,22 +380,28 @@ def longest_line(pdf, page):
     return max(read.split("\n"), key=len)
 
 
-def without_logo_a(root):
-    """rotating.pdf with the raised A of page 2's "through LATEX)" no longer drawn, as a
-    rewrite that took it for a copy drawn over its line left it."""
-    qdf = os.path.join(root, "rotating_qdf.pdf")
-    subprocess.run(["qpdf", "--qdf", "--object-streams=disable", ROTATING, qdf], check=True)
+def with_drawing_changed(root, pdf, drawn, changed, name, what):
+    """A copy of PDF (in ROOT, NAME.pdf) whose content draws CHANGED where it drew DRAWN
+    (bytes of its uncompressed content, found once: WHAT says which)."""
+    qdf = os.path.join(root, name + "_source_qdf.pdf")
+    subprocess.run(["qpdf", "--qdf", "--object-streams=disable", pdf, qdf], check=True)
     with open(qdf, "rb") as f:
         data = f.read()
-    logo = b"(through)-319(L)]TJ/F19 6.9738 Tf 40.161 2.042 Td [(A)]TJ"
-    check(data.count(logo) == 1, "rotating.pdf draws its LaTeX logo as expected")
-    edited = os.path.join(root, "lost_a_qdf.pdf")
+    check(data.count(drawn) == 1, f"{os.path.basename(pdf)} draws {what} as expected")
+    edited = os.path.join(root, name + "_qdf.pdf")
     with open(edited, "wb") as f:
-        f.write(data.replace(logo, logo.replace(b"[(A)]TJ", b"[()]TJ")))
-    out = os.path.join(root, "lost_a.pdf")
+        f.write(data.replace(drawn, changed))
+    out = os.path.join(root, name + ".pdf")
     with open(out, "wb") as f:
         subprocess.run(["fix-qdf", edited], stdout=f, check=True)
     return out
+
+
+def without_logo_a(root):
+    """rotating.pdf with the raised A of page 2's "through LATEX)" no longer drawn, as a
+    rewrite that took it for a copy drawn over its line left it."""
+    logo = b"(through)-319(L)]TJ/F19 6.9738 Tf 40.161 2.042 Td [(A)]TJ"
+    return with_drawing_changed(root, ROTATING, logo, logo.replace(b"[(A)]TJ", b"[()]TJ"), "lost_a", "its LaTeX logo")
 
 
 def untouched_checks(ztedit, root):
@@ -483,19 +489,9 @@ AMSLDOC = TEXDOC + "latex/amsmath/amsldoc.pdf"
 
 def without_upper_hat(root):
     """amsldoc.pdf with the upper of page 19's two circumflexes over "A" no longer drawn."""
-    qdf = os.path.join(root, "amsldoc_qdf.pdf")
-    subprocess.run(["qpdf", "--qdf", "--object-streams=disable", AMSLDOC, qdf], check=True)
-    with open(qdf, "rb") as f:
-        data = f.read()
     hats = b"86.537 5.147 Td [(^)]TJ 0 -2.629 Td [(^)]TJ"
-    check(data.count(hats) == 1, "amsldoc.pdf draws its doubled accent as expected")
-    edited = os.path.join(root, "one_hat_qdf.pdf")
-    with open(edited, "wb") as f:
-        f.write(data.replace(hats, hats.replace(b"Td [(^)]TJ 0", b"Td [()]TJ 0", 1)))
-    out = os.path.join(root, "one_hat.pdf")
-    with open(out, "wb") as f:
-        subprocess.run(["fix-qdf", edited], stdout=f, check=True)
-    return out
+    return with_drawing_changed(root, AMSLDOC, hats, hats.replace(b"Td [(^)]TJ 0", b"Td [()]TJ 0", 1), "one_hat",
+                                "its doubled accent")
 
 
 def doubled_accent_checks(ztedit, root):
