@@ -382,9 +382,10 @@ std::optional<char32_t> spacing_accent(char32_t combining) {
 namespace {
 
 // The letter from `first` to `last` and the accent that make `accented`, among the
-// accented letters of Latin-1 and Latin Extended-A, and a few beyond.
+// accented letters of Latin-1, Latin Extended-A and -B and Latin Extended Additional.
 std::optional<LetterAndAccent> taken_apart(char32_t accented, char32_t first, char32_t last) {
-    if (accented < 0xC0 || accented > 0x24F) return std::nullopt;
+    const bool latin = (accented >= 0xC0 && accented <= 0x24F) || (accented >= 0x1E00 && accented <= 0x1EFF);
+    if (!latin) return std::nullopt;
     for (char32_t letter = first; letter <= last; ++letter)
         for (const auto& mark : kAccents)
             if (mark.spacing != U'\u02C9' && accented_letter(letter, mark.spacing) == accented)

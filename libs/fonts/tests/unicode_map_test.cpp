@@ -106,6 +106,7 @@ TEST(GlyphNames, AccentsOverLetters) {
         {U'\u0131', U'\u00B4', U'\u00ED'},  // the dotless i takes the accent as i
         {U'c', U'\u00B8', U'\u00E7'},   // ç
         {U'o', U'\u02DD', U'\u0151'},   // ő
+        {U'r', U'\u02D9', U'\u1E59'},   // ṙ, of Latin Extended Additional
         {U'q', U'\u00A8', std::nullopt}, // no such letter
         {U'u', U'"', std::nullopt},       // not an accent
         {U'1', U'\u00B4', std::nullopt}, // not a letter
