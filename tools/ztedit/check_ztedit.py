@@ -151,8 +151,9 @@
   the word with its Å.
 - memman pp. 76 and 77's "Na̋tałĭe", whose double acute (no single character with the a)
   TeX draws by a show of its own: its paragraph reads the a and the combining mark, as
-  pdftotext does, and passes a check against the page; a rewrite of another row's word
-  passes --check and qpdf --check, and pdftotext reads the name.
+  pdftotext does, and passes a check against the page; a rewrite of a word on another
+  row, after the name's row or before it (the name's row set again), passes --check and
+  qpdf --check, and pdftotext reads the name.
 """
 import atexit
 import concurrent.futures
@@ -472,16 +473,18 @@ def accent_without_composed_letter_checks(ztedit, root):
         r = run(ztedit, "check", MEMMAN, str(page), text, "--against", MEMMAN, str(number))
         check(r.returncode == 0 and "check: ok" in r.stdout, f"check of memman p. {page}: {r.stdout}{r.stderr}")
         out = os.path.join(root, "double-acute.pdf")
-        changed = text.replace("Wendy", "Wanda")
-        r = run(ztedit, "rewrite", MEMMAN, str(page), str(number), changed, out, "--check")
-        check(changed != text and r.returncode == 0 and "check: ok" in r.stdout,
-              f"rewrite of memman p. {page} 'Wendy' -> 'Wanda': {r.stdout}{r.stderr}")
-        if r.returncode != 0:
-            continue
-        q = run("qpdf", "--check", out)
-        check(q.returncode == 0, f"qpdf --check of memman p. {page}: {q.stdout}{q.stderr}")
-        read = run("pdftotext", "-f", str(page), "-l", str(page), out, "-").stdout.split()
-        check("Na\u030Bta\u0142\u0131\u0306e" in read and "Wanda" in read, f"pdftotext of memman p. {page}: no name or Wanda")
+        for old, new in (("Wendy", "Wanda"), ("stormy", "windy")):
+            changed = text.replace(old, new)
+            r = run(ztedit, "rewrite", MEMMAN, str(page), str(number), changed, out, "--check")
+            check(changed != text and r.returncode == 0 and "check: ok" in r.stdout,
+                  f"rewrite of memman p. {page} {old!r} -> {new!r}: {r.stdout}{r.stderr}")
+            if r.returncode != 0:
+                continue
+            q = run("qpdf", "--check", out)
+            check(q.returncode == 0, f"qpdf --check of memman p. {page} {new!r}: {q.stdout}{q.stderr}")
+            read = run("pdftotext", "-f", str(page), "-l", str(page), out, "-").stdout.split()
+            check("Na\u030Bta\u0142\u0131\u0306e" in read and new in read,
+                  f"pdftotext of memman p. {page}: no name or {new!r}")
 
 
 AMSLDOC = TEXDOC + "latex/amsmath/amsldoc.pdf"

@@ -8,6 +8,7 @@
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/edit/styled.hpp"
 #include "zantorel/edit/text_fonts.hpp"
+#include "zantorel/fonts/shaping.hpp"
 #include "zantorel/fonts/standard_text.hpp"
 #include "zantorel/fonts/substitution.hpp"
 #include "zantorel/fonts/unicode_map.hpp"
@@ -193,6 +194,22 @@ EditResult<std::vector<Operation>> encode_in_source_font(const fonts::PdfFont& f
             return edit_failure("the source font cannot show the replacement text");
     }
     return out;
+}
+
+bool letter_with_accent_mark(std::u32string_view text, std::size_t at) { return letter_with_mark(text, at).has_value(); }
+
+std::optional<char32_t> first_char_needing_shaper(std::string_view text) {
+    const std::u32string chars = base::decode_utf8(text);
+    for (std::size_t at = 0; at < chars.size(); ++at) {
+        if (letter_with_mark(chars, at)) {
+            ++at;  // the mark is drawn as its spacing accent over the letter
+            continue;
+        }
+        std::string one;
+        base::append_utf8(one, chars[at]);
+        if (fonts::first_char_needing_shaping(one)) return chars[at];
+    }
+    return std::nullopt;
 }
 
 bool source_font_can_show(const fonts::PdfFont& font, std::string_view text) {

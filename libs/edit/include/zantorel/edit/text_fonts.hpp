@@ -34,6 +34,13 @@ namespace zantorel::edit {
 EditResult<std::vector<content::Operation>> encode_in_source_font(const fonts::PdfFont& font, std::string_view text,
                                                                   double size, double space_advance, double char_spacing,
                                                                   double word_spacing, double rise = 0);
+// Whether the character of the text at `at` is a Latin letter followed by the combining
+// mark of a spacing accent (one that makes no single character with it).
+bool letter_with_accent_mark(std::u32string_view text, std::size_t at);
+// The first character of the text that needs a shaper, or none. A Latin letter followed
+// by the combining mark of a spacing accent needs none: the accent is drawn over the
+// letter as TeX sets it, in a face that has both (source_font_can_show).
+std::optional<char32_t> first_char_needing_shaper(std::string_view text);
 // Whether the font encodes every piece of the text between spaces.
 bool source_font_can_show(const fonts::PdfFont& font, std::string_view text);
 // The width of a space in text space per unit of size, when the font encodes one

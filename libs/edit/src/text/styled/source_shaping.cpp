@@ -6,6 +6,7 @@
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/edit/lib.hpp"
 #include "zantorel/edit/styled.hpp"
+#include "zantorel/edit/text_fonts.hpp"
 #include "zantorel/fonts/admission.hpp"
 #include "zantorel/fonts/builtin.hpp"
 #include "zantorel/fonts/unicode_map.hpp"
@@ -46,7 +47,7 @@ const SourceShaper::Candidate* SourceShaper::candidate(std::string_view resource
 }
 
 EditResult<std::shared_ptr<const ShapedText>> SourceShaper::shape(std::string_view resource, std::string_view text) {
-    if (!fonts::first_char_needing_shaping(text)) return nullptr;
+    if (!first_char_needing_shaper(text)) return nullptr;
     const auto key = std::pair(std::string(resource), std::string(text));
     if (const auto done = shaped_.find(key); done != shaped_.end()) return done->second;
 

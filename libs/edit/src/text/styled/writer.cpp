@@ -281,6 +281,7 @@ private:
                                      std::size_t item);
     const std::string& chosen_or_own_resource(const Piece& piece) const;
     std::optional<std::size_t> ligature_in_own_font(const Piece& piece, std::u32string_view text, std::size_t at) const;
+    EditResult<std::string> accented_letter_font(const Piece& piece, std::u32string_view text, std::size_t at) const;
     double kern_before(std::size_t piece) const;
     EditResult<void> assign_fonts();
     // A row's words on the page, the gap after each but the last, and that gap again
@@ -576,7 +577,7 @@ EditResult<void> StyledWriter::make_pieces() {
     if (!ranges) return std::unexpected(ranges.error());
     const std::vector<TextRunRange> segments = map_text_to_runs(paragraph_, text_);
     // A line set by a shaper is written in one run; its letters keep no rises.
-    const std::vector<detail::RunRise> rises = fonts::first_char_needing_shaping(text_)
+    const std::vector<detail::RunRise> rises = first_char_needing_shaper(text_)
                                                    ? std::vector<detail::RunRise>{}
                                                    : map_text_to_rises(paragraph_, page_rises_, text_);
     const bool restyle_all = style_.standard_face || style_.bold;
@@ -913,6 +914,24 @@ std::optional<std::size_t> StyledWriter::ligature_in_own_font(const Piece& piece
     return ligature ? std::optional(ligature->letters) : std::nullopt;
 }
 
+// The font a letter followed by the combining mark of a spacing accent is drawn in, the
+// accent over the letter as TeX sets it: the piece's own font (or the one chosen for it),
+// else a font of the same name, that has both the letter and the accent.
+EditResult<std::string> StyledWriter::accented_letter_font(const Piece& piece, std::u32string_view text,
+                                                          std::size_t at) const {
+    const std::string both = fonts::utf32_to_utf8(text.substr(at, 2));
+    const std::string& own = chosen_or_own_resource(piece);
+    const auto font = font_map_.find(own);
+    if (font != font_map_.end() && source_font_can_show(font->second, both)) return own;
+    const StyleRange* range = range_of(piece.run);
+    if (!(range && range->font_resource) && !style_.font_resource) {
+        const std::string key = fonts::font_name_key(run_at(piece.run).base_font);
+        for (const auto& [resource, other] : font_map_)
+            if (fonts::font_name_key(other.name) == key && source_font_can_show(other, both)) return resource;
+    }
+    return edit_failure("the font has no accent to draw " + code_point(text[at + 1]) + " over its letter");
+}
+
 EditResult<void> StyledWriter::assign_fonts() {
     std::vector<std::size_t> fallback_items;
     for (std::size_t p = 0; p < pieces_.size(); ++p) {
@@ -931,6 +950,13 @@ EditResult<void> StyledWriter::assign_fonts() {
                 const std::string& resource = chosen_or_own_resource(piece);
                 for (std::size_t k = 0; k < *letters; ++k) items_.push_back({piece.run, part[i + k], resource, 0});
                 i += *letters;
+                continue;
+            }
+            if (letter_with_accent_mark(part, i)) {
+                auto resource = accented_letter_font(piece, part, i);
+                if (!resource) return std::unexpected(resource.error());
+                for (std::size_t k = 0; k < 2; ++k) items_.push_back({piece.run, part[i + k], *resource, 0});
+                i += 2;
                 continue;
             }
             auto resource = font_for(piece, c, fallback_items, items_.size());
@@ -1081,7 +1107,7 @@ std::vector<std::pair<std::size_t, std::size_t>> StyledWriter::row_segments() co
 // row of it) keep every gap so, their words set where their author aligned them.
 void StyledWriter::keep_wide_gaps() {
     if (!keeps_positions() || !(alignment_ == TextAlign::Centre || typewriter_ || keeps_row_gaps_) ||
-        fonts::first_char_needing_shaping(text_))
+        first_char_needing_shaper(text_))
         return;
     const std::vector<std::pair<std::size_t, std::size_t>> segments = row_segments();
     if (segments.size() != paragraph_.rows.size()) return;
@@ -1092,7 +1118,7 @@ void StyledWriter::keep_wide_gaps() {
 // of ragged text that keeps its gaps keep each gap the page set between their words.
 void StyledWriter::keep_gaps_at_page_breaks() {
     if (!keeps_row_gaps_ || page_breaks_.size() + 1 != paragraph_.rows.size() ||
-        fonts::first_char_needing_shaping(text_) ||
+        first_char_needing_shaper(text_) ||
         std::ranges::any_of(items_, [](const GlyphItem& g) { return g.c == U'\n'; }))
         return;
     std::vector<std::pair<std::size_t, std::size_t>> segments;
@@ -1296,7 +1322,7 @@ std::optional<double> StyledWriter::page_face_space(std::vector<MarkGap> gaps) c
 // gets its wider white too. A pair of words the page set keeps the factor it set. Not
 // for rows in a typewriter face or text a shaper sets, nor text set at another size.
 void StyledWriter::keep_sentence_spaces() {
-    if (typewriter_ || resized() || fonts::first_char_needing_shaping(text_)) return;
+    if (typewriter_ || resized() || first_char_needing_shaper(text_)) return;
     std::optional<SentenceSpacing> spacing = sentence_spacing();
     if (!spacing) return;
     if (stands_flush()) keep_natural_space(spacing->space);
@@ -1422,7 +1448,7 @@ std::optional<std::size_t> old_word_of(std::size_t g, std::size_t n_old, std::si
 // and in such a row a word put in for one of as many letters spreads its letters over
 // that one's columns (spread_in_columns), the letters and words around it where they were.
 void StyledWriter::keep_code_letters() {
-    if (!typewriter_ || fonts::first_char_needing_shaping(text_)) return;
+    if (!typewriter_ || first_char_needing_shaper(text_)) return;
     const std::vector<std::pair<std::size_t, std::size_t>> segments = row_segments();
     if (segments.size() != paragraph_.rows.size()) return;
     constexpr double kRounding = 0.01;  // of the numbers TeX and the page wrote, user space
@@ -1567,7 +1593,7 @@ std::optional<StyledWriter::ColumnSpread> StyledWriter::spread_in_columns(std::s
 // page set it, when the new text opens with that label: the item's first row goes on
 // at the edge of its text, where its other rows start.
 void StyledWriter::keep_label_gap() {
-    if (!keeps_positions() || alignment_ != TextAlign::Left || fonts::first_char_needing_shaping(text_) ||
+    if (!keeps_positions() || alignment_ != TextAlign::Left || first_char_needing_shaper(text_) ||
         !detail::hanging_item_edge(page_runs_, paragraph_))
         return;
     const RowGaps source = source_gaps(0);
@@ -1590,7 +1616,7 @@ void StyledWriter::keep_label_gap() {
 void StyledWriter::keep_heading_gap() {
     constexpr double kHeadingWhite = 0.6;  // of the size
     constexpr std::size_t kLongestHeading = 6;  // words
-    if (!keeps_positions() || alignment_ != TextAlign::Left || resized() || fonts::first_char_needing_shaping(text_))
+    if (!keeps_positions() || alignment_ != TextAlign::Left || resized() || first_char_needing_shaper(text_))
         return;
     const RowGaps source = source_gaps(0);
     const double size = std::max(reference().size, 1.0);
@@ -1622,7 +1648,7 @@ void StyledWriter::keep_heading_gap() {
 // title starts where it did. Whether it is such a heading.
 bool StyledWriter::keep_number_gap() {
     if (!keeps_positions() || alignment_ != TextAlign::Left || paragraph_.rows.size() != 1 ||
-        fonts::first_char_needing_shaping(text_))
+        first_char_needing_shaper(text_))
         return false;
     const RowGaps source = source_gaps(0);
     if (source.gaps.empty() || !std::isfinite(source.gaps.front()) || !detail::section_number(source.words.front()))
@@ -1664,7 +1690,7 @@ void StyledWriter::set_shaped_lines_in_one_face(std::vector<std::size_t>& fallba
         while (end < items_.size() && items_[end].c != U'\n') base::append_utf8(text, items_[end++].c);
         const bool same_run = std::ranges::all_of(std::span(items_).subspan(begin, end - begin),
                                                   [&](const GlyphItem& g) { return g.run == items_[begin].run; });
-        if (end > begin && same_run && !uniform(begin, end) && fonts::first_char_needing_shaping(text)) {
+        if (end > begin && same_run && !uniform(begin, end) && first_char_needing_shaper(text)) {
             const std::string key = fonts::font_name_key(run_at(items_[begin].run).base_font);
             std::optional<std::string> chosen;
             for (const bool own_face : {true, false})
@@ -1765,7 +1791,7 @@ void StyledWriter::find_hyphen_breaks() {
 // text is the page's own with its rows, a row of code, text set at another size, or text
 // a shaper sets.
 bool StyledWriter::finds_page_breaks() const {
-    return !source_rows_ && !code_ && !resized() && !fonts::first_char_needing_shaping(text_);
+    return !source_rows_ && !code_ && !resized() && !first_char_needing_shaper(text_);
 }
 
 // The byte of the text each item begins at: the items are the text's characters one by one.
@@ -1917,7 +1943,7 @@ EditResult<void> StyledWriter::fill_lines(Filling filling) {
     for (const auto& l : lines_) {
         std::string text;
         for (const GlyphItem& g : l) base::append_utf8(text, g.c);
-        if (!fonts::first_char_needing_shaping(text)) continue;
+        if (!first_char_needing_shaper(text)) continue;
         if (std::ranges::any_of(l, [&](const GlyphItem& g) { return g.run != l.front().run || g.resource != l.front().resource; }))
             return edit_failure(std::string(kMixedContextual));
     }
@@ -2373,7 +2399,7 @@ bool StyledWriter::laid_in_rows() const {
 // take no word spacing).
 bool StyledWriter::may_close_up() const {
     if (!keeps_positions() || alignment_ != TextAlign::Left || resized() || style_.line_spacing ||
-        fonts::first_char_needing_shaping(text_))
+        first_char_needing_shaper(text_))
         return false;
     const double tolerance = 0.25 * std::max(reference().size, 1.0);
     return flush_ || (column_edge_ && std::fabs(*column_edge_ - paragraph_.bbox.x1) < tolerance);
