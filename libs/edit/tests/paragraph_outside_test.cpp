@@ -1843,6 +1843,40 @@ TEST_F(ParagraphOutside, ARingTeXDrawsOverACapitalByAShowOfItsOwnReadsWithItAndS
     }
 }
 
+// oldgerm p. 5 quotes the Brockhaus in CMSL10, TeX's slanted roman, whose subset has
+// the A and the diaeresis but no \u00C4. Typed into that quotation, "eine \u00C4nderung traf" is
+// drawn in the page's own face as TeX's \accent sets it: the diaeresis by a show of its
+// own over the A, raised by the capital's height less the x-height and moved right along
+// the face's slant by that lift times the slant. TeX puts the diaeresis of \"A in CMSL10
+// at this size (9.963 pt) 1.66 pt right of the A's start and 2.51 pt up (centred it
+// would start 1.25 pt in). pdftotext reads the word, mutool finds its letters in CMSL10
+// with the accent there, pdftoppm draws them, and qpdf finds the file sound.
+TEST_F(ParagraphOutside, AnAccentOverACapitalOfASlantedFaceMovesAlongTheSlantAsTeXSetsIt) {
+    const std::string oldgerm = "/usr/share/doc/texlive-doc/latex/mfnfss/oldgerm.pdf";
+    ASSERT_TRUE(std::filesystem::exists(oldgerm)) << "texlive documentation missing";
+    constexpr int kPage = 5;
+    constexpr double kTeXAlong = 1.66, kTeXUp = 2.51;
+    cos::Document doc = testing::open_bytes(read_file(oldgerm));
+    const auto [index, before] = paragraph_holding(doc, kPage - 1, "damit eine Entscheidung traf");
+    const std::string text = paragraphs_of(doc, kPage - 1).at(index).text;
+    std::string changed = text;
+    changed.replace(changed.find("Entscheidung"), std::string_view("Entscheidung").size(), "\u00C4nderung");
+    auto note = rewrite_paragraph(doc, kPage - 1, index, changed, {});
+    ASSERT_TRUE(note) << note.error().message();
+    const std::string edited = testing::save_to(dir, doc, "slanted.pdf");
+    const testing::Run check = run("qpdf --check '" + edited + "'");
+    EXPECT_EQ(check.status, 0) << check.output;
+    EXPECT_NE(composed(squeezed(run("pdftotext -f 5 -l 5 '" + edited + "' -").output)).find("damit eine \u00C4nderung traf,"),
+              std::string::npos);
+    const std::vector<testing::PlacedLetter> letters =
+        testing::letters_of_text(testing::mupdf_letters(edited, kPage), "\u00A8Anderung");
+    ASSERT_EQ(letters.size(), 9u) << "mutool does not read the accent and the word";
+    for (const testing::PlacedLetter& letter : letters) EXPECT_EQ(letter.font, "CMSL10") << letter.letter;
+    EXPECT_NEAR(letters[0].x0 - letters[1].x0, kTeXAlong, 0.05);
+    EXPECT_NEAR(letters[1].y1 - letters[0].y1, kTeXUp, 0.05);
+    EXPECT_EQ(testing::undrawn_letters(dir, edited, kPage, "\u00A8Anderung"), std::vector<std::string>{});
+}
+
 // memman's font samples name "Na\u030Bta\u0142\u0131\u0306e": TeX draws the double acute by a show of
 // its own over the a, and no single character is an a with a double acute, so pdftotext
 // reads the a followed by the combining mark. The paragraph reads so too (not the accent
