@@ -219,6 +219,17 @@ std::optional<double> space_width(const fonts::PdfFont& font) {
 
 namespace detail {
 
+bool append_shown(cos::Array& items, const Operation& show) {
+    if (show.is("Tj") && !show.operands.empty()) {
+        items.push_back(show.operands.front());
+        return true;
+    }
+    const cos::Array* shown = show.is("TJ") && !show.operands.empty() ? show.operands.front().as_array() : nullptr;
+    if (!shown) return false;
+    items.insert(items.end(), shown->begin(), shown->end());
+    return true;
+}
+
 std::optional<double> known_space_advance(const cos::Document& document, const cos::Dictionary& font_dictionary,
                                           const fonts::PdfFont& font) {
     if (auto own = space_width(font)) return *own;
