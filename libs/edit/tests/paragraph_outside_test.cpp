@@ -1843,6 +1843,40 @@ TEST_F(ParagraphOutside, ARingTeXDrawsOverACapitalByAShowOfItsOwnReadsWithItAndS
     }
 }
 
+// oldgerm p. 5 quotes the Brockhaus in CMSL10, TeX's slanted roman, whose subset has
+// the A and the diaeresis but no \u00C4. Typed into that quotation, "eine \u00C4nderung traf" is
+// drawn in the page's own face as TeX's \accent sets it: the diaeresis by a show of its
+// own over the A, raised by the capital's height less the x-height and moved right along
+// the face's slant by that lift times the slant. TeX puts the diaeresis of \"A in CMSL10
+// at this size (9.963 pt) 1.66 pt right of the A's start and 2.51 pt up (centred it
+// would start 1.25 pt in). pdftotext reads the word, mutool finds its letters in CMSL10
+// with the accent there, pdftoppm draws them, and qpdf finds the file sound.
+TEST_F(ParagraphOutside, AnAccentOverACapitalOfASlantedFaceMovesAlongTheSlantAsTeXSetsIt) {
+    const std::string oldgerm = "/usr/share/doc/texlive-doc/latex/mfnfss/oldgerm.pdf";
+    ASSERT_TRUE(std::filesystem::exists(oldgerm)) << "texlive documentation missing";
+    constexpr int kPage = 5;
+    constexpr double kTeXAlong = 1.66, kTeXUp = 2.51;
+    cos::Document doc = testing::open_bytes(read_file(oldgerm));
+    const auto [index, before] = paragraph_holding(doc, kPage - 1, "damit eine Entscheidung traf");
+    const std::string text = paragraphs_of(doc, kPage - 1).at(index).text;
+    std::string changed = text;
+    changed.replace(changed.find("Entscheidung"), std::string_view("Entscheidung").size(), "\u00C4nderung");
+    auto note = rewrite_paragraph(doc, kPage - 1, index, changed, {});
+    ASSERT_TRUE(note) << note.error().message();
+    const std::string edited = testing::save_to(dir, doc, "slanted.pdf");
+    const testing::Run check = run("qpdf --check '" + edited + "'");
+    EXPECT_EQ(check.status, 0) << check.output;
+    EXPECT_NE(composed(squeezed(run("pdftotext -f 5 -l 5 '" + edited + "' -").output)).find("damit eine \u00C4nderung traf,"),
+              std::string::npos);
+    const std::vector<testing::PlacedLetter> letters =
+        testing::letters_of_text(testing::mupdf_letters(edited, kPage), "\u00A8Anderung");
+    ASSERT_EQ(letters.size(), 9u) << "mutool does not read the accent and the word";
+    for (const testing::PlacedLetter& letter : letters) EXPECT_EQ(letter.font, "CMSL10") << letter.letter;
+    EXPECT_NEAR(letters[0].x0 - letters[1].x0, kTeXAlong, 0.05);
+    EXPECT_NEAR(letters[1].y1 - letters[0].y1, kTeXUp, 0.05);
+    EXPECT_EQ(testing::undrawn_letters(dir, edited, kPage, "\u00A8Anderung"), std::vector<std::string>{});
+}
+
 // memman's font samples name "Na\u030Bta\u0142\u0131\u0306e": TeX draws the double acute by a show of
 // its own over the a, and no single character is an a with a double acute, so pdftotext
 // reads the a followed by the combining mark. The paragraph reads so too (not the accent
@@ -3696,6 +3730,79 @@ TEST_F(ParagraphOutside, ACellDrawnInOneStringWithTheNextColumnsCellReadsApartAn
         }
         EXPECT_EQ(letters, c.to);
         EXPECT_EQ(faces, c.faces);
+    }
+}
+
+// fntguide p. 7's table of font specifications sets its middle column in CMR10, whose
+// subset has the U and the diaeresis but no \u00DC (TeX draws its accents apart). A word typed
+// with \u00DC into the cell "Computer Modern Math Italic 10 point" is drawn in that face as TeX
+// sets \"U: the diaeresis by a show of its own, centred over the U (1.25 pt right of its
+// start at 9.963 pt) and raised by the capital's height less the x-height (2.51 pt).
+// pdftotext reads the word on the row's line, the cell stays centred in its column and
+// the row's other cells where they were, mutool finds the accent and the letters in CMR10
+// where TeX puts them, pdftoppm draws them, qpdf finds the file sound; a word too wide
+// for the cell's room is refused as any other.
+TEST_F(ParagraphOutside, ATableCellTakesACapitalItsFaceLacksWithTheAccentRaisedOverIt) {
+    const std::string fntguide = "/usr/share/doc/texlive-doc/latex/base/fntguide.pdf";
+    ASSERT_TRUE(std::filesystem::exists(fntguide)) << "texlive documentation missing";
+    constexpr std::uint64_t kPage = 6;
+    const int number = static_cast<int>(kPage) + 1;
+    constexpr double kTeXAlong = 1.245, kTeXUp = 2.51;
+    const std::string row = "OML cmm m it 10pt Computer Modern Math Italic 10 point";
+    const std::vector<Word> was = poppler_words(fntguide, number);
+    const auto word_in = [](const std::vector<Word>& words, std::string_view text, double near_top) {
+        return std::ranges::find_if(words, [&](const Word& w) {
+            return composed(w.text) == text && std::fabs(w.box.y0 - near_top) < 2;
+        });
+    };
+    const auto italic = word_in(was, "Italic", 418);
+    ASSERT_NE(italic, was.end()) << "pdftotext does not read the row's Italic";
+    const auto computer = word_in(was, "Computer", italic->box.y0), point = word_in(was, "point", italic->box.y0);
+    ASSERT_TRUE(computer != was.end() && point != was.end());
+    const double centre = (computer->box.x0 + point->box.x1) / 2;
+
+    struct Case {
+        std::string_view to;
+        const char* refusal;  // none where the cell has room for it
+    };
+    const Case cases[] = {{"\u00DCber", nullptr}, {"\u00DCberschriftsbreitenausgleichsmodus", "wider than the cell has room for"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.to));
+        cos::Document doc = testing::open_bytes(read_file(fntguide));
+        const auto [index, before] = paragraph_holding(doc, kPage, row);
+        ASSERT_EQ(before, "");
+        std::string text = row;
+        text.replace(text.find("Italic"), 6, c.to);
+        auto note = rewrite_paragraph(doc, kPage, index, text, {});
+        if (c.refusal) {
+            ASSERT_FALSE(note) << "the cell was let grow past its room";
+            EXPECT_NE(note.error().message().find(c.refusal), std::string::npos) << note.error().message();
+            continue;
+        }
+        ASSERT_TRUE(note) << note.error().message();
+        const std::string edited = testing::save_to(dir, doc, "cell-accent.pdf");
+        const testing::Run sound = run("qpdf --check '" + edited + "'");
+        EXPECT_EQ(sound.status, 0) << sound.output;
+        const std::vector<Word> got = poppler_words(edited, number);
+        const auto typed = word_in(got, c.to, italic->box.y0);
+        ASSERT_NE(typed, got.end()) << "pdftotext does not read " << c.to << " on the row";
+        EXPECT_NEAR(typed->box.y1, italic->box.y1, 0.01);
+        const auto now_computer = word_in(got, "Computer", italic->box.y0), now_point = word_in(got, "point", italic->box.y0);
+        ASSERT_TRUE(now_computer != got.end() && now_point != got.end());
+        EXPECT_NEAR((now_computer->box.x0 + now_point->box.x1) / 2, centre, 0.05);
+        for (std::string_view kept : {"OML", "cmm", "10pt", "cmmi10"}) {
+            const auto w = word_in(was, kept, italic->box.y0 + 1), n = word_in(got, kept, italic->box.y0 + 1);
+            ASSERT_TRUE(w != was.end() && n != got.end()) << kept;
+            EXPECT_NEAR(n->box.x0, w->box.x0, 0.01) << kept;
+            EXPECT_NEAR(n->box.y1, w->box.y1, 0.01) << kept;
+        }
+        const std::vector<testing::PlacedLetter> letters =
+            testing::letters_of_text(testing::mupdf_letters(edited, number), "\u00A8Uber");
+        ASSERT_EQ(letters.size(), 5u) << "mutool does not read the accent and the word";
+        for (const testing::PlacedLetter& letter : letters) EXPECT_EQ(letter.font, "CMR10") << letter.letter;
+        EXPECT_NEAR(letters[0].x0 - letters[1].x0, kTeXAlong, 0.05);
+        EXPECT_NEAR(letters[1].y1 - letters[0].y1, kTeXUp, 0.05);
+        EXPECT_EQ(testing::undrawn_letters(dir, edited, number, "\u00A8Uber"), std::vector<std::string>{});
     }
 }
 

@@ -107,11 +107,13 @@ TEST(SourceFont, AccentedLettersItLacksDrawnAsTeXDrawsThem) {
 }
 
 // A font as TeX's older ones, capitals and accents but no accented capitals: the
-// diaeresis (A, 333 units), the ring (D, 500), U and A (Z) 500 units wide, b, e, r; its
-// descriptor gives the capitals' height 683 and the x-height 431, as CMR10's does.
-std::string capitals_font(std::string_view descriptor) {
+// diaeresis (A, 333 units), the ring (D, 500 unless given), U and A (Z) 500 units wide,
+// b, e, r; its descriptor gives the capitals' height 683 and the x-height 431, as CMR10's
+// does.
+std::string capitals_font(std::string_view descriptor, int ring_width = 500) {
     std::string widths;
-    for (int code = 65; code <= 117; ++code) widths += code == 65 || code == 114 ? "333 " : "500 ";
+    for (int code = 65; code <= 117; ++code)
+        widths += code == 65 || code == 114 ? "333 " : code == 68 ? std::to_string(ring_width) + " " : "500 ";
     return "<< /Type /Font /Subtype /Type1 /BaseFont /CMR10 /FirstChar 65 /LastChar 117 /Widths [" + widths +
            "] /Encoding << /Differences [65 /dieresis 68 /ring 85 /U 90 /A 98 /b 101 /e 114 /r] >> /FontDescriptor " +
            std::string(descriptor) + " >>";
@@ -123,9 +125,12 @@ constexpr const char* kUprightHeights =
 TEST(SourceFont, AccentsOverCapitalsItLacksAreRaisedAsTeXRaisesThem) {
     std::string italic_heights = kUprightHeights;
     italic_heights.replace(italic_heights.find("/ItalicAngle 0"), 14, "/ItalicAngle -14");
+    std::string italic_without_angle = kUprightHeights;
+    italic_without_angle.replace(italic_without_angle.find("/Flags 4 /ItalicAngle 0"), 23, "/Flags 68");
     const cos::Document doc = open_pdf({{"<< /Type /Catalog >>"}, {capitals_font("3 0 R")}, {kUprightHeights},
-                                        {capitals_font("5 0 R")}, {italic_heights}, {capitals_font("7 0 R")},
-                                        {"<< /Type /FontDescriptor /FontName /CMR10 /Flags 4 /ItalicAngle 0 >>"}});
+                                        {capitals_font("5 0 R", 600)}, {italic_heights}, {capitals_font("7 0 R")},
+                                        {"<< /Type /FontDescriptor /FontName /CMR10 /Flags 4 /ItalicAngle 0 >>"},
+                                        {capitals_font("9 0 R")}, {italic_without_angle}});
     const fonts::PdfFont font = font_of(doc, 2);
     // The diaeresis centred over U, 2.52 pt (683 - 431 units at 10 pt) up, by a show of
     // its own; then back to the letter's start, at the shows' own rise again. The ring of
@@ -138,10 +143,21 @@ TEST(SourceFont, AccentsOverCapitalsItLacksAreRaisedAsTeXRaisesThem) {
     EXPECT_EQ(shown("b\u00C5", 1), "[(b)] TJ\n2.6884 Ts\n(D) Tj\n1 Ts\n[500 (Z)] TJ\n");
     EXPECT_TRUE(source_font_can_show(font, "\u00DCber \u00C5"));
     EXPECT_NEAR(text_width(font, "\u00DCber", 10, 0.25, 0, 0), 5 + 5 + 5 + 3.33, 1e-9);
-    // An italic face would need the accent moved along its slant, and a face without the
-    // heights gives no raise: neither writes the capital so.
-    EXPECT_FALSE(source_font_can_show(font_of(doc, 4), "\u00DC"));
+    // In a face leaning 14 degrees, as CMTI10's descriptor gives it, TeX moves the accent
+    // right along the slant by its lift: the diaeresis 2.52 pt up starts 0.628 pt right of
+    // its centred place (2.52 tan 14°), 1.463 pt from the U's start. The ring of Å, wider
+    // than the A as CMTI10's is (600 units here), is drawn from the A's start, neither
+    // centred nor moved: TeX's Å macro sets it so, its glyph made for that place.
+    const auto italic_shown = [&](std::string_view text) {
+        const auto shows = encode_in_source_font(font_of(doc, 4), text, 10, 0.25, 0, 0, 0);
+        return shows ? written(*shows) : shows.error().message();
+    };
+    EXPECT_EQ(italic_shown("\u00DCber"), "[-146.3307] TJ\n2.52 Ts\n(A) Tj\n0 Ts\n[479.3307 (Uber)] TJ\n");
+    EXPECT_EQ(italic_shown("b\u00C5"), "[(b)] TJ\n1.6884 Ts\n(D) Tj\n0 Ts\n[600 (Z)] TJ\n");
+    // A face without the heights gives no raise, nor an italic one without its angle no
+    // slant: neither writes the capital so.
     EXPECT_FALSE(source_font_can_show(font_of(doc, 6), "\u00C5"));
+    EXPECT_FALSE(source_font_can_show(font_of(doc, 8), "\u00DC"));
 
     // Read back, an accent drawn by a show of its own over the letter the next show begins
     // with, raised or on its baseline, is the accented letter: as written above, as TeX

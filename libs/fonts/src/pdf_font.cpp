@@ -124,8 +124,11 @@ void read_descriptor_metrics(const Reader& r, const Dictionary& descriptor, bool
                                                         : std::int64_t(t);
         if (v >= 0 && v <= std::int64_t(kMaxU32)) flags = std::uint32_t(v);
     }
-    if (auto angle = r.number(descriptor, "ItalicAngle"); (angle && std::fabs(*angle) > 0.1) || (flags & 64))
-        font.italic = true;
+    const auto angle = r.number(descriptor, "ItalicAngle");
+    if ((angle && std::fabs(*angle) > 0.1) || (flags & 64)) font.italic = true;
+    // Faces lean by less than 45 degrees; an angle past it is no slant of letters.
+    constexpr double kSteepest = 45, kDegrees = 3.14159265358979323846 / 180;
+    if (angle && std::fabs(*angle) < kSteepest) font.slant = std::tan(-*angle * kDegrees);
     if (auto weight = r.number(descriptor, "FontWeight"); (weight && *weight >= 600) || (flags & 262144))
         font.bold = true;
     if (!(type3 && !descriptor.contains_key("Ascent"))) {

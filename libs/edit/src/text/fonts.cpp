@@ -55,14 +55,18 @@ std::optional<base::ByteVec> encode_whole(const fonts::PdfFont& font, std::strin
 }
 
 // The codes of a letter the font lacks with an accent over it: the letter (its dotless
-// form where the font has one, as TeX sets an accented i) and the accent, and how far
-// the accent is raised over the letter, text space per unit of size. TeX sets an accent
-// over a capital raised by the capital's height less the x-height the accent is drawn
-// for; the ring of Å stands two thirds of that up, as TeX's Å macro raises it. Capitals
-// are written so only in an upright font whose descriptor gives both heights.
+// form where the font has one, as TeX sets an accented i) and the accent, how far the
+// accent is raised over the letter and how far right of its centred place it is moved,
+// text space per unit of size. TeX sets an accent over a capital raised by the capital's
+// height less the x-height the accent is drawn for, and in a face that leans moves it
+// right by that lift times the slant, as its \accent does; the ring of Å stands two
+// thirds of that up, drawn from the A's start as TeX's Å macro sets it (its glyph is made
+// for that place, in a slanted face too). Capitals are written so only in a font whose
+// descriptor gives both heights, and its slant where the face leans.
 struct LetterCodes {
     base::ByteVec letter, accent;
-    double raise = 0;
+    double raise = 0, along = 0;
+    bool from_letter_start = false;  // the accent drawn from the letter's start, not centred
 };
 
 std::optional<LetterCodes> letter_codes(const fonts::PdfFont& font, const fonts::LetterAndAccent& parts) {
@@ -72,7 +76,7 @@ std::optional<LetterCodes> letter_codes(const fonts::PdfFont& font, const fonts:
         return font.encode_text(one);
     };
     const bool capital = parts.letter >= U'A' && parts.letter <= U'Z';
-    if (capital && (font.italic || !font.cap_height || !font.x_height)) return std::nullopt;
+    if (capital && (!font.cap_height || !font.x_height || (font.italic && !font.slant))) return std::nullopt;
     auto accent = codes(parts.accent);
     std::optional<base::ByteVec> letter;
     if (parts.letter == U'i') letter = codes(U'\u0131');
@@ -81,8 +85,10 @@ std::optional<LetterCodes> letter_codes(const fonts::PdfFont& font, const fonts:
     if (!accent || !letter) return std::nullopt;
     if (!capital) return LetterCodes{std::move(*letter), std::move(*accent), 0};
     constexpr double kRingOfARaise = 0.67;
-    const double raise = (*font.cap_height - *font.x_height) * (parts.accent == U'\u02DA' ? kRingOfARaise : 1.0);
-    return LetterCodes{std::move(*letter), std::move(*accent), raise};
+    const double lift = *font.cap_height - *font.x_height;
+    if (parts.accent == U'\u02DA')
+        return LetterCodes{std::move(*letter), std::move(*accent), lift * kRingOfARaise, 0, true};
+    return LetterCodes{std::move(*letter), std::move(*accent), lift, lift * font.slant.value_or(0)};
 }
 
 std::optional<LetterCodes> letter_codes(const fonts::PdfFont& font, char32_t accented) {
@@ -151,7 +157,8 @@ std::optional<AccentedShow> show_with_accents(const fonts::PdfFont& font, std::s
         if (marked) ++at;  // the mark is drawn as the accent over its letter
         const double letter = codes_width(font, codes->letter, size, char_spacing, 0);
         const double accent = codes_width(font, codes->accent, size, char_spacing, 0);
-        const double before = (letter - accent) / 2;  // from the letter's start to the accent's
+        // From the letter's start to the accent's.
+        const double before = codes->from_letter_start ? 0 : (letter - accent) / 2 + codes->along * size;
         flush();
         if (before != 0 || codes->raise == 0) items.push_back(content::number_object(-before * 1000 / size));
         if (codes->raise == 0) {
@@ -228,6 +235,17 @@ std::optional<double> space_width(const fonts::PdfFont& font) {
 }
 
 namespace detail {
+
+bool append_shown(cos::Array& items, const Operation& show) {
+    if (show.is("Tj") && !show.operands.empty()) {
+        items.push_back(show.operands.front());
+        return true;
+    }
+    const cos::Array* shown = show.is("TJ") && !show.operands.empty() ? show.operands.front().as_array() : nullptr;
+    if (!shown) return false;
+    items.insert(items.end(), shown->begin(), shown->end());
+    return true;
+}
 
 std::optional<double> known_space_advance(const cos::Document& document, const cos::Dictionary& font_dictionary,
                                           const fonts::PdfFont& font) {

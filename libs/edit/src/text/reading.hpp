@@ -15,6 +15,11 @@
 
 namespace zantorel::edit::detail {
 
+// Adds what a show written by encode_in_source_font draws to `items`, the items of one TJ
+// array: a Tj's string, or a TJ's strings and moves. False for any other operation (the
+// Ts around an accent raised over a capital), which its writer sets as it stands.
+bool append_shown(cos::Array& items, const content::Operation& show);
+
 // The width of a space of the font in text space per unit of size: space_width, else
 // that of a font of the dictionary with the same name after its subset prefix; none when
 // neither has one.

@@ -297,16 +297,17 @@ public:
         pen_ = x + g.glyph.width + spacing * g.horizontal_scaling * std::hypot(g.matrix.a, g.matrix.b);
     }
 
-    // The text in the face of g, from x on its baseline.
+    // The text in the face of g, from x on its baseline. An accent raised over a capital
+    // is shown between the rises around it, the arrays before and after it apart.
     EditResult<void> write(const CellGlyph& g, double x, std::string_view text) {
         auto shows = encode_in_source_font(*g.loaded, text, g.font_size, g.space_advance, g.char_spacing, g.word_spacing);
         if (!shows) return std::unexpected(shows.error());
         move_to(g, x);
         for (const Operation& op : *shows) {
-            if (op.is("Tj") && !op.operands.empty()) shown_.push_back(op.operands.front());
-            else if (op.is("TJ") && !op.operands.empty() && op.operands.front().as_array())
-                shown_.insert(shown_.end(), op.operands.front().as_array()->begin(), op.operands.front().as_array()->end());
-            else return edit_failure("the new text of the table cell can't be written in its face");
+            if (append_shown(shown_, op)) continue;
+            if (!op.is("Ts")) return edit_failure("the new text of the table cell can't be written in its face");
+            flush();
+            out_.push_back(op);
         }
         pen_ = x + drawn_width(g, text);
         return {};

@@ -190,12 +190,7 @@ EditResult<OperationList> widened_shows(const fonts::PdfFont& font, std::span<co
         if (text.empty()) continue;
         auto shows = encode_in_source_font(font, text, size, space, state.char_spacing, state.word_spacing, state.rise);
         if (!shows) return std::unexpected(shows.error());
-        for (const Operation& op : *shows) {
-            if (op.is("Tj") && !op.operands.empty()) shown.push_back(op.operands.front());
-            else if (op.is("TJ") && !op.operands.empty() && op.operands.front().as_array())
-                shown.insert(shown.end(), op.operands.front().as_array()->begin(), op.operands.front().as_array()->end());
-            else shows_alone = false;
-        }
+        for (const Operation& op : *shows) shows_alone = detail::append_shown(shown, op) && shows_alone;
         out.insert(out.end(), shows->begin(), shows->end());
     }
     if (parts.size() == 1 || !shows_alone) return out;

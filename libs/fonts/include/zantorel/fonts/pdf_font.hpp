@@ -85,6 +85,9 @@ public:
     // The descriptor's CapHeight and XHeight, text space for a font size of 1: where both
     // are given and the capitals stand above the small letters.
     std::optional<double> cap_height, x_height;
+    // How far the letters lean right per unit of height, by the descriptor's ItalicAngle
+    // (tan of the angle, positive for a face leaning right); none where it gives none.
+    std::optional<double> slant;
     std::uint64_t code_length = 1;
     std::uint32_t first_char = 0;
     bool is_cid = false;
