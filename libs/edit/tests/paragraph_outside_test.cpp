@@ -3869,6 +3869,80 @@ TEST_F(ParagraphOutside, ACellIsRefusedRoomOverAGlyphHangingIntoItsLineFromAbove
     }
 }
 
+// amsldoc p. 22 again: further along the Result row each "b" is a paragraph of one glyph
+// of its own, written by the writers of running text rather than a cell's. The first
+// "b" is followed at once (0 pt) by another large parenthesis hanging into its line,
+// pdftotext's box for it meeting the b's; the third has the white of its column after it,
+// the parenthesis over it standing clear of its line. A new text that would run into the
+// glyph beside it is refused up front with the room it lacks, whichever writer sets it
+// ("bs" needs a face the page's subset lacks an s for, "a" is in the page's own), the
+// page left as it was; where the room is there it is written, clear of what stands beside
+// it, every other word where it was.
+TEST_F(ParagraphOutside, ARowOfItsOwnIsRefusedRoomOverTheGlyphBesideItOnItsLine) {
+    const std::string amsldoc = "/usr/share/doc/texlive-doc/latex/amsmath/amsldoc.pdf";
+    ASSERT_TRUE(std::filesystem::exists(amsldoc)) << "texlive documentation missing";
+    constexpr std::uint64_t kPage = 21;
+    const int number = static_cast<int>(kPage) + 1;
+    const cos::Document original = testing::open_bytes(read_file(amsldoc));
+    const std::vector<Paragraph> paragraphs = paragraphs_of(original, kPage);
+    const auto result = std::ranges::find(paragraphs, std::string("Result"), &Paragraph::text);
+    ASSERT_NE(result, paragraphs.end()) << "no paragraph reads Result";
+    const double row_middle = (result->bbox.y0 + result->bbox.y1) / 2;
+    std::vector<std::uint64_t> lone_bs;
+    for (std::size_t i = 0; i < paragraphs.size(); ++i)
+        if (paragraphs[i].text == "b" && paragraphs[i].rows.size() == 1 && paragraphs[i].bbox.y0 < row_middle &&
+            paragraphs[i].bbox.y1 > row_middle)
+            lone_bs.push_back(i);
+    std::ranges::sort(lone_bs, {}, [&](std::uint64_t i) { return paragraphs[i].bbox.x0; });
+    ASSERT_GE(lone_bs.size(), 3U) << "the Result row has no three paragraphs reading b";
+    const std::vector<Word> was = poppler_words(amsldoc, number);
+    const double height = testing::page_height(original, kPage);
+
+    struct Case {
+        std::size_t b;  // which b of the row, left to right
+        std::string_view to;
+        bool refused;
+    };
+    for (const Case& c : {Case{0, "bs", true}, Case{0, "a", true}, Case{2, "bs", false}, Case{2, "a", false}}) {
+        SCOPED_TRACE("b " + std::to_string(c.b) + " -> " + std::string(c.to));
+        const std::uint64_t index = lone_bs[c.b];
+        const geom::Rect& box = paragraphs[index].bbox;
+        const double line_top = height - box.y1, line_bottom = height - box.y0;
+        // The nearest glyph pdftotext boxes right of the b on its line.
+        double beside = std::numeric_limits<double>::infinity();
+        for (const Word& w : was)
+            if (w.box.x0 >= box.x1 - 0.01 && w.box.y0 < line_bottom && w.box.y1 > line_top) beside = std::min(beside, w.box.x0);
+        ASSERT_TRUE(std::isfinite(beside)) << "pdftotext boxes nothing right of the b on its line";
+        EXPECT_EQ(c.refused, beside < box.x1 + 1) << "the glyph beside the b stands at " << beside;
+        cos::Document doc = testing::open_bytes(read_file(amsldoc));
+        const auto checked = rewrite_paragraph_checked(doc, kPage, index, std::string(c.to), {});
+        if (c.refused) {
+            ASSERT_FALSE(checked) << "the b was grown over the glyph at " << beside;
+            EXPECT_NE(checked.error().message().find("wider than its line has room for"), std::string::npos)
+                << checked.error().message();
+            EXPECT_EQ(paragraphs_of(doc, kPage).at(index).text, "b");
+            continue;
+        }
+        ASSERT_TRUE(checked) << checked.error().message();
+        EXPECT_FALSE(checked->covered) << covered_glyph_reason(*checked->covered);
+        const std::string edited = testing::save_to(dir, doc, "lone_b.pdf");
+        const testing::Run sound = run("qpdf --check '" + edited + "'");
+        EXPECT_EQ(sound.status, 0) << sound.output;
+        const std::vector<Word> got = poppler_words(edited, number);
+        const auto now = std::ranges::find_if(got, [&](const Word& w) {
+            return w.text == c.to && std::fabs(w.box.x0 - box.x0) < 0.05 && w.box.y1 > line_top && w.box.y0 < line_bottom;
+        });
+        ASSERT_NE(now, got.end()) << "pdftotext reads no " << c.to << " where the b began";
+        EXPECT_LE(now->box.x1, beside) << "the new text runs into the glyph beside it";
+        for (const Word& w : was) {
+            if (w.text == "b" && std::fabs(w.box.x0 - box.x0) < 0.05) continue;
+            EXPECT_TRUE(std::ranges::any_of(got, [&](const Word& g) {
+                return g.text == w.text && std::fabs(g.box.x0 - w.box.x0) < 0.05 && std::fabs(g.box.y1 - w.box.y1) < 0.05;
+            })) << "pdftotext no longer reads " << w.text << " at " << w.box.x0 << ", " << w.box.y1;
+        }
+    }
+}
+
 // grep's SYNOPSIS set by groff's own PDF output: three rows of bold, italic and roman
 // pieces, each piece that ends a word ending in its space (a TJ kern after "grep ",
 // ". . .] " and "PATTERNS "), the dots of ". . ." a thin space apart. Its rows are

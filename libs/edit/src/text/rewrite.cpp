@@ -2,6 +2,7 @@
 // the new operations put in place of the old ones.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <set>
 
@@ -1327,6 +1328,10 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
     in.crop = content::page_crop_box(reading->page.dict, document);
     in.params = params;
     const bool right_to_left = text_base_direction(in.text);
+    // A row of its own left where it is keeps clear of the text and glyphs beside it on its
+    // line, as a table's cell does.
+    if (one_row && !*cells && !in.heading_end && !params.offset && !params.width && !params.alignment && !right_to_left)
+        in.row_room = detail::room_on_line(document, *reading, sources);
     if (auto width = detail::paragraph_line_width(in, right_to_left && !params.width && sources.size() == 1); !width)
         return std::unexpected(width.error());
     auto cover = paragraph_cover_operations(paragraph, runs, params, first.ctm);
@@ -1393,6 +1398,27 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
 }
 
 }  // namespace
+
+std::optional<detail::RowRoom> detail::room_on_line(const cos::Document& document, const PageReading& reading,
+                                                    std::span<const TextRun> sources) {
+    const std::vector<TextOperation> placed = placed_operations(document, reading);
+    const std::vector<CellGlyph> glyphs = row_glyphs(document, reading, placed, sources);
+    if (glyphs.empty()) return std::nullopt;
+    const BesideRow beside = beside_the_row(placed, glyphs, sources, std::max(sources.front().size, 1.0));
+    const CellGlyph& last = glyphs.back();
+    const double space = last.space_advance * last.glyph.size;
+    const double text = beside.on_line.right - space, glyph = beside.reaching.right;
+    const double bound = std::min(text, glyph);
+    if (!std::isfinite(bound)) return std::nullopt;
+    const auto number = [](double v) {
+        char out[32];
+        std::snprintf(out, sizeof out, "%.1f", v);
+        return std::string(out);
+    };
+    const double start = glyphs.front().glyph.origin.x, end = last.glyph.origin.x + last.glyph.width;
+    return RowRoom{std::max(bound, end) - start, glyph <= text ? "the glyph hanging into it at " + number(glyph)
+                                                               : "the text beside it at " + number(beside.on_line.right)};
+}
 
 EditResult<std::optional<std::string>> rewrite_paragraph(cos::Document& document, std::uint64_t page,
                                                          std::uint64_t paragraph_index,

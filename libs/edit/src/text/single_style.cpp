@@ -197,10 +197,6 @@ OperationList opening_operations(const SingleStyleInput& in, const TextState& st
     return out;
 }
 
-// How far, in points, a cell's new text may reach past its room: the rounding of the
-// numbers written.
-constexpr double kCellSlack = 0.05;
-
 // The row's words and cells, read from where its glyphs stand.
 std::vector<CellWord> cell_words(std::span<const CellGlyph> glyphs, double size) {
     std::vector<PlacedGlyph> placed;
@@ -914,6 +910,11 @@ double wrap_width(const SingleStyleInput& in, const LineMeasure& measure, double
 
 }  // namespace
 
+std::string row_overrun(const RowRoom& room, double over) {
+    return "the new text is " + base::shortest_decimal(std::ceil(over * 10) / 10) +
+           " pt wider than its line has room for before " + room.beside;
+}
+
 EditResult<OperationList> single_style_operations(const SingleStyleInput& in) {
     const bool right_to_left = text_base_direction(in.text);
     const bool rtl_single_run = right_to_left && !in.params.width && in.source_runs.size() == 1;
@@ -936,6 +937,10 @@ EditResult<OperationList> single_style_operations(const SingleStyleInput& in) {
     if (number.widened > 0 && heads_a_section(in) &&
         (lines.size() > 1 || (!lines.empty() && measure_line_width(lines.front(), measure) > room)))
         return edit_failure(in.heading_end->overrun);
+    if (in.row_room && !lines.empty()) {
+        const double over = measure_line_width(lines.front(), measure) - in.row_room->length;
+        if (over > kCellSlack) return edit_failure(row_overrun(*in.row_room, over));
+    }
     std::vector<Segment> underline;
     double previous_offset = 0, previous_tw = 0;
     std::string current_font = in.starting_font;

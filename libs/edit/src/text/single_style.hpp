@@ -25,6 +25,25 @@ struct PieceEncoder {
     std::optional<std::vector<FontPiece>> operator()(std::string_view line) const;
 };
 
+// A row of its own left where it is, the text beside it on its line kept: how far its
+// new text may reach from where the row begins, user space, and what stands there.
+struct RowRoom {
+    double length = 0;
+    std::string beside;
+};
+// Why a row's new text, `over` points longer than its room, can't be written.
+std::string row_overrun(const RowRoom& room, double over);
+struct PageReading;
+// How far a row of its own, drawn by the runs `sources`, may run on along its line from
+// where it begins: up to the glyphs beside it whose boxes reach into its height (a large
+// parenthesis, which has no text), and a space short of the text on its baseline, never
+// short of where it ends now. None where nothing stands beside it on the right.
+std::optional<RowRoom> room_on_line(const cos::Document& document, const PageReading& reading,
+                                    std::span<const TextRun> sources);
+// How far, in points, a cell's or a row's new text may reach past its room: the rounding
+// of the numbers written.
+inline constexpr double kCellSlack = 0.05;
+
 // What the single-style writer lays out, prepared by the rewrite.
 struct SingleStyleInput {
     std::string text;        // words joined with single spaces
@@ -57,6 +76,7 @@ struct SingleStyleInput {
         std::string overrun;
     };
     std::optional<HeadingEnd> heading_end;
+    std::optional<RowRoom> row_room;  // of a row of its own left where it is
     // One cell of a table's row whose other cells are drawn by strings the rewrite keeps:
     // the cell writer sets it alone, as one of a row.
     bool lone_cell = false;

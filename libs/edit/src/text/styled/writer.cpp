@@ -356,6 +356,7 @@ private:
     std::vector<const TextRun*> runs_ending_past() const;
     bool ends_its_line(const TextRun& run) const;
     EditResult<std::optional<double>> single_line_room() const;
+    EditResult<void> keeps_clear_of_its_line() const;
     bool stands_flush() const;
     std::vector<std::size_t> rows_ended_early() const;
     bool ends_row_set_flush(std::size_t feed) const;
@@ -2198,6 +2199,26 @@ EditResult<std::optional<double>> StyledWriter::single_line_room() const {
     return room;
 }
 
+// Fails where a row of its own left where it is, set again on one line, would run into
+// the text or the glyphs beside it on its line (detail::room_on_line), as a table's cell
+// is refused.
+EditResult<void> StyledWriter::keeps_clear_of_its_line() const {
+    if (paragraph_.rows.size() != 1 || lines_.size() != 1 || continued_ || paragraph_.invisible ||
+        !detail::same_angle(paragraph_.angle, 0) || !keeps_positions() || style_.offset || alignment_ != TextAlign::Left)
+        return {};
+    std::vector<TextRun> sources;
+    for (std::size_t i : paragraph_.runs)
+        if (i < page_runs_.size()) sources.push_back(page_runs_[i]);
+    if (sources.empty()) return {};
+    const std::optional<detail::RowRoom> room = detail::room_on_line(document_, *reading_, sources);
+    if (!room) return {};
+    auto width = measure_glyph_items(advance_context(), *shaper_, lines_.front());
+    if (!width) return std::unexpected(width.error());
+    if (const double over = *width - room->length; over > detail::kCellSlack)
+        return edit_failure(detail::row_overrun(*room, over));
+    return {};
+}
+
 // The room centred rows have on the axis they stand on: the column they were set in, or
 // for a row of its own without one, out to 36 points inside the crop box on the nearer
 // side and as far on the other, no less than the row's own width.
@@ -2907,6 +2928,7 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
     if (heading_end_ && (lines_.size() > 1 || overfull_) &&
         std::ranges::none_of(items_, [](const GlyphItem& g) { return g.c == U'\n'; }))
         return edit_failure(detail::heading_overrun(*heading_end_));
+    if (auto clear = keeps_clear_of_its_line(); !clear) return std::unexpected(clear.error());
     if (continued_ && lines_.size() > paragraph_.rows.size() && !carry_in_front()) {
         continued_->outgrown = true;
         return std::optional<std::string>();
