@@ -2462,10 +2462,13 @@ PAGE_BREAK_ROWS = (("latex/tools/multicol.pdf", 2, "The 1.7 release", "release",
 
 # Paragraphs with a row their author ended, the text from the next row on unchanged:
 # fntguide p. 34's two paragraphs read as one (the second, "Thus, the symbols", not
-# indented, under the first's short last row; a word of the first changed), and memman
-# p. 30's heading in drawn small capitals over its text ("RESOURCES" changed at its end).
+# indented, under the first's short last row; a word of the first changed), memman p. 30's
+# heading in drawn small capitals over its text ("RESOURCES" changed at its end), and
+# fntguide p. 36's table row read with the caption under it (its last cell changed; the
+# caption was pulled up onto the row, "accs Table 4: Symbol", and --check said ok).
 AUTHOR_BREAKS = (("latex/base/fntguide.pdf", 34, "The macro takes 3", "mandatory arguments", "required arguments"),
-                 ("latex/memoir/memman.pdf", 30, "RESOURCES", "RESOURCES", "RESOURCEX"))
+                 ("latex/memoir/memman.pdf", 30, "RESOURCES", "RESOURCES", "RESOURCEX"),
+                 ("latex/base/fntguide.pdf", 36, "\\textcircled", "acc", "accs"))
 
 
 def rows_read(words):

@@ -19,6 +19,7 @@
 
 #include "zantorel/base/text.hpp"
 #include "zantorel/base/utf8.hpp"
+#include "zantorel/edit/kept_breaks.hpp"
 #include "zantorel/fonts/unicode_map.hpp"
 
 extern char** environ;
@@ -57,32 +58,7 @@ std::optional<std::string> tool_output(const std::vector<std::string>& words) {
     return out;
 }
 
-// The marks that set the direction of the text around them, which pdftotext writes
-// around right-to-left words.
-bool bidi_control(char32_t c) {
-    return c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
-}
-
-// Whether pdftotext wrote the character for a glyph it found no character for: it then
-// gives the glyph's code, and a code below 32 reads as a control character (the closing
-// parenthesis of TeX's math extension font, code 1, as U+0001), as mutool reads U+FFFD.
-bool code_without_character(char32_t c) { return c < 0x20 && !base::is_white_space(c); }
-
-// The letters of a text without white space, ligatures as their letters and a letter
-// with a combining accent (as pdftotext writes an accent set over a letter) as the
-// accented letter; a glyph pdftotext read only by a control code is left out.
-std::u32string letters_of(std::u32string_view text) {
-    std::u32string out;
-    for (char32_t c : fonts::ligatures_as_letters(std::u32string(text))) {
-        if (base::is_white_space(c) || bidi_control(c) || code_without_character(c)) continue;
-        if (auto accented = out.empty() ? std::nullopt : fonts::accented_letter(out.back(), c);
-            accented && c >= U'\u0300' && c <= U'\u036F')
-            out.back() = *accented;
-        else
-            out.push_back(c);
-    }
-    return out;
-}
+using edit::letters_of;
 
 // The letters without the `unread` characters.
 std::u32string without(std::u32string letters, std::u32string_view unread) {
@@ -303,10 +279,7 @@ std::optional<std::string> undrawn_letter(const std::vector<PlacedLetter>& place
 
 // A word as pdftotext -bbox reads it: its text and its box in points from the page's
 // top left.
-struct BoxedWord {
-    std::string text;
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-};
+using edit::BoxedWord;
 
 struct Box {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -1167,22 +1140,6 @@ std::optional<std::string> kept_lead_problem(const std::string& before, const st
 
 namespace {
 
-// The characters of a text that its readings share wherever its rows break: its letters
-// (ligatures as their letters), hyphens left out (pdftotext reads a word broken over two
-// rows with the hyphen that ends the first, a text holds it whole).
-std::u32string unbroken_letters(std::string_view text) {
-    std::u32string out = letters_of(base::decode_utf8(text));
-    std::erase_if(out, [](char32_t c) { return c == U'-' || c == 0x2010 || c == 0xAD; });
-    return out;
-}
-
-// How many characters two texts share at their end.
-std::size_t common_end(std::u32string_view a, std::u32string_view b) {
-    std::size_t n = 0;
-    while (n < a.size() && n < b.size() && a[a.size() - 1 - n] == b[b.size() - 1 - n]) ++n;
-    return n;
-}
-
 // The words of the new page that a rewrite wrote: those read inside the `edited` boxes
 // and those read anywhere that the old page did not read at their place outside them.
 std::vector<BoxedWord> rewritten_words(std::span<const BoxedWord> was, std::vector<BoxedWord> is,
@@ -1193,25 +1150,6 @@ std::vector<BoxedWord> rewritten_words(std::span<const BoxedWord> was, std::vect
         });
     });
     return is;
-}
-
-// The word of `words` (in pdftotext's reading order) that begins after `ahead` of their
-// characters (unbroken_letters); none when no word begins there.
-const BoxedWord* word_after(std::span<const BoxedWord> words, std::size_t ahead) {
-    std::size_t read = 0;
-    for (const BoxedWord& w : words) {
-        if (read == ahead) return &w;
-        read += unbroken_letters(w.text).size();
-        if (read > ahead) return nullptr;
-    }
-    return nullptr;
-}
-
-// Whether two words stand on one line: their boxes overlap by half the lower one's height
-// (a raised figure or a symbol's taller box still does; the next line's words do not).
-bool on_one_line(const BoxedWord& a, const BoxedWord& b) {
-    const double overlap = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
-    return overlap >= 0.5 * std::min(a.y1 - a.y0, b.y1 - b.y0);
 }
 
 }  // namespace
@@ -1229,35 +1167,9 @@ std::optional<std::string> kept_break_problem(const std::string& before, const s
     std::vector<BoxedWord> was = old_words;
     std::erase_if(was, [&](const BoxedWord& w) { return !read_in(w, edited); });
     const std::vector<BoxedWord> is = rewritten_words(old_words, boxed_words(*new_html), edited);
-    const std::u32string old_letters = unbroken_letters(old_text), new_letters = unbroken_letters(text);
-    const std::size_t kept_end = common_end(old_letters, new_letters);
-    const auto shift = static_cast<std::ptrdiff_t>(new_letters.size()) - static_cast<std::ptrdiff_t>(old_letters.size());
-    std::vector<std::size_t> row_starts;  // the characters ahead of each row
-    std::size_t ahead = 0;
-    for (const std::string& row : rows) {
-        row_starts.push_back(ahead);
-        ahead += unbroken_letters(row).size();
-    }
-    for (std::size_t row : ended) {
-        if (row + 1 >= row_starts.size()) continue;
-        const std::size_t start = row_starts[row + 1];
-        // Only a break the text after it keeps whole, with new text ahead of it.
-        if (start == 0 || start > old_letters.size() || old_letters.size() - start > kept_end) continue;
-        const std::ptrdiff_t new_start = static_cast<std::ptrdiff_t>(start) + shift;
-        if (new_start <= 0) continue;
-        const BoxedWord* first = word_after(was, start);
-        const BoxedWord* moved = word_after(is, static_cast<std::size_t>(new_start));
-        if (!first || !moved || moved->text != first->text) continue;
-        // A row that starts where it started kept its break, whatever else the reader
-        // finds on its line (a caption set beside its figure).
-        if (std::fabs(moved->x0 - first->x0) < 0.05 && std::fabs(moved->y1 - first->y1) < 0.05) continue;
-        const auto before_it = std::ranges::find_if(is, [&](const BoxedWord& v) {
-            return &v != moved && v.x1 <= moved->x0 + 0.1 && on_one_line(v, *moved);
-        });
-        if (before_it != is.end())
-            return "pdftotext reads " + placed(*moved) + " on the line of " + quoted(before_it->text) +
-                   ": the rewrite ran the row its author ended into the next";
-    }
+    if (const std::optional<edit::RunOnRow> run_on = edit::run_on_row(was, is, old_text, text, rows, ended))
+        return "pdftotext reads " + placed(run_on->first) + " on the line of " + quoted(run_on->after.text) +
+               ": the rewrite ran the row its author ended into the next";
     return std::nullopt;
 }
 

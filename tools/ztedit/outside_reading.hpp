@@ -77,9 +77,10 @@ std::optional<std::string> kept_lead_problem(const std::string& before, const st
 // What a rewrite did to a row its author ended, where the text from the next row on is
 // unchanged and new text stands ahead of it: pdftotext reads the next row's first word on
 // the page (1-based) of the edited file after a word of the rewritten text on its line
-// (the rewrite ran the rows together). `edited` holds the paragraph's old lines, `rows`
-// its raw text row by row and `ended` the rows its author ended (rows_ended_early). None
-// when those breaks stand.
+// (the rewrite ran the rows together; edit::run_on_row over pdftotext's words read inside
+// the old lines before and those the rewrite wrote after). `edited` holds the paragraph's
+// old lines, `rows` its raw text row by row and `ended` the rows its author ended
+// (rows_ended_early). None when those breaks stand.
 std::optional<std::string> kept_break_problem(const std::string& before, const std::string& after, std::uint64_t page,
                                               std::span<const PageBox> edited, std::string_view old_text,
                                               std::string_view text, std::span<const std::string> rows,

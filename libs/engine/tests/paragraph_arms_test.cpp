@@ -700,5 +700,104 @@ TEST(ParagraphArms, TextGrownAfterARunInHeadingOverTheTextBelowIsRefusedWithTheR
     EXPECT_EQ(words_outside(bbox_words(dir, *saved, 60), 0, 0), words_outside(bbox_words(dir, original, 60), 0, 0));
 }
 
+// The word of `words` that pdftotext reads as `text` first on the line under the line of
+// the word `above` (the row after an author's break); none when there is none.
+std::optional<BoxedWord> first_word_under(const std::vector<BoxedWord>& words, const std::string& above,
+                                          const std::string& text) {
+    const auto end = std::ranges::find(words, above, &BoxedWord::text);
+    if (end == words.end()) return std::nullopt;
+    std::optional<BoxedWord> out;
+    for (const BoxedWord& w : words)
+        if (w.text == text && w.y0 >= end->y1 - 1 && (!out || w.y0 < out->y0 - 1 || (w.y0 < out->y0 + 1 && w.x0 < out->x0)))
+            out = w;
+    return out;
+}
+
+// Whether pdftotext reads another word on the line of `word`, before it.
+bool word_before_on_its_line(const std::vector<BoxedWord>& words, const BoxedWord& word) {
+    return std::ranges::any_of(words, [&](const BoxedWord& w) {
+        const double overlap = std::min(w.y1, word.y1) - std::max(w.y0, word.y0);
+        return w.x1 <= word.x0 + 0.1 && overlap >= 0.5 * std::min(w.y1 - w.y0, word.y1 - word.y0);
+    });
+}
+
+// The window's commit of a word changed at the end of a row its author ended, on real
+// pages: the last row of btxdoc p. 3's paragraph "… need only appear once." before "The
+// second thing", memman p. 53's code row "\begingroup % keep font change local" over "%
+// font specification", amsldoc p. 20's heading "4.11.1 The \frac, … commands" over its
+// text, and fntguide p. 36's table row "\textcircled ○ acc" over its caption. The writer
+// sets the rows again as running text from the change, and pdftotext of such a rewrite
+// reads the next row's first word after the changed one on its line ("onces. The second",
+// "locals % font", "commandss The \frac", "accs Table 4:"), where the check of the glyphs
+// outside the paragraph sees nothing. Each commit is refused with the reason and no step,
+// pdftotext reading every word of the saved page where it was. A word changed inside a row
+// of the same paragraph goes through, and pdftotext reads the row after the author's
+// break on its line, with no word before it there.
+TEST(ParagraphArms, ARewriteThatWouldRunARowItsAuthorEndedIntoTheNextIsRefusedAndLeavesThePage) {
+    const std::string texdoc = "/usr/share/doc/texlive-doc/";
+    struct Case {
+        std::string file;
+        std::uint64_t page;
+        const char* paragraph;  // words the paragraph holds
+        const char* ended;      // the last word of a row its author ended
+        const char* next;       // the first word of the row after it
+        const char* old_word;   // a word inside a row, and what it is made
+        const char* new_word;
+    };
+    const Case cases[] = {
+        {texdoc + "bibtex/base/btxdoc.pdf", 2, "Two things happen.", "once.", "The", "special", "particular"},
+        {texdoc + "latex/memoir/memman.pdf", 52, "If you are using a different", "local", "%", "Large sans", "Small sans"},
+        {texdoc + "latex/amsmath/amsldoc.pdf", 19, "4.11.1 The", "commands", "The", "convenient", "handy"},
+        {texdoc + "latex/base/fntguide.pdf", 35, "\\textcircled", "acc", "Table", "\\textcircled", "\\textcirc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " " + c.ended);
+        TempDir dir;
+        const base::SharedBytes original = read_bytes(c.file);
+        ASSERT_FALSE(original.empty()) << c.file;
+        const int shown = static_cast<int>(c.page) + 1;
+        const std::vector<BoxedWord> before = bbox_words(dir, original, shown);
+        const std::optional<BoxedWord> next = first_word_under(before, c.ended, c.next);
+        ASSERT_TRUE(next);
+        ASSERT_FALSE(word_before_on_its_line(before, *next));
+        Opened o(original);
+        const auto number = paragraph_holding(o.doc(), c.page, c.paragraph);
+        ASSERT_TRUE(number);
+        const std::string text = o.doc().page_paragraphs(c.page)[*number].text;
+        const std::string word = std::string(c.ended).substr(0, std::string_view(c.ended).find('.'));
+        ASSERT_EQ(text.find(word), text.rfind(word)) << text;
+
+        std::string run_on = text;
+        run_on.insert(text.find(word) + word.size(), "s");
+        const std::size_t steps = o.doc().editor()->undo.size();
+        auto refused = o.engine.apply_edit(o.id, edits::EditParagraph{c.page, *number, run_on, {}});
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().kind(), EngineError::Kind::PageEdit);
+        EXPECT_TRUE(refused.error().message().starts_with(
+            "the rewrite would run the row its author ended into the next: \u201C" + std::string(c.next) + "\u201D"))
+            << refused.error().message();
+        EXPECT_EQ(o.doc().editor()->undo.size(), steps);
+        auto saved = o.engine.save_bytes(o.id, SaveMode::FullIfNeeded);
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(words_outside(bbox_words(dir, *saved, shown), 0, 0), words_outside(before, 0, 0));
+
+        std::string sound = text;
+        ASSERT_NE(sound.find(c.old_word), std::string::npos) << sound;
+        sound.replace(sound.find(c.old_word), std::string_view(c.old_word).size(), c.new_word);
+        auto done = o.engine.apply_edit(o.id, edits::EditParagraph{c.page, *number, sound, {}});
+        ASSERT_TRUE(done) << done.error().message();
+        EXPECT_EQ(o.doc().editor()->undo.size(), steps + 1);
+        saved = o.engine.save_bytes(o.id, SaveMode::FullIfNeeded);
+        ASSERT_TRUE(saved);
+        const std::vector<BoxedWord> after = bbox_words(dir, *saved, shown);
+        EXPECT_NE(joined_words(after).find(c.new_word), std::string::npos) << joined_words(after);
+        // On its own line still (a centred row may be set again about its axis).
+        const auto kept = std::ranges::find_if(
+            after, [&](const BoxedWord& w) { return w.text == next->text && std::fabs(w.y0 - next->y0) < 0.05; });
+        ASSERT_NE(kept, after.end()) << "pdftotext no longer reads " << next->text << " at y " << next->y0;
+        EXPECT_FALSE(word_before_on_its_line(after, *kept)) << joined_words(after);
+    }
+}
+
 }  // namespace
 }  // namespace zantorel::engine

@@ -8,7 +8,9 @@
 
 #include "reading.hpp"
 #include "text_edits.hpp"
+#include "zantorel/base/text.hpp"
 #include "zantorel/base/utf8.hpp"
+#include "zantorel/edit/kept_breaks.hpp"
 
 namespace zantorel::edit {
 
@@ -165,6 +167,76 @@ private:
 // was moved; farther, it is taken for lost.
 constexpr double kNearby = 2;
 
+// The glyphs read once each, a copy drawn over a glyph left out.
+std::vector<const PlacedGlyph*> without_copies(std::span<const PlacedGlyph> glyphs) {
+    std::vector<const PlacedGlyph*> sorted;
+    for (const PlacedGlyph& g : glyphs)
+        if (!g.text.empty()) sorted.push_back(&g);
+    std::ranges::stable_sort(sorted, {}, [](const PlacedGlyph* g) { return g->origin.x; });
+    std::vector<const PlacedGlyph*> out;
+    for (const PlacedGlyph* g : sorted) {
+        const double near = 0.2 * std::max(g->size, 1e-3);
+        bool copy = false;
+        for (auto it = out.rbegin(); it != out.rend() && (*it)->origin.x >= g->origin.x - near && !copy; ++it)
+            copy = drawn_over(*g, **it);
+        if (!copy) out.push_back(g);
+    }
+    return out;
+}
+
+// The glyphs in rows by their baselines, top down: a glyph whose baseline stands less than
+// this share of its size (or the one above it, if larger) under the baseline above it
+// belongs to that one's row, so a raised or lowered piece keeps to its row and the next
+// row, a line's pitch down, starts its own.
+constexpr double kSameRow = 0.45;
+
+std::vector<std::vector<const PlacedGlyph*>> glyph_rows(std::vector<const PlacedGlyph*> glyphs) {
+    std::ranges::stable_sort(glyphs, std::ranges::greater{}, [](const PlacedGlyph* g) { return g->origin.y; });
+    std::vector<std::vector<const PlacedGlyph*>> rows;
+    const PlacedGlyph* above = nullptr;
+    for (const PlacedGlyph* g : glyphs) {
+        if (!above || above->origin.y - g->origin.y > kSameRow * std::max(above->size, g->size)) rows.emplace_back();
+        rows.back().push_back(g);
+        above = g;
+    }
+    for (auto& row : rows) std::ranges::stable_sort(row, {}, [](const PlacedGlyph* g) { return g->origin.x; });
+    return rows;
+}
+
+// White between two glyphs of a row wider than this share of their size parts two words:
+// narrower than any word space TeX shrinks a row to, wider than the kerns inside a word.
+constexpr double kWordWhite = 0.12;
+
+// The words glyphs of one paragraph set in upright rows make, in reading order: rows by
+// their baselines from the top of the page down (a raised or lowered smaller glyph with
+// its row), each from left to right, a word ending at a blank glyph or at white wider
+// than a word space could shrink to. A copy drawn over a glyph (a shadow, a second print
+// for bold) is read once. Boxes are in user space, around the glyphs' inks (ink_box).
+std::vector<BoxedWord> words_of_glyphs(std::span<const PlacedGlyph> glyphs) {
+    std::vector<BoxedWord> out;
+    for (const std::vector<const PlacedGlyph*>& row : glyph_rows(without_copies(glyphs))) {
+        const PlacedGlyph* last = nullptr;
+        bool open = false;
+        for (const PlacedGlyph* g : row) {
+            if (is_blank(*g)) {
+                open = false;
+                continue;
+            }
+            const geom::Rect ink = ink_box(*g);
+            if (open && ink.x0 - ink_box(*last).x1 > kWordWhite * std::max(g->size, last->size)) open = false;
+            if (!open) out.push_back({{}, ink.x0, ink.y0, ink.x1, ink.y1});
+            BoxedWord& word = out.back();
+            for (char32_t c : g->text) base::append_utf8(word.text, c);
+            word.x1 = std::max(word.x1, ink.x1);
+            word.y0 = std::min(word.y0, ink.y0);
+            word.y1 = std::max(word.y1, ink.y1);
+            last = g;
+            open = true;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 EditResult<ParagraphGlyphs> paragraph_glyphs(const cos::Document& document, std::uint64_t page,
@@ -181,11 +253,15 @@ EditResult<ParagraphGlyphs> paragraph_glyphs(const cos::Document& document, std:
 
     ParagraphGlyphs out;
     out.page = page;
+    const Paragraph& paragraph = paragraphs[static_cast<std::size_t>(paragraph_index)];
+    out.text = paragraph.text;
+    for (std::string_view row : base::split_at_any(paragraph.raw_text, "\n")) out.rows.emplace_back(row);
+    out.ended = rows_ended_early(paragraph, runs);
+    out.upright = detail::same_angle(paragraph.angle, 0);
     // A string the paragraph shares with other cells of its table's row gives it the
     // glyphs of its own piece, and the white between the pieces (which a rewrite of the
     // whole row leaves out); the other cells keep their letters.
     std::vector<TextOperation> placed = placed_operations(document, *reading);
-    const Paragraph& paragraph = paragraphs[static_cast<std::size_t>(paragraph_index)];
     if (detail::shared_operations(runs, paragraph.runs) == detail::SharedOperations::Outside)
         if (auto shared = detail::glyphs_of_chosen_pieces(placed, runs, paragraph.runs))
             placed = detail::with_pieces_apart(std::move(placed), *shared);
@@ -208,7 +284,17 @@ EditResult<ParagraphGlyphs> paragraph_glyphs(const cos::Document& document, std:
     return out;
 }
 
-EditResult<std::optional<CoveredGlyph>> check_other_glyphs(const ParagraphGlyphs& before, const cos::Document& after) {
+namespace {
+
+// The page after a rewrite against the glyphs read before it: the first glyph of other
+// text the new paragraph covers, if any, and the glyphs the page draws that are not
+// other text's, the new paragraph's.
+struct OtherGlyphsCompared {
+    std::optional<CoveredGlyph> covered;
+    std::vector<PlacedGlyph> written;
+};
+
+EditResult<OtherGlyphsCompared> compare_other_glyphs(const ParagraphGlyphs& before, const cos::Document& after) {
     auto read = page_glyphs(after, before.page);
     if (!read) return std::unexpected(read.error());
     GlyphsAfter now(std::move(*read));
@@ -239,20 +325,62 @@ EditResult<std::optional<CoveredGlyph>> check_other_glyphs(const ParagraphGlyphs
     std::vector<geom::Rect> old_inks;
     for (const PlacedGlyph& g : before.own)
         if (inked(g)) old_inks.push_back(ink_box(g));
+    OtherGlyphsCompared out;
     std::vector<std::size_t> written;
-    for (std::size_t i = 0; i < glyphs.size(); ++i)
-        if (!now.taken(i) && inked(glyphs[i])) written.push_back(i);
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        if (now.taken(i)) continue;
+        out.written.push_back(glyphs[i]);
+        if (inked(glyphs[i])) written.push_back(i);
+    }
     for (const PlacedGlyph& g : before.others) {
-        if (!inked(g)) continue;
+        if (!inked(g) || out.covered) continue;
         const geom::Rect ink = ink_box(g);
         if (std::ranges::any_of(old_inks, [&](const geom::Rect& old) { return inks_meet(ink, old); })) continue;
         for (std::size_t i : written)
-            if (inks_meet(ink, ink_box(glyphs[i]))) return CoveredGlyph{g, glyphs[i]};
+            if (inks_meet(ink, ink_box(glyphs[i]))) {
+                out.covered = CoveredGlyph{g, glyphs[i]};
+                break;
+            }
     }
+    if (out.covered) return out;
     if (twice)
         return edit_failure("the rewrite would draw " + glyph_name(*twice) + " of other text at " + place_text(*twice) +
                             " twice" + on_page);
-    return std::optional<CoveredGlyph>{};
+    return out;
+}
+
+// Whether a style asks for nothing but a cover over invisible text: a rewrite of the
+// text alone, which keeps the paragraph's place, faces and sizes.
+bool text_alone(ParagraphStyle style) {
+    style.cover_colour.reset();
+    return style.empty();
+}
+
+// Where a word read from glyphs begins on its baseline (its box reaches a fifth of its
+// glyphs' size under it, seven tenths over it).
+std::string word_place_text(const BoxedWord& word) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "(%.1f, %.1f)", word.x0, word.y0 + 0.2 * (word.y1 - word.y0) / 0.9);
+    return buffer;
+}
+
+}  // namespace
+
+EditResult<std::optional<CoveredGlyph>> check_other_glyphs(const ParagraphGlyphs& before, const cos::Document& after) {
+    auto compared = compare_other_glyphs(before, after);
+    if (!compared) return std::unexpected(compared.error());
+    return std::move(compared->covered);
+}
+
+std::optional<std::string> run_on_reason(const ParagraphGlyphs& before, std::span<const PlacedGlyph> after_glyphs,
+                                         std::string_view text) {
+    if (!before.upright || before.ended.empty()) return std::nullopt;
+    const std::vector<BoxedWord> was = words_of_glyphs(before.own), is = words_of_glyphs(after_glyphs);
+    const std::optional<RunOnRow> run_on = run_on_row(was, is, before.text, text, before.rows, before.ended);
+    if (!run_on) return std::nullopt;
+    return "the rewrite would run the row its author ended into the next: \u201C" + run_on->first.text +
+           "\u201D at " + word_place_text(run_on->first) + " would follow \u201C" + run_on->after.text +
+           "\u201D on page " + std::to_string(before.page + 1);
 }
 
 std::string covered_glyph_reason(const CoveredGlyph& covered) {
@@ -267,9 +395,12 @@ EditResult<CheckedRewrite> rewrite_paragraph_checked(cos::Document& document, st
     if (!before) return std::unexpected(before.error());
     auto note = rewrite_paragraph(document, page, paragraph, text, style);
     if (!note) return std::unexpected(note.error());
-    auto covered = check_other_glyphs(*before, document);
-    if (!covered) return std::unexpected(covered.error());
-    return CheckedRewrite{std::move(*note), std::move(*covered)};
+    auto compared = compare_other_glyphs(*before, document);
+    if (!compared) return std::unexpected(compared.error());
+    if (!compared->covered && text_alone(style))
+        if (auto reason = run_on_reason(*before, compared->written, text.value_or(before->text)))
+            return edit_failure(*reason);
+    return CheckedRewrite{std::move(*note), std::move(compared->covered)};
 }
 
 }  // namespace zantorel::edit
