@@ -3890,7 +3890,9 @@ double longest_ink_row(const TempDir& dir, const std::string& pdf, int page, con
 // of an option with the minus glyph of Times-Bold (code 0xAD, read as "-"), where the
 // font's lowest code for "-" is its hyphen, once written in its place and scaled to the
 // minus' width (grep's "-f" in the last row of its SYNOPSIS), or written at the hyphen's
-// width, moving the words after it (ls's item "-A, --almost-all", one row of one face).
+// width, moving the words after it (ls's item "-A, --almost-all", one row of one face;
+// the line under NAME, "ls - list directory contents", in Times-Roman alone, which the
+// writer of one font sets).
 // A word changed later in the row, mutool reads every glyph ahead of the change with the
 // glyph name it had near its place, and pdftoppm draws the minus as long as before
 // (4.5 pt, the hyphen 3.5 pt).
@@ -3910,6 +3912,7 @@ TEST_F(ParagraphOutside, ARowSetAgainDrawsItsKeptLettersWithThePagesOwnGlyphs) {
     const Case cases[] = {
         {grep, "grep [OPTION. . .] PATTERNS [FILE. . .] grep", "PATTERN_FILE", "PATTERN_FILES", 693.2, 0, 17},
         {ls, "-A, --almost-all", "almost-all", "almost-every", 614, 2, 5},
+        {ls, "ls - list directory contents", "directory", "folder", 746, 0, 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pdf + ": " + c.from + " made " + c.to);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "zantorel/content/page.hpp"
@@ -64,6 +65,12 @@ void join_operation(TextRun& run, TextOperation& op, double gap);
 // The reading's text operations with their glyphs placed, walked as the run reading
 // walks them.
 std::vector<TextOperation> placed_operations(const cos::Document& document, const PageReading& reading);
+// The codes the runs draw their characters with where their fonts would write another
+// code that reads the same (groff draws "-" with its minus glyph where the font's lowest
+// code for "-" is its hyphen): by font resource, each character the runs draw with one
+// code of that font throughout -> that code (fonts::PdfFont::page_codes).
+using PageCodes = std::map<std::string, std::unordered_map<char32_t, std::uint32_t>>;
+PageCodes page_codes(const cos::Document& document, const PageReading& reading, std::span<const TextRun> runs);
 // What each removed operation leaves in the content: its line move (line_move_of), and
 // for a Tj or TJ followed on its line by a show the edit keeps (a contents entry's page
 // number set after its title by the pen alone), a TJ of its advance, so that the kept

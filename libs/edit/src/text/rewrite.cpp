@@ -1189,8 +1189,14 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
             "formatting part of right-to-left (Hebrew) text, or choosing a document font for it, isn't supported yet");
     detail::SingleStyleInput in;
     in.text = single_spaced(chosen_text);
-    const std::optional<fonts::PdfFont> source =
+    std::optional<fonts::PdfFont> source =
         first.state.font ? load_source_font(document, fonts.get(*first.state.font)) : std::nullopt;
+    // A character the paragraph draws with a code of the page's own choice is written
+    // with that code again.
+    if (source) {
+        detail::PageCodes codes = detail::page_codes(document, *reading, sources);
+        if (const auto own = codes.find(*first.state.font); own != codes.end()) source->page_codes = std::move(own->second);
+    }
     if (source && !params.standard_face && !params.bold) {
         const bool visual = source->legacy_indic || first.indic;
         in.source_used = source_font_can_show(*source, visual ? indic_logical_to_visual(in.text) : in.text);
