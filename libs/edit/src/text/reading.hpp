@@ -65,6 +65,14 @@ void join_operation(TextRun& run, TextOperation& op, double gap);
 // The reading's text operations with their glyphs placed, walked as the run reading
 // walks them.
 std::vector<TextOperation> placed_operations(const cos::Document& document, const PageReading& reading);
+// Whether the page paints a shape, between the first and the last show of the runs, under
+// a glyph of theirs drawn after it (a coloured box behind a later word): written where the
+// runs began, new text would go under the shape, so it goes in front of the page. The
+// shape covers the glyph's middle: the middle half of its width, from 0.15 to 0.5 of its
+// size above its baseline; a rule beside the glyphs, between their rows or through them,
+// or a frame around them, covers no such middle and leaves them where they are drawn.
+bool paints_under_later_glyphs(const cos::Document& document, const PageReading& reading,
+                               std::span<const TextRun> runs);
 // The codes the runs draw their characters with where their fonts would write another
 // code that reads the same (groff draws "-" with its minus glyph where the font's lowest
 // code for "-" is its hyphen): by font resource, each character the runs draw with one

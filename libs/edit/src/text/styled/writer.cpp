@@ -2709,23 +2709,6 @@ bool StyledWriter::carry_in_front() {
     return true;
 }
 
-// Whether the page paints anything between the first and the last show of the runs (a
-// coloured box behind a word of a later row): written where the paragraph began, the new
-// text would go under it.
-bool paints_between(std::span<const Operation> operations, std::span<const TextRun> sources) {
-    std::size_t first = operations.size(), last = 0;
-    for (const TextRun& run : sources)
-        for (std::size_t op : run.ops) {
-            first = std::min(first, op);
-            last = std::max(last, op);
-        }
-    if (first >= last || last >= operations.size()) return false;
-    return std::ranges::any_of(operations.subspan(first + 1, last - first - 1), [](const Operation& op) {
-        return op.is("f") || op.is("F") || op.is("f*") || op.is("B") || op.is("B*") || op.is("b") || op.is("b*") ||
-               op.is("S") || op.is("s") || op.is("sh") || op.is("Do") || op.is("BI");
-    });
-}
-
 EditResult<std::optional<std::string>> StyledWriter::place(OperationList written) {
     const detail::PageReading& reading = *reading_;
     const std::span<const Operation> operations = reading.operations;
@@ -2740,9 +2723,9 @@ EditResult<std::optional<std::string>> StyledWriter::place(OperationList written
     if (at >= operations.size() || bt >= operations.size()) return edit_failure("the page's content changed");
 
     cos::Object contents;
-    // A paragraph that grows, or that the page paints something under part of, goes in
-    // front of the rest of the page.
-    if ((lines_.size() > paragraph_.rows.size() || paints_between(operations, sources)) && !paragraph_.invisible) {
+    // A paragraph that grows, or that the page paints a box under part of, goes in front
+    // of the rest of the page.
+    if ((lines_.size() > paragraph_.rows.size() || detail::paints_under_later_glyphs(document_, reading, sources)) && !paragraph_.invisible) {
         std::size_t from = at;
         if (carried_) {
             removed.insert(carried_->shows.begin(), carried_->shows.end());
