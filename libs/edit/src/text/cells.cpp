@@ -119,6 +119,10 @@ private:
             curve(op);
         } else if (name == "BI" || name == "Do") {
             image(index);
+        } else if (name == "sh") {
+            // A shading paints all the clip lets show, without a clip the whole page.
+            constexpr double kEverywhere = 1e6;
+            keep_shape(index, clip_.value_or(geom::Rect{-kEverywhere, -kEverywhere, kEverywhere, kEverywhere}));
         } else if (name == "W" || name == "W*") {
             clips_ = true;
         } else if (is_painting(name)) {
