@@ -4095,7 +4095,9 @@ double longest_ink_row(const TempDir& dir, const std::string& pdf, int page, con
 // of an option with the minus glyph of Times-Bold (code 0xAD, read as "-"), where the
 // font's lowest code for "-" is its hyphen, once written in its place and scaled to the
 // minus' width (grep's "-f" in the last row of its SYNOPSIS), or written at the hyphen's
-// width, moving the words after it (ls's item "-A, --almost-all", one row of one face).
+// width, moving the words after it (ls's item "-A, --almost-all", one row of one face;
+// the line under NAME, "ls - list directory contents", in Times-Roman alone, which the
+// writer of one font sets).
 // A word changed later in the row, mutool reads every glyph ahead of the change with the
 // glyph name it had near its place, and pdftoppm draws the minus as long as before
 // (4.5 pt, the hyphen 3.5 pt).
@@ -4115,6 +4117,7 @@ TEST_F(ParagraphOutside, ARowSetAgainDrawsItsKeptLettersWithThePagesOwnGlyphs) {
     const Case cases[] = {
         {grep, "grep [OPTION. . .] PATTERNS [FILE. . .] grep", "PATTERN_FILE", "PATTERN_FILES", 693.2, 0, 17},
         {ls, "-A, --almost-all", "almost-all", "almost-every", 614, 2, 5},
+        {ls, "ls - list directory contents", "directory", "folder", 746, 0, 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pdf + ": " + c.from + " made " + c.to);
@@ -4649,6 +4652,131 @@ TEST_F(ParagraphOutside, ARowOfOneFaceOnBoxesPaintedBetweenItsWordsStaysInFrontO
             EXPECT_TRUE(std::ranges::any_of(got, [&](const Word& g) {
                 return g.text == w.text && std::fabs(g.box.x0 - w.box.x0) < 0.05 && std::fabs(g.box.y1 - w.box.y1) < 0.05;
             })) << "pdftotext no longer reads " << w.text << " at " << w.box.x0 << ", " << w.box.y1;
+        }
+    }
+}
+
+// Where mutool's trace of a page draws things, as places in its drawing order: the first
+// glyph on the baseline at `baseline`, and the first path the page fills or strokes.
+struct TracedOrder {
+    std::optional<std::size_t> glyph, path;
+};
+
+TracedOrder traced_order(const std::string& pdf, int page, double baseline) {
+    const std::string trace = run("mutool trace '" + pdf + "' " + std::to_string(page)).output;
+    TracedOrder order;
+    std::size_t place = 0;
+    for (std::size_t at = trace.find('<'); at != std::string::npos; at = trace.find('<', at + 1), ++place) {
+        const std::string_view element = std::string_view(trace).substr(at, trace.find('>', at) - at);
+        if (!order.path && (element.starts_with("<fill_path") || element.starts_with("<stroke_path"))) order.path = place;
+        const std::size_t y = element.find(" y=\"");
+        if (!order.glyph && element.starts_with("<g ") && y != std::string_view::npos &&
+            std::fabs(std::stod(std::string(element.substr(y + 4))) - baseline) < 0.01)
+            order.glyph = place;
+    }
+    return order;
+}
+
+// Pixels pdftoppm draws red (a red line over black letters, not the letters over it) in a
+// box of the page (user space), rendered at four pixels a point.
+int red_pixels(const TempDir& dir, const std::string& pdf, int page, const geom::Rect& box, double height) {
+    constexpr int kPerPoint = 4;
+    const std::string out = dir.file("red");
+    const auto at = [](double v) { return std::to_string(static_cast<int>(std::floor(v * kPerPoint))); };
+    run("pdftoppm -r 288 -singlefile -f " + std::to_string(page) + " -l " + std::to_string(page) + " -x " + at(box.x0) +
+        " -y " + at(height - box.y1) + " -W " + at(box.x1 - box.x0) + " -H " + at(box.y1 - box.y0) + " '" + pdf +
+        "' '" + out + "'");
+    const std::string data = read_file(out + ".ppm");
+    std::filesystem::remove(out + ".ppm");
+    std::istringstream in(data);
+    std::string magic;
+    int width = 0, rows = 0, maxval = 0;
+    in >> magic >> width >> rows >> maxval;
+    in.get();
+    const std::string pixels = data.substr(static_cast<std::size_t>(in.tellg()));
+    int count = 0;
+    for (std::size_t i = 0; i + 2 < pixels.size(); i += 3)
+        if (static_cast<unsigned char>(pixels[i]) > 192 && static_cast<unsigned char>(pixels[i + 1]) < 64 &&
+            static_cast<unsigned char>(pixels[i + 2]) < 64)
+            ++count;
+    return count;
+}
+
+// A paragraph of two faces (a word of its first row in bold) that the page paints
+// something on between the shows of its two rows. A frame stroked around both rows, and a
+// red line struck through the first row after it is drawn, cover no glyph of the
+// paragraph drawn after them: with a word of its first row changed, it is written where it
+// began, so mutool's trace draws the first row before the path as on the page, and
+// pdftoppm still draws the red line over the first row's letters (in front of the page,
+// the letters covered it). A grey box painted under a word of the second row still takes
+// the paragraph in front of the box: mutool draws the second row after it, and pdftoppm
+// draws the word as dark as on the page. pdftotext reads the new text; qpdf finds the file
+// sound.
+TEST_F(ParagraphOutside, AParagraphOfSeveralFacesStaysWhereItBeganUnlessABoxIsPaintedUnderALaterWord) {
+    const std::string first = "BT /F1 12 Tf 72 700 Td (The first row of the ) Tj /F2 12 Tf (bold) Tj /F1 12 Tf "
+                              "( paragraph runs on) Tj ET\n";
+    const std::string second = "BT /F1 12 Tf 72 686 Td (and the second has a word on a box.) Tj ET\n";
+    constexpr double kFirst = 700, kSecond = 686;
+    struct Case {
+        const char* name;
+        std::string between;
+        const char* from;
+        const char* to;
+        bool in_front;
+    };
+    const Case cases[] = {
+        {"frame", "0 0 1 RG 0.8 w 68 681 262 33 re S 0 G 1 w\n", "runs", "went", false},
+        {"red line", "1 0 0 rg 72 702.6 230 1.6 re f 0 g\n", "first", "front", false},
+        {"box under a later word", "0.75 g 182 683 43 13 re f 0 g\n", "row", "line", true},
+    };
+    const geom::Rect struck{72, 701.6, 302, 705.2};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cos::Document doc = testing::open_pdf(testing::text_page({first + c.between + second}));
+        const std::string original = testing::save_to(dir, doc, "painted.pdf");
+        const std::vector<Paragraph> paragraphs = paragraphs_of(doc, 0);
+        ASSERT_EQ(paragraphs.size(), 1u);
+        ASSERT_EQ(paragraphs[0].rows.size(), 2u);
+        std::string text = paragraphs[0].text;
+        ASSERT_NE(text.find(c.from), std::string::npos) << text;
+        text.replace(text.find(c.from), std::strlen(c.from), c.to);
+        const auto note = rewrite_paragraph(doc, 0, 0, text, {});
+        ASSERT_TRUE(note) << note.error().message();
+        const std::string edited = testing::save_to(dir, doc, "repainted.pdf");
+        const testing::Run sound = run("qpdf --check '" + edited + "'");
+        EXPECT_EQ(sound.status, 0) << sound.output;
+        std::string read;
+        for (const Word& w : poppler_words(edited, 1)) read += (read.empty() ? "" : " ") + w.text;
+        EXPECT_EQ(read, text);
+
+        const TracedOrder was = traced_order(original, 1, kFirst), later = traced_order(original, 1, kSecond);
+        ASSERT_TRUE(was.glyph && was.path && later.glyph);
+        ASSERT_LT(*was.glyph, *was.path);
+        ASSERT_LT(*was.path, *later.glyph);
+        if (c.in_front) {
+            const TracedOrder got = traced_order(edited, 1, kSecond);
+            ASSERT_TRUE(got.glyph && got.path);
+            EXPECT_GT(*got.glyph, *got.path) << "mutool draws the second row under the box";
+            const std::vector<Word> on_page = poppler_words(original, 1), now = poppler_words(edited, 1);
+            const auto word = [](const std::vector<Word>& words) {
+                return std::ranges::find_if(words, [](const Word& w) { return w.text == "word"; });
+            };
+            ASSERT_NE(word(on_page), on_page.end());
+            ASSERT_NE(word(now), now.end());
+            const int before = black_pixels_in(testing::render(dir, original, 1), *word(on_page));
+            ASSERT_GT(before, 4) << "pdftoppm draws \"word\" on the box";
+            EXPECT_GE(black_pixels_in(testing::render(dir, edited, 1), *word(now)), before * 3 / 4)
+                << "the box covers \"word\"";
+        } else {
+            const TracedOrder got = traced_order(edited, 1, kFirst);
+            ASSERT_TRUE(got.glyph && got.path);
+            EXPECT_LT(*got.glyph, *got.path) << "mutool draws the first row after the " << c.name;
+        }
+        if (std::string_view(c.name) == "red line") {
+            const int before = red_pixels(dir, original, 1, struck, 792);
+            ASSERT_GT(before, 1000) << "pdftoppm draws the red line";
+            EXPECT_GT(red_pixels(dir, edited, 1, struck, 792), before * 95 / 100)
+                << "the first row's letters cover the red line (" << before << " red pixels on the page)";
         }
     }
 }

@@ -279,6 +279,8 @@ TEST(TableCells, PaintedShapesAreCutToTheClipTheyArePaintedUnder) {
          {{5, {10, 10, 90, 60}}, {9, {70, 40, 90, 60}}}},
         // Q gives back the clip q saved: the fill after it shows whole.
         {"q 10 10 80 50 re W n Q 0 0 200 100 re f", {{6, {0, 0, 200, 100}}}},
+        // A shading paints what the clip lets show.
+        {"q 10 10 80 50 re W n /Sh0 sh Q", {{4, {10, 10, 90, 60}}}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(painted_shapes(content::parse_content(c.content).operations), c.shapes) << c.content;

@@ -93,20 +93,23 @@ private:
             if (auto w = op.number_operand(0); w && std::isfinite(*w)) line_width_ = std::fabs(*w);
         } else if (name == "m") {
             if (auto p = first_point(op, 2)) {
-                current_ = start_ = ctm_.transform_point(*p);
+                current_ = start_ = pen_ = ctm_.transform_point(*p);
                 reach(*current_);
             } else {
                 current_.reset();
                 start_.reset();
+                pen_.reset();
             }
         } else if (name == "l") {
             if (auto p = first_point(op, 2)) {
                 const geom::Point q = ctm_.transform_point(*p);
                 if (current_) path_.push_back({*current_, q});
-                current_ = q;
+                if (pen_) stroke_piece(box_of({*pen_, q}));
+                current_ = pen_ = q;
                 reach(q);
             } else {
                 current_.reset();
+                pen_.reset();
             }
         } else if (name == "h") {
             close();
@@ -116,6 +119,10 @@ private:
             curve(op);
         } else if (name == "BI" || name == "Do") {
             image(index);
+        } else if (name == "sh") {
+            // A shading paints all the clip lets show, without a clip the whole page.
+            constexpr double kEverywhere = 1e6;
+            keep_shape(index, clip_.value_or(geom::Rect{-kEverywhere, -kEverywhere, kEverywhere, kEverywhere}));
         } else if (name == "W" || name == "W*") {
             clips_ = true;
         } else if (is_painting(name)) {
@@ -126,11 +133,35 @@ private:
 
     // A curve lies inside the box of its points; its control points reach the box.
     void curve(const Operation& op) {
+        std::vector<geom::Point> points;
+        if (pen_) points.push_back(*pen_);
         for (std::size_t i = 0; i + 1 < op.operands.size(); i += 2) {
             auto x = op.number_operand(i), y = op.number_operand(i + 1);
-            if (x && y && std::isfinite(*x) && std::isfinite(*y)) reach(ctm_.transform_point(*x, *y));
+            if (x && y && std::isfinite(*x) && std::isfinite(*y)) {
+                points.push_back(ctm_.transform_point(*x, *y));
+                reach(points.back());
+            }
         }
+        if (points.size() > 1) stroke_piece(box_of(points));
+        if (!points.empty()) pen_ = points.back();
         current_.reset();
+    }
+
+    static geom::Rect box_of(std::initializer_list<geom::Point> points) {
+        return box_of(std::span<const geom::Point>(points.begin(), points.size()));
+    }
+    static geom::Rect box_of(std::span<const geom::Point> points) {
+        geom::Rect box = point_box(points.front());
+        for (const geom::Point& p : points.subspan(1))
+            box = {std::min(box.x0, p.x), std::min(box.y0, p.y), std::max(box.x1, p.x), std::max(box.y1, p.y)};
+        return box;
+    }
+
+    // A piece of the path under construction as a stroke paints it; past kMaxRulings
+    // pieces a stroke is taken by the box of its whole path.
+    void stroke_piece(const geom::Rect& box) {
+        if (!many_pieces_ && stroked_.size() < kMaxRulings) stroked_.push_back(box);
+        else many_pieces_ = true;
     }
 
     // An image fills the unit square of the current matrix (a form drawn by Do is taken
@@ -152,9 +183,9 @@ private:
     }
 
     // What shows of a painted box under the clip; a shape the clip hides wholly is left out.
-    void keep_shape(std::size_t index, const geom::Rect& box) {
+    void keep_shape(std::size_t index, const geom::Rect& box, std::vector<geom::Rect> pieces = {}) {
         if (shapes_.size() >= kMaxRulings) return;
-        if (auto part = shown(box)) shapes_.push_back({index, *part});
+        if (auto part = shown(box)) shapes_.push_back({index, *part, std::move(pieces)});
     }
 
     static geom::Rect point_box(const geom::Point& p) { return {p.x, p.y, p.x, p.y}; }
@@ -207,6 +238,10 @@ private:
             path_.push_back({*current_, *start_});
             current_ = start_;
         }
+        if (pen_ && start_) {
+            stroke_piece(box_of({*pen_, *start_}));
+            pen_ = start_;
+        }
     }
 
     void rectangle(const Operation& op) {
@@ -223,6 +258,7 @@ private:
         geom::Rect box = point_box(corners[0]);
         for (std::size_t i = 0; i < 4; ++i) {
             edges_.push_back({corners[i], corners[(i + 1) % 4]});
+            stroke_piece(box_of({corners[i], corners[(i + 1) % 4]}));
             reach(corners[i]);
             box = {std::min(box.x0, corners[i].x), std::min(box.y0, corners[i].y), std::max(box.x1, corners[i].x),
                    std::max(box.y1, corners[i].y)};
@@ -230,7 +266,7 @@ private:
         const bool upright =
             std::fabs(corners[0].x - corners[1].x) < 0.01 || std::fabs(corners[0].y - corners[1].y) < 0.01;
         rectangles_.push_back(upright ? std::optional<geom::Rect>(box) : std::nullopt);
-        current_ = start_ = corners[0];
+        current_ = start_ = pen_ = corners[0];
     }
 
     // A filled box wider and taller than any rule: a ground painted under words (a
@@ -288,14 +324,25 @@ private:
         if (name != "n" && extent_) {
             // A stroke reaches half its width past the path (the width measured along x).
             const double half = stroked ? 0.5 * line_width_ * std::hypot(ctm_.a, ctm_.b) : 0;
-            keep_shape(index, {extent_->x0 - half, extent_->y0 - half, extent_->x1 + half, extent_->y1 + half});
+            const auto widened = [&](const geom::Rect& r) {
+                return geom::Rect{r.x0 - half, r.y0 - half, r.x1 + half, r.y1 + half};
+            };
+            // A path only stroked paints along its pieces (a frame, not what it frames).
+            std::vector<geom::Rect> pieces;
+            if ((name == "S" || name == "s") && !many_pieces_)
+                for (const geom::Rect& piece : stroked_)
+                    if (auto part = shown(widened(piece))) pieces.push_back(*part);
+            keep_shape(index, widened(*extent_), std::move(pieces));
         }
         narrow_clip();
         edges_.clear();
         rectangles_.clear();
         path_.clear();
+        stroked_.clear();
+        many_pieces_ = false;
         current_.reset();
         start_.reset();
+        pen_.reset();
         extent_.reset();
         return true;
     }
@@ -306,6 +353,9 @@ private:
     std::optional<geom::Rect> clip_;  // on the page; none where nothing clips
     std::vector<Saved> saved_;
     std::optional<geom::Point> current_, start_;
+    std::optional<geom::Point> pen_;    // where the path's last piece ended, curves too
+    std::vector<geom::Rect> stroked_;   // the box of each piece of the path (stroke_piece)
+    bool many_pieces_ = false;
     std::optional<geom::Rect> extent_;  // the box of the path under construction
     bool clips_ = false;                // the path under construction clips once painted
     std::vector<Segment> path_, edges_;
@@ -335,6 +385,11 @@ std::optional<std::array<double, 8>> frame_numbers(const Operation& op) {
 
 std::vector<Ruling> collect_rulings(std::span<const content::Operation> operations, Grounds grounds) {
     return RulingWalk(grounds).run(operations);
+}
+
+bool PaintedShape::paints_at(const geom::Point& p) const {
+    const auto inside = [&](const geom::Rect& r) { return r.x0 < p.x && p.x < r.x1 && r.y0 < p.y && p.y < r.y1; };
+    return inside(box) && (strokes.empty() || std::ranges::any_of(strokes, inside));
 }
 
 std::vector<PaintedShape> painted_shapes(std::span<const content::Operation> operations) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <set>
 #include <unordered_set>
 
 #include "reading.hpp"
@@ -19,6 +20,22 @@ std::vector<TextOperation> detail::placed_operations(const cos::Document& docume
     TextWalkRecord record;
     record.place_glyphs = true;
     return walk_text_operations(document, reading.operations, reading.fonts, cache, record, nullptr, true);
+}
+
+detail::PageCodes detail::page_codes(const cos::Document& document, const detail::PageReading& reading,
+                                     std::span<const TextRun> runs) {
+    std::unordered_set<std::size_t> own;
+    for (const TextRun& run : runs) own.insert(run.ops.begin(), run.ops.end());
+    std::map<std::pair<std::string, char32_t>, std::set<std::uint32_t>> drawn;
+    for (const TextOperation& op : placed_operations(document, reading)) {
+        if (!own.contains(op.operation)) continue;
+        for (const PlacedGlyph& g : op.glyphs)
+            if (g.shown && g.text.size() == 1) drawn[{op.font_resource, g.text.front()}].insert(g.code);
+    }
+    PageCodes codes;
+    for (const auto& [drawn_char, drawn_codes] : drawn)
+        if (drawn_codes.size() == 1) codes[drawn_char.first][drawn_char.second] = *drawn_codes.begin();
+    return codes;
 }
 
 std::map<std::size_t, OperationList> detail::removed_operation_edits(const cos::Document& document,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "zantorel/content/page.hpp"
@@ -69,6 +70,20 @@ void join_operation(TextRun& run, TextOperation& op, double gap);
 // The reading's text operations with their glyphs placed, walked as the run reading
 // walks them.
 std::vector<TextOperation> placed_operations(const cos::Document& document, const PageReading& reading);
+// Whether the page paints a shape, between the first and the last show of the runs, under
+// a glyph of theirs drawn after it (a coloured box behind a later word): written where the
+// runs began, new text would go under the shape, so it goes in front of the page. The
+// shape covers the glyph's middle: the middle half of its width, from 0.15 to 0.5 of its
+// size above its baseline; a rule beside the glyphs, between their rows or through them,
+// or a frame around them, covers no such middle and leaves them where they are drawn.
+bool paints_under_later_glyphs(const cos::Document& document, const PageReading& reading,
+                               std::span<const TextRun> runs);
+// The codes the runs draw their characters with where their fonts would write another
+// code that reads the same (groff draws "-" with its minus glyph where the font's lowest
+// code for "-" is its hyphen): by font resource, each character the runs draw with one
+// code of that font throughout -> that code (fonts::PdfFont::page_codes).
+using PageCodes = std::map<std::string, std::unordered_map<char32_t, std::uint32_t>>;
+PageCodes page_codes(const cos::Document& document, const PageReading& reading, std::span<const TextRun> runs);
 // What each removed operation leaves in the content: its line move (line_move_of), and
 // for a Tj or TJ followed on its line by a show the edit keeps (a contents entry's page
 // number set after its title by the pen alone), a TJ of its advance, so that the kept

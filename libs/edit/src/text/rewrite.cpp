@@ -210,52 +210,6 @@ EditResult<cos::Object> placed_where_it_began(cos::Document& document, const det
     return rebuild_page_contents(document, reading.pieces, data);
 }
 
-// Whether the page paints a shape, between the first and the last show of the runs, under
-// a glyph of theirs drawn after it (a coloured box behind a later word): written where the
-// paragraph began, the new text would go under the shape. The shape covers the glyph's
-// middle: the middle half of its width, from 0.15 to 0.5 of its size above its baseline; a
-// rule beside the glyphs, between their rows or through them covers no such middle.
-bool paints_under_later_glyphs(const cos::Document& document, const detail::PageReading& reading,
-                               std::span<const TextRun> sources) {
-    std::size_t first = reading.operations.size(), last = 0;
-    std::unordered_set<std::size_t> own;
-    for (const TextRun& run : sources)
-        for (std::size_t op : run.ops) {
-            first = std::min(first, op);
-            last = std::max(last, op);
-            own.insert(op);
-        }
-    if (first >= last) return false;
-    std::vector<PaintedShape> between;
-    for (const PaintedShape& shape : painted_shapes(reading.operations))
-        if (shape.operation > first && shape.operation < last) between.push_back(shape);
-    if (between.empty()) return false;
-    const auto covers = [](const geom::Rect& box, const geom::Point& p) {
-        return box.x0 < p.x && p.x < box.x1 && box.y0 < p.y && p.y < box.y1;
-    };
-    for (const TextOperation& op : detail::placed_operations(document, reading)) {
-        if (!own.contains(op.operation)) continue;
-        const geom::Matrix m = geom::Matrix::multiply(op.text_matrix, op.state.ctm);
-        const double along = std::hypot(m.a, m.b), up = std::hypot(m.c, m.d);
-        if (!(along > 1e-9) || !(up > 1e-9)) continue;
-        const geom::Point forward{m.a / along, m.b / along}, upward{m.c / up, m.d / up};
-        for (const PlacedGlyph& g : op.glyphs) {
-            if (!g.shown || std::ranges::all_of(g.text, [](char32_t c) { return c == U' '; })) continue;
-            std::vector<geom::Point> middle;
-            for (const double x : {0.25, 0.75})
-                for (const double y : {0.15, 0.5})
-                    middle.push_back({g.origin.x + x * g.width * forward.x + y * g.size * upward.x,
-                                      g.origin.y + x * g.width * forward.y + y * g.size * upward.y});
-            if (std::ranges::any_of(between, [&](const PaintedShape& shape) {
-                    return shape.operation < op.operation &&
-                           std::ranges::all_of(middle, [&](const geom::Point& p) { return covers(shape.box, p); });
-                }))
-                return true;
-        }
-    }
-    return false;
-}
-
 // The page's content with the runs' old text blanked where it stood (later text keeps
 // its place) and the new operations painted in front of everything else.
 EditResult<cos::Object> placed_in_front(cos::Document& document, const detail::PageReading& reading,
@@ -1190,8 +1144,14 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
             "formatting part of right-to-left (Hebrew) text, or choosing a document font for it, isn't supported yet");
     detail::SingleStyleInput in;
     in.text = single_spaced(chosen_text);
-    const std::optional<fonts::PdfFont> source =
+    std::optional<fonts::PdfFont> source =
         first.state.font ? load_source_font(document, fonts.get(*first.state.font)) : std::nullopt;
+    // A character the paragraph draws with a code of the page's own choice is written
+    // with that code again.
+    if (source) {
+        detail::PageCodes codes = detail::page_codes(document, *reading, sources);
+        if (const auto own = codes.find(*first.state.font); own != codes.end()) source->page_codes = std::move(own->second);
+    }
     if (source && !params.standard_face && !params.bold) {
         const bool visual = source->legacy_indic || first.indic;
         in.source_used = source_font_can_show(*source, visual ? indic_logical_to_visual(in.text) : in.text);
@@ -1382,7 +1342,7 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
     auto cut = cut_strings(document, *reading, shared);
     if (!cut) return std::unexpected(cut.error());
     // A paragraph the page paints a box under part of goes in front of the rest of the page.
-    const bool in_front = cut->empty() && !paragraph.invisible && paints_under_later_glyphs(document, *reading, sources);
+    const bool in_front = cut->empty() && !paragraph.invisible && detail::paints_under_later_glyphs(document, *reading, sources);
     auto contents = in_front ? placed_in_front(document, *reading, runs, sources, *written)
                              : placed_where_it_began(document, *reading, runs, sources, std::move(*written), std::move(*cut));
     if (!contents) return std::unexpected(contents.error());

@@ -74,11 +74,19 @@ enum class Grounds { AsRules, LinedUp };
 // The stroked lines and rectangle edges a page draws, cut to the box of the clip they are
 // drawn under; empty when it saves more than 256 states deep or draws more than 4095 of them.
 std::vector<Ruling> collect_rulings(std::span<const content::Operation> operations, Grounds grounds = Grounds::AsRules);
-// A path the page fills or strokes, or an image it paints: the painting operation and
-// the part of its box the clip lets show, in user space (a shape the clip hides is left out).
+// A path the page fills or strokes, or an image or a shading it paints: the painting
+// operation and the part of its box the clip lets show, in user space (a shape the clip
+// hides is left out).
+// A path it only strokes paints along its pieces, not inside them (a frame around words):
+// `strokes` holds the box of each piece, its lines, rectangle edges and curves, widened by
+// half the line width and cut to the clip; empty for a fill, an image, or a stroke of very
+// many pieces, which paint anywhere in the box.
 struct PaintedShape {
     std::size_t operation = 0;
     geom::Rect box;
+    std::vector<geom::Rect> strokes = {};
+    // Whether the shape paints at the point.
+    bool paints_at(const geom::Point& p) const;
     friend bool operator==(const PaintedShape&, const PaintedShape&) = default;
 };
 // The shapes the operations paint, in painting order; empty where collect_rulings gives up.

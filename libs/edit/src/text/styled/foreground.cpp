@@ -2,7 +2,10 @@
 // closed in a saved state, then the state before the paragraph replayed without
 // painting, then the paragraph.
 #include <algorithm>
+#include <cmath>
+#include <unordered_set>
 
+#include "../reading.hpp"
 #include "../text_edits.hpp"
 #include "zantorel/edit/styled.hpp"
 
@@ -215,6 +218,44 @@ EditResult<cos::Object> expand_paragraph_to_foreground(cos::Document& document, 
     if (!written.empty() && written.back() != '\n') last.push_back('\n');
     append_operators(last, "Q", replay_balance->trailing_restores);
     return rebuild_page_contents(document, pieces, data);
+}
+
+bool detail::paints_under_later_glyphs(const cos::Document& document, const detail::PageReading& reading,
+                                       std::span<const TextRun> runs) {
+    std::size_t first = reading.operations.size(), last = 0;
+    std::unordered_set<std::size_t> own;
+    for (const TextRun& run : runs)
+        for (std::size_t op : run.ops) {
+            first = std::min(first, op);
+            last = std::max(last, op);
+            own.insert(op);
+        }
+    if (first >= last) return false;
+    std::vector<PaintedShape> between;
+    for (const PaintedShape& shape : painted_shapes(reading.operations))
+        if (shape.operation > first && shape.operation < last) between.push_back(shape);
+    if (between.empty()) return false;
+    for (const TextOperation& op : detail::placed_operations(document, reading)) {
+        if (!own.contains(op.operation)) continue;
+        const geom::Matrix m = geom::Matrix::multiply(op.text_matrix, op.state.ctm);
+        const double along = std::hypot(m.a, m.b), up = std::hypot(m.c, m.d);
+        if (!(along > 1e-9) || !(up > 1e-9)) continue;
+        const geom::Point forward{m.a / along, m.b / along}, upward{m.c / up, m.d / up};
+        for (const PlacedGlyph& g : op.glyphs) {
+            if (!g.shown || std::ranges::all_of(g.text, [](char32_t c) { return c == U' '; })) continue;
+            std::vector<geom::Point> middle;
+            for (const double x : {0.25, 0.75})
+                for (const double y : {0.15, 0.5})
+                    middle.push_back({g.origin.x + x * g.width * forward.x + y * g.size * upward.x,
+                                      g.origin.y + x * g.width * forward.y + y * g.size * upward.y});
+            if (std::ranges::any_of(between, [&](const PaintedShape& shape) {
+                    return shape.operation < op.operation &&
+                           std::ranges::all_of(middle, [&](const geom::Point& p) { return shape.paints_at(p); });
+                }))
+                return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace zantorel::edit

@@ -637,27 +637,6 @@ EditResult<void> StyledWriter::make_pieces() {
     return {};
 }
 
-// The page's own codes for the paragraph's characters where its font would write another
-// code that reads the same (groff draws "-" of an option with the minus glyph, the font's
-// lowest code for "-" is its hyphen): a character drawn by one code of a font throughout
-// the paragraph is written with that code again.
-void keep_page_codes(const cos::Document& document, const detail::PageReading& reading,
-                     std::span<const TextRun> runs, std::map<std::string, fonts::PdfFont>& fonts) {
-    std::unordered_set<std::size_t> own;
-    for (const TextRun& run : runs) own.insert(run.ops.begin(), run.ops.end());
-    std::map<std::pair<std::string, char32_t>, std::set<std::uint32_t>> drawn;
-    for (const TextOperation& op : detail::placed_operations(document, reading)) {
-        if (!own.contains(op.operation)) continue;
-        for (const PlacedGlyph& g : op.glyphs)
-            if (g.shown && g.text.size() == 1) drawn[{op.font_resource, g.text.front()}].insert(g.code);
-    }
-    for (const auto& [drawn_char, codes] : drawn) {
-        const auto font = fonts.find(drawn_char.first);
-        if (font == fonts.end() || codes.size() != 1) continue;
-        font->second.page_codes[drawn_char.second] = *codes.begin();
-    }
-}
-
 void StyledWriter::load_into_map(const std::string& resource) {
     if (font_map_.contains(resource)) return;
     const cos::Object* entry = fonts_.get(resource);
@@ -680,7 +659,11 @@ EditResult<void> StyledWriter::read_fonts() {
         std::vector<TextRun> own;
         for (std::size_t index : paragraph_.runs)
             if (index < page_runs_.size()) own.push_back(page_runs_[index]);
-        keep_page_codes(document_, *reading_, own, font_map_);
+        // A character the paragraph draws with a code of the page's own choice is written
+        // with that code again.
+        for (auto& [resource, codes] : detail::page_codes(document_, *reading_, own))
+            if (const auto font = font_map_.find(resource); font != font_map_.end())
+                font->second.page_codes.insert(codes.begin(), codes.end());
     }
     // A font without a space of its own sets its spaces as wide as the paragraph's rows
     // set them. Rows in a typewriter face keep every gap the page set between their words
@@ -2768,23 +2751,6 @@ bool StyledWriter::carry_in_front() {
     return true;
 }
 
-// Whether the page paints anything between the first and the last show of the runs (a
-// coloured box behind a word of a later row): written where the paragraph began, the new
-// text would go under it.
-bool paints_between(std::span<const Operation> operations, std::span<const TextRun> sources) {
-    std::size_t first = operations.size(), last = 0;
-    for (const TextRun& run : sources)
-        for (std::size_t op : run.ops) {
-            first = std::min(first, op);
-            last = std::max(last, op);
-        }
-    if (first >= last || last >= operations.size()) return false;
-    return std::ranges::any_of(operations.subspan(first + 1, last - first - 1), [](const Operation& op) {
-        return op.is("f") || op.is("F") || op.is("f*") || op.is("B") || op.is("B*") || op.is("b") || op.is("b*") ||
-               op.is("S") || op.is("s") || op.is("sh") || op.is("Do") || op.is("BI");
-    });
-}
-
 EditResult<std::optional<std::string>> StyledWriter::place(OperationList written) {
     const detail::PageReading& reading = *reading_;
     const std::span<const Operation> operations = reading.operations;
@@ -2799,9 +2765,9 @@ EditResult<std::optional<std::string>> StyledWriter::place(OperationList written
     if (at >= operations.size() || bt >= operations.size()) return edit_failure("the page's content changed");
 
     cos::Object contents;
-    // A paragraph that grows, or that the page paints something under part of, goes in
-    // front of the rest of the page.
-    if ((lines_.size() > paragraph_.rows.size() || paints_between(operations, sources)) && !paragraph_.invisible) {
+    // A paragraph that grows, or that the page paints a box under part of, goes in front
+    // of the rest of the page.
+    if ((lines_.size() > paragraph_.rows.size() || detail::paints_under_later_glyphs(document_, reading, sources)) && !paragraph_.invisible) {
         std::size_t from = at;
         if (carried_) {
             removed.insert(carried_->shows.begin(), carried_->shows.end());
