@@ -493,9 +493,6 @@ private:
     std::optional<std::string> substitute_;
     std::vector<GlyphItem> items_;
     std::map<std::size_t, double> fits_;
-    // The runs whose words keep the page's kerns between their letters (keep_word_kerns):
-    // they are written at their font's widths, not fitted as one.
-    std::set<std::size_t> kerned_runs_;
     double width_ = 0;
     TextAlign alignment_ = TextAlign::Left;
     bool flush_ = false;
@@ -1736,7 +1733,6 @@ std::optional<double> StyledWriter::glyphs_extent(std::size_t i) const {
 void StyledWriter::fit_factors() {
     if (style_.font_resource) return;
     for (std::size_t i = 0; i < runs_.size(); ++i) {
-        if (kerned_runs_.contains(i)) continue;
         const TextRun& run = runs_[i];
         const StyleRange* range = range_of(i);
         if (range && (range->standard_face || range->font_resource)) continue;
@@ -1854,13 +1850,13 @@ bool StyledWriter::keeps_word_kerns() const {
 
 // Each word the new text keeps of the paragraph, wherever it comes to stand, keeps the
 // kerns TeX set between its letters (a TJ's numbers inside the word, a move between two
-// pieces of it): each letter is followed by the white the page set after it, so that its
-// letters stand where they stood from the word's first one. The runs of such words are
-// then written at their font's own widths, not fitted to their width on the page as one:
-// the words the new text puts in take the font's widths, and a row's stretch or shrink
-// goes into its spaces. A word whose glyphs the page drew at other widths than the writer
-// measures its letters (another face, a scale of its own) is left as it is, as is a word
-// of a run restyled.
+// pieces of it): its letters are written at their font's own widths, not fitted with their
+// run (fit_factors), each followed by the white the page set after it, so that they stand
+// where they stood from the word's first one. The words the new text puts in and the
+// spaces keep their run's fit, so that a row takes the room it took, and its stretch or
+// shrink goes into its spaces. A word whose glyphs the page drew at other widths than the
+// writer measures its letters (another face, a scale of its own) is left as it is, as is a
+// word of a run restyled.
 void StyledWriter::keep_word_kerns() {
     if (!keeps_word_kerns()) return;
     const std::vector<PageWord> old_words = page_words();
@@ -1875,7 +1871,7 @@ void StyledWriter::keep_word_kerns() {
     constexpr double kNoWhite = 1e-4;     // user space: no kern
     const AdvanceContext context = advance_context();
     std::map<std::size_t, double> whites;  // by item
-    std::set<std::size_t> runs;
+    std::set<std::size_t> kept;            // the items of the words kept
     for (const auto& [o, n] : shared_words(old_letters, new_letters)) {
         const PageWord& word = old_words[o];
         const auto [from, to] = new_words[n];
@@ -1897,10 +1893,10 @@ void StyledWriter::keep_word_kerns() {
                 continue;
             if (std::fabs(*white) > kNoWhite) whites[i] = *white;
         }
-        for (std::size_t i = from; i < to; ++i) runs.insert(items_[i].run);
+        for (std::size_t i = from; i < to; ++i) kept.insert(i);
     }
     for (const auto& [item, white] : whites) items_[item].widen = white;
-    kerned_runs_.insert(runs.begin(), runs.end());
+    for (std::size_t item : kept) items_[item].own_widths = true;
 }
 
 // Where the new text keeps a word the page broke over two rows with a hyphen (its letters
@@ -2116,12 +2112,14 @@ EditResult<void> StyledWriter::break_lines() {
     return {};
 }
 
-// The chunks of a line: [k, l) of one run and font, parted where a kern sets a letter apart.
+// The chunks of a line: [k, l) of one run and font, parted where a kern sets a letter apart
+// and where the letters of a word kept at its font's widths begin or end.
 std::vector<std::pair<std::size_t, std::size_t>> chunks_of(std::span<const GlyphItem> line) {
     std::vector<std::pair<std::size_t, std::size_t>> out;
     for (std::size_t k = 0; k < line.size();) {
         std::size_t l = k + 1;
-        while (l < line.size() && line[l].run == line[k].run && line[l].resource == line[k].resource && line[l].kern == 0)
+        while (l < line.size() && line[l].run == line[k].run && line[l].resource == line[k].resource &&
+               line[l].kern == 0 && line[l].own_widths == line[k].own_widths)
             ++l;
         out.emplace_back(k, l);
         k = l;
@@ -2202,7 +2200,7 @@ EditResult<void> StyledWriter::write_chunk(LineWriting& line_out, std::size_t li
     const std::optional<double> scaling =
         range && range->horizontal_scaling ? range->horizontal_scaling : style_.horizontal_scaling;
     if (scaling) state.horizontal_scaling = std::clamp(*scaling / 100, 0.1, 10.0);
-    if (!is_shaped)
+    if (!is_shaped && !items[k].own_widths)
         if (const auto fit = fits_.find(run_index); fit != fits_.end()) state.horizontal_scaling *= fit->second;
     const std::optional<Rgb> colour = range && range->colour ? range->colour : style_.colour;
     if (colour)
