@@ -1772,8 +1772,11 @@ def rewrite_table_checks(ztedit, ztocr, root):
         check([b[0].split("+")[-1] for b in borrowed] == faces and all(b[1:] == ["yes", "yes"] for b in borrowed),
               f"{name} p. {page}: the letters its fonts lack are drawn in {borrowed} (pdffonts: name, embedded, subset)")
         letters = [c for c in set(new) - set(" ") if not any(c in w[0] for w in page_words(pdf, page))]
+        # Counted at 288 dpi, where a small letter's count does not hang on where its
+        # edges fall on the pixel grid (at 144 dpi btxdoc's ř draws 18 or 23 pixels as it
+        # stands a quarter point apart); four times the pixels of 20 at 144 dpi.
         for letter, face, box in mutool_boxes(out, page, letters):
-            check(borrowed and face == borrowed[0][0].split("+")[-1] and dark_pixels(out, page, box, root) > 20,
+            check(borrowed and face == borrowed[0][0].split("+")[-1] and dark_pixels(out, page, box, root, 288) > 80,
                   f"{name} p. {page}: pdftoppm draws no {letter!r} in {face} at {box}")
 
 
@@ -1802,11 +1805,11 @@ def mutool_boxes(pdf, page, letters):
     return found
 
 
-def dark_pixels(pdf, page, box, root):
+def dark_pixels(pdf, page, box, root, dpi=144):
     """The pixels darker than mid-grey that pdftoppm draws in a box of the page (x0, y0,
-    x1, y1 in points from the top left) at 144 dpi."""
-    x0, y0, x1, y1 = (int(round(v * 2)) for v in box)
-    subprocess.run(["pdftoppm", "-gray", "-r", "144", "-f", str(page), "-l", str(page), "-singlefile", "-x", str(x0),
+    x1, y1 in points from the top left) at 144 dpi (or `dpi`)."""
+    x0, y0, x1, y1 = (int(round(v * dpi / 72)) for v in box)
+    subprocess.run(["pdftoppm", "-gray", "-r", str(dpi), "-f", str(page), "-l", str(page), "-singlefile", "-x", str(x0),
                     "-y", str(y0), "-W", str(max(1, x1 - x0)), "-H", str(max(1, y1 - y0)), pdf,
                     os.path.join(root, "dark")], check=True)
     with open(os.path.join(root, "dark.pgm"), "rb") as f:

@@ -4035,6 +4035,102 @@ TEST_F(ParagraphOutside, ARowSetAgainInPlaceKeepsEveryGapThePageSetThere) {
     }
 }
 
+// A word pdftotext reads on a page with the letters mutool places inside its box: each
+// letter's character and where it starts along the page, left to right.
+struct LetteredWord {
+    Word word;
+    std::vector<std::pair<std::string, double>> letters;
+};
+
+std::vector<LetteredWord> lettered_words(const std::string& pdf, int page) {
+    const std::string xml = run("mutool draw -q -F stext -o - '" + pdf + "' " + std::to_string(page)).output;
+    struct Letter {
+        std::string c;
+        double x = 0, y = 0;
+    };
+    std::vector<Letter> letters;
+    for (std::size_t c = xml.find("<char "); c != std::string::npos; c = xml.find("<char ", c + 1)) {
+        const std::string_view ch(xml.data() + c, xml.find("/>", c) - c);
+        letters.push_back({testing::text_attribute(ch, "c"), testing::attribute(ch, "x"), testing::attribute(ch, "y")});
+    }
+    std::vector<LetteredWord> out;
+    for (const Word& w : poppler_words(pdf, page)) {
+        LetteredWord& lettered = out.emplace_back(LetteredWord{w, {}});
+        for (const Letter& l : letters)
+            if (l.x >= w.box.x0 - 0.05 && l.x < w.box.x1 - 0.01 && l.y >= w.box.y0 - 0.01 && l.y <= w.box.y1 + 0.01)
+                lettered.letters.emplace_back(l.c, l.x);
+        std::ranges::sort(lettered.letters, {}, [](const auto& letter) { return letter.second; });
+    }
+    return out;
+}
+
+// TeX sets kerns between the letters of a word (a TJ's numbers inside it, a move between
+// two pieces of it: groff's "(gr) Tj … Td (ep)"); a rewrite of one word of a paragraph
+// sets its rows again from the change on. Every word it keeps keeps those kerns: mutool
+// puts each of its letters as far from its first letter as the page did (0.05 pt), so a
+// word the rows leave in place has every letter where it stood, and the named word of
+// each case names does (before: the run scaled as one, "ponents." with its "o" 0.4 pt
+// right of where the page had it, the italic "argument" 0.28 pt wider). xyguide's abstract, a
+// justified paragraph of multicol p. 2, grep's SYNOPSIS row 3 (groff's own PDF output)
+// and usrguide p. 4's paragraph with its italic ⟨arg spec⟩.
+TEST_F(ParagraphOutside, AWordARewriteKeepsHasTheKernsThePageSetBetweenItsLetters) {
+    const std::string grep = dir.file("grep.pdf");
+    const testing::Run set = run("zcat /usr/share/man/man1/grep.1.gz | groff -man -Tpdf > '" + grep + "'");
+    ASSERT_EQ(set.status, 0) << "groff could not set grep's manual page: " << set.output;
+    struct Case {
+        std::string pdf;
+        std::uint64_t page;
+        std::string start, from, to;
+        std::string named;  // a kerned word after the change
+        double below = 0;   // how far down the page it stands, at least
+        bool stays = true;  // where it was (else moved along its row)
+    };
+    const Case cases[] = {
+        {kXyguide, 0, "XY-pic is a package", "Several styles", "Several kinds", "ponents.", 0},
+        {"/usr/share/doc/texlive-doc/latex/tools/multicol.pdf", 1, "atively easy, but", "next goal", "next step",
+         "hopefully,", 0},
+        {grep, 0, "grep [OPTION. . .] PATTERNS [FILE. . .] grep", "PATTERN_FILE", "PATTERN_FILES", "grep", 140},
+        {"/usr/share/doc/texlive-doc/latex/base/usrguide.pdf", 3, "This family of commands", "commands are",
+         "commands is", "spec\u27e9,", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pdf + " p. " + std::to_string(c.page + 1) + ": " + c.from + " made " + c.to);
+        ASSERT_TRUE(std::filesystem::exists(c.pdf)) << "texlive documentation missing";
+        const std::optional<CheckedRewrite> rewritten =
+            checked_word_rewrite(dir, c.pdf, c.page, c.start, c.from, c.to, "word_kerns.pdf");
+        ASSERT_TRUE(rewritten);
+        const double height = testing::page_height(testing::open_bytes(read_file(c.pdf)), c.page);
+        const double top = height - rewritten->before.bbox.y1, bottom = height - rewritten->before.bbox.y0;
+        const int page = static_cast<int>(c.page) + 1;
+        const std::vector<LetteredWord> was = lettered_words(c.pdf, page), got = lettered_words(rewritten->edited, page);
+        bool named = false;
+        for (const LetteredWord& w : was) {
+            if (w.word.box.y0 < top - 1 || w.word.box.y1 > bottom + 1 || w.letters.size() < 2) continue;
+            if (w.letters.size() != base::decode_utf8(w.word.text).size()) continue;
+            // The same word after the rewrite: on its line, the nearest one.
+            const LetteredWord* now = nullptr;
+            for (const LetteredWord& g : got)
+                if (g.word.text == w.word.text && g.letters.size() == w.letters.size() &&
+                    std::fabs(g.word.box.y1 - w.word.box.y1) < 0.05 &&
+                    (!now || std::fabs(g.word.box.x0 - w.word.box.x0) < std::fabs(now->word.box.x0 - w.word.box.x0)))
+                    now = &g;
+            if (!now) continue;
+            const double moved = now->letters.front().second - w.letters.front().second;
+            for (std::size_t k = 1; k < w.letters.size(); ++k)
+                EXPECT_NEAR(now->letters[k].second - moved, w.letters[k].second, 0.05)
+                    << w.word.text << " at " << w.word.box.x0 << ", " << w.word.box.y1 << ": its letter "
+                    << w.letters[k].first << " moved from the word's first letter";
+            if (w.word.text == c.named && w.word.box.y0 >= c.below && !named) {
+                named = true;
+                if (c.stays) {
+                    EXPECT_NEAR(moved, 0, 0.05) << c.named << " moved";
+                }
+            }
+        }
+        EXPECT_TRUE(named) << "pdftotext reads no " << c.named << " in the paragraph, before and after";
+    }
+}
+
 // A glyph as mutool's trace of a page lists it: its character, the glyph its code
 // draws, and its origin in user space.
 struct TracedGlyph {

@@ -42,6 +42,10 @@ struct GlyphItem {
     // advance (from a factor of 2 on).
     double factor = 1;
     double extra = 0;
+    // A letter of a word the text keeps as the page set it: written at its font's own
+    // widths, the page's kern after it in `widen`, where the rest of its run is fitted to
+    // the run's width on the page.
+    bool own_widths = false;
     friend bool operator==(const GlyphItem&, const GlyphItem&) = default;
 };
 

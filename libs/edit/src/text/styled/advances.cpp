@@ -70,7 +70,7 @@ double letters_advance(const AdvanceContext& context, const GlyphItem& item, std
     const double space = cached_space_advance(context, font->first, font->second);
     const double w = text_width(font->second, letters, text_size, space, char_spacing, run.state.word_spacing);
     double result = w * h * run_horizontal_scale(run);
-    if (context.fit_factors)
+    if (context.fit_factors && !item.own_widths)
         if (const auto fit = context.fit_factors->find(item.run); fit != context.fit_factors->end()) result *= fit->second;
     return result;
 }

@@ -330,6 +330,18 @@ private:
     double kerns_inside(std::size_t run) const;
     std::optional<double> glyphs_extent(std::size_t i) const;
     void fit_factors();
+    // A word of the paragraph as the page set it: its letters, and by letter the advance
+    // of the glyph that draws it alone and the white the page set after it before the
+    // next letter (none where a glyph draws more letters, or the word goes on in the
+    // next row).
+    struct PageWord {
+        std::u32string letters;
+        std::vector<std::optional<double>> width;
+        std::vector<std::optional<double>> white_after;
+    };
+    std::vector<PageWord> page_words() const;
+    bool keeps_word_kerns() const;
+    void keep_word_kerns();
     TextAlign detected_alignment() const;
     bool keeps_positions() const { return !style_.width && !style_.alignment; }
     bool keeps_page_gaps() const;
@@ -1749,6 +1761,149 @@ void StyledWriter::fit_factors() {
     }
 }
 
+// The pairs (old, new) of words two texts share in order, as many as they can share: the
+// words before and after the first and last change, and between those the longest
+// sequence both hold. Past a bound on the work only the words at the two ends.
+std::vector<std::pair<std::size_t, std::size_t>> shared_words(std::span<const std::u32string> old_words,
+                                                              std::span<const std::u32string> new_words) {
+    constexpr std::size_t kMostPairs = 1'000'000;
+    const std::size_t n = old_words.size(), m = new_words.size();
+    std::size_t head = 0, tail = 0;
+    while (head < n && head < m && old_words[head] == new_words[head]) ++head;
+    while (head + tail < n && head + tail < m && old_words[n - 1 - tail] == new_words[m - 1 - tail]) ++tail;
+    std::vector<std::pair<std::size_t, std::size_t>> out;
+    for (std::size_t k = 0; k < head; ++k) out.emplace_back(k, k);
+    const std::size_t a = n - head - tail, b = m - head - tail;
+    if (a > 0 && b > 0 && a * b <= kMostPairs) {
+        // longest[i][j]: the words old [head + i, ...) and new [head + j, ...) share.
+        std::vector<std::uint32_t> longest((a + 1) * (b + 1), 0);
+        const auto at = [&](std::size_t i, std::size_t j) -> std::uint32_t& { return longest[i * (b + 1) + j]; };
+        for (std::size_t i = a; i-- > 0;)
+            for (std::size_t j = b; j-- > 0;)
+                at(i, j) = old_words[head + i] == new_words[head + j] ? at(i + 1, j + 1) + 1
+                                                                      : std::max(at(i + 1, j), at(i, j + 1));
+        for (std::size_t i = 0, j = 0; i < a && j < b;) {
+            if (old_words[head + i] == new_words[head + j]) out.emplace_back(head + i++, head + j++);
+            else if (at(i + 1, j) >= at(i, j + 1)) ++i;
+            else ++j;
+        }
+    }
+    for (std::size_t k = tail; k-- > 0;) out.emplace_back(n - 1 - k, m - 1 - k);
+    return out;
+}
+
+// The paragraph's words as the page set them, row by row, a word the page broke over two
+// rows with a hyphen taken whole as the paragraph's text reads it. A row whose glyphs do
+// not spell its text gives no words.
+std::vector<StyledWriter::PageWord> StyledWriter::page_words() const {
+    std::vector<PageWord> out;
+    bool goes_on = false;  // the last word goes on in the next row
+    for (std::size_t r = 0; r < paragraph_.rows.size(); ++r) {
+        const std::vector<PlacedGlyph> glyphs = row_glyphs(r);
+        const std::optional<std::vector<detail::CellWord>> words = glyphs_by_words(glyphs, row_text(r));
+        if (!words) {
+            goes_on = false;
+            continue;
+        }
+        for (std::size_t w = 0; w < words->size(); ++w) {
+            const detail::CellWord& cell = (*words)[w];
+            PageWord word;
+            for (std::size_t g = cell.first; g < cell.end; ++g) {
+                const bool alone = glyphs[g].text.size() == 1;
+                for (std::size_t k = 0; k < glyphs[g].text.size(); ++k) {
+                    word.letters.push_back(glyphs[g].text[k]);
+                    word.width.push_back(alone ? std::optional(glyphs[g].width) : std::nullopt);
+                    const bool after = alone && g + 1 < cell.end;
+                    word.white_after.push_back(
+                        after ? std::optional(glyphs[g + 1].origin.x - glyphs[g].origin.x - glyphs[g].width)
+                              : std::nullopt);
+                }
+            }
+            if (goes_on && w == 0 && !out.empty()) {
+                // The piece before the break: its hyphen dropped where the text drops it.
+                PageWord& first = out.back();
+                std::u32string joined = first.letters.substr(0, first.letters.size() - 1) + word.letters;
+                if (paragraph_.text.find(fonts::utf32_to_utf8(joined)) == std::string::npos) {
+                    joined = first.letters + word.letters;
+                } else {
+                    first.letters.pop_back();
+                    first.width.pop_back();
+                    first.white_after.pop_back();
+                }
+                if (!first.white_after.empty()) first.white_after.back() = std::nullopt;
+                first.letters += word.letters;
+                first.width.insert(first.width.end(), word.width.begin(), word.width.end());
+                first.white_after.insert(first.white_after.end(), word.white_after.begin(), word.white_after.end());
+            } else {
+                out.push_back(std::move(word));
+            }
+        }
+        const std::u32string& last = out.empty() ? std::u32string() : out.back().letters;
+        goes_on = !source_rows_ && !words->empty() && last.size() > 1 && last.back() == U'-' &&
+                  r + 1 < paragraph_.rows.size();
+    }
+    return out;
+}
+
+// Whether the words the new text keeps are set with the page's kerns between their
+// letters: not for rows in a typewriter face (keep_code_letters places their letters),
+// text a shaper sets, text set at another size, spacing or scale, or in another face.
+bool StyledWriter::keeps_word_kerns() const {
+    return !typewriter_ && !resized() && !style_.font_resource && !style_.standard_face && !style_.bold &&
+           !style_.letter_spacing && !style_.horizontal_scaling && !fonts::first_char_needing_shaping(text_);
+}
+
+// Each word the new text keeps of the paragraph, wherever it comes to stand, keeps the
+// kerns TeX set between its letters (a TJ's numbers inside the word, a move between two
+// pieces of it): its letters are written at their font's own widths, not fitted with their
+// run (fit_factors), each followed by the white the page set after it, so that they stand
+// where they stood from the word's first one. The words the new text puts in and the
+// spaces keep their run's fit, so that a row takes the room it took, and its stretch or
+// shrink goes into its spaces. A word whose glyphs the page drew at other widths than the
+// writer measures its letters (another face, a scale of its own) is left as it is, as is a
+// word of a run restyled.
+void StyledWriter::keep_word_kerns() {
+    if (!keeps_word_kerns()) return;
+    const std::vector<PageWord> old_words = page_words();
+    const std::vector<std::pair<std::size_t, std::size_t>> new_words = item_words(items_, {0, items_.size()});
+    std::vector<std::u32string> old_letters, new_letters;
+    for (const PageWord& word : old_words) old_letters.push_back(word.letters);
+    for (const auto& [from, to] : new_words) {
+        std::u32string& letters = new_letters.emplace_back();
+        for (std::size_t i = from; i < to; ++i) letters.push_back(items_[i].c);
+    }
+    constexpr double kSameWidth = 0.005;  // user space: the page's glyph and the writer's letter agree
+    constexpr double kNoWhite = 1e-4;     // user space: no kern
+    const AdvanceContext context = advance_context();
+    std::map<std::size_t, double> whites;  // by item
+    std::set<std::size_t> kept;            // the items of the words kept
+    for (const auto& [o, n] : shared_words(old_letters, new_letters)) {
+        const PageWord& word = old_words[o];
+        const auto [from, to] = new_words[n];
+        bool same = to - from == word.letters.size();
+        for (std::size_t i = from; i < to && same; ++i) {
+            const GlyphItem& item = items_[i];
+            const std::size_t k = i - from;
+            same = !range_of(item.run) && item.resource == run_at(item.run).resource &&
+                   font_map_.contains(item.resource) && item.widen == 0 && item.extra == 0 &&
+                   (!word.width[k] || std::fabs(*word.width[k] - char_advance(context, item)) <= kSameWidth);
+        }
+        if (!same) continue;
+        for (std::size_t i = from; i + 1 < to; ++i) {
+            const std::optional<double> white = word.white_after[i - from];
+            const GlyphItem& next = items_[i + 1];
+            if (!white || !std::isfinite(*white) || next.kern != 0 || next.run != items_[i].run ||
+                next.resource != items_[i].resource || !word.width[i - from] || !word.width[i + 1 - from] ||
+                std::fabs(*white) > 0.5 * std::max(run_at(items_[i].run).size, 1.0))
+                continue;
+            if (std::fabs(*white) > kNoWhite) whites[i] = *white;
+        }
+        for (std::size_t i = from; i < to; ++i) kept.insert(i);
+    }
+    for (const auto& [item, white] : whites) items_[item].widen = white;
+    for (std::size_t item : kept) items_[item].own_widths = true;
+}
+
 // Where the new text keeps a word the page broke over two rows with a hyphen (its letters
 // on both sides of the break), as items of the text: none when the text is the page's own
 // with its rows, a row of code, or text a shaper sets.
@@ -1962,12 +2117,14 @@ EditResult<void> StyledWriter::break_lines() {
     return {};
 }
 
-// The chunks of a line: [k, l) of one run and font, parted where a kern sets a letter apart.
+// The chunks of a line: [k, l) of one run and font, parted where a kern sets a letter apart
+// and where the letters of a word kept at its font's widths begin or end.
 std::vector<std::pair<std::size_t, std::size_t>> chunks_of(std::span<const GlyphItem> line) {
     std::vector<std::pair<std::size_t, std::size_t>> out;
     for (std::size_t k = 0; k < line.size();) {
         std::size_t l = k + 1;
-        while (l < line.size() && line[l].run == line[k].run && line[l].resource == line[k].resource && line[l].kern == 0)
+        while (l < line.size() && line[l].run == line[k].run && line[l].resource == line[k].resource &&
+               line[l].kern == 0 && line[l].own_widths == line[k].own_widths)
             ++l;
         out.emplace_back(k, l);
         k = l;
@@ -2048,7 +2205,7 @@ EditResult<void> StyledWriter::write_chunk(LineWriting& line_out, std::size_t li
     const std::optional<double> scaling =
         range && range->horizontal_scaling ? range->horizontal_scaling : style_.horizontal_scaling;
     if (scaling) state.horizontal_scaling = std::clamp(*scaling / 100, 0.1, 10.0);
-    if (!is_shaped)
+    if (!is_shaped && !items[k].own_widths)
         if (const auto fit = fits_.find(run_index); fit != fits_.end()) state.horizontal_scaling *= fit->second;
     const std::optional<Rgb> colour = range && range->colour ? range->colour : style_.colour;
     if (colour)
@@ -2850,6 +3007,7 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
     if (auto read = read_fonts(); !read) return std::unexpected(read.error());
     if (auto checked = check_paragraph_numbers(style_); !checked) return std::unexpected(checked.error());
     if (auto assigned = assign_fonts(); !assigned) return std::unexpected(assigned.error());
+    keep_word_kerns();
     // A space written with the word before it takes that word's scale: the gaps a row
     // keeps are measured with the scales its runs are written at.
     if (keeps_row_gaps_) fit_factors();
