@@ -2749,6 +2749,47 @@ TEST_F(ParagraphOutside, AnUnstretchedLastRowInAFaceWithoutASpaceKeepsTheFacesSp
     }
 }
 
+// pdftex-a draws its TeX and "pdf" logos through a second resource of the running text's
+// Pagella (another encoding, with no space of its own): a row holding one, set again under
+// a word changed before it, gives the spaces beside the logo the white of the face's
+// other spaces. pdftotext -bbox reads each gap either side of the logo within 0.05 pt of
+// the row's other word spaces, as on the page (the space before "TEX" was taken for a
+// third of the size, 0.9 pt wider than the others), and qpdf finds the file sound.
+TEST_F(ParagraphOutside, SpacesBesideALogoInASecondResourceOfTheFaceAreTheFacesSpaces) {
+    const std::string pdftex = "/usr/share/doc/texlive-doc/pdftex/manual/pdftex-a.pdf";
+    ASSERT_TRUE(std::filesystem::exists(pdftex)) << "texlive documentation missing";
+    struct Case {
+        std::uint64_t page;
+        std::string_view start, from, to, logo;
+    };
+    const Case cases[] = {
+        {19, "and true dimensions", "keep in mind", "bear in mind", "TEX"},
+        {19, "and true dimensions", "Also keep", "So keep", "TEX"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.to));
+        const std::optional<RowsRewritten> read = rewrite_read(dir, pdftex, c.page, c.start, c.from, c.to);
+        ASSERT_TRUE(read);
+        const auto holds_logo = [&](const RowRead& r) { return (" " + r.words + " ").find(" " + std::string(c.logo) + " ") != std::string::npos; };
+        const auto row = std::ranges::find_if(read->after, holds_logo);
+        ASSERT_NE(row, read->after.end());
+        SCOPED_TRACE(row->words);
+        std::vector<std::string> words;
+        for (const auto part : std::views::split(std::string_view(row->words), ' ')) words.emplace_back(std::string_view(part));
+        const auto at = static_cast<std::size_t>(std::ranges::find(words, std::string(c.logo)) - words.begin());
+        ASSERT_GT(at, 0u);
+        ASSERT_LT(at, row->gaps.size());
+        std::vector<double> others;
+        for (std::size_t k = 0; k < row->gaps.size(); ++k)
+            if (k + 1 != at && k != at && !ends_with_a_mark(words[k])) others.push_back(row->gaps[k]);
+        ASSERT_GE(others.size(), 4u);
+        std::ranges::sort(others);
+        const double word = others[others.size() / 2];
+        EXPECT_NEAR(row->gaps[at - 1], word, 0.05) << "the gap before " << c.logo;
+        EXPECT_NEAR(row->gaps[at], word, 0.05) << "the gap after " << c.logo;
+    }
+}
+
 // A sentence typed into a justified paragraph takes the white the page sets after a
 // sentence's end: on multicol p. 2 (TeX's space factor) the gap after the new "odd." is a
 // third of CMR10's space (3.32 pt at 9.96 pt) wider than that space, and its row's stretch
