@@ -2723,7 +2723,8 @@ bool ends_with_a_mark(std::string_view word) {
 // "works. I"), btxdoc p. 1 ("documents, this") and rotating p. 2 ("option, but"), whose
 // gaps after a sentence's end or a comma TeX set wider than their rows' word spaces (its
 // space factor: three times the stretch and a third of a space more after a full stop, a
-// quarter more stretch after a comma), and geometry-de p. 2, set with all its spaces alike
+// quarter more stretch after a comma; memman's Palladio adds about a quarter of its space,
+// "particularities. Most"), and geometry-de p. 2, set with all its spaces alike
 // (\frenchspacing). pdftotext -bbox reads every row below the changed one (but the last)
 // with its words, starting and ending where it did (0.1 pt), and each gap after a mark
 // within 0.05 pt of the page's; qpdf finds the file sound. (Set again with its spaces all
@@ -2740,6 +2741,10 @@ TEST_F(ParagraphOutside, RowsSetAgainKeepTheWiderWhiteTeXSetAfterASentence) {
     const Case cases[] = {
         {docs + "latex/tools/multicol.pdf", 1, "Switching between", "layout", "format", 6},
         {docs + "latex/memoir/memman.pdf", 29, "names for the macros", "enables", "allows", 3},
+        // Palladio, whose extra white after a sentence's end is about a quarter of its space
+        // (7.04 pt after "particularities." beside word spaces of 3.81, 2.49 pt the space):
+        // taken for a third, the row was set again with 7.22 pt there and its words moved.
+        {docs + "latex/memoir/memman.pdf", 29, "LaTeX is based on", "the text on", "the texts on", 2},
         {kBtxdoc, 0, "This documentation also serves", "sample input", "sample text", 4},
         {docs + "latex/graphics/rotating.pdf", 1, "explicitly, or implicitly", "will rotate", "will turn", 2},
         {docs + "latex/geometry/geometry-de.pdf", 1, "eingeben. Weil", "besitzt", "bietet", 2},
@@ -2802,11 +2807,54 @@ TEST_F(ParagraphOutside, AnUnstretchedLastRowInAFaceWithoutASpaceKeepsTheFacesSp
     }
 }
 
+// pdftex-a draws its TeX and "pdf" logos through a second resource of the running text's
+// Pagella (another encoding, with no space of its own): a row holding one, set again under
+// a word changed before it, gives the spaces beside the logo the white of the face's
+// other spaces. pdftotext -bbox reads each gap either side of the logo within 0.05 pt of
+// the row's other word spaces, as on the page (the space before "TEX" was taken for a
+// third of the size, 0.9 pt wider than the others), and qpdf finds the file sound.
+TEST_F(ParagraphOutside, SpacesBesideALogoInASecondResourceOfTheFaceAreTheFacesSpaces) {
+    const std::string pdftex = "/usr/share/doc/texlive-doc/pdftex/manual/pdftex-a.pdf";
+    ASSERT_TRUE(std::filesystem::exists(pdftex)) << "texlive documentation missing";
+    struct Case {
+        std::uint64_t page;
+        std::string_view start, from, to, logo;
+    };
+    const Case cases[] = {
+        {19, "and true dimensions", "keep in mind", "bear in mind", "TEX"},
+        {19, "and true dimensions", "Also keep", "So keep", "TEX"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.to));
+        const std::optional<RowsRewritten> read = rewrite_read(dir, pdftex, c.page, c.start, c.from, c.to);
+        ASSERT_TRUE(read);
+        const auto holds_logo = [&](const RowRead& r) { return (" " + r.words + " ").find(" " + std::string(c.logo) + " ") != std::string::npos; };
+        const auto row = std::ranges::find_if(read->after, holds_logo);
+        ASSERT_NE(row, read->after.end());
+        SCOPED_TRACE(row->words);
+        std::vector<std::string> words;
+        for (const auto part : std::views::split(std::string_view(row->words), ' ')) words.emplace_back(std::string_view(part));
+        const auto at = static_cast<std::size_t>(std::ranges::find(words, std::string(c.logo)) - words.begin());
+        ASSERT_GT(at, 0u);
+        ASSERT_LT(at, row->gaps.size());
+        std::vector<double> others;
+        for (std::size_t k = 0; k < row->gaps.size(); ++k)
+            if (k + 1 != at && k != at && !ends_with_a_mark(words[k])) others.push_back(row->gaps[k]);
+        ASSERT_GE(others.size(), 4u);
+        std::ranges::sort(others);
+        const double word = others[others.size() / 2];
+        EXPECT_NEAR(row->gaps[at - 1], word, 0.05) << "the gap before " << c.logo;
+        EXPECT_NEAR(row->gaps[at], word, 0.05) << "the gap after " << c.logo;
+    }
+}
+
 // A sentence typed into a justified paragraph takes the white the page sets after a
 // sentence's end: on multicol p. 2 (TeX's space factor) the gap after the new "odd." is a
 // third of CMR10's space (3.32 pt at 9.96 pt) wider than that space, and its row's stretch
 // past the space three times over, within 0.1 pt, also in a short paragraph whose own
-// rows show no gap after a sentence's end; on geometry-de p. 2 (\frenchspacing) it
+// rows show no gap after a sentence's end; on memman p. 30, in Palladio, whose extra white
+// TeX takes from the face's own metrics, 0.06 of the size wider than its space of a quarter
+// of the size; on geometry-de p. 2 (\frenchspacing) it
 // is as wide as the row's other gaps, within 0.05 pt. pdftotext reads the new words in
 // order; qpdf finds the file sound.
 TEST_F(ParagraphOutside, ANewSentenceTakesTheWhiteThePageSetsAfterASentence) {
@@ -2816,14 +2864,19 @@ TEST_F(ParagraphOutside, ANewSentenceTakesTheWhiteThePageSetsAfterASentence) {
         std::uint64_t page;
         std::string_view start, from, to, end;  // end: the new sentence's last word
         double space = 0;  // the face's space where the page sets sentences apart wider, else 0
+        double extra = 0;  // the white TeX adds to it after a sentence's end
     };
     const Case cases[] = {
         {docs + "latex/tools/multicol.pdf", 1, "Switching between", "output isn\u2019t balanced",
-         "output is odd. It isn\u2019t balanced", "odd.", 0.333334 * 9.9626},
+         "output is odd. It isn\u2019t balanced", "odd.", 0.333334 * 9.9626, 0.333334 * 0.333334 * 9.9626},
         // A paragraph whose own rows show no such gap takes the white the page's other
         // paragraphs of its face show (before, a word space: 5.34 pt where 7.90 is wanted).
         {docs + "latex/tools/multicol.pdf", 1, "Later changes to 1.5", "has been improved to allow",
-         "has been improved. It allows", "improved.", 0.333334 * 9.9626},
+         "has been improved. It allows", "improved.", 0.333334 * 9.9626, 0.333334 * 0.333334 * 9.9626},
+        // Palladio adds 0.06 of its size, not a third of its space (before, 4.36 pt where
+        // TeX sets 4.17).
+        {docs + "latex/memoir/memman.pdf", 29, "LaTeX is based on", "as they do not have", "as they lack. Nor have",
+         "lack.", 0.25 * 9.9626, 0.06 * 9.9626},
         {docs + "latex/geometry/geometry-de.pdf", 1, "eingeben. Weil", "nicht angegebene",
          "nicht da. Angegebene", "da.", 0},
     };
@@ -2846,7 +2899,7 @@ TEST_F(ParagraphOutside, ANewSentenceTakesTheWhiteThePageSetsAfterASentence) {
             if (!ends_with_a_mark(words[k])) others.push_back(row->gaps[k]);
         ASSERT_GE(others.size(), 2u);
         const double word = others[others.size() / 2];
-        const double wanted = c.space > 0 ? c.space + c.space / 3 + 3 * (word - c.space) : word;
+        const double wanted = c.space > 0 ? c.space + c.extra + 3 * (word - c.space) : word;
         EXPECT_NEAR(row->gaps[at], wanted, c.space > 0 ? 0.1 : 0.05);
     }
 }

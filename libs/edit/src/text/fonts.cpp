@@ -314,7 +314,15 @@ double written_space_advance(const cos::Document& document, const cos::Dictionar
                              const fonts::PdfFont& font, std::span<const TextRun> runs, std::string_view resource) {
     constexpr double kTaken = 0.33, kPlainly = 0.15;  // of the space taken
     if (const std::optional<double> own = known_space_advance(document, font_dictionary, font)) return *own;
-    const std::optional<double> set = set_space_advance(runs, resource);
+    std::optional<double> set = set_space_advance(runs, resource);
+    // A face the page draws through two resources (two encodings of one font: a logo's
+    // letters in the second, "the TEX coordinate") sets its spaces as the resource that
+    // shows them does.
+    for (const TextRun& run : runs) {
+        if (set) break;
+        if (run.resource != resource && after_subset_prefix(run.base_font) == after_subset_prefix(font.name))
+            set = set_space_advance(runs, run.resource);
+    }
     return set && std::fabs(*set - kTaken) > kPlainly * kTaken ? *set : kTaken;
 }
 

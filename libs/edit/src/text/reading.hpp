@@ -32,7 +32,8 @@ std::optional<double> known_space_advance(const cos::Document& document, const c
 // (known_space_advance); for a font without one, the white the page gives a space in the
 // runs of that resource, the runs in reading order (the paragraph's last row, set at its
 // natural spacing where the rows above are stretched, or the narrowest white among the
-// rows where that row shows none or more than a stretched row), where that is plainly not
+// rows where that row shows none or more than a stretched row; for a resource whose runs
+// show no space, another resource of the same font's), where that is plainly not
 // the 0.33 of a size a space is otherwise taken to be (the wider white after a sentence's
 // end counts in it); else 0.33.
 double written_space_advance(const cos::Document& document, const cos::Dictionary& font_dictionary,

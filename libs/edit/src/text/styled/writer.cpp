@@ -318,7 +318,7 @@ private:
         std::map<std::pair<std::string, std::string>, double> set_as;
     };
     std::optional<SentenceSpacing> sentence_spacing() const;
-    std::optional<double> page_face_space(std::vector<MarkGap> gaps) const;
+    void add_page_mark_gaps(std::vector<MarkGap>& gaps) const;
     void keep_sentence_spaces();
     void keep_natural_space(double face);
     double natural_extra(std::size_t line, double missing) const;
@@ -1179,27 +1179,18 @@ struct FaceSpace {
     double weight = 0;
 };
 
-// A gap after a mark on the page: its words, its width, its row's word spaces, the factor
-// of its mark and the face's spaces it fits with that factor.
+// A gap after a mark on the page: its words, its width, its row's word spaces and the
+// factor of its mark; whether it tells the face's space, standing wider or narrower than
+// the row's word spaces by more than 0.1 pt after a mark that sets it apart.
 struct MarkGap {
     std::string before, after;
     double wide = 0, word = 0, factor = 1;
-    std::vector<FaceSpace> spaces;
+    bool tells = false;
 };
 
-// The gaps after a mark in rows whose words and gaps are `words` and `gaps`, at size
-// `size`. TeX stretches a space of factor f (space_factor_after) f times as far as a word
-// space and shrinks it by 1/f, and from f = 2 adds the face's extra space, a third of its
-// space in TeX's text faces: in a row whose word spaces are g wide, the face's space w,
-// such a space is w + w / 3 + f (g - w) wide where the row is stretched (g >= w),
-// w + w / 3 + (g - w) / f where it is shrunk (a comma's or a semicolon's without the extra
-// space). Each such gap in a row with word spaces, wider or narrower than they are by more
-// than 0.1 pt, so gives the face's space (one w each way, where it is a space's, 0.2 to 0.6
-// of the size), weighed by how closely it tells it (a comma's stretch is a quarter of the
-// row's: its w is four times as far off as its gaps' rounding).
-void add_mark_gaps(const std::vector<std::string>& words, const std::vector<double>& gaps, double size,
+// The gaps after a mark in rows whose words and gaps are `words` and `gaps`.
+void add_mark_gaps(const std::vector<std::string>& words, const std::vector<double>& gaps,
                    std::vector<MarkGap>& out) {
-    constexpr double kNarrowest = 0.2, kWidest = 0.6;  // of the size: a face's space
     std::vector<double> plain;
     for (std::size_t k = 0; k < gaps.size(); ++k)
         if (mark_factor(fonts::utf8_to_utf32(words[k])) == 1 && std::isfinite(gaps[k])) plain.push_back(gaps[k]);
@@ -1209,32 +1200,47 @@ void add_mark_gaps(const std::vector<std::string>& words, const std::vector<doub
     for (std::size_t k = 0; k < gaps.size(); ++k) {
         const double f = mark_factor(fonts::utf8_to_utf32(words[k])), wide = gaps[k];
         if (f == 1 || !std::isfinite(wide)) continue;
-        MarkGap& gap = out.emplace_back(MarkGap{words[k], words[k + 1], wide, g, f, {}});
-        if (std::fabs(wide - g) <= kFaceSpaceAgree || space_factor_after(fonts::utf8_to_utf32(words[k])) == 1)
-            continue;
-        const double extra = f >= 2 ? kExtraSpace : 0;
-        const double stretching = f - 1 - extra, shrinking = 1 + extra - 1 / f;
-        const FaceSpace stretched{(f * g - wide) / stretching, std::pow(stretching / (f + 1), 2)};
-        const FaceSpace shrunk{(wide - g / f) / shrinking, std::pow(shrinking / (1 / f + 1), 2)};
-        if (g >= stretched.w && stretched.w >= kNarrowest * size && stretched.w <= kWidest * size)
-            gap.spaces.push_back(stretched);
-        if (g < shrunk.w && shrunk.w >= kNarrowest * size && shrunk.w <= kWidest * size) gap.spaces.push_back(shrunk);
+        const bool tells =
+            std::fabs(wide - g) > kFaceSpaceAgree && space_factor_after(fonts::utf8_to_utf32(words[k])) != 1;
+        out.push_back(MarkGap{words[k], words[k + 1], wide, g, f, tells});
     }
 }
 
-// The face's space most of `gaps` agree on (within 0.1 pt), their w weighed by how closely
-// each tells it; none where no gap tells one. A page set with all its spaces alike
-// (\frenchspacing) gives none: its gaps after marks are as wide as its word spaces.
-std::optional<double> face_space_of(const std::vector<MarkGap>& gaps) {
-    const auto fits = [&](const MarkGap& gap, double w) {
-        return std::ranges::find_if(gap.spaces, [&](const FaceSpace& s) { return std::fabs(s.w - w) <= kFaceSpaceAgree; });
+// The face's spaces a gap after a mark tells at size `size`, where TeX adds `share` of the
+// face's space after a sentence's end. TeX stretches a space of factor f
+// (space_factor_after) f times as far as a word space and shrinks it by 1/f, and from
+// f = 2 adds the face's extra space: in a row whose word spaces are g wide, the face's
+// space w, such a space is w + share w + f (g - w) wide where the row is stretched
+// (g >= w), w + share w + (g - w) / f where it is shrunk (a comma's or a semicolon's
+// without the extra space). So each gap gives the face's space (one w each way, where it
+// is a space's, 0.2 to 0.6 of the size), weighed by how closely it tells it (a comma's
+// stretch is a quarter of the row's: its w is four times as far off as its gaps' rounding).
+std::vector<FaceSpace> face_spaces(const MarkGap& gap, double share, double size) {
+    constexpr double kNarrowest = 0.2, kWidest = 0.6;  // of the size: a face's space
+    if (!gap.tells) return {};
+    const double f = gap.factor, g = gap.word, wide = gap.wide;
+    const double added = f >= 2 ? share : 0;
+    const double stretching = f - 1 - added, shrinking = 1 + added - 1 / f;
+    const FaceSpace stretched{(f * g - wide) / stretching, std::pow(stretching / (f + 1), 2)};
+    const FaceSpace shrunk{(wide - g / f) / shrinking, std::pow(shrinking / (1 / f + 1), 2)};
+    std::vector<FaceSpace> out;
+    if (g >= stretched.w && stretched.w >= kNarrowest * size && stretched.w <= kWidest * size) out.push_back(stretched);
+    if (g < shrunk.w && shrunk.w >= kNarrowest * size && shrunk.w <= kWidest * size) out.push_back(shrunk);
+    return out;
+}
+
+// The value most of `values` agree on (within 0.1 pt), their mean weighed as each tells
+// it; none where there is none.
+std::optional<double> agreed_value(const std::vector<std::vector<FaceSpace>>& values) {
+    const auto fits = [&](const std::vector<FaceSpace>& told, double w) {
+        return std::ranges::find_if(told, [&](const FaceSpace& s) { return std::fabs(s.w - w) <= kFaceSpaceAgree; });
     };
     std::optional<double> face;
     std::size_t most = 0;
-    for (const MarkGap& gap : gaps)
-        for (const FaceSpace& space : gap.spaces) {
-            const auto agree = static_cast<std::size_t>(
-                std::ranges::count_if(gaps, [&](const MarkGap& o) { return fits(o, space.w) != o.spaces.end(); }));
+    for (const std::vector<FaceSpace>& told : values)
+        for (const FaceSpace& space : told) {
+            const auto agree = static_cast<std::size_t>(std::ranges::count_if(
+                values, [&](const std::vector<FaceSpace>& o) { return fits(o, space.w) != o.end(); }));
             if (agree > most) {
                 most = agree;
                 face = space.w;
@@ -1242,41 +1248,84 @@ std::optional<double> face_space_of(const std::vector<MarkGap>& gaps) {
         }
     if (!face) return std::nullopt;
     double sum = 0, weights = 0;
-    for (const MarkGap& gap : gaps)
-        if (const auto space = fits(gap, *face); space != gap.spaces.end()) {
+    for (const std::vector<FaceSpace>& told : values)
+        if (const auto space = fits(told, *face); space != told.end()) {
             sum += space->w * space->weight;
             weights += space->weight;
         }
     return weights > 0 ? sum / weights : *face;
 }
 
+// The face's space most of `gaps` agree on where TeX adds `share` of it after a sentence's
+// end (face_spaces, agreed_value). A page set with all its spaces alike (\frenchspacing)
+// gives none: its gaps after marks are as wide as its word spaces.
+std::optional<double> face_space_of(const std::vector<MarkGap>& gaps, double share, double size) {
+    std::vector<std::vector<FaceSpace>> told;
+    for (const MarkGap& gap : gaps) told.push_back(face_spaces(gap, share, size));
+    return agreed_value(told);
+}
+
+// The extra white TeX adds after a sentence's end in a face whose space is `w`, as the
+// gaps of factor 2 or more of `gaps` tell it: w + e + f (g - w) wide in a row TeX
+// stretched, w + e + (g - w) / f in one it shrank. None where no such gap tells one.
+std::optional<double> extra_space_of(const std::vector<MarkGap>& gaps, double w) {
+    std::vector<std::vector<FaceSpace>> told;
+    for (const MarkGap& gap : gaps) {
+        if (!gap.tells || gap.factor < 2) continue;
+        const double d = gap.word - w;
+        const double e = gap.wide - w - (d >= 0 ? gap.factor * d : d / gap.factor);
+        if (e >= 0 && e <= w) told.push_back({FaceSpace{e, 1}});
+    }
+    return agreed_value(told);
+}
+
+// The face's space and the extra white TeX adds after a sentence's end (user space), as
+// `gaps` tell them. TeX's own faces add a third of their space; a face whose gaps after a
+// sentence's end do not fit that (the PostScript faces TeX sets with metrics of their own
+// add about a quarter: memman's Palladio sets "mathematics. In" 3.15 pt apart beside word
+// spaces of 2.51) takes its space from the gaps after marks that add none (commas,
+// semicolons), and its extra white from the others then.
+std::optional<std::pair<double, double>> face_white(const std::vector<MarkGap>& gaps, double size) {
+    const std::optional<double> face = face_space_of(gaps, kExtraSpace, size);
+    if (!face) return std::nullopt;
+    const std::optional<double> extra = extra_space_of(gaps, *face);
+    if (!extra || std::fabs(*extra - kExtraSpace * *face) <= kFaceSpaceAgree) return std::pair{*face, kExtraSpace * *face};
+    std::vector<MarkGap> without_extra;
+    for (const MarkGap& gap : gaps)
+        if (gap.factor < 2) without_extra.push_back(gap);
+    const std::optional<double> own = face_space_of(without_extra, kExtraSpace, size);
+    if (!own) return std::pair{*face, kExtraSpace * *face};
+    const std::optional<double> own_extra = extra_space_of(gaps, *own);
+    return std::pair{*own, own_extra.value_or(kExtraSpace * *own)};
+}
+
 // TeX's white after a sentence's end, as the page's rows set wholly in the paragraph's face
-// and size and the paragraph's own rows show it (add_mark_gaps, face_space_of): a
-// paragraph whose rows show none (a short paragraph, or only commas in lightly stretched
-// rows) takes the page's, so that a sentence typed anywhere on the page takes the page's
-// white. Each gap after a
-// mark of the paragraph then shows the factor the page gave it, that of its mark or 1,
-// whichever its width fits better: "pp.\ 245" was set a word space apart by its author,
-// the comma after the LaTeX logo (which ends in a capital) was not.
+// and size and the paragraph's own rows show it (add_mark_gaps, face_white): a paragraph
+// whose rows show none (a short paragraph, or only commas in lightly stretched rows)
+// takes the page's, so that a sentence typed anywhere on the page takes the page's white.
+// Each gap after a mark of the paragraph then shows the factor the page gave it, that of
+// its mark or 1, whichever its width fits better: "pp.\ 245" was set a word space apart
+// by its author, the comma after the LaTeX logo (which ends in a capital) was not.
 std::optional<StyledWriter::SentenceSpacing> StyledWriter::sentence_spacing() const {
     const double size = std::max(reference().size, 1.0);
     std::vector<MarkGap> gaps;
     for (std::size_t r = 0; r < paragraph_.rows.size(); ++r) {
         const RowGaps source = source_gaps(r);
-        add_mark_gaps(source.words, source.gaps, size, gaps);
+        add_mark_gaps(source.words, source.gaps, gaps);
     }
     // The face's space is the same in every row of the face and size: the page's rows
     // tell it more closely than one paragraph's few gaps.
-    std::optional<double> face = page_face_space(gaps);
-    if (!face) face = face_space_of(gaps);
-    if (!face) return std::nullopt;
+    std::vector<MarkGap> told = gaps;
+    add_page_mark_gaps(told);
+    const std::optional<std::pair<double, double>> white = face_white(told, size);
+    if (!white) return std::nullopt;
     SentenceSpacing out;
-    out.space = *face;
-    out.extra = kExtraSpace * *face;
+    out.space = white->first;
+    out.extra = white->second;
     // The width a gap of factor f takes in a row of word spaces g wide.
     const auto width = [&](double f, double g) {
-        const double d = g - *face;
-        return *face + (f >= 2 ? out.extra : 0) + (d >= 0 ? f * d : d / f);
+        const double d = g - out.space;
+        return out.space + (f >= 2 ? out.extra : 0) + (d >= 0 ? f * d : d / f);
     };
     for (const MarkGap& gap : gaps) {
         const bool own = std::fabs(gap.wide - width(gap.factor, gap.word)) < std::fabs(gap.wide - gap.word);
@@ -1285,11 +1334,10 @@ std::optional<StyledWriter::SentenceSpacing> StyledWriter::sentence_spacing() co
     return out;
 }
 
-// The face's space the gaps after marks of the page's other rows tell, with the
-// paragraph's own `gaps`: those of the rows of other paragraphs every run of which is set
-// in the paragraph's face and size.
-std::optional<double> StyledWriter::page_face_space(std::vector<MarkGap> gaps) const {
-    if (page_runs_.empty()) return std::nullopt;
+// Adds to `gaps` the gaps after marks of the page's other rows: those of the rows of other
+// paragraphs every run of which is set in the paragraph's face and size.
+void StyledWriter::add_page_mark_gaps(std::vector<MarkGap>& gaps) const {
+    if (page_runs_.empty()) return;
     const double size = std::max(reference().size, 1.0);
     const auto in_face = [&](std::size_t index) {
         return index < page_runs_.size() && same_run_style(page_runs_[index], reference());
@@ -1301,10 +1349,9 @@ std::optional<double> StyledWriter::page_face_space(std::vector<MarkGap> gaps) c
             const std::vector<PlacedGlyph> glyphs = glyphs_of_runs(row);
             if (glyphs.empty()) continue;
             const RowGaps source = gaps_between(glyphs, detail::cell_words(glyphs, size));
-            add_mark_gaps(source.words, source.gaps, size, gaps);
+            add_mark_gaps(source.words, source.gaps, gaps);
         }
     }
-    return face_space_of(gaps);
 }
 
 // On a page that sets a wider white after a sentence's end (sentence_spacing), each space
