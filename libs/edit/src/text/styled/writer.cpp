@@ -2000,22 +2000,16 @@ double StyledWriter::space_shrink(const GlyphItem& space) const {
     return own > 0 ? own / 3 / std::max(space.factor, 1.0) : 0;
 }
 
-// Whether the line being filled reaches the page's break of its own row (a kept space
-// the page broke the row at, or a hyphen it broke a word with) only past item `item`: the
-// word there stood on that row on the page. TeX shrank the row's spaces to hold it, so
-// the line may too, rather than push the word onto the next line.
+// Whether the line being filled reaches the page's break of its own row, a kept space
+// the page broke the row at, only past item `item`: the word there stood on that row on
+// the page. TeX shrank the row's spaces to hold it, so the line may too, rather than push
+// the word onto the next line. A row the page ended with a hyphen keeps its break by the
+// hyphen's own rule (hyphen_break_in): a word grown before it goes on whole. groff
+// stretches a row's spaces but never shrinks them.
 bool StyledWriter::holds_to_page_break(std::size_t item) const {
-    const std::size_t line = lines_.size();
-    std::optional<std::size_t> next;
-    for (const auto* breaks : {&page_breaks_, &hyphen_breaks_})
-        if (const auto found = breaks->upper_bound(item); found != breaks->end())
-            if (!next || found->first < *next) next = found->first;
-    if (!next) return false;
-    const auto ends = [&](const std::map<std::size_t, std::size_t>& breaks) {
-        const auto found = breaks.find(*next);
-        return found != breaks.end() && found->second == line;
-    };
-    return ends(page_breaks_) || ends(hyphen_breaks_);
+    if (reference().set_by_groff) return false;
+    const auto next = page_breaks_.upper_bound(item);
+    return next != page_breaks_.end() && next->second == lines_.size();
 }
 
 // Whether the line being filled may end at the page's break of its row: in a flush
