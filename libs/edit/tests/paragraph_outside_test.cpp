@@ -2578,6 +2578,46 @@ void expect_rows_as_on_the_page(const RowsRewritten& read, std::string_view from
     }
 }
 
+// Rows TeX set with their spaces shrunk to hold their words, set again at the page's
+// breaks with a word changed at or above them: fntguide p. 34's paragraph on
+// \DeclareEncodingSubset, whose row "encodings > x. The tables … that become" TeX set
+// with spaces of 2.46 pt for CMR10's 3.32 (the rows from the change on set again; a word
+// of that row made another, and one of the row above), and multicol p. 2's row "and this
+// often results in an" with the word made longer. pdftotext reads the page as before but
+// the word; every row keeps its words, starts where it did and, but the last, ends where
+// it did (before, "become" went down a row for any change above it: a row set again
+// closed its spaces up no further than to the page's own gaps, a little short of what
+// the writer's letters need); no row's spaces close up past TeX's shrink, a third of the
+// face's space; qpdf finds the file sound.
+TEST_F(ParagraphOutside, ARowTeXShrankHoldsItsWordsWhenSetAgainAtThePagesBreaks) {
+    const std::string docs = "/usr/share/doc/texlive-doc/latex/";
+    struct Case {
+        std::string file;
+        std::uint64_t page;
+        std::string_view start, from, to;
+    };
+    const Case cases[] = {
+        {docs + "base/fntguide.pdf", 33, "The macro takes", "The tables 4", "The charts 4"},
+        {docs + "base/fntguide.pdf", 33, "The macro takes", "that only become", "that just become"},
+        {docs + "base/fntguide.pdf", 33, "The macro takes", "that only become", "that still become"},
+        {docs + "tools/multicol.pdf", 1, "Switching between", "this often results", "this oftens results"},
+    };
+    constexpr double kFaceSpace = 0.333334 * 9.9626;  // CMR10's space at the pages' size
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " " + std::string(c.to));
+        ASSERT_TRUE(std::filesystem::exists(c.file)) << "texlive documentation missing";
+        const std::optional<RowsRewritten> read = rewrite_read(dir, c.file, c.page, c.start, c.from, c.to);
+        ASSERT_TRUE(read);
+        expect_rows_as_on_the_page(*read, c.from, c.to);
+        for (const RowRead& row : read->after) {
+            if (row.gaps.size() < 2) continue;
+            std::vector<double> gaps = row.gaps;
+            std::ranges::nth_element(gaps, gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2));
+            EXPECT_GE(gaps[gaps.size() / 2], 2 * kFaceSpace / 3 - 0.05) << row.words;
+        }
+    }
+}
+
 // Justified paragraphs of TeX pages with words TeX broke over two rows with a hyphen, a
 // word before a break changed for one that still fits: unicode-math p. 12's paragraph
 // under the heading "'Literal' interface" run in to it ("docu-", "char-"), with a word

@@ -322,6 +322,8 @@ private:
     void keep_sentence_spaces();
     void keep_natural_space(double face);
     double natural_extra(std::size_t line, double missing) const;
+    EditResult<void> set_spaces_at_natural_width();
+    void widen_spaces_to(double face);
     double factored_white(const GlyphItem& space, double word_extra) const;
     double word_extra_for(std::size_t line, double more) const;
     double spaces_take(std::size_t line, double word_extra) const;
@@ -406,12 +408,16 @@ private:
         double width = 0;
         double spaces = 0;
         double count = 0;
+        double shrink = 0;  // what its spaces may close up by as TeX's do (space_shrink)
     };
+    double space_shrink(const GlyphItem& space) const;
+    bool holds_to_page_break(std::size_t item) const;
     EditResult<std::optional<std::size_t>> hyphen_break_in(std::size_t i, std::size_t j, const LineFill& fill,
                                                            double whole, double room, Filling filling) const;
     bool fills_its_row(const LineFill& fill) const;
     EditResult<void> fill_lines(Filling filling);
     EditResult<void> break_lines();
+    EditResult<void> break_into_rows();
     EditResult<OperationList> block();
     // What one line being written holds open: its text object, which the plain chunks
     // share (so that a reader sees one line, not pieces drawn apart), and the chunks'
@@ -1390,9 +1396,9 @@ void StyledWriter::keep_sentence_spaces() {
 // after a sentence's end tell (user space at the paragraph's size) (natural_extra): that
 // row's white alone measured it a few hundredths narrow, and a row whose letters the
 // writer sets closer to keep the page's kerns inside its words (fit_factors) set its
-// spaces closer too. The rows above are stretched to the edge whatever the space, and
-// break where they did. A ragged paragraph keeps the white its rows show (read_fonts):
-// TeX may have stretched them all.
+// spaces closer too. The rows above take it too where they still break where they did
+// (set_spaces_at_natural_width). A ragged paragraph keeps the white its rows show
+// (read_fonts): TeX may have stretched them all.
 void StyledWriter::keep_natural_space(double face) {
     const auto font = font_map_.find(reference().resource);
     if (font == font_map_.end() || detail::known_space_advance(document_, fonts_, font->second)) return;
@@ -1415,6 +1421,63 @@ double StyledWriter::natural_extra(std::size_t line, double missing) const {
     if (!(count > 0)) return 0;
     const double extra = *natural_space_ * ratio - widths / count;
     return extra * stretched_spaces(lines_[line]) <= missing ? extra : 0;
+}
+
+// A justified paragraph in a face without a space of its own (keep_natural_space) sets
+// the spaces of every row at the face's space, the white TeX stretched or shrank to set
+// its rows flush, where its lines then break just where they broke at the white its rows
+// showed (break_into_rows): a row the page shrank holds its words when its spaces close
+// up no further than TeX's would (holds_to_page_break), and a space the text gains takes
+// the face's width. Where a line would break elsewhere, the rows keep the white they
+// showed and only the last row takes the face's space (natural_extra).
+EditResult<void> StyledWriter::set_spaces_at_natural_width() {
+    if (!natural_space_) return {};
+    const auto lengths = [&] {
+        std::vector<std::size_t> out;
+        for (const auto& line : lines_) out.push_back(line.size());
+        return out;
+    };
+    const std::vector<std::size_t> before = lengths();
+    std::vector<GlyphItem> items = items_;
+    const auto advances = space_advances_;
+    std::vector<std::vector<GlyphItem>> lines = lines_;
+    const std::vector<bool> last = last_of_paragraph_;
+    const std::optional<std::size_t> shared = shared_line_;
+    const bool overfull = overfull_, shrink = shrink_;
+    widen_spaces_to(*natural_space_);
+    shrink_ = false;
+    if (auto broken = break_into_rows(); !broken) return broken;
+    if (lengths() == before && overfull_ == overfull) return {};
+    items_ = std::move(items);
+    space_advances_ = advances;
+    lines_ = std::move(lines);
+    last_of_paragraph_ = last;
+    shared_line_ = shared;
+    overfull_ = overfull;
+    shrink_ = shrink;
+    return {};
+}
+
+// Sets the spaces of the paragraph's face as wide as `face` (user space at the
+// paragraph's size): a space widened to a gap of the page keeps that gap, and a space of
+// a higher factor takes its white beyond the new width.
+void StyledWriter::widen_spaces_to(double face) {
+    const std::string& resource = reference().resource;
+    const auto space = std::ranges::find_if(items_, [&](const GlyphItem& g) { return g.c == U' ' && g.resource == resource; });
+    if (space == items_.end() || !(run_at(space->run).size > 0)) return;
+    const auto width = [&] { return char_advance(advance_context(), GlyphItem{space->run, U' ', resource, 0, 0}); };
+    const double was = width(), wanted = face * run_at(space->run).size / std::max(reference().size, 1.0);
+    const auto advance = space_advances_.find(resource);
+    if (!(was > 0) || advance == space_advances_.end()) return;
+    advance->second *= wanted / was;
+    for (GlyphItem& item : items_)
+        if (item.c == U' ' && item.resource == resource) {
+            // A row that keeps every gap the page set keeps those narrower than a space too.
+            if (item.widen > 0 || (item.widen < 0 && (keeps_row_gaps_ || fixed_columns_)))
+                item.widen = keeps_row_gaps_ || fixed_columns_ ? item.widen - (wanted - was)
+                                                               : std::max(item.widen - (wanted - was), 0.0);
+            if (item.factor != 1) item.extra = factored_white(item, 0);
+        }
 }
 
 // What a space of a higher factor takes beyond the writer's word space of its face when
@@ -2058,9 +2121,10 @@ EditResult<void> StyledWriter::fill_lines(Filling filling) {
     LineFill fill;
     double& t = fill.width;
     std::size_t feeds = 0;
+    bool to_page_break = false;  // the word being placed stood on the line's row on the page
     const auto room = [&] {
-        return break_room(lines_.size()) + 0.5 +
-               (shrink_ ? fill.spaces / 3 : closing_to_source(lines_.size(), fill.spaces, fill.count));
+        const double closing = shrink_ ? fill.spaces / 3 : closing_to_source(lines_.size(), fill.spaces, fill.count);
+        return break_room(lines_.size()) + 0.5 + (to_page_break ? std::max(closing, fill.shrink) : closing);
     };
     const auto end_line = [&](bool last) {
         lines_.push_back(std::move(line));
@@ -2090,6 +2154,7 @@ EditResult<void> StyledWriter::fill_lines(Filling filling) {
         std::size_t j = i + 1;
         if (!space)
             while (j < items_.size() && items_[j].c != U'\n' && !base::is_white_space(items_[j].c)) ++j;
+        to_page_break = filling == Filling::AtThePagesBreaks && holds_to_page_break(i);
         const std::span<const GlyphItem> unit(items_.data() + i, j - i);
         auto width = measure_glyph_items(context, *shaper_, unit);
         if (!width) return std::unexpected(width.error());
@@ -2116,6 +2181,7 @@ EditResult<void> StyledWriter::fill_lines(Filling filling) {
         if (space && takes_word_spacing(items_[i].resource)) {
             fill.spaces += *width;
             fill.count += static_cast<double>(j - i);
+            for (const GlyphItem& item : unit) fill.shrink += space_shrink(item);
         }
         if (!space && t > room()) overfull_ = true;
         i = j;
@@ -2129,6 +2195,28 @@ EditResult<void> StyledWriter::fill_lines(Filling filling) {
             return edit_failure(std::string(kMixedContextual));
     }
     return {};
+}
+
+// What space `space` may close up by in a justified line, as TeX shrinks its spaces: a
+// third of its own width, a third divided by its factor after a sentence's end or a
+// punctuation mark (keep_sentence_spaces); the white the writer adds to keep a gap of the
+// page (widen, extra) is no part of the space's own width.
+double StyledWriter::space_shrink(const GlyphItem& space) const {
+    if (!base::is_white_space(space.c)) return 0;
+    const double own = char_advance(advance_context(), space) - space.widen - space.extra;
+    return own > 0 ? own / 3 / std::max(space.factor, 1.0) : 0;
+}
+
+// Whether the line being filled reaches the page's break of its own row, a kept space
+// the page broke the row at, only past item `item`: the word there stood on that row on
+// the page. TeX shrank the row's spaces to hold it, so the line may too, rather than push
+// the word onto the next line. A row the page ended with a hyphen keeps its break by the
+// hyphen's own rule (hyphen_break_in): a word grown before it goes on whole. groff
+// stretches a row's spaces but never shrinks them.
+bool StyledWriter::holds_to_page_break(std::size_t item) const {
+    if (reference().set_by_groff) return false;
+    const auto next = page_breaks_.upper_bound(item);
+    return next != page_breaks_.end() && next->second == lines_.size();
 }
 
 // Whether the line being filled may end at the page's break of its row: in a flush
@@ -2160,6 +2248,17 @@ EditResult<void> StyledWriter::break_lines() {
         last_of_paragraph_ = std::move(last);
         shared_line_ = shared;
         overfull_ = overfull;
+    }
+    return {};
+}
+
+// The lines, broken as break_lines breaks them; where they do not fit the paragraph's
+// rows, broken again with their spaces closed up as far as may_close_up allows.
+EditResult<void> StyledWriter::break_into_rows() {
+    if (auto broken = break_lines(); !broken) return broken;
+    if (!laid_in_rows() && may_close_up()) {
+        shrink_ = true;
+        if (auto broken = break_lines(); !broken) return broken;
     }
     return {};
 }
@@ -2717,15 +2816,21 @@ bool StyledWriter::first_line_stands_apart() const {
 // reads it as a paragraph of its own. A line of a flush paragraph that holds more than its
 // room (the breaking allows half a point, and shrink_ more) closes its spaces up until it
 // ends at its edge instead. The last line reaches the edge only where it takes a last row
-// set flush on the page (goes_on_flush), its gaps no wider than that row's.
+// set flush on the page (goes_on_flush), its gaps no wider than that row's; short of it
+// still, its gaps are that row's.
 double StyledWriter::line_extra(std::size_t line, double measured, double start) const {
     const double size = std::max(style_.font_size.value_or(reference().size), 1.0);
     const double missing = right_edge(line) - start - measured;
     if ((flush_ || shrink_) && missing < 0 && !(line == 0 && first_line_room_))
         return -space_extra(line, -missing, 0.5 * size, Stretching::Closing);
-    if (last_of_paragraph_[line])
-        return goes_on_flush(line) ? space_extra(line, missing, source_stretch(line)) : natural_extra(line, missing);
     const double spaces = stretched_spaces(lines_[line]);
+    if (last_of_paragraph_[line] && goes_on_flush(line)) {
+        const double stretch = source_stretch(line);
+        if (const double reach = space_extra(line, missing, stretch); reach > 0) return reach;
+        // Short of the edge still, its spaces are as wide as its row's on the page.
+        return space_extra(line, std::min(missing, (stretch - 0.01) * spaces), stretch);
+    }
+    if (last_of_paragraph_[line]) return natural_extra(line, missing);
     const double own = spaces > 0 ? space_widths(line) / spaces : 0;
     const double flush = flush_ ? space_extra(line, missing, std::max(0.5 * size, widest_flush_gap() - own)) : 0;
     if (flush > 0 || line != 0 || !first_line_stands_apart()) return flush;
@@ -3091,11 +3196,8 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
     auto single = single_line_room();
     if (!single) return std::unexpected(single.error());
     first_line_room_ = *single;
-    if (auto broken = break_lines(); !broken) return std::unexpected(broken.error());
-    if (!laid_in_rows() && may_close_up()) {
-        shrink_ = true;
-        if (auto broken = break_lines(); !broken) return std::unexpected(broken.error());
-    }
+    if (auto broken = break_into_rows(); !broken) return std::unexpected(broken.error());
+    if (auto natural = set_spaces_at_natural_width(); !natural) return std::unexpected(natural.error());
     if (heading_end_ && (lines_.size() > 1 || overfull_) &&
         std::ranges::none_of(items_, [](const GlyphItem& g) { return g.c == U'\n'; }))
         return edit_failure(detail::heading_overrun(*heading_end_));
