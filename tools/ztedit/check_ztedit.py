@@ -405,6 +405,59 @@ def without_logo_a(root):
     return with_drawing_changed(root, ROTATING, logo, logo.replace(b"[(A)]TJ", b"[()]TJ"), "lost_a", "its LaTeX logo")
 
 
+def with_quote_covered(root, rewritten):
+    """The rewrite of memman p. 79's Zapf Chancery sample with the ink of the ’ of its
+    "Kafka’s" covered by a white box drawn after the row, as a rewrite that drew a box
+    over its row would leave it."""
+    qdf = os.path.join(root, "quote_source_qdf.pdf")
+    subprocess.run(["qpdf", "--qdf", "--object-streams=disable", rewritten, qdf], check=True)
+    with open(qdf, "rb") as f:
+        row = re.search(rb"\n(<[0-9a-f]*4b61666b612773[0-9a-f]*> Tj\nET\n)", f.read())
+    check(row is not None, "the rewrite draws the row of \"Kafka’s\" in one string")
+    if row is None:
+        return None
+    # The quote's ink lies 2.3 to 3.6 points right of its origin, 3.6 to 5.8 above the row's baseline.
+    row_chars = [(html.unescape(c), x) for c, _, x, y in mutool_chars(rewritten, 79) if 298 < y < 301]
+    at = "".join(c for c, _ in row_chars).find("Kafka’s")
+    check(at >= 0 and all(len(c) == 1 for c, _ in row_chars), f"mutool reads \"Kafka’s\" in the row: {row_chars}")
+    if at < 0:
+        return None
+    x = row_chars[at + 5][1]
+    box = f"q 1 g {x + 1.9:.2f} 495.9 2.2 2.9 re f Q\n".encode()
+    return with_drawing_changed(root, rewritten, row.group(1), row.group(1) + box, "quote_covered", "the row")
+
+
+def faint_quote_checks(ztedit, root):
+    """URW Chancery draws its quote marks off the boxes of their advances: the ink of ’
+    lies over the next letter's box, that of ‘ before its own, so their boxes hold only
+    the faint edge of it at 144 dpi. The check looks for a letter it finds no ink in
+    where its outline puts the ink (mutool's drawing of it): memman p. 79's sample,
+    untouched and rewritten, passes, and the rewrite with one ’ covered fails."""
+    page = 79
+    paragraphs = json.loads(run(ztedit, "paragraphs", MEMMAN, str(page), "--json").stdout)
+    sample = [i for i, p in enumerate(paragraphs) if p["font"].endswith("URWChanceryL-MediItal")]
+    check(len(sample) == 1 and sample[0] > 0, f"memman p. {page} has one paragraph in URW Chancery: {sample}")
+    if len(sample) != 1 or sample[0] == 0:
+        return
+    paragraph = paragraphs[sample[0]]
+    # The page sets the sample in Utopia too: the text from the line before on is set only once.
+    opening = paragraphs[sample[0] - 1]["text"].split()[-1] + " " + paragraph["text"].split("Schloß")[0] + "Schloß"
+    r = run(ztedit, "check", MEMMAN, str(page), opening)
+    check(r.returncode == 0 and "check: ok" in r.stdout, f"check of untouched memman p. {page} {opening!r}: {r.stdout}{r.stderr}")
+    text = paragraph["text"].replace("stormy", "windy", 1)
+    out = os.path.join(root, "faint_quotes.pdf")
+    r = run(ztedit, "rewrite", MEMMAN, str(page), str(paragraph["paragraph"]), text, out, "--check")
+    check(r.returncode == 0 and "check: ok" in r.stdout, f"rewrite of memman p. {page}'s URW Chancery sample: {r.stdout}{r.stderr}")
+    if r.returncode != 0:
+        return
+    covered = with_quote_covered(root, out)
+    if covered:
+        check(run("qpdf", "--check", covered).returncode == 0, "qpdf --check of the rewrite with a ’ covered")
+        r = run(ztedit, "check", covered, str(page), text, "--against", MEMMAN, str(paragraph["paragraph"]))
+        check(r.returncode != 0 and 'pdftoppm draws no "’"' in r.stderr,
+              f"check of the rewrite with a ’ covered: {r.stdout}{r.stderr}")
+
+
 def untouched_checks(ztedit, root):
     for name, page in UNTOUCHED:
         pdf = TEXDOC + name
@@ -436,6 +489,7 @@ def untouched_checks(ztedit, root):
         check(old in text and r.returncode != 0 and "pdftotext does not read" in r.stderr,
               f"check of {name} p. {page} paragraph {number} with {old!r} as {new!r}: {r.stdout}{r.stderr}")
     unseen_text_checks(ztedit, root)
+    faint_quote_checks(ztedit, root)
     accent_over_capital_checks(ztedit, root)
     doubled_accent_checks(ztedit, root)
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -66,11 +67,16 @@ std::u32string without(std::u32string letters, std::u32string_view unread) {
     return letters;
 }
 
+struct Box {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
 // One letter as mutool places it: its box in points from the page's top left.
 struct PlacedLetter {
     char32_t c = 0;
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     int grey = 0;  // the brightness of its colour, 0 black to 255 white
+    double x = 0, y = 0;  // the origin of its glyph
 };
 
 // The brightness of mutool's colour "#rrggbb"; black when it gives none.
@@ -151,6 +157,8 @@ std::vector<PlacedLetter> mutool_letters(std::string_view xml) {
         box.y0 = std::min({q[1], q[3], q[5], q[7]});
         box.y1 = std::max({q[1], q[3], q[5], q[7]});
         box.grey = colour_brightness(attribute_text(tag, "color"));
+        box.x = std::strtod(attribute_text(tag, "x").c_str(), nullptr);
+        box.y = std::strtod(attribute_text(tag, "y").c_str(), nullptr);
         for (char32_t c : letters_of(base::decode_utf8(attribute_text(tag, "c")))) {
             if (c == 0xFFFD) continue;
             box.c = c;
@@ -223,6 +231,144 @@ bool drawn(const Grey& g, const PlacedLetter& letter) {
     return brightest - darkest >= std::max(16, contrast / 4);
 }
 
+// The box of a glyph's outline in its own units: the points of an outline as mutool
+// writes it in SVG (absolute M, L, C, H, V and Z commands), the control points of its
+// curves with them, which bound the curves.
+std::optional<Box> outline_box(std::string_view d) {
+    std::optional<Box> out;
+    const auto take = [&](std::optional<double> x, std::optional<double> y) {
+        if (!out) out = Box{x.value_or(0), y.value_or(0), x.value_or(0), y.value_or(0)};
+        if (x) out->x0 = std::min(out->x0, *x), out->x1 = std::max(out->x1, *x);
+        if (y) out->y0 = std::min(out->y0, *y), out->y1 = std::max(out->y1, *y);
+    };
+    const std::string text(d);
+    char command = 'M';
+    std::optional<double> pending_x;
+    for (const char* at = text.c_str(); *at;) {
+        if (std::isalpha(static_cast<unsigned char>(*at))) {
+            command = *at++;
+            pending_x.reset();
+            continue;
+        }
+        char* end = nullptr;
+        const double v = std::strtod(at, &end);
+        if (end == at) {
+            ++at;
+            continue;
+        }
+        at = end;
+        if (command == 'H') take(v, std::nullopt);
+        else if (command == 'V') take(std::nullopt, v);
+        else if (!pending_x) pending_x = v;
+        else {
+            take(*pending_x, v);
+            pending_x.reset();
+        }
+    }
+    return out;
+}
+
+// A glyph as mutool draws it: where its origin is and the box its outline inks, in points
+// from the page's top left.
+struct InkedGlyph {
+    double x = 0, y = 0;
+    Box ink;
+};
+
+// The numbers of an SVG "matrix(a,b,c,d,e,f)".
+std::optional<std::array<double, 6>> svg_matrix(const std::string& transform) {
+    std::array<double, 6> m{};
+    if (std::sscanf(transform.c_str(), "matrix(%lf,%lf,%lf,%lf,%lf,%lf)", &m[0], &m[1], &m[2], &m[3], &m[4], &m[5]) != 6)
+        return std::nullopt;
+    return m;
+}
+
+// The glyphs of the page that mutool draws from outlines, read from its SVG drawing of
+// it: each glyph one outline it defines once and uses where the text sets it.
+std::vector<InkedGlyph> inked_glyphs(std::string_view svg) {
+    std::vector<std::pair<std::string, Box>> outlines;
+    for (std::size_t at = svg.find("<path id=\""); at != std::string_view::npos; at = svg.find("<path id=\"", at + 1)) {
+        const std::string_view tag = svg.substr(at, svg.find('>', at) - at);
+        if (std::optional<Box> box = outline_box(attribute_text(tag, "d")))
+            outlines.emplace_back(attribute_text(tag, "id"), *box);
+    }
+    std::ranges::sort(outlines, {}, &std::pair<std::string, Box>::first);
+    std::vector<InkedGlyph> out;
+    for (std::size_t at = svg.find("<use "); at != std::string_view::npos; at = svg.find("<use ", at + 1)) {
+        const std::string_view tag = svg.substr(at, svg.find('>', at) - at);
+        std::string id = attribute_text(tag, "xlink:href");
+        const std::optional<std::array<double, 6>> m = svg_matrix(attribute_text(tag, "transform"));
+        if (!id.starts_with('#') || !m) continue;
+        id.erase(0, 1);
+        const auto outline = std::ranges::lower_bound(outlines, id, {}, &std::pair<std::string, Box>::first);
+        if (outline == outlines.end() || outline->first != id) continue;
+        const Box& o = outline->second;
+        const auto [a, b, c, d, e, f] = *m;
+        const double xs[4] = {a * o.x0 + c * o.y0 + e, a * o.x1 + c * o.y0 + e, a * o.x0 + c * o.y1 + e, a * o.x1 + c * o.y1 + e};
+        const double ys[4] = {b * o.x0 + d * o.y0 + f, b * o.x1 + d * o.y0 + f, b * o.x0 + d * o.y1 + f, b * o.x1 + d * o.y1 + f};
+        out.push_back({e, f, Box{*std::ranges::min_element(xs), *std::ranges::min_element(ys), *std::ranges::max_element(xs),
+                                 *std::ranges::max_element(ys)}});
+    }
+    return out;
+}
+
+// Where the glyphs of a page put their ink, read from mutool only when a letter is to be
+// looked at there: a face may draw a glyph off the box of its advance (URW Chancery's
+// quote marks lie wholly over the next letter's box, or before their own).
+class GlyphInk {
+public:
+    GlyphInk(std::string pdf, std::string number) : pdf_(std::move(pdf)), number_(std::move(number)) {}
+
+    const std::vector<InkedGlyph>& glyphs() {
+        if (!glyphs_) {
+            const std::optional<std::string> svg = tool_output({"mutool", "draw", "-q", "-F", "svg", "-o", "-", pdf_, number_});
+            glyphs_ = svg ? inked_glyphs(*svg) : std::vector<InkedGlyph>();
+        }
+        return *glyphs_;
+    }
+
+private:
+    std::string pdf_, number_;
+    std::optional<std::vector<InkedGlyph>> glyphs_;
+};
+
+bool overlaps(const Box& a, const Box& b) { return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1; }
+
+// Whether the letter's glyph is drawn where its outline puts its ink: the pixels of its
+// ink box that no other glyph's ink box reaches (within a pixel) hold pixels apart in
+// brightness as drawn() asks of its box. A glyph whose ink lies all under other glyphs'
+// ink, or one mutool draws no outline for, is not seen so.
+bool drawn_where_inked(const Grey& g, const PlacedLetter& letter, GlyphInk& ink) {
+    constexpr double kSameOrigin = 0.01;
+    const std::vector<InkedGlyph>& glyphs = ink.glyphs();
+    const auto own = std::ranges::find_if(glyphs, [&](const InkedGlyph& glyph) {
+        return std::fabs(glyph.x - letter.x) <= kSameOrigin && std::fabs(glyph.y - letter.y) <= kSameOrigin;
+    });
+    if (own == glyphs.end()) return false;
+    const double k = g.dpi / 72, pixel = 1 / k;
+    std::vector<Box> others;
+    for (const InkedGlyph& glyph : glyphs)
+        if (&glyph != &*own && overlaps(glyph.ink, Box{own->ink.x0 - pixel, own->ink.y0 - pixel, own->ink.x1 + pixel,
+                                                       own->ink.y1 + pixel}))
+            others.push_back(Box{glyph.ink.x0 - pixel, glyph.ink.y0 - pixel, glyph.ink.x1 + pixel, glyph.ink.y1 + pixel});
+    const int x0 = std::max(0, static_cast<int>(std::floor(own->ink.x0 * k)));
+    const int x1 = std::min(g.width - 1, static_cast<int>(std::ceil(own->ink.x1 * k)));
+    const int y0 = std::max(0, static_cast<int>(std::floor(own->ink.y0 * k)));
+    const int y1 = std::min(g.height - 1, static_cast<int>(std::ceil(own->ink.y1 * k)));
+    int darkest = 255, brightest = 0;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            const double px = (x + 0.5) / k, py = (y + 0.5) / k;
+            if (std::ranges::any_of(others, [&](const Box& o) { return px >= o.x0 && px <= o.x1 && py >= o.y0 && py <= o.y1; }))
+                continue;
+            darkest = std::min(darkest, g.at(x, y));
+            brightest = std::max(brightest, g.at(x, y));
+        }
+    if (brightest < darkest) return false;
+    const int contrast = std::max(std::abs(brightest - letter.grey), std::abs(darkest - letter.grey));
+    return brightest - darkest >= std::max(16, contrast / 4);
+}
+
 std::string shown_letter(char32_t c) {
     std::string out = "\"";
     base::append_utf8(out, c);
@@ -253,7 +399,7 @@ bool unseen_before(const UnseenBefore* before, const PlacedLetter& letter) {
 // in mutool's reading; none when all are drawn at one place where they stand, or where
 // the page before the edit left them as unseen.
 std::optional<std::string> undrawn_letter(const std::vector<PlacedLetter>& placed, const std::u32string& wanted,
-                                          const Grey& image, const UnseenBefore* before = nullptr) {
+                                          const Grey& image, GlyphInk& ink, const UnseenBefore* before = nullptr) {
     std::optional<std::string> first_problem;
     const auto matches_at = [&](std::size_t at) {
         for (std::size_t i = 0; i < wanted.size(); ++i)
@@ -268,7 +414,8 @@ std::optional<std::string> undrawn_letter(const std::vector<PlacedLetter>& place
             // the f and i after the first f of an ffi.
             std::size_t drawn_by = at + i;
             while (drawn_by > at && !(placed[drawn_by].x1 - placed[drawn_by].x0 > 0)) --drawn_by;
-            if (!drawn(image, placed[drawn_by]) && !unseen_before(before, placed[drawn_by]))
+            if (!drawn(image, placed[drawn_by]) && !unseen_before(before, placed[drawn_by]) &&
+                !drawn_where_inked(image, placed[drawn_by], ink))
                 problem = "pdftoppm draws no " + shown_letter(wanted[i]);
         }
         if (!problem) return std::nullopt;
@@ -280,10 +427,6 @@ std::optional<std::string> undrawn_letter(const std::vector<PlacedLetter>& place
 // A word as pdftotext -bbox reads it: its text and its box in points from the page's
 // top left.
 using edit::BoxedWord;
-
-struct Box {
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-};
 
 std::vector<BoxedWord> boxed_words(std::string_view html) {
     std::vector<BoxedWord> out;
@@ -961,16 +1104,17 @@ std::optional<std::string> outside_reading_problem(const std::string& pdf, std::
     }
     const UnseenBefore* hidden = before ? &*before : nullptr;
     const Grey* image = &rendered->image;
+    GlyphInk ink(pdf, number);
     // mutool reads right-to-left text as it is drawn, from the left.
     std::vector<PlacedLetter>& placed = rendered->letters;
     std::erase_if(placed, [&](const PlacedLetter& l) { return unread.find(l.c) != std::u32string_view::npos; });
-    std::optional<std::string> problem = undrawn_letter(placed, wanted, *image, hidden);
+    std::optional<std::string> problem = undrawn_letter(placed, wanted, *image, ink, hidden);
     if (problem) {
         const std::u32string drawn_order(wanted.rbegin(), wanted.rend());
-        if (std::optional<std::string> reversed = undrawn_letter(placed, drawn_order, *image, hidden); !reversed)
+        if (std::optional<std::string> reversed = undrawn_letter(placed, drawn_order, *image, ink, hidden); !reversed)
             return reversed;
         if (std::optional<std::string> broken =
-                undrawn_letter(without_row_hyphens(placed, text), wanted, *image, hidden);
+                undrawn_letter(without_row_hyphens(placed, text), wanted, *image, ink, hidden);
             !broken)
             return broken;
     }
