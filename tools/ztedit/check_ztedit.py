@@ -2465,10 +2465,15 @@ PAGE_BREAK_ROWS = (("latex/tools/multicol.pdf", 2, "The 1.7 release", "release",
 # indented, under the first's short last row; a word of the first changed), memman p. 30's
 # heading in drawn small capitals over its text ("RESOURCES" changed at its end), and
 # fntguide p. 36's table row read with the caption under it (its last cell changed; the
-# caption was pulled up onto the row, "accs Table 4: Symbol", and --check said ok).
+# caption was pulled up onto the row, "accs Table 4: Symbol", and --check said ok), and
+# memman p. 53's lines of code shown between the sentences of a paragraph, a word changed
+# ahead of them or in a comment of one (the lines were run together, "\\begingroup" after
+# "\\newcommand{\\alphabet}", and --check said ok).
 AUTHOR_BREAKS = (("latex/base/fntguide.pdf", 34, "The macro takes 3", "mandatory arguments", "required arguments"),
                  ("latex/memoir/memman.pdf", 30, "RESOURCES", "RESOURCES", "RESOURCEX"),
-                 ("latex/base/fntguide.pdf", 36, "\\textcircled", "acc", "accs"))
+                 ("latex/base/fntguide.pdf", 36, "\\textcircled", "acc", "accs"),
+                 ("latex/memoir/memman.pdf", 53, "If you are using a different", "lowercase alphabet", "small alphabet"),
+                 ("latex/memoir/memman.pdf", 53, "If you are using a different", "different", "other"))
 
 
 def rows_read(words):
