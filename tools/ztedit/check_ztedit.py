@@ -2522,10 +2522,15 @@ PAGE_BREAK_ROWS = (("latex/tools/multicol.pdf", 2, "The 1.7 release", "release",
 # indented, under the first's short last row; a word of the first changed), memman p. 30's
 # heading in drawn small capitals over its text ("RESOURCES" changed at its end), and
 # fntguide p. 36's table row read with the caption under it (its last cell changed; the
-# caption was pulled up onto the row, "accs Table 4: Symbol", and --check said ok).
+# caption was pulled up onto the row, "accs Table 4: Symbol", and --check said ok), and
+# memman p. 53's lines of code shown between the sentences of a paragraph, a word changed
+# ahead of them or in a comment of one (the lines were run together, "\\begingroup" after
+# "\\newcommand{\\alphabet}", and --check said ok).
 AUTHOR_BREAKS = (("latex/base/fntguide.pdf", 34, "The macro takes 3", "mandatory arguments", "required arguments"),
                  ("latex/memoir/memman.pdf", 30, "RESOURCES", "RESOURCES", "RESOURCEX"),
-                 ("latex/base/fntguide.pdf", 36, "\\textcircled", "acc", "accs"))
+                 ("latex/base/fntguide.pdf", 36, "\\textcircled", "acc", "accs"),
+                 ("latex/memoir/memman.pdf", 53, "If you are using a different", "lowercase alphabet", "small alphabet"),
+                 ("latex/memoir/memman.pdf", 53, "If you are using a different", "different", "other"))
 
 
 def rows_read(words):
@@ -2537,6 +2542,45 @@ def rows_read(words):
         else:
             rows.append([w])
     return [sorted(row, key=lambda w: w[1]) for row in rows]
+
+
+FNTGUIDE = TEXDOC + "latex/base/fntguide.pdf"
+
+
+def caption_run_on(root):
+    """fntguide.pdf with page 36's table row "\\textcircled ○ acc" drawn "accs" and set
+    again centred with the caption under it pulled up after it, as a rewrite that ran the
+    row into the caption drew it ("… accs Table 4: Symbol unavailable in TS1" over
+    "sub-encoding 1 and higher")."""
+    drawn = (b"/F50 9.9626 Tf 240.868 506.098 Td [(\\\\textcircled)]TJ/F82 9.9626 Tf 74.72 0 Td [(O)]TJ"
+             b"/F20 9.9626 Tf 23.022 0 Td [(acc)]TJ\nET\nq\n1 0 0 1 240.868 500.397 cm\n"
+             b"[]0 d 0 J 0.797 w 0 0 m 111.578 0 l S\nQ\n0 g 0 G\nBT\n"
+             b"/F20 9.9626 Tf 160.031 482.121 Td [(T)83(able)-333(4:)-444(Sym)27(b)-27(ol)-334(una)28(v)56(ailable)-334(in)]TJ"
+             b"/F50 9.9626 Tf 138.924 0 Td [(TS1)]TJ/F20 9.9626 Tf 19.012 0 Td")
+    changed = (drawn.replace(b"240.868 506.098 Td", b"169.368 506.098 Td")
+                    .replace(b"74.72 0 Td", b"66.052 0 Td")
+                    .replace(b"23.022 0 Td [(acc)]TJ", b"14.354 0 Td [(accs)]TJ")
+                    .replace(b"160.031 482.121 Td", b"270.783 506.098 Td")
+                    .replace(b"19.012 0 Td", b"-170.592 -23.977 Td"))
+    return with_drawing_changed(root, FNTGUIDE, drawn, changed, "caption_run_on", "its table row and caption")
+
+
+def drawn_run_on_checks(ztedit, root):
+    """fntguide p. 36's table row with the caption under it run onto it checked against
+    the page: the check fails it as a run-on. pdftotext reads joiners that draw nothing
+    and a broken bar in the table above it, each narrower than the gap let between two
+    runs of a word; taken as the paragraph's own they put its letter count out and the
+    run-on passed. The untouched page still passes."""
+    paragraph = listed_paragraph(ztedit, FNTGUIDE, 36, "\\textcircled")
+    if not paragraph:
+        return
+    number, text = str(paragraph["paragraph"]), paragraph["text"]
+    r = run(ztedit, "check", FNTGUIDE, "36", text, "--against", FNTGUIDE, number)
+    check(r.returncode == 0 and "check: ok" in r.stdout, f"check of fntguide p. 36 {text!r}: {r.stdout}{r.stderr}")
+    new = text.replace("acc", "accs", 1)
+    r = run(ztedit, "check", caption_run_on(root), "36", new, "--against", FNTGUIDE, number)
+    check(r.returncode != 0 and "ran the row its author ended" in r.stderr,
+          f"check of fntguide p. 36's caption run onto its table row: {r.stdout}{r.stderr}")
 
 
 def author_break_checks(ztedit, root):
@@ -3715,6 +3759,7 @@ def main():
     sentence_space_checks(ztedit, root)
     compound_break_checks(ztedit, root)
     author_break_checks(ztedit, root)
+    drawn_run_on_checks(ztedit, root)
     under_logo_checks(ztedit, root)
     row_hyphen_checks(ztedit, root)
     footnote_checks(ztedit, root)

@@ -1131,15 +1131,23 @@ std::optional<std::string> outside_reading_problem(const std::string& pdf, std::
 
 namespace {
 
+// Whether a word stands on the line of a box: its bottom within half the box's height of
+// the box's (a tall glyph of the row above or below only reaches into the line).
+bool on_line_of(const BoxedWord& w, const PageBox& b) {
+    const double cy = (w.y0 + w.y1) / 2;
+    return cy >= b.y0 && cy <= b.y1 && std::fabs(w.y1 - b.y1) <= 0.5 * (b.y1 - b.y0);
+}
+
 // A word the boxes on its line cover end to end, but for gaps narrower than a space: a
 // word set in two runs ("boxing" and a typewriter "{text}") may have its centre between
-// them.
+// them. A word narrower than such a gap (a joiner that draws nothing, a broken bar) is
+// covered only by a box it meets.
 bool covered_by(const BoxedWord& w, std::span<const PageBox> boxes) {
     constexpr double kGap = 1.5;
-    const double cy = (w.y0 + w.y1) / 2;
     std::vector<PageBox> on_line;
     for (const PageBox& b : boxes)
-        if (cy >= b.y0 && cy <= b.y1 && b.x1 > w.x0 && b.x0 < w.x1) on_line.push_back(b);
+        if (on_line_of(w, b) && b.x1 >= w.x0 && b.x0 <= w.x1) on_line.push_back(b);
+    if (on_line.empty()) return false;
     std::ranges::sort(on_line, {}, &PageBox::x0);
     double reached = w.x0;
     for (const PageBox& b : on_line) {

@@ -3252,6 +3252,39 @@ TEST_F(ParagraphOutside, AHeadingInDrawnSmallCapitalsReadsApartAndItsRewriteLeav
     }
 }
 
+// memman p. 53 shows lines of code between the sentences of a paragraph ("…the length
+// for you." over "\newlength{\mylen} % a length", "\begingroup % keep font change local",
+// …), each a row of its own, wide white inside it. A word changed in the prose ahead or in
+// a comment of the code keeps every line of code on its own row: pdftotext reads each
+// line's first word at the left of its line, on its baseline, as before.
+TEST_F(ParagraphOutside, LinesOfCodeInsideAParagraphStayOnTheirOwnRowsWhenAWordChanges) {
+    const std::string memman = "/usr/share/doc/texlive-doc/latex/memoir/memman.pdf";
+    ASSERT_TRUE(std::filesystem::exists(memman)) << "texlive documentation missing";
+    constexpr std::uint64_t kPage = 52;
+    constexpr double kCodeLeft = 97.405;  // where the page sets each line of code
+    const std::vector<Word> was = poppler_words(memman, kPage + 1);
+    std::vector<Word> code_starts;
+    std::ranges::copy_if(was, std::back_inserter(code_starts), [](const Word& w) {
+        return std::fabs(w.box.x0 - kCodeLeft) < 0.05 && w.box.y0 > 475 && w.box.y0 < 560;
+    });
+    ASSERT_GE(code_starts.size(), 7u) << "memman p. 53 sets its lines of code as before";
+    const std::pair<std::string_view, std::string_view> changes[] = {
+        {"lowercase alphabet", "small alphabet"},
+        {"different font", "other font"},
+    };
+    for (const auto& [from, to] : changes) {
+        SCOPED_TRACE(std::string(from) + " made " + std::string(to));
+        const std::optional<CheckedRewrite> rewritten = checked_word_rewrite(
+            dir, memman, kPage, "If you are using a different font", from, to, "code_rows.pdf");
+        if (!rewritten) continue;
+        const std::vector<Word> got = poppler_words(rewritten->edited, kPage + 1);
+        for (const Word& w : code_starts)
+            EXPECT_TRUE(std::ranges::any_of(got, [&](const Word& g) {
+                return g.text == w.text && std::fabs(g.box.x0 - w.box.x0) < 0.05 && std::fabs(g.box.y1 - w.box.y1) < 0.05;
+            })) << "pdftotext no longer reads " << w.text << " first on its line at " << w.box.x0 << ", " << w.box.y1;
+    }
+}
+
 // man-db's PostScript manual (groff's) made a PDF by Ghostscript in the folder; empty,
 // the failure reported, when it could not be made.
 std::string ghostscript_manual(const TempDir& dir) {

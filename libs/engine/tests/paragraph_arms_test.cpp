@@ -723,12 +723,11 @@ bool word_before_on_its_line(const std::vector<BoxedWord>& words, const BoxedWor
 
 // The window's commit of a word changed at the end of a row its author ended, on real
 // pages: the last row of btxdoc p. 3's paragraph "… need only appear once." before "The
-// second thing", memman p. 53's code row "\begingroup % keep font change local" over "%
-// font specification", amsldoc p. 20's heading "4.11.1 The \frac, … commands" over its
-// text, and fntguide p. 36's table row "\textcircled ○ acc" over its caption. The writer
-// sets the rows again as running text from the change, and pdftotext of such a rewrite
-// reads the next row's first word after the changed one on its line ("onces. The second",
-// "locals % font", "commandss The \frac", "accs Table 4:"), where the check of the glyphs
+// second thing", amsldoc p. 20's heading "4.11.1 The \frac, … commands" over its text,
+// and fntguide p. 36's table row "\textcircled ○ acc" over its caption. The writer sets
+// the rows again as running text from the change, and pdftotext of such a rewrite reads
+// the next row's first word after the changed one on its line ("onces. The second",
+// "commandss The \frac", "accs Table 4:"), where the check of the glyphs
 // outside the paragraph sees nothing. Each commit is refused with the reason and no step,
 // pdftotext reading every word of the saved page where it was. A word changed inside a row
 // of the same paragraph goes through, and pdftotext reads the row after the author's
@@ -746,7 +745,6 @@ TEST(ParagraphArms, ARewriteThatWouldRunARowItsAuthorEndedIntoTheNextIsRefusedAn
     };
     const Case cases[] = {
         {texdoc + "bibtex/base/btxdoc.pdf", 2, "Two things happen.", "once.", "The", "special", "particular"},
-        {texdoc + "latex/memoir/memman.pdf", 52, "If you are using a different", "local", "%", "Large sans", "Small sans"},
         {texdoc + "latex/amsmath/amsldoc.pdf", 19, "4.11.1 The", "commands", "The", "convenient", "handy"},
         {texdoc + "latex/base/fntguide.pdf", 35, "\\textcircled", "acc", "Table", "\\textcircled", "\\textcirc"},
     };
@@ -797,6 +795,39 @@ TEST(ParagraphArms, ARewriteThatWouldRunARowItsAuthorEndedIntoTheNextIsRefusedAn
         ASSERT_NE(kept, after.end()) << "pdftotext no longer reads " << next->text << " at y " << next->y0;
         EXPECT_FALSE(word_before_on_its_line(after, *kept)) << joined_words(after);
     }
+}
+
+// memman p. 53's lines of code shown inside a paragraph ("\begingroup % keep font change
+// local" over "% font specification"): the window's commit of a word changed at the end of
+// one keeps every line on its row. The commit goes through, and pdftotext reads "locals" and
+// the next line's "%" first on its line where it was (the rows were run together, "locals
+// % font", and the commit refused).
+TEST(ParagraphArms, AWordChangedAtTheEndOfALineOfCodeInsideAParagraphKeepsTheNextLineOnItsRow) {
+    const std::string memman = "/usr/share/doc/texlive-doc/latex/memoir/memman.pdf";
+    constexpr std::uint64_t kPage = 52;
+    TempDir dir;
+    const base::SharedBytes original = read_bytes(memman);
+    ASSERT_FALSE(original.empty()) << memman;
+    const std::vector<BoxedWord> before = bbox_words(dir, original, kPage + 1);
+    const std::optional<BoxedWord> next = first_word_under(before, "local", "%");
+    ASSERT_TRUE(next);
+    Opened o(original);
+    const auto number = paragraph_holding(o.doc(), kPage, "If you are using a different");
+    ASSERT_TRUE(number);
+    std::string text = o.doc().page_paragraphs(kPage)[*number].text;
+    ASSERT_EQ(text.find("local "), text.rfind("local ")) << text;
+    text.insert(text.find("local ") + 5, "s");
+    auto done = o.engine.apply_edit(o.id, edits::EditParagraph{kPage, *number, text, {}});
+    ASSERT_TRUE(done) << done.error().message();
+    auto saved = o.engine.save_bytes(o.id, SaveMode::FullIfNeeded);
+    ASSERT_TRUE(saved);
+    const std::vector<BoxedWord> after = bbox_words(dir, *saved, kPage + 1);
+    EXPECT_NE(joined_words(after).find("locals"), std::string::npos) << joined_words(after);
+    const auto kept = std::ranges::find_if(after, [&](const BoxedWord& w) {
+        return w.text == next->text && std::fabs(w.x0 - next->x0) < 0.05 && std::fabs(w.y0 - next->y0) < 0.05;
+    });
+    ASSERT_NE(kept, after.end()) << "pdftotext no longer reads % at " << next->x0 << ", " << next->y0;
+    EXPECT_FALSE(word_before_on_its_line(after, *kept)) << joined_words(after);
 }
 
 }  // namespace

@@ -17,6 +17,10 @@ bool bidi_control(char32_t c) {
     return c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
+// The characters that draw nothing (joiners, the word joiner, a soft hyphen inside a
+// row), which a reader may give as a word of their own where the page shows none.
+bool draws_nothing(char32_t c) { return (c >= 0x200B && c <= 0x200D) || c == 0x2060 || c == 0xAD; }
+
 // Whether a reader wrote the character for a glyph it found no character for: pdftotext
 // then gives the glyph's code, and a code below 32 reads as a control character.
 bool code_without_character(char32_t c) { return c < 0x20 && !base::is_white_space(c); }
@@ -42,8 +46,10 @@ std::size_t common_end(std::u32string_view a, std::u32string_view b) {
 const BoxedWord* word_after(std::span<const BoxedWord> words, std::size_t ahead) {
     std::size_t read = 0;
     for (const BoxedWord& w : words) {
+        const std::size_t letters = unbroken_letters(w.text).size();
+        if (letters == 0) continue;
         if (read == ahead) return &w;
-        read += unbroken_letters(w.text).size();
+        read += letters;
         if (read > ahead) return nullptr;
     }
     return nullptr;
@@ -69,7 +75,7 @@ const BoxedWord* word_before_on_line(std::span<const BoxedWord> words, const Box
 std::u32string letters_of(std::u32string_view text) {
     std::u32string out;
     for (char32_t c : fonts::ligatures_as_letters(std::u32string(text))) {
-        if (base::is_white_space(c) || bidi_control(c) || code_without_character(c)) continue;
+        if (base::is_white_space(c) || bidi_control(c) || code_without_character(c) || draws_nothing(c)) continue;
         if (auto accented = out.empty() ? std::nullopt : fonts::accented_letter(out.back(), c);
             accented && c >= U'\u0300' && c <= U'\u036F')
             out.back() = *accented;

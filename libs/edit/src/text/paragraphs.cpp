@@ -1786,13 +1786,16 @@ bool detail::set_as_code(std::span<const TextRun> runs, const Paragraph& paragra
     return paragraph.rows.size() >= 2 && set_in_typewriter(runs, paragraph);
 }
 
+bool detail::row_in_typewriter(std::span<const TextRun> runs, const std::vector<std::size_t>& row) {
+    if (row.empty() || std::ranges::any_of(row, [&](std::size_t index) { return index >= runs.size(); }))
+        return false;
+    return typewriter_row(runs, Row{row, {}, row.front()});
+}
+
 bool detail::set_in_typewriter(std::span<const TextRun> runs, const Paragraph& paragraph) {
     if (paragraph.rows.empty()) return false;
-    return std::ranges::all_of(paragraph.rows, [&](const std::vector<std::size_t>& row) {
-        if (row.empty() || std::ranges::any_of(row, [&](std::size_t index) { return index >= runs.size(); }))
-            return false;
-        return typewriter_row(runs, Row{row, {}, row.front()});
-    });
+    return std::ranges::all_of(paragraph.rows,
+                               [&](const std::vector<std::size_t>& row) { return row_in_typewriter(runs, row); });
 }
 
 std::vector<std::size_t> detail::run_in_heading_runs(std::span<const TextRun> runs, const Paragraph& paragraph) {

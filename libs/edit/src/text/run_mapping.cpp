@@ -939,6 +939,25 @@ std::vector<std::size_t> centred_rows_ended(const Paragraph& paragraph, std::spa
     return all_rows_but_the_last(paragraph, runs);
 }
 
+// The rows around lines of code set inside a paragraph of prose (a listing shown between
+// its sentences): each such line, a row of typewriter text ending short of the paragraph's
+// right edge with a row after it, was ended by its author, as was the row before it. Their
+// wide white would otherwise pass for room the next row's first word does not find. A
+// last row in typewriter (a name of code the paragraph ends with) says nothing.
+std::vector<std::size_t> rows_ended_around_code(const Paragraph& paragraph, std::span<const TextRun> runs,
+                                                double size) {
+    std::vector<std::size_t> out;
+    const auto& rows = paragraph.rows;
+    for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
+        if (rows[i + 1].empty() || rows[i + 1].front() >= runs.size()) continue;
+        if (!detail::row_in_typewriter(runs, rows[i]) || detail::row_box(rows[i], runs).x1 + size >= paragraph.bbox.x1)
+            continue;
+        if (i > 0 && (out.empty() || out.back() != i - 1)) out.push_back(i - 1);
+        out.push_back(i);
+    }
+    return out;
+}
+
 // Where the break kept at new character `at` goes when words were put in right after it:
 // to the space after the last of them, so that they end the row before the break (a row
 // made longer) and the next row begins with its own text as it did.
@@ -965,8 +984,13 @@ std::vector<std::size_t> rows_ended_early(const Paragraph& paragraph, std::span<
     const double edge = detail::rows_set_ragged(paragraph, runs)
                             ? std::max(paragraph.bbox.x1, detail::text_right_edge(paragraph, runs, size))
                             : paragraph.bbox.x1;
+    const std::vector<std::size_t> around_code = rows_ended_around_code(paragraph, runs, size);
     for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
         if (rows[i + 1].empty() || rows[i + 1].front() >= runs.size()) continue;
+        if (std::ranges::binary_search(around_code, i)) {
+            out.push_back(i);
+            continue;
+        }
         // The next row's first word.
         const double word_width = first_word_width(runs[rows[i + 1].front()]);
         if (std::isnan(word_width)) continue;

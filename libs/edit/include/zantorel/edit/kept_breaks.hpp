@@ -26,7 +26,8 @@ struct BoxedWord {
 // set over a letter) as the accented letter, and without the marks of text direction
 // pdftotext writes around right-to-left words or the control codes it writes for a glyph
 // it found no character for (the closing parenthesis of TeX's math extension font, code
-// 1, as U+0001).
+// 1, as U+0001), nor the characters that draw nothing (zero-width joiners and spaces, the
+// word joiner, a soft hyphen).
 std::u32string letters_of(std::u32string_view text);
 
 // Where a rewrite ran a row its author ended into the next: the next row's first word as
