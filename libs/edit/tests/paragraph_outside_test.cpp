@@ -1877,6 +1877,60 @@ TEST_F(ParagraphOutside, AnAccentOverACapitalOfASlantedFaceMovesAlongTheSlantAsT
     EXPECT_EQ(testing::undrawn_letters(dir, edited, kPage, "\u00A8Anderung"), std::vector<std::string>{});
 }
 
+// TeX raises an accent over a capital by the capital's height less the x-height, and the
+// ring of its \u00C5 by two thirds of the "h"'s height less the x-height; the heights are
+// those of the face's own letters, which its embedded program draws. In CMR10 the "h"
+// stands 0.694 em high where the capitals stand 0.683: clsguide p. 26 sets "\u00C5" in
+// CMR10 with the ring 1.762 pt over the A (9.963 pt), and a row of that paragraph set again
+// keeps it there, as does the row whose word changes. xyrefer's CMR10 gives no XHeight in
+// its descriptor and a CapHeight of 750 (its box's top), yet its program has the "x" and
+// the "H": "\u00D6des" typed into a cell of p. 5's table of fonts is drawn in the page's own
+// face with the diaeresis where TeX's \"O puts it at that size, 1.379 pt right of the O's
+// start and 2.509 pt up. mutool finds the letters in CMR10 there, pdftotext reads the
+// words, pdftoppm draws them, qpdf finds the file sound.
+TEST_F(ParagraphOutside, AnAccentOverACapitalStandsAsHighAsTheFacesOwnLettersPutIt) {
+    struct Case {
+        const char* name;
+        std::string file;
+        int page;
+        std::string_view start, from, to;
+        std::string word;       // pdftotext's, composed
+        std::string letters;    // mutool's, holding the accent and then its letter
+        std::size_t accent_at;  // of those letters
+        double along, up;       // where TeX draws the accent from the letter's start
+    };
+    const std::string docs = "/usr/share/doc/texlive-doc/";
+    const Case cases[] = {
+        {"ring of A, row kept", docs + "latex/base/clsguide.pdf", 26, "\\uppercase{aBcD", "abcd", "abce",
+         "ABCD\u00E6\u00C5\u00DF\u0152", "D\u00E6\u02DAA", 2, 0, 1.762},
+        {"ring of A, row set again", docs + "latex/base/clsguide.pdf", 26, "\\uppercase{aBcD", "abcd", "abce",
+         "abce\u00E6\u00C5\u00DF\u0152", "e\u00E6\u02DAA", 2, 0, 1.762},
+        {"diaeresis in a cell", docs + "generic/xypic/xyrefer.pdf", 5, "dashes", "dashes", "\u00D6des", "\u00D6des",
+         "\u00A8Odes", 0, 1.379, 2.509},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(std::filesystem::exists(c.file)) << "texlive documentation missing";
+        cos::Document doc = testing::open_bytes(read_file(c.file));
+        ASSERT_TRUE(rewrite_words(doc, static_cast<std::uint64_t>(c.page - 1), c.start, c.from, c.to));
+        const std::string edited = testing::save_to(dir, doc, "accent-height.pdf");
+        const testing::Run check = run("qpdf --check '" + edited + "'");
+        EXPECT_EQ(check.status, 0) << check.output;
+        const std::vector<Word> words = poppler_words(edited, c.page);
+        EXPECT_TRUE(std::ranges::any_of(words, [&](const Word& w) { return composed(w.text) == c.word; }))
+            << "pdftotext does not read " << c.word;
+        const std::vector<testing::PlacedLetter> letters =
+            testing::letters_of_text(testing::mupdf_letters(edited, c.page), c.letters);
+        ASSERT_GT(letters.size(), c.accent_at + 1) << "mutool does not read " << c.letters;
+        for (const testing::PlacedLetter& letter : letters) EXPECT_EQ(letter.font, "CMR10") << letter.letter;
+        const testing::PlacedLetter& accent = letters[c.accent_at];
+        const testing::PlacedLetter& letter = letters[c.accent_at + 1];
+        EXPECT_NEAR(accent.x0 - letter.x0, c.along, 0.03);
+        EXPECT_NEAR(letter.y1 - accent.y1, c.up, 0.03);
+        EXPECT_EQ(testing::undrawn_letters(dir, edited, c.page, c.letters), std::vector<std::string>{});
+    }
+}
+
 // memman's font samples name "Na\u030Bta\u0142\u0131\u0306e": TeX draws the double acute by a show of
 // its own over the a, and no single character is an a with a double acute, so pdftotext
 // reads the a followed by the combining mark. The paragraph reads so too (not the accent

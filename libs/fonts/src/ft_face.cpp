@@ -5,6 +5,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
+#include FT_BBOX_H
 #include FT_CID_H
 #include FT_OUTLINE_H
 
@@ -166,6 +167,17 @@ std::optional<std::int32_t> FtFace::advance(std::uint32_t index) const {
     FT_Fixed value = 0;
     if (FT_Get_Advance(state_->face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING, &value) != 0) return std::nullopt;
     return static_cast<std::int32_t>(std::clamp<FT_Fixed>(value, -32768, 32767));
+}
+
+std::optional<std::int32_t> FtFace::outline_top(std::uint32_t index) const {
+    FT_Face face = state_->face;
+    if (index >= static_cast<std::uint64_t>(face->num_glyphs)) return std::nullopt;
+    constexpr FT_Int32 flags = FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP | FT_LOAD_IGNORE_TRANSFORM;
+    if (FT_Load_Glyph(face, index, flags) != 0 || face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return std::nullopt;
+    if (face->glyph->outline.n_points <= 0) return std::nullopt;
+    FT_BBox box{};
+    if (FT_Outline_Get_BBox(&face->glyph->outline, &box) != 0) return std::nullopt;
+    return static_cast<std::int32_t>(std::clamp<FT_Pos>(box.yMax, -32768, 32767));
 }
 
 std::uint32_t FtFace::units_per_em() const { return state_->face->units_per_EM; }

@@ -51,6 +51,9 @@ public:
     std::uint32_t glyph_count() const;
     // The advance of the glyph FreeType addresses by the index, in font units.
     std::optional<std::int32_t> advance(std::uint32_t index) const;
+    // The top of the outline of the glyph FreeType addresses by the index, in font units;
+    // none for a glyph without an outline or with an empty one.
+    std::optional<std::int32_t> outline_top(std::uint32_t index) const;
     std::uint32_t units_per_em() const;
     std::int32_t ascender() const;
     std::int32_t descender() const;

@@ -539,6 +539,34 @@ bool PdfFont::has_glyph(std::uint32_t code) const {
     return !subset;
 }
 
+// The heights of the capitals, the small letters and the letters rising above them, from
+// the tops of the program's own "H", "x" and "h": letters without overshoot, standing as
+// high as the face's design heights (TeX's metrics give "H" and "h" those heights, and
+// its x-height is the "x"'s). Where the program lacks one the descriptor's value stays.
+namespace {
+
+void read_letter_heights(const detail::EmbeddedGlyphs& glyphs, PdfFont& font) {
+    const detail::FtFace& face = glyphs.face();
+    const double units = face.units_per_em();
+    if (!(units > 0)) return;
+    const auto top_of = [&](std::string_view name) -> std::optional<double> {
+        const std::uint32_t glyph = face.named_glyph(name);
+        const auto top = glyph ? face.outline_top(glyph) : std::nullopt;
+        if (!top || *top <= 0) return std::nullopt;
+        return *top / units;
+    };
+    const auto cap = top_of("H"), x = top_of("x");
+    if (cap) font.cap_height = cap;
+    if (x) font.x_height = x;
+    font.ascender_height = top_of("h");
+    if (!font.cap_height || !font.x_height || !(*font.cap_height > *font.x_height) || *font.cap_height > 1.5) {
+        font.cap_height.reset();
+        font.x_height.reset();
+    }
+}
+
+}  // namespace
+
 void limit_to_embedded_glyphs(const cos::Document& document, const cos::Dictionary& font_dictionary, PdfFont& font) {
     const std::optional<detail::EmbeddedGlyphs> glyphs = detail::EmbeddedGlyphs::open(document, font_dictionary);
     if (!glyphs) return;
@@ -558,6 +586,7 @@ void limit_to_embedded_glyphs(const cos::Document& document, const cos::Dictiona
                   [&](const auto& entry) { return !glyphs->draws_letters(entry.second, entry.first, font); });
     glyphs->add_builtin_codes(font);
     if (cid_keyed) return;
+    read_letter_heights(*glyphs, font);
     std::bitset<256> drawn;
     for (std::uint32_t code = 0; code < 256; ++code) drawn.set(code, glyphs->glyph_of_code(code, font) != 0);
     // TeX's subsets leave the space glyph out: their space code shows the .notdef, which

@@ -60,9 +60,11 @@ std::optional<base::ByteVec> encode_whole(const fonts::PdfFont& font, std::strin
 // text space per unit of size. TeX sets an accent over a capital raised by the capital's
 // height less the x-height the accent is drawn for, and in a face that leans moves it
 // right by that lift times the slant, as its \accent does; the ring of Å stands two
-// thirds of that up, drawn from the A's start as TeX's Å macro sets it (its glyph is made
-// for that place, in a slanted face too). Capitals are written so only in a font whose
-// descriptor gives both heights, and its slant where the face leans.
+// thirds of the "h"'s height less the x-height up (the capital's where the face has no
+// "h"), drawn from the A's start as TeX's Å macro sets it (its glyph is made for that
+// place, in a slanted face too). Capitals are written so only in a font whose heights are
+// known (from its program's letters or its descriptor), and its slant where the face
+// leans.
 struct LetterCodes {
     base::ByteVec letter, accent;
     double raise = 0, along = 0;
@@ -86,8 +88,10 @@ std::optional<LetterCodes> letter_codes(const fonts::PdfFont& font, const fonts:
     if (!capital) return LetterCodes{std::move(*letter), std::move(*accent), 0};
     constexpr double kRingOfARaise = 0.67;
     const double lift = *font.cap_height - *font.x_height;
-    if (parts.accent == U'\u02DA')
-        return LetterCodes{std::move(*letter), std::move(*accent), lift * kRingOfARaise, 0, true};
+    if (parts.accent == U'\u02DA') {
+        const double ring_lift = font.ascender_height.value_or(*font.cap_height) - *font.x_height;
+        return LetterCodes{std::move(*letter), std::move(*accent), ring_lift * kRingOfARaise, 0, true};
+    }
     return LetterCodes{std::move(*letter), std::move(*accent), lift, lift * font.slant.value_or(0)};
 }
 

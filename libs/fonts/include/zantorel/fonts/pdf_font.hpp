@@ -82,9 +82,14 @@ public:
     double scale = 0.001;
     double ascent = 0.9;
     double descent = -0.25;
-    // The descriptor's CapHeight and XHeight, text space for a font size of 1: where both
-    // are given and the capitals stand above the small letters.
+    // The height of the capitals and of the small letters, text space for a font size of
+    // 1: the tops of the embedded program's "H" and "x" where it draws them, else the
+    // descriptor's CapHeight and XHeight; kept where both are known and the capitals stand
+    // above the small letters.
     std::optional<double> cap_height, x_height;
+    // The top of the embedded program's "h", the height of the letters that rise above
+    // the small ones; none where the program draws no "h".
+    std::optional<double> ascender_height;
     // How far the letters lean right per unit of height, by the descriptor's ItalicAngle
     // (tan of the angle, positive for a face leaning right); none where it gives none.
     std::optional<double> slant;
