@@ -3657,10 +3657,7 @@ def space_glyph_checks(ztedit, root):
         check(change[1] in read, f"{what}: pdftotext reads {read[:300]!r}")
 
 
-def main():
-    ztedit = sys.argv[1]
-    root = tempfile.mkdtemp(prefix="zt_ztedit_check_")
-    atexit.register(shutil.rmtree, root, ignore_errors=True)
+def btxdoc_and_image_checks(ztedit, root):
     typewriter_checks(ztedit, root)
     text = "Quixotic Zebras jumped over lazy wolves"
     out = os.path.join(root, "rewritten.pdf")
@@ -3731,11 +3728,20 @@ def main():
     check(r.returncode == 0 and "checked" in r.stdout, f"image replace --check: {r.stdout}{r.stderr}")
     listed = run("pdfimages", "-list", replaced).stdout
     check(" 30    20 " in listed or "30 20" in " ".join(listed.split()), f"pdfimages -list: {listed}")
+
+
+def page_checks(ztedit, root):
+    """The rewrites of whole pages and paragraphs, untouched pages, and the tables and the scan."""
+    btxdoc_and_image_checks(ztedit, root)
     rewrite_checks(ztedit, root)
     growth_checks(ztedit, root)
     cover_checks(ztedit, root)
     untouched_checks(ztedit, root)
-    rewrite_table_checks(ztedit, sys.argv[sys.argv.index("--ztocr") + 1], root)
+    rewrite_table_checks(ztedit, ztocr_of(sys.argv), root)
+
+
+def layout_checks(ztedit, root):
+    """Rows, headings, logos, breaks, cells and contents entries set again."""
     display_row_checks(ztedit, root)
     code_block_checks(ztedit, root)
     code_row_checks(ztedit, root)
@@ -3777,6 +3783,25 @@ def main():
     bullet_only_checks(ztedit, root)
     page_edge_checks(ztedit, root)
     off_page_checks(ztedit, root)
+
+
+def ztocr_of(argv):
+    return argv[argv.index("--ztocr") + 1]
+
+
+# The checks come in two halves that the test runner runs side by side: --half pages or
+# --half layouts; without --half, both.
+def main():
+    ztedit = sys.argv[1]
+    half = sys.argv[sys.argv.index("--half") + 1] if "--half" in sys.argv else None
+    if half not in (None, "pages", "layouts"):
+        sys.exit(f"--half takes pages or layouts, not {half}")
+    root = tempfile.mkdtemp(prefix="zt_ztedit_check_")
+    atexit.register(shutil.rmtree, root, ignore_errors=True)
+    if half in (None, "pages"):
+        page_checks(ztedit, root)
+    if half in (None, "layouts"):
+        layout_checks(ztedit, root)
     sys.exit(1 if failures or checks.failures else 0)
 
 
