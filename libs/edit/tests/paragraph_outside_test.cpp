@@ -4162,6 +4162,75 @@ TEST_F(ParagraphOutside, ARowSetAgainDrawsItsKeptLettersWithThePagesOwnGlyphs) {
     }
 }
 
+// find's table of the versions its options came in (p. 24, set by tbl for groff's PDF
+// output): each row a cell of an option drawn with Times-Roman's minus glyph (code 0xAD,
+// read as "-", where the font's lowest code for "-" is its hyphen) and a cell or two of
+// version numbers. The option's cell changed ("-newerXY" made "-newerXZ"), in its own
+// face or in the one a style asks for it (Times-Roman again, the page's own font), is
+// written anew by the writer of table cells: mutool reads its first glyph as the minus
+// where it was, the letter after it where it was (the minus 5.64 pt wide, the hyphen
+// 3.33), every letter by the glyph it was drawn with, the version cells kept, and
+// pdftoppm draws the minus as long as before.
+TEST_F(ParagraphOutside, ATableCellWrittenAnewDrawsItsLettersWithThePagesOwnGlyphs) {
+    const std::string find = dir.file("find.pdf");
+    const testing::Run set = run("zcat /usr/share/man/man1/find.1.gz | groff -man -t -Tpdf > '" + find + "'");
+    ASSERT_EQ(set.status, 0) << "groff could not set find's manual page: " << set.output;
+    constexpr std::uint64_t kPage = 23;
+    constexpr int kNumber = static_cast<int>(kPage) + 1;
+    constexpr double kBaseline = 299.6;
+    const std::string row = "-newerXY 4.3.3 BSD", changed = "-newerXZ 4.3.3 BSD";
+    ParagraphStyle as_it_is, in_a_face;
+    StyleRange face{0, 8};
+    face.standard_face = StandardFace{StandardFamily::Times, false, false};
+    in_a_face.ranges.push_back(face);
+    const std::vector<TracedGlyph> before = traced_glyphs(find, kNumber);
+    const auto on_row = [&](std::span<const TracedGlyph> glyphs) {
+        std::vector<TracedGlyph> out;
+        std::ranges::copy_if(glyphs, std::back_inserter(out),
+                             [&](const TracedGlyph& g) { return std::fabs(g.y - kBaseline) < 0.01 && g.text != " "; });
+        std::ranges::sort(out, {}, &TracedGlyph::x);
+        return out;
+    };
+    const std::vector<TracedGlyph> was = on_row(before);
+    ASSERT_GE(was.size(), 3U) << "mutool reads no row at " << kBaseline;
+    ASSERT_EQ(was.front().glyph, "minus") << "the page draws the row's first glyph otherwise";
+    const cos::Document original = testing::open_bytes(read_file(find));
+    const double height = testing::page_height(original, kPage);
+    const geom::Rect dash{was.front().x - 1.5, kBaseline, was.front().x + 5.6, kBaseline + 5};
+    const double drawn = longest_ink_row(dir, find, kNumber, dash, height);
+    ASSERT_GT(drawn, 4.0) << "pdftoppm draws the page's minus " << drawn << " pt long";
+    for (const auto& [name, style] : {std::pair{"its own face", as_it_is}, std::pair{"a face asked", in_a_face}}) {
+        SCOPED_TRACE(name);
+        cos::Document doc = testing::open_bytes(read_file(find));
+        const std::uint64_t index = paragraph_starting(doc, kPage, row);
+        ASSERT_LT(index, paragraphs_of(doc, kPage).size()) << "no paragraph starts " << row;
+        ASSERT_EQ(paragraphs_of(doc, kPage)[index].text, row);
+        const auto checked = rewrite_paragraph_checked(doc, kPage, index, changed, style);
+        ASSERT_TRUE(checked) << checked.error().message();
+        EXPECT_FALSE(checked->covered) << covered_glyph_reason(*checked->covered);
+        const std::string edited = testing::save_to(dir, doc, "find_cell.pdf");
+        const testing::Run sound = run("qpdf --check '" + edited + "'");
+        EXPECT_EQ(sound.status, 0) << sound.output;
+        const std::vector<TracedGlyph> now = on_row(traced_glyphs(edited, kNumber));
+        ASSERT_EQ(now.size(), was.size());
+        // The option's letters after its minus are written anew (their kerns the writer's
+        // own); the minus and the letter after it, and the version cells, stand where they
+        // stood.
+        constexpr double kVersions = 200;
+        for (std::size_t i = 0; i < was.size(); ++i) {
+            const bool the_change = was[i].text == "Y";
+            EXPECT_EQ(now[i].text, the_change ? "Z" : was[i].text);
+            if (!the_change) {
+                EXPECT_EQ(now[i].glyph, was[i].glyph) << "mutool reads " << was[i].text << " otherwise";
+            }
+            if (i < 2 || was[i].x > kVersions) {
+                EXPECT_NEAR(now[i].x, was[i].x, 0.05) << now[i].text << " moved";
+            }
+        }
+        EXPECT_NEAR(longest_ink_row(dir, edited, kNumber, dash, height), drawn, 0.25);
+    }
+}
+
 // The words of the text, parted at its spaces.
 std::vector<std::string> words_of(const std::string& text) {
     std::istringstream in(text);
