@@ -4630,7 +4630,9 @@ int black_pixels_in(const testing::Grey& g, const Word& w) {
 
 // A paragraph of one face the page paints a box under a later word of, between the shows
 // of its two rows: a grey box, a yellow one with rounded corners (drawn by curves), a
-// filled and stroked frame, each under "word" in the second row. With another word
+// filled and stroked frame, a grey box drawn by a form (its box and a matrix of its own
+// placing it; taken for the unit square of the current matrix, it lay clear of the
+// word), each under "word" in the second row. With another word
 // changed, the paragraph is written in front of the box, as its words stood: pdftoppm
 // draws "word" as dark as on the page (written where the paragraph began, the box was
 // painted over it), pdftotext reads the whole new text, and qpdf finds the file sound.
@@ -4642,9 +4644,14 @@ TEST_F(ParagraphOutside, AWordOfAParagraphOfOneFaceOnABoxPaintedUnderItIsDrawnIn
         std::string content;
         const char* from;
         const char* to;
+        std::string form = {};  // the dictionary entries of a form /Fm0 drawing a grey box
     };
+    const std::string form_do = "q 1 0 0 1 182 683 cm /Fm0 Do Q\n";
     const Case cases[] = {
         {"grey box", first + "0.75 g 182 683 43 13 re f 0 g\n" + second, "has", "had"},
+        {"box drawn by a form", first + form_do + second, "has", "had", "/BBox [0 0 43 13]"},
+        {"box drawn by a form of its own matrix", first + form_do + second, "second", "secund",
+         "/BBox [0 0 21.5 6.5] /Matrix [2 0 0 2 0 0]"},
         {"rounded box",
          first + "1 1 0 rg 184 683 m 223 683 l 224.1 683 225 683.9 225 685 c 225 694 l 225 695.1 224.1 696 223 696 c "
                  "184 696 l 182.9 696 182 695.1 182 694 c 182 685 l 182 683.9 182.9 683 184 683 c h f 0 g\n" + second,
@@ -4656,7 +4663,13 @@ TEST_F(ParagraphOutside, AWordOfAParagraphOfOneFaceOnABoxPaintedUnderItIsDrawnIn
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        cos::Document doc = testing::open_pdf(testing::text_page({c.content}));
+        std::vector<testing::Body> bodies = testing::text_page({c.content});
+        if (!c.form.empty()) {
+            const std::string scale = c.form.find("Matrix") == std::string::npos ? "" : "0.5 0 0 0.5 0 0 cm ";
+            bodies[2].dict.replace(bodies[2].dict.find("/Font <<"), 0, "/XObject << /Fm0 7 0 R >> ");
+            bodies.push_back({"<< /Type /XObject /Subtype /Form " + c.form + " >>", scale + "0.75 g 0 0 43 13 re f"});
+        }
+        cos::Document doc = testing::open_pdf(bodies);
         const std::string original = testing::save_to(dir, doc, "box.pdf");
         const std::vector<Paragraph> paragraphs = paragraphs_of(doc, 0);
         ASSERT_EQ(paragraphs.size(), 1u);
