@@ -4438,6 +4438,75 @@ TEST_F(ParagraphOutside, ARowSetAgainDrawsItsKeptLettersWithThePagesOwnGlyphs) {
     }
 }
 
+// find's table of the versions its options came in (p. 24, set by tbl for groff's PDF
+// output): each row a cell of an option drawn with Times-Roman's minus glyph (code 0xAD,
+// read as "-", where the font's lowest code for "-" is its hyphen) and a cell or two of
+// version numbers. The option's cell changed ("-newerXY" made "-newerXZ"), in its own
+// face or in the one a style asks for it (Times-Roman again, the page's own font), is
+// written anew by the writer of table cells: mutool reads its first glyph as the minus
+// where it was, the letter after it where it was (the minus 5.64 pt wide, the hyphen
+// 3.33), every letter by the glyph it was drawn with, the version cells kept, and
+// pdftoppm draws the minus as long as before.
+TEST_F(ParagraphOutside, ATableCellWrittenAnewDrawsItsLettersWithThePagesOwnGlyphs) {
+    const std::string find = dir.file("find.pdf");
+    const testing::Run set = run("zcat /usr/share/man/man1/find.1.gz | groff -man -t -Tpdf > '" + find + "'");
+    ASSERT_EQ(set.status, 0) << "groff could not set find's manual page: " << set.output;
+    constexpr std::uint64_t kPage = 23;
+    constexpr int kNumber = static_cast<int>(kPage) + 1;
+    constexpr double kBaseline = 299.6;
+    const std::string row = "-newerXY 4.3.3 BSD", changed = "-newerXZ 4.3.3 BSD";
+    ParagraphStyle as_it_is, in_a_face;
+    StyleRange face{0, 8};
+    face.standard_face = StandardFace{StandardFamily::Times, false, false};
+    in_a_face.ranges.push_back(face);
+    const std::vector<TracedGlyph> before = traced_glyphs(find, kNumber);
+    const auto on_row = [&](std::span<const TracedGlyph> glyphs) {
+        std::vector<TracedGlyph> out;
+        std::ranges::copy_if(glyphs, std::back_inserter(out),
+                             [&](const TracedGlyph& g) { return std::fabs(g.y - kBaseline) < 0.01 && g.text != " "; });
+        std::ranges::sort(out, {}, &TracedGlyph::x);
+        return out;
+    };
+    const std::vector<TracedGlyph> was = on_row(before);
+    ASSERT_GE(was.size(), 3U) << "mutool reads no row at " << kBaseline;
+    ASSERT_EQ(was.front().glyph, "minus") << "the page draws the row's first glyph otherwise";
+    const cos::Document original = testing::open_bytes(read_file(find));
+    const double height = testing::page_height(original, kPage);
+    const geom::Rect dash{was.front().x - 1.5, kBaseline, was.front().x + 5.6, kBaseline + 5};
+    const double drawn = longest_ink_row(dir, find, kNumber, dash, height);
+    ASSERT_GT(drawn, 4.0) << "pdftoppm draws the page's minus " << drawn << " pt long";
+    for (const auto& [name, style] : {std::pair{"its own face", as_it_is}, std::pair{"a face asked", in_a_face}}) {
+        SCOPED_TRACE(name);
+        cos::Document doc = testing::open_bytes(read_file(find));
+        const std::uint64_t index = paragraph_starting(doc, kPage, row);
+        ASSERT_LT(index, paragraphs_of(doc, kPage).size()) << "no paragraph starts " << row;
+        ASSERT_EQ(paragraphs_of(doc, kPage)[index].text, row);
+        const auto checked = rewrite_paragraph_checked(doc, kPage, index, changed, style);
+        ASSERT_TRUE(checked) << checked.error().message();
+        EXPECT_FALSE(checked->covered) << covered_glyph_reason(*checked->covered);
+        const std::string edited = testing::save_to(dir, doc, "find_cell.pdf");
+        const testing::Run sound = run("qpdf --check '" + edited + "'");
+        EXPECT_EQ(sound.status, 0) << sound.output;
+        const std::vector<TracedGlyph> now = on_row(traced_glyphs(edited, kNumber));
+        ASSERT_EQ(now.size(), was.size());
+        // The option's letters after its minus are written anew (their kerns the writer's
+        // own); the minus and the letter after it, and the version cells, stand where they
+        // stood.
+        constexpr double kVersions = 200;
+        for (std::size_t i = 0; i < was.size(); ++i) {
+            const bool the_change = was[i].text == "Y";
+            EXPECT_EQ(now[i].text, the_change ? "Z" : was[i].text);
+            if (!the_change) {
+                EXPECT_EQ(now[i].glyph, was[i].glyph) << "mutool reads " << was[i].text << " otherwise";
+            }
+            if (i < 2 || was[i].x > kVersions) {
+                EXPECT_NEAR(now[i].x, was[i].x, 0.05) << now[i].text << " moved";
+            }
+        }
+        EXPECT_NEAR(longest_ink_row(dir, edited, kNumber, dash, height), drawn, 0.25);
+    }
+}
+
 // The words of the text, parted at its spaces.
 std::vector<std::string> words_of(const std::string& text) {
     std::istringstream in(text);
@@ -4837,7 +4906,9 @@ int black_pixels_in(const testing::Grey& g, const Word& w) {
 
 // A paragraph of one face the page paints a box under a later word of, between the shows
 // of its two rows: a grey box, a yellow one with rounded corners (drawn by curves), a
-// filled and stroked frame, each under "word" in the second row. With another word
+// filled and stroked frame, a grey box drawn by a form (its box and a matrix of its own
+// placing it; taken for the unit square of the current matrix, it lay clear of the
+// word), each under "word" in the second row. With another word
 // changed, the paragraph is written in front of the box, as its words stood: pdftoppm
 // draws "word" as dark as on the page (written where the paragraph began, the box was
 // painted over it), pdftotext reads the whole new text, and qpdf finds the file sound.
@@ -4849,9 +4920,14 @@ TEST_F(ParagraphOutside, AWordOfAParagraphOfOneFaceOnABoxPaintedUnderItIsDrawnIn
         std::string content;
         const char* from;
         const char* to;
+        std::string form = {};  // the dictionary entries of a form /Fm0 drawing a grey box
     };
+    const std::string form_do = "q 1 0 0 1 182 683 cm /Fm0 Do Q\n";
     const Case cases[] = {
         {"grey box", first + "0.75 g 182 683 43 13 re f 0 g\n" + second, "has", "had"},
+        {"box drawn by a form", first + form_do + second, "has", "had", "/BBox [0 0 43 13]"},
+        {"box drawn by a form of its own matrix", first + form_do + second, "second", "secund",
+         "/BBox [0 0 21.5 6.5] /Matrix [2 0 0 2 0 0]"},
         {"rounded box",
          first + "1 1 0 rg 184 683 m 223 683 l 224.1 683 225 683.9 225 685 c 225 694 l 225 695.1 224.1 696 223 696 c "
                  "184 696 l 182.9 696 182 695.1 182 694 c 182 685 l 182 683.9 182.9 683 184 683 c h f 0 g\n" + second,
@@ -4863,7 +4939,13 @@ TEST_F(ParagraphOutside, AWordOfAParagraphOfOneFaceOnABoxPaintedUnderItIsDrawnIn
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        cos::Document doc = testing::open_pdf(testing::text_page({c.content}));
+        std::vector<testing::Body> bodies = testing::text_page({c.content});
+        if (!c.form.empty()) {
+            const std::string scale = c.form.find("Matrix") == std::string::npos ? "" : "0.5 0 0 0.5 0 0 cm ";
+            bodies[2].dict.replace(bodies[2].dict.find("/Font <<"), 0, "/XObject << /Fm0 7 0 R >> ");
+            bodies.push_back({"<< /Type /XObject /Subtype /Form " + c.form + " >>", scale + "0.75 g 0 0 43 13 re f"});
+        }
+        cos::Document doc = testing::open_pdf(bodies);
         const std::string original = testing::save_to(dir, doc, "box.pdf");
         const std::vector<Paragraph> paragraphs = paragraphs_of(doc, 0);
         ASSERT_EQ(paragraphs.size(), 1u);

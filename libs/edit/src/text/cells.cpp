@@ -48,6 +48,7 @@ class RulingWalk {
 public:
     RulingWalk() = default;
     explicit RulingWalk(Grounds grounds) : grounds_kept_(grounds) {}
+    explicit RulingWalk(const FormExtents* forms) : forms_(forms) {}
 
     std::vector<Ruling> run(std::span<const Operation> operations) {
         if (!walk(operations)) return {};
@@ -117,8 +118,10 @@ private:
             rectangle(op);
         } else if (name == "c" || name == "v" || name == "y") {
             curve(op);
-        } else if (name == "BI" || name == "Do") {
+        } else if (name == "BI") {
             image(index);
+        } else if (name == "Do") {
+            drawn_object(op, index);
         } else if (name == "sh") {
             // A shading paints all the clip lets show, without a clip the whole page.
             constexpr double kEverywhere = 1e6;
@@ -164,8 +167,18 @@ private:
         else many_pieces_ = true;
     }
 
-    // An image fills the unit square of the current matrix (a form drawn by Do is taken
-    // as one too: its own extent is not known here).
+    // A form known by its name paints its box under its own matrix and the current one;
+    // anything else drawn by Do is taken for an image.
+    void drawn_object(const Operation& op, std::size_t index) {
+        const std::optional<std::string_view> name = op.name_operand(0);
+        const auto form = forms_ && name ? forms_->find(*name) : FormExtents::const_iterator{};
+        if (!forms_ || !name || form == forms_->end()) return image(index);
+        const geom::Rect box = form->second.box.transform(geom::Matrix::multiply(form->second.matrix, ctm_));
+        if (std::isfinite(box.x0) && std::isfinite(box.y0) && std::isfinite(box.x1) && std::isfinite(box.y1))
+            keep_shape(index, box);
+    }
+
+    // An image fills the unit square of the current matrix.
     void image(std::size_t index) {
         geom::Rect box = point_box(ctm_.transform_point(0, 0));
         for (const geom::Point& p : {ctm_.transform_point(1, 0), ctm_.transform_point(1, 1), ctm_.transform_point(0, 1)})
@@ -348,6 +361,7 @@ private:
     }
 
     Grounds grounds_kept_ = Grounds::AsRules;
+    const FormExtents* forms_ = nullptr;  // the page's forms, by name
     geom::Matrix ctm_;
     double line_width_ = 1;
     std::optional<geom::Rect> clip_;  // on the page; none where nothing clips
@@ -392,8 +406,8 @@ bool PaintedShape::paints_at(const geom::Point& p) const {
     return inside(box) && (strokes.empty() || std::ranges::any_of(strokes, inside));
 }
 
-std::vector<PaintedShape> painted_shapes(std::span<const content::Operation> operations) {
-    return RulingWalk().shapes(operations);
+std::vector<PaintedShape> painted_shapes(std::span<const content::Operation> operations, const FormExtents& forms) {
+    return RulingWalk(&forms).shapes(operations);
 }
 
 void push_ruling(std::vector<Ruling>& rulings, double x0, double y0, double x1, double y1) {

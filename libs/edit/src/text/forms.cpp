@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "zantorel/edit/text_runs.hpp"
 #include "zantorel/edit/text_walk.hpp"
 
 namespace zantorel::edit {
@@ -28,7 +29,46 @@ std::optional<geom::Matrix> form_matrix(const cos::Document& document, const cos
     return geom::Matrix{v[0], v[1], v[2], v[3], v[4], v[5]};
 }
 
+// The form's BBox: exactly four finite numbers making a box of some width and height,
+// else none.
+std::optional<geom::Rect> form_box(const cos::Document& document, const cos::Dictionary& form) {
+    const cos::Object* value = form.get("BBox");
+    const cos::ObjectRef resolved = value ? document.resolve(*value) : nullptr;
+    const cos::Array* array = resolved ? resolved->as_array() : nullptr;
+    if (!array || array->size() != 4) return std::nullopt;
+    std::array<double, 4> v{};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const cos::ObjectKind kind = (*array)[i].kind();
+        if (kind != cos::ObjectKind::Integer && kind != cos::ObjectKind::Real) return std::nullopt;
+        v[i] = *(*array)[i].as_f64();
+        if (!std::isfinite(v[i])) return std::nullopt;
+    }
+    const geom::Rect box{std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]), std::max(v[1], v[3])};
+    if (!(box.x0 < box.x1) || !(box.y0 < box.y1)) return std::nullopt;
+    return box;
+}
+
 }  // namespace
+
+FormExtents form_extents(const cos::Document& document, const cos::Dictionary& resources) {
+    FormExtents out;
+    const cos::Object* xobjects_value = resources.get("XObject");
+    const cos::ObjectRef xobjects = xobjects_value ? document.resolve(*xobjects_value) : nullptr;
+    const cos::Dictionary* xobject_dict = xobjects ? xobjects->as_dictionary() : nullptr;
+    if (!xobject_dict || xobjects->as_stream()) return out;
+    for (const auto& [name, entry] : *xobject_dict) {
+        const cos::ObjectRef resolved = document.resolve(entry);
+        const cos::Stream* stream = resolved ? resolved->as_stream() : nullptr;
+        if (!stream || stream->dict.get_name("Subtype") != "Form") continue;
+        const std::optional<geom::Rect> box = form_box(document, stream->dict);
+        if (!box) continue;
+        const cos::Object* matrix = stream->dict.get("Matrix");
+        const std::optional<geom::Matrix> own = form_matrix(document, stream->dict);
+        if (matrix && !own) continue;
+        out.emplace(std::string(name), FormExtent{*box, own.value_or(geom::Matrix{})});
+    }
+    return out;
+}
 
 std::optional<FormXObjectTarget> find_form_xobject(const cos::Document& document, const cos::Dictionary& resources,
                                                    std::string_view name, const geom::Matrix& ctm,

@@ -479,10 +479,12 @@ std::vector<detail::CellGlyph> row_glyphs(const cos::Document& document, const d
     std::unordered_set<std::size_t> own;
     for (const TextRun& run : sources) own.insert(run.ops.begin(), run.ops.end());
     std::map<std::string, double> spaces;  // the space advance of each font met
-    // Each font as the writers write with it (its codes for the letters its glyphs draw):
+    // Each font as the writers write with it (its codes for the letters its glyphs draw,
+    // and for a letter the row draws with a code of the page's own choice, that code):
     // a subset's letters without a glyph are none of its own (a cell needing one is
     // refused, not drawn blank).
     std::map<std::string, std::shared_ptr<const fonts::PdfFont>> writing;
+    std::optional<detail::PageCodes> codes;
     std::vector<detail::CellGlyph> glyphs;
     for (const TextOperation& op : placed) {
         if (!own.contains(op.operation) || !op.state.font || !op.state.font_resource) continue;
@@ -490,6 +492,10 @@ std::vector<detail::CellGlyph> row_glyphs(const cos::Document& document, const d
         if (!spaces.contains(font)) spaces[font] = space_advance(document, reading.fonts, *op.state.font);
         if (!writing.contains(font)) {
             std::optional<fonts::PdfFont> loaded = load_source_font(document, reading.fonts.get(font));
+            if (loaded) {
+                if (!codes) codes = detail::page_codes(document, reading, sources);
+                if (const auto drawn = codes->find(font); drawn != codes->end()) loaded->page_codes = drawn->second;
+            }
             writing[font] = loaded ? std::make_shared<const fonts::PdfFont>(std::move(*loaded)) : op.state.font;
         }
         const geom::Matrix m = geom::Matrix::multiply(op.text_matrix, op.state.ctm);
@@ -697,11 +703,12 @@ std::vector<std::pair<std::size_t, std::size_t>> word_spans(std::string_view tex
 }
 
 // A face the page sets text in, of the family, weight and slant asked, that shows the
-// text: of the page's runs in it, the font of the one whose size is nearest `size`;
-// none when the page sets no such text.
-std::optional<detail::CellWordStyle::Face> page_face_for(const cos::Document& document, const cos::Dictionary& fonts,
-                                                         std::span<const TextRun> runs, const StandardFace& face,
-                                                         double size, std::string_view text) {
+// text: of the page's runs in it, the font of the one whose size is nearest `size`,
+// writing a letter the row draws in it with a code of the page's own choice (`codes`)
+// with that code; none when the page sets no such text.
+std::optional<detail::CellWordStyle::Face> page_face_for(const cos::Document& document, const detail::PageCodes& codes,
+                                                         const cos::Dictionary& fonts, std::span<const TextRun> runs,
+                                                         const StandardFace& face, double size, std::string_view text) {
     const TextRun* nearest = nullptr;
     std::optional<fonts::PdfFont> loaded;
     for (const TextRun& run : runs) {
@@ -715,6 +722,7 @@ std::optional<detail::CellWordStyle::Face> page_face_for(const cos::Document& do
         loaded = std::move(font);
     }
     if (!nearest) return std::nullopt;
+    if (const auto drawn = codes.find(nearest->resource); drawn != codes.end()) loaded->page_codes = drawn->second;
     const double space = space_advance(document, fonts, *loaded);
     return detail::CellWordStyle::Face{nearest->resource, std::make_shared<const fonts::PdfFont>(std::move(*loaded)), space};
 }
@@ -722,11 +730,12 @@ std::optional<detail::CellWordStyle::Face> page_face_for(const cos::Document& do
 // The face asked for words of a table cell whose text the run `source` sets: one the
 // page sets text in, else the system's nearest, embedded (its PostScript name then in
 // `brought_in`); refused when neither shows the words.
-EditResult<detail::CellWordStyle::Face> cell_face_for(cos::Document& document, cos::Dictionary& fonts,
-                                                      std::span<const TextRun> runs, const TextRun& source,
+EditResult<detail::CellWordStyle::Face> cell_face_for(cos::Document& document, const detail::PageCodes& codes,
+                                                      cos::Dictionary& fonts, std::span<const TextRun> runs,
+                                                      const TextRun& source,
                                                       const StandardFace& face, std::string_view text,
                                                       std::optional<std::string>& brought_in) {
-    if (std::optional<detail::CellWordStyle::Face> own = page_face_for(document, fonts, runs, face, source.size, text))
+    if (std::optional<detail::CellWordStyle::Face> own = page_face_for(document, codes, fonts, runs, face, source.size, text))
         return std::move(*own);
     // The cell's own name leads to the faces of its design where only its weight or
     // slant changes; another family is looked for by its standard name.
@@ -753,8 +762,9 @@ bool face_or_size_only(const StyleRange& range) {
 // The face and size each word of the new text of a row of table cells is asked in by
 // the style's ranges (none for a word no range covers). A range asks for a face or a
 // size of whole words; one asking for more, or covering part of a word, is refused.
-EditResult<std::vector<detail::CellWordStyle>> cell_word_styles(cos::Document& document, cos::Dictionary& fonts,
-                                                                std::span<const TextRun> runs,
+EditResult<std::vector<detail::CellWordStyle>> cell_word_styles(cos::Document& document,
+                                                                const detail::PageCodes& codes,
+                                                                cos::Dictionary& fonts, std::span<const TextRun> runs,
                                                                 const TextRun& source, std::string_view text,
                                                                 std::span<const StyleRange> ranges,
                                                                 std::optional<std::string>& brought_in) {
@@ -779,7 +789,7 @@ EditResult<std::vector<detail::CellWordStyle>> cell_word_styles(cos::Document& d
         }
         std::optional<detail::CellWordStyle::Face> face;
         if (range.standard_face && !covered.empty()) {
-            auto found = cell_face_for(document, fonts, runs, source, *range.standard_face, words, brought_in);
+            auto found = cell_face_for(document, codes, fonts, runs, source, *range.standard_face, words, brought_in);
             if (!found) return std::unexpected(found.error());
             face = std::move(*found);
         }
@@ -814,7 +824,11 @@ EditResult<std::optional<OperationList>> kept_cells(cos::Document& document, con
     const std::optional<double> room = next_on_row(paragraph, runs);
     const bool entry = room && detail::number_set_apart(glyphs, size);
     if (glyphs.empty() || (!spread && !entry && !holds_gutter(glyphs, size))) return std::nullopt;
-    auto styles = cell_word_styles(document, fonts, runs, sources.front(), text, params.ranges, brought_in);
+    // A face asked for words writes the letters the row draws with codes of the page's
+    // choice with those codes.
+    const detail::PageCodes codes =
+        params.ranges.empty() ? detail::PageCodes{} : detail::page_codes(document, reading, sources);
+    auto styles = cell_word_styles(document, codes, fonts, runs, sources.front(), text, params.ranges, brought_in);
     if (!styles) return std::unexpected(styles.error());
     detail::SingleStyleInput in;
     in.text = single_spaced(text);

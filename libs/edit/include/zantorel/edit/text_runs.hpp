@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -89,8 +90,20 @@ struct PaintedShape {
     bool paints_at(const geom::Point& p) const;
     friend bool operator==(const PaintedShape&, const PaintedShape&) = default;
 };
+// A form the page's resources hold, by what it paints: its box (BBox) and the matrix
+// that takes its space into the space it is drawn in (Matrix).
+struct FormExtent {
+    geom::Rect box;
+    geom::Matrix matrix;
+};
+// By the name the page's resources give each form.
+using FormExtents = std::map<std::string, FormExtent, std::less<>>;
+// The forms of the resources' XObjects that have a box (and a matrix, where they give one).
+FormExtents form_extents(const cos::Document& document, const cos::Dictionary& resources);
 // The shapes the operations paint, in painting order; empty where collect_rulings gives up.
-std::vector<PaintedShape> painted_shapes(std::span<const content::Operation> operations);
+// A form drawn by Do paints its box (`forms`, under its matrix and the current one); an
+// image, or a form not in `forms`, the unit square of the current matrix.
+std::vector<PaintedShape> painted_shapes(std::span<const content::Operation> operations, const FormExtents& forms = {});
 // Appends the segment when it is horizontal or vertical (and the list not full).
 void push_ruling(std::vector<Ruling>& rulings, double x0, double y0, double x1, double y1);
 // The cell of a ruled table around the box's centre, or none.

@@ -232,7 +232,7 @@ bool detail::paints_under_later_glyphs(const cos::Document& document, const deta
         }
     if (first >= last) return false;
     std::vector<PaintedShape> between;
-    for (const PaintedShape& shape : painted_shapes(reading.operations))
+    for (const PaintedShape& shape : painted_shapes(reading.operations, form_extents(document, reading.resources)))
         if (shape.operation > first && shape.operation < last) between.push_back(shape);
     if (between.empty()) return false;
     for (const TextOperation& op : detail::placed_operations(document, reading)) {
