@@ -4215,6 +4215,59 @@ TEST_F(ParagraphOutside, ARowSetAgainInPlaceKeepsEveryGapThePageSetThere) {
     }
 }
 
+// A centred row set again keeps the white the page set between its words, beside the
+// word a rewrite changes too, and stands centred about its old middle: multicol p. 1's
+// title (CMR17, a face without a space glyph, whose space the writer's own measure takes
+// 0.45 pt wider than TeX's 5.20) and the centred "⟨multicolumn text⟩" under a row of
+// p. 2 (its gap 3.56, 0.30 narrower before). pdftotext -bbox reads each gap of the
+// changed word's row as before (0.05 pt) and the row's middle where it was.
+TEST_F(ParagraphOutside, ACentredRowKeepsTheGapsThePageSetBetweenItsWords) {
+    const std::string multicol = "/usr/share/doc/texlive-doc/latex/tools/multicol.pdf";
+    ASSERT_TRUE(std::filesystem::exists(multicol)) << "texlive documentation missing";
+    struct Case {
+        std::uint64_t page;
+        std::string start, from, to;
+    };
+    const Case cases[] = {
+        {0, "An environment for multicolumn", "for", "fors"},
+        {0, "An environment for multicolumn", "multicolumn", "many-column"},
+        {1, "To use the environment one simply says", "text\u27e9", "texts\u27e9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("multicol p. " + std::to_string(c.page + 1) + ": " + c.from + " made " + c.to);
+        const std::optional<CheckedRewrite> rewritten =
+            checked_word_rewrite(dir, multicol, c.page, c.start, c.from, c.to, "centred_gaps.pdf");
+        ASSERT_TRUE(rewritten);
+        const int page = static_cast<int>(c.page) + 1;
+        const double height = testing::page_height(testing::open_bytes(read_file(multicol)), c.page);
+        const double top = height - rewritten->before.bbox.y1, bottom = height - rewritten->before.bbox.y0;
+        const geom::Rect& box = rewritten->before.bbox;
+        // The words of the paragraph's row holding the word `word` starts, left to right: a
+        // row grown by a letter is centred again, reaching past the paragraph's old ends.
+        const auto row_of = [&](const std::string& pdf, const std::string& word) {
+            std::vector<Word> words = poppler_words(pdf, page);
+            std::erase_if(words, [&](const Word& w) {
+                return w.box.y0 < top - 1 || w.box.y1 > bottom + 1 || w.box.x0 < box.x0 - 8 || w.box.x1 > box.x1 + 8;
+            });
+            const auto at = std::ranges::find_if(words, [&](const Word& w) { return w.text.starts_with(word); });
+            std::vector<Word> row;
+            if (at == words.end()) return row;
+            for (const Word& w : words)
+                if (std::fabs(w.box.y1 - at->box.y1) < 0.5) row.push_back(w);
+            std::ranges::sort(row, {}, [](const Word& w) { return w.box.x0; });
+            return row;
+        };
+        const std::vector<Word> was = row_of(multicol, c.from), now = row_of(rewritten->edited, c.to);
+        ASSERT_GE(was.size(), 2u);
+        ASSERT_EQ(now.size(), was.size()) << "pdftotext reads another number of words on the row";
+        for (std::size_t k = 0; k + 1 < was.size(); ++k)
+            EXPECT_NEAR(now[k + 1].box.x0 - now[k].box.x1, was[k + 1].box.x0 - was[k].box.x1, 0.05)
+                << "the gap between " << now[k].text << " and " << now[k + 1].text;
+        EXPECT_NEAR((now.front().box.x0 + now.back().box.x1) / 2, (was.front().box.x0 + was.back().box.x1) / 2, 0.05)
+            << "the row is not centred where it was";
+    }
+}
+
 // A word pdftotext reads on a page with the letters mutool places inside its box: each
 // letter's character and where it starts along the page, left to right.
 struct LetteredWord {

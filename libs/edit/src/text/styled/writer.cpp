@@ -346,6 +346,9 @@ private:
     void keep_word_kerns();
     TextAlign detected_alignment() const;
     bool keeps_positions() const { return !style_.width && !style_.alignment; }
+    // A centred paragraph set again where it stands keeps the white the page set between
+    // the words its rows keep, and is centred again with it.
+    bool keeps_centred_gaps() const { return keeps_positions() && alignment_ == TextAlign::Centre && !resized(); }
     bool keeps_page_gaps() const;
     using Side = detail::RowSide;
     bool other_text_beside(std::size_t row, Side side) const;
@@ -1058,7 +1061,7 @@ StyledWriter::RowGaps StyledWriter::source_gaps(std::size_t row) const {
     // may stand closer than a word space. So has a row that keeps its gaps: dots a thin
     // space apart are words of their own.
     std::optional<std::vector<detail::CellWord>> by_text;
-    if (fixed_columns_ || keeps_row_gaps_) by_text = glyphs_by_words(glyphs, row_text(row));
+    if (fixed_columns_ || keeps_row_gaps_ || keeps_centred_gaps()) by_text = glyphs_by_words(glyphs, row_text(row));
     if (by_text) words = std::move(*by_text);
     else if (fixed_columns_) return {};
     else words = detail::cell_words(glyphs, std::max(reference().size, 1.0));
@@ -1095,11 +1098,11 @@ std::vector<std::pair<std::size_t, std::size_t>> StyledWriter::row_segments() co
     return segments;
 }
 
-// A centred row whose names stand far wider apart than its words (the gaps TeX leaves
-// between an author block's names are fixed) keeps each such gap where the new text
-// keeps the words either side of it, or the names around a word put in or taken out:
-// the space there takes the gap's old width, and the row is centred
-// with its gaps. Only for rows that keep their place in a centred paragraph, each row
+// A centred row keeps each gap the page set between its words where the new text keeps
+// the words either side of it, or the words around a word put in or taken out: the space
+// there takes the gap's old width, and the row is centred with its gaps. Where its glyphs
+// do not spell its words, only the gaps far wider than its words' (the gaps TeX leaves
+// between an author block's names are fixed) are kept so. Only for rows that keep their place in a centred paragraph, each row
 // of the text its own line. The rows set in a typewriter face (a block of code, or a
 // row of it) keep every gap so, their words set where their author aligned them.
 void StyledWriter::keep_wide_gaps() {
@@ -1134,7 +1137,8 @@ void StyledWriter::keep_gaps_in(std::span<const std::pair<std::size_t, std::size
     for (std::size_t r = 0; r < segments.size(); ++r) {
         const RowGaps source = source_gaps(r);
         const std::vector<std::string>& old_words = source.words;
-        const bool every_gap = typewriter_ || (keeps_row_gaps_ && glyphs_by_words(row_glyphs(r), row_text(r)));
+        const bool every_gap = typewriter_ || ((keeps_row_gaps_ || keeps_centred_gaps()) &&
+                                               glyphs_by_words(row_glyphs(r), row_text(r)));
         const std::vector<double>& old_gaps = every_gap ? source.gaps : source.wide;
         if (old_gaps.empty()) continue;
         const std::vector<std::pair<std::size_t, std::size_t>> words = item_words(items_, segments[r]);
@@ -1169,9 +1173,9 @@ void StyledWriter::widen_space_to(std::size_t from, std::size_t to, double kept)
     const AdvanceContext context = advance_context();
     double white = 0;
     for (std::size_t i = from; i < to; ++i) white += char_advance(context, items_[i]);
-    // A row in fixed columns, or a ragged row that keeps its gaps, keeps its gaps narrower
-    // than a space too: the gap is the page's, whatever the space took before.
-    if (fixed_columns_ || keeps_row_gaps_) space.widen = kept - (white - space.widen);
+    // A row in fixed columns, a ragged row that keeps its gaps or a centred one, keeps its
+    // gaps narrower than a space too: the gap is the page's, whatever the space took before.
+    if (fixed_columns_ || keeps_row_gaps_ || keeps_centred_gaps()) space.widen = kept - (white - space.widen);
     else if (kept > white) space.widen = kept - white;
 }
 
@@ -3162,7 +3166,7 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
     keep_word_kerns();
     // A space written with the word before it takes that word's scale: the gaps a row
     // keeps are measured with the scales its runs are written at.
-    if (keeps_row_gaps_) fit_factors();
+    if (keeps_row_gaps_ || keeps_centred_gaps()) fit_factors();
     keep_wide_gaps();
     keep_label_gap();
     keep_heading_gap();
