@@ -1247,7 +1247,8 @@ std::optional<Rewritten> rewrite_words(cos::Document& doc, std::uint64_t page, s
 // Each LaTeX2ε logo that mutool reads on the page (L, a raised A, T, a lowered E, X, a
 // thin kern, 2 and a lowered ε): where each of its letters starts from its L, along and
 // down the page, in points.
-std::vector<std::vector<std::pair<double, double>>> latex2e_logos(const std::string& pdf, int page) {
+std::vector<std::vector<std::pair<double, double>>> logos_on_page(const std::string& pdf, int page,
+                                                                   const std::vector<std::string>& logo) {
     const std::string xml = run("mutool draw -q -F stext -o - '" + pdf + "' " + std::to_string(page)).output;
     struct Letter {
         std::string c;
@@ -1258,7 +1259,6 @@ std::vector<std::vector<std::pair<double, double>>> latex2e_logos(const std::str
         const std::string_view ch(xml.data() + c, xml.find("/>", c) - c);
         letters.push_back({testing::text_attribute(ch, "c"), testing::attribute(ch, "x"), testing::attribute(ch, "y")});
     }
-    const std::vector<std::string> logo = {"L", "A", "T", "E", "X", "2", "\u03b5"};
     std::vector<std::vector<std::pair<double, double>>> out;
     for (std::size_t i = 0; i + logo.size() <= letters.size(); ++i) {
         bool found = true;
@@ -1270,6 +1270,48 @@ std::vector<std::vector<std::pair<double, double>>> latex2e_logos(const std::str
         out.push_back(std::move(offsets));
     }
     return out;
+}
+
+std::vector<std::vector<std::pair<double, double>>> latex2e_logos(const std::string& pdf, int page) {
+    return logos_on_page(pdf, page, {"L", "A", "T", "E", "X", "2", "\u03b5"});
+}
+
+// ltnews sets its LaTeX logos' small A (7.97 pt beside 9.96) with its top level with the
+// capitals', 1.37 pt up, less than a fifth of its size, and kerns it 3.59 pt into the L:
+// the logo reads whole in its paragraph, a list item of one row and a row ending in the
+// L alike (pdftotext reads them so). A rewrite of a word before the logo draws every
+// letter of each logo on the page where the page had it from its L (mutool), the A in
+// its own smaller face. The item's row is set again from the new word on: its L stands
+// where pdftotext reads it on the page, 2.639 pt before the A before and after, which
+// mutool, advancing the row's letters by a hair more, finds 0.073 pt further on.
+TEST_F(ParagraphOutside, ALaTeXLogoWhoseSmallARisesLittleReadsWholeAndStaysWholeInARewrite) {
+    const std::string ltnews = "/usr/share/doc/texlive-doc/latex/base/ltnews.pdf";
+    expect_each_read_whole({ltnews, 20, {"\u2022 the latest release of Standard LATEX;", "\u2022 over 200 extension packages;"}});
+    const cos::Document original_doc = testing::open_bytes(read_file(ltnews));
+    const std::vector<Paragraph> paragraphs = paragraphs_of(original_doc, 19);
+    EXPECT_TRUE(std::ranges::any_of(paragraphs, [](const Paragraph& p) {
+        return p.text.find("every LATEXie\u2019s ultimate lucky charm.") != std::string::npos;
+    })) << "the logo ending a row reads with the row after it";
+    const std::vector<std::string> logo = {"L", "A", "T", "E", "X"};
+    const auto original = logos_on_page(ltnews, 20, logo);
+    ASSERT_EQ(original.size(), 15u);
+    EXPECT_TRUE(std::ranges::any_of(original, [](const auto& letters) { return std::fabs(letters[0].second + 1.372) < 0.01; }))
+        << "the A of the running text's logos stands 1.372 pt up";
+    cos::Document doc = testing::open_bytes(read_file(ltnews));
+    ASSERT_TRUE(rewrite_words(doc, 19, "\u2022 the latest", "latest", "newest"));
+    const std::string edited = testing::save_to(dir, doc, "ltnews.pdf");
+    const auto after = logos_on_page(edited, 20, logo);
+    ASSERT_EQ(after.size(), original.size());
+    for (std::size_t l = 0; l < original.size(); ++l)
+        for (std::size_t k = 0; k < original[l].size(); ++k) {
+            EXPECT_NEAR(after[l][k].first, original[l][k].first, 0.1) << "logo " << l << " letter " << k + 1;
+            EXPECT_NEAR(after[l][k].second, original[l][k].second, 0.07) << "logo " << l << " letter " << k + 1;
+        }
+    const std::vector<testing::Word> words = testing::poppler_words(edited, 20);
+    const auto read = [&](std::string_view text) {
+        return std::ranges::any_of(words, [&](const testing::Word& w) { return w.text == text; });
+    };
+    EXPECT_TRUE(read("newest") && read("L") && read("A") && read("TEX;")) << "pdftotext reads the new row and its logo";
 }
 
 // xyguide's "LATEX2ε" sets a thin kern between the X and the 2 inside one TJ and lowers

@@ -139,9 +139,15 @@ bool on_baseline(const TextRun& a, const TextRun& b) {
 
 // Whether two runs are set in one line off each other's baseline, within half the larger
 // size: the smaller one raised or lowered (a logo's letter, a superscript, a footnote
-// mark).
+// mark) by a tenth of its size or more. A logo's small A stands with its top level with
+// the capitals beside it, a rise of less than a fifth of its size where its size is four
+// fifths of theirs, and is kerned far into the L before it.
 bool off_baseline(const TextRun& a, const TextRun& b) {
-    return !on_baseline(a, b) && detail::set_off_line(a.size >= b.size ? a : b, a.size >= b.size ? b : a);
+    constexpr double kLeastRise = 0.1;
+    const TextRun& larger_run = a.size >= b.size ? a : b;
+    const TextRun& smaller_run = a.size >= b.size ? b : a;
+    return std::fabs(a.baseline - b.baseline) >= kLeastRise * smaller_run.size &&
+           detail::set_off_line(larger_run, smaller_run);
 }
 
 // Whether `piece` is a mark raised over the text of `line`: a few characters set smaller
