@@ -1,9 +1,12 @@
 // Entering Form XObjects during a content walk, the text-state operations, and the
 // number format of generated content.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
+#include <string_view>
 
 #include "zantorel/edit/text_runs.hpp"
 #include "zantorel/edit/text_walk.hpp"
@@ -12,37 +15,37 @@ namespace zantorel::edit {
 
 namespace {
 
-// The form's Matrix: exactly six finite numbers, else none.
-std::optional<geom::Matrix> form_matrix(const cos::Document& document, const cos::Dictionary& form) {
-    const cos::Object* value = form.get("Matrix");
-    if (!value) return std::nullopt;
-    const cos::ObjectRef resolved = document.resolve(*value);
+// The form's entry `key`: exactly N finite numbers, else none.
+template <std::size_t N>
+std::optional<std::array<double, N>> finite_numbers(const cos::Document& document, const cos::Dictionary& form,
+                                                    std::string_view key) {
+    const cos::Object* value = form.get(key);
+    const cos::ObjectRef resolved = value ? document.resolve(*value) : nullptr;
     const cos::Array* array = resolved ? resolved->as_array() : nullptr;
-    if (!array || array->size() != 6) return std::nullopt;
-    std::array<double, 6> v{};
-    for (std::size_t i = 0; i < 6; ++i) {
+    if (!array || array->size() != N) return std::nullopt;
+    std::array<double, N> v{};
+    for (std::size_t i = 0; i < N; ++i) {
         const cos::ObjectKind kind = (*array)[i].kind();
         if (kind != cos::ObjectKind::Integer && kind != cos::ObjectKind::Real) return std::nullopt;
         v[i] = *(*array)[i].as_f64();
         if (!std::isfinite(v[i])) return std::nullopt;
     }
-    return geom::Matrix{v[0], v[1], v[2], v[3], v[4], v[5]};
+    return v;
+}
+
+// The form's Matrix: exactly six finite numbers, else none.
+std::optional<geom::Matrix> form_matrix(const cos::Document& document, const cos::Dictionary& form) {
+    const auto v = finite_numbers<6>(document, form, "Matrix");
+    if (!v) return std::nullopt;
+    return geom::Matrix{(*v)[0], (*v)[1], (*v)[2], (*v)[3], (*v)[4], (*v)[5]};
 }
 
 // The form's BBox: exactly four finite numbers making a box of some width and height,
 // else none.
 std::optional<geom::Rect> form_box(const cos::Document& document, const cos::Dictionary& form) {
-    const cos::Object* value = form.get("BBox");
-    const cos::ObjectRef resolved = value ? document.resolve(*value) : nullptr;
-    const cos::Array* array = resolved ? resolved->as_array() : nullptr;
-    if (!array || array->size() != 4) return std::nullopt;
-    std::array<double, 4> v{};
-    for (std::size_t i = 0; i < 4; ++i) {
-        const cos::ObjectKind kind = (*array)[i].kind();
-        if (kind != cos::ObjectKind::Integer && kind != cos::ObjectKind::Real) return std::nullopt;
-        v[i] = *(*array)[i].as_f64();
-        if (!std::isfinite(v[i])) return std::nullopt;
-    }
+    const auto numbers = finite_numbers<4>(document, form, "BBox");
+    if (!numbers) return std::nullopt;
+    const std::array<double, 4>& v = *numbers;
     const geom::Rect box{std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]), std::max(v[1], v[3])};
     if (!(box.x0 < box.x1) || !(box.y0 < box.y1)) return std::nullopt;
     return box;
