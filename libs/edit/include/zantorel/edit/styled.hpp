@@ -42,6 +42,10 @@ struct GlyphItem {
     // advance (from a factor of 2 on).
     double factor = 1;
     double extra = 0;
+    // A letter of the page whose accent another font draws: the item's font draws the
+    // letter alone, which gives its advance, and the accent is drawn over it as the page
+    // drew it.
+    std::optional<DrawnAccent> accent = std::nullopt;
     friend bool operator==(const GlyphItem&, const GlyphItem&) = default;
 };
 
