@@ -552,18 +552,20 @@ def without_upper_hat(root):
 
 
 def doubled_accent_checks(ztedit, root):
-    """amsldoc p. 19's \\hat{\\hat{A}}: two circumflexes, each a show of its own, over a
-    capital of another face. pdftotext composes the lower one with the A ("Â") and reads
-    the upper one apart ("ˆ"); the page checked against itself passes, rewrites of the
-    paragraphs around them keep both accents where they were, and a copy that lost the
-    upper one fails."""
+    """amsldoc p. 19's \\hat{\\hat{A}}: two circumflexes, each a show of its own in the roman
+    face, over a capital of the math italic one. pdftotext composes the lower one with the A
+    ("Â") and reads the upper one apart ("ˆ"), and so do the paragraphs; the page checked
+    against itself passes, rewrites of the paragraphs around them and of the row keep both
+    accents where they were (the lower one drawn again in its own font over the A), and a
+    copy that lost the upper one fails."""
     accents = {}
-    for start in ("ˆˆ", "A (\\hat"):
+    for start in ("ˆ", "Â (\\hat"):
         number, text = paragraph_text(ztedit, AMSLDOC, 19, start)
         accents[start] = (number, text)
         r = run(ztedit, "check", AMSLDOC, "19", text, "--against", AMSLDOC, str(number))
         check(r.returncode == 0 and "check: ok" in r.stdout, f"check of amsldoc p. 19 {text!r}: {r.stdout}{r.stderr}")
-    number, text = accents["ˆˆ"]
+    check(accents["ˆ"][1] == "ˆ", f"amsldoc p. 19 reads the upper circumflex as {accents['ˆ'][1]!r}")
+    number, text = accents["ˆ"]
     r = run(ztedit, "check", without_upper_hat(root), "19", text, "--against", AMSLDOC, str(number))
     check(r.returncode != 0 and "pdftotext does not read" in r.stderr, f"check of the lost circumflex: {r.stdout}{r.stderr}")
     def hats(pdf):
@@ -573,7 +575,7 @@ def doubled_accent_checks(ztedit, root):
     check(len(placed) == 2, f"pdftotext reads amsldoc p. 19's accents as {placed}")
     number, text = paragraph_text(ztedit, AMSLDOC, 19, "In ordinary LATEX the placement of the second")
     for paragraph, old, new in ((number, text, text.replace("often poor", "often bad")),
-                                (accents["A (\\hat"][0], accents["A (\\hat"][1], "A (\\hat{\\hat{B}}).")):
+                                (accents["Â (\\hat"][0], accents["Â (\\hat"][1], "Â (\\hat{\\hat{B}}).")):
         out = os.path.join(root, "hats.pdf")
         r = run(ztedit, "rewrite", AMSLDOC, "19", str(paragraph), new, out, "--check")
         check(new != old and r.returncode == 0 and "check: ok" in r.stdout,

@@ -925,32 +925,11 @@ std::vector<WantedLetter> wanted_letters(std::string_view text, std::u32string_v
     return out;
 }
 
-// The letter and accent an accented letter is made of, small or capital.
-std::optional<fonts::LetterAndAccent> accent_parts(char32_t accented) {
-    if (auto parts = fonts::letter_and_accent(accented)) return parts;
-    return fonts::capital_and_accent(accented);
-}
-
-// The accented letters a reading holds right after an accent of their own standing alone:
-// a letter under two like accents, each set as a glyph of its own (TeX's \hat{\hat{A}}),
-// which pdftotext reads as the lower accent composed with the letter ("Â") after the
-// upper one ("ˆ"), where our reading gives both accents ("ˆˆ") and the letter apart.
-std::u32string doubled_accent_letters(std::u32string_view read) {
-    std::u32string out;
-    for (std::size_t i = 1; i < read.size(); ++i) {
-        const auto parts = accent_parts(read[i]);
-        if (parts && parts->accent == read[i - 1] && out.find(read[i]) == std::u32string::npos) out.push_back(read[i]);
-    }
-    return out;
-}
-
 // Whether the reading holds the letters in a row somewhere, each as it asks: pdftotext
 // reads a symbol it knows no name for as a letter of its own (TeX's angle brackets as "h"
 // and "i"), or not at all. The letters are followed through the reading at once, from
 // every place (`at`: how many of them can have been read up to the reading's character).
-// A letter of `doubled` the text may hold as it is, as its letter or its accent alone, or
-// as its accent then its letter: the pieces of a doubled accent read apart.
-bool reads(std::u32string_view read, std::span<const WantedLetter> letters, std::u32string_view doubled = {}) {
+bool reads(std::u32string_view read, std::span<const WantedLetter> letters) {
     const std::size_t n = letters.size();
     std::vector<char> at(n + 1), next(n + 1);
     const auto pass_over = [&](std::vector<char>& reached) {
@@ -963,14 +942,8 @@ bool reads(std::u32string_view read, std::span<const WantedLetter> letters, std:
     if (at[n]) return true;
     for (char32_t c : read) {
         std::ranges::fill(next, 0);
-        const auto parts = doubled.find(c) != std::u32string_view::npos ? accent_parts(c) : std::nullopt;
-        for (std::size_t i = 0; i < n; ++i) {
-            if (!at[i]) continue;
-            if (matches(i, c)) next[i + 1] = 1;
-            if (!parts) continue;
-            if (matches(i, parts->letter) || matches(i, parts->accent)) next[i + 1] = 1;
-            if (i + 1 < n && matches(i, parts->accent) && matches(i + 1, parts->letter)) next[i + 2] = 1;
-        }
+        for (std::size_t i = 0; i < n; ++i)
+            if (at[i] && matches(i, c)) next[i + 1] = 1;
         pass_over(next);
         if (next[n]) return true;
         std::swap(at, next);
@@ -1077,9 +1050,6 @@ std::optional<std::string> outside_reading_problem(const std::string& pdf, std::
     if (wanted.empty()) return std::nullopt;
     const std::vector<WantedLetter> asked = wanted_letters(text, unread, unread_words);
     const std::string number = std::to_string(page);
-    // The doubled accents the page it was edited from reads so may read so still.
-    const std::optional<std::u32string> was_read = original.empty() ? std::nullopt : page_letters(original, number);
-    const std::u32string doubled = was_read ? doubled_accent_letters(*was_read) : std::u32string();
     // In its reading order, its layout order, or in the order the page draws its text:
     // the layout puts words of a font with other line metrics (a fallback face's) on
     // lines of their own, and the drawing order is the visual one for right-to-left words.
@@ -1089,7 +1059,7 @@ std::optional<std::string> outside_reading_problem(const std::string& pdf, std::
         if (!read) return "pdftotext could not read the page";
         for (const std::string& reading : {*read, without_row_hyphens(*read, text)})
             read_somehow =
-                read_somehow || reads(without(letters_of(base::decode_utf8(reading)), unread), asked, doubled);
+                read_somehow || reads(without(letters_of(base::decode_utf8(reading)), unread), asked);
     }
     if (!read_somehow) return "pdftotext does not read the text on the page";
     if (!original.empty())

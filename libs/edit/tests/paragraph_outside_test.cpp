@@ -1885,6 +1885,88 @@ TEST_F(ParagraphOutside, ARingTeXDrawsOverACapitalByAShowOfItsOwnReadsWithItAndS
     }
 }
 
+// amsldoc p. 19 sets \hat{\hat{A}}: TeX draws each circumflex by a show of its own in the
+// roman face (CMR10) over the math italic A (CMMI10), the lower one 2.629 pt right of the
+// A's start and 2.518 pt up, the upper one 2.629 pt over that. pdftotext composes the lower
+// one with the A ("Â") and reads the upper one alone; the paragraphs read so too. CMMI10
+// has no circumflex: a rewrite of the row that keeps the letter draws the accent again in
+// CMR10 where the page drew it from the A, and an Â typed beside it takes the accent so.
+// pdftotext reads the row, mutool finds each A in CMMI10 with its circumflex in CMR10 at
+// the page's offset and the upper one where it was, pdftoppm draws them, qpdf finds the
+// file sound.
+TEST_F(ParagraphOutside, AnAccentTeXDrawsInAnotherFontOverALetterReadsWithItAndIsDrawnAgainInItsFont) {
+    const std::string amsldoc = "/usr/share/doc/texlive-doc/latex/amsmath/amsldoc.pdf";
+    ASSERT_TRUE(std::filesystem::exists(amsldoc)) << "texlive documentation missing";
+    constexpr int kPage = 19;
+    const std::string hat = "\u02C6", row = "\u00C2 (\\hat{\\hat{A}}).";
+    // mutool's A's in CMMI10 on the row (its letters' bottom 180 pt down) and circumflexes
+    // in CMR10 near them.
+    struct Letters {
+        std::vector<testing::PlacedLetter> letters, hats;
+    };
+    const auto letters_and_hats = [&](const std::string& pdf) {
+        Letters out;
+        for (const testing::PlacedLetter& l : testing::mupdf_letters(pdf, kPage)) {
+            if (l.x0 < 185 || l.x0 > 215 || l.y1 < 170 || l.y1 > 181) continue;
+            if (l.letter == "A" && l.font == "CMMI10") out.letters.push_back(l);
+            if (l.letter == hat) out.hats.push_back(l);
+        }
+        return out;
+    };
+    {
+        const cos::Document doc = testing::open_bytes(read_file(amsldoc));
+        const std::vector<Paragraph> paragraphs = paragraphs_of(doc, kPage - 1);
+        EXPECT_TRUE(std::ranges::any_of(paragraphs, [&](const Paragraph& p) { return p.text == hat; }));
+        EXPECT_TRUE(std::ranges::any_of(paragraphs, [&](const Paragraph& p) { return p.text == row; }));
+    }
+    const Letters original = letters_and_hats(amsldoc);
+    ASSERT_EQ(original.letters.size(), 1u);
+    ASSERT_EQ(original.hats.size(), 2u);
+    // The lower circumflex, the one lower down the page.
+    const testing::PlacedLetter& lower = original.hats[0].y1 > original.hats[1].y1 ? original.hats[0] : original.hats[1];
+    const testing::PlacedLetter& upper = &lower == &original.hats[0] ? original.hats[1] : original.hats[0];
+    const double along = lower.x0 - original.letters[0].x0, up = original.letters[0].y1 - lower.y1;
+    EXPECT_NEAR(along, 2.629, 0.01);
+    EXPECT_NEAR(up, 2.518, 0.01);
+
+    struct Case {
+        std::string_view from, to, read;
+        std::size_t accented;
+    };
+    const Case cases[] = {
+        {"\\hat{\\hat{A}}", "\\hat{\\hat{B}}", "\u00C2 (\\hat{\\hat{B}}).", 1},
+        {"\u00C2 (", "\u00C2\u00C2 (", "\u00C2\u00C2 (\\hat{\\hat{A}}).", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.to));
+        cos::Document doc = testing::open_bytes(read_file(amsldoc));
+        ASSERT_TRUE(rewrite_words(doc, kPage - 1, row, c.from, c.to));
+        const std::string edited = testing::save_to(dir, doc, "math_accent.pdf");
+        const testing::Run check = run("qpdf --check '" + edited + "'");
+        EXPECT_EQ(check.status, 0) << check.output;
+        const std::string read = composed(squeezed(run("pdftotext -f 19 -l 19 '" + edited + "' -").output));
+        EXPECT_NE(read.find(std::string(c.read)), std::string::npos) << read.substr(read.find("accent:"), 80);
+        const Letters after = letters_and_hats(edited);
+        ASSERT_EQ(after.letters.size(), c.accented);
+        ASSERT_EQ(after.hats.size(), c.accented + 1);
+        EXPECT_NEAR(after.letters[0].x0, original.letters[0].x0, 0.05);
+        for (const testing::PlacedLetter& letter : after.letters) {
+            SCOPED_TRACE(letter.x0);
+            const auto over = std::ranges::find_if(after.hats, [&](const testing::PlacedLetter& h) {
+                return h.font == "CMR10" && std::fabs(h.x0 - letter.x0 - along) < 0.05 &&
+                       std::fabs(letter.y1 - h.y1 - up) < 0.05;
+            });
+            EXPECT_NE(over, after.hats.end()) << "no circumflex in CMR10 where the page drew it over the A";
+        }
+        EXPECT_TRUE(std::ranges::any_of(after.hats, [&](const testing::PlacedLetter& h) {
+            return h.font == upper.font && std::fabs(h.x0 - upper.x0) < 0.01 && std::fabs(h.y1 - upper.y1) < 0.01;
+        })) << "the upper circumflex moved";
+        std::string drawn;
+        for (std::size_t i = 0; i < c.accented; ++i) drawn += hat + "A";
+        EXPECT_EQ(testing::undrawn_letters(dir, edited, kPage, drawn + "(\\hat"), std::vector<std::string>{});
+    }
+}
+
 // oldgerm p. 5 quotes the Brockhaus in CMSL10, TeX's slanted roman, whose subset has
 // the A and the diaeresis but no \u00C4. Typed into that quotation, "eine \u00C4nderung traf" is
 // drawn in the page's own face as TeX's \accent sets it: the diaeresis by a show of its

@@ -181,6 +181,14 @@ RisenRuns runs_with_rises(const cos::Document& document, const PageReading& read
 // or raised. `rises`, where given, are the run's and lose the accent's stretch. False,
 // with nothing changed, where op does not take the accent.
 bool take_accent_into_letter(TextRun& run, const TextOperation& accent, TextOperation& op, std::vector<RunRise>* rises);
+// The same for an accent in another font than op's, which the run ends with and op does
+// not join (TeX's math accent from the roman face over a letter of the math italic one),
+// raised at most the letter's size: the accent and its operation leave the run (its
+// `rises` lose the accent's stretch), op's text begins with the accented letter, and the
+// accent drawn is returned for the letter's run to keep. None, with nothing changed,
+// where op does not take the accent.
+std::optional<DrawnAccent> take_accent_of_other_font(TextRun& run, std::vector<RunRise>& rises,
+                                                     const TextOperation& accent, TextOperation& op);
 // A run begun by the letter that took the accent of a run of that accent alone: its
 // operations come first, and its box joins the run's.
 void begin_run_with_accent(TextRun& run, const TextRun& accent);

@@ -759,6 +759,48 @@ bool take_accent_into_letter(TextRun& run, const TextOperation& accent, TextOper
     return true;
 }
 
+std::optional<DrawnAccent> take_accent_of_other_font(TextRun& run, std::vector<RunRise>& rises,
+                                                     const TextOperation& accent, TextOperation& op) {
+    if (accent.glyph_count != 1 || accent.font_resource == op.font_resource || accent.from_actual_text ||
+        op.from_actual_text || run.ops.empty() || run.ops.back() != accent.operation || run.text.empty() ||
+        op.text.empty() || accent.block != op.block || !(accent.state.font_size > 0) || !(op.state.font_size > 0))
+        return std::nullopt;
+    std::size_t accent_at = run.text.size() - 1;
+    while (accent_at > 0 && (static_cast<unsigned char>(run.text[accent_at]) & 0xC0) == 0x80) --accent_at;
+    const base::Utf8Char mark = base::decode_utf8(run.text, accent_at);
+    const base::Utf8Char letter = base::decode_utf8(op.text, 0);
+    if (!mark.valid || !letter.valid || accent_at + mark.length != run.text.size()) return std::nullopt;
+    // On the letter's baseline or over it, at most the letter's size up.
+    const double size = std::max(op.font_size, 1.0);
+    const double raised = -step_along_baseline(accent, op).across;
+    if (!(raised >= -0.01 * size && raised <= size)) return std::nullopt;
+    const double letter_start = op.along_box.x0;
+    const auto composed = fonts::accent_over_letter({mark.c, accent.along_box.x0, accent.along_box.x1},
+                                                    {letter.c, letter_start, letter_start + op.first_glyph_width});
+    if (!composed || composed->letter_first || composed->mark != 0) return std::nullopt;
+    // The accent's offset in the letter's text space.
+    const geom::Matrix m = geom::Matrix::multiply(op.text_matrix, op.state.ctm);
+    const auto inverse = geom::Matrix{m.a, m.b, m.c, m.d, 0, 0}.inverse();
+    if (!inverse) return std::nullopt;
+    const geom::Point offset = inverse->transform_point(accent.start_x - op.start_x, accent.start_y - op.start_y);
+    DrawnAccent drawn{composed->accented, letter.c, mark.c, base::utf8_lossy(accent.font_resource),
+                      offset.x / op.state.font_size, offset.y / op.state.font_size,
+                      accent.state.font_size / op.state.font_size};
+    run.text.resize(accent_at);
+    run.ops.pop_back();
+    if (!rises.empty() && rises.back().end > accent_at) {
+        if (rises.back().start >= accent_at) rises.pop_back();
+        else rises.back().end = accent_at;
+    }
+    std::string text;
+    base::append_utf8(text, composed->accented);
+    op.text = text + op.text.substr(letter.length);
+    for (TextKern& k : op.kerns) k.at = k.at + text.size() - letter.length;
+    for (TextGutter& g : op.gutters) g.at = g.at + text.size() - letter.length;
+    for (TextGutter& w : op.word_whites) w.at = w.at + text.size() - letter.length;
+    return drawn;
+}
+
 void begin_run_with_accent(TextRun& run, const TextRun& accent) {
     run.ops.insert(run.ops.begin(), accent.ops.begin(), accent.ops.end());
     run.bbox = union_keeping_numbers(run.bbox, accent.bbox);
@@ -899,10 +941,20 @@ RisenRuns risen_runs(const PageReading& reading, std::vector<TextOperation> oper
             if (op.text.size() <= run.text.size() && std::fabs(op.start_y - run.baseline) < kSameBaseline)
                 note_kerns(out.rises.back(), run.text.size() - op.text.size(), run.text.size(), op.kerns);
         } else {
+            // An accent drawn by a show of its own in another font over the letter that
+            // begins this run: the run reads the accented letter, and keeps the accent.
+            std::optional<DrawnAccent> drawn;
+            if (prev && !runs.empty() && prev_piece == piece && runs.back().cell == cell)
+                drawn = take_accent_of_other_font(runs.back(), out.rises.back(), *prev, op);
             const std::vector<TextKern> kerns = std::move(op.kerns);
             runs.push_back(run_from_operation(std::move(op), cell, piece));
             out.rises.emplace_back();
             note_kerns(out.rises.back(), 0, runs.back().text.size(), kerns);
+            if (drawn) {
+                runs.back().ops.insert(runs.back().ops.begin() + 1, prev->operation);
+                runs.back().bbox = union_keeping_numbers(runs.back().bbox, prev->box);
+                runs.back().drawn_accents.push_back(std::move(*drawn));
+            }
         }
         prev = &op;
         prev_piece = piece;

@@ -46,6 +46,10 @@ struct GlyphItem {
     // widths, the page's kern after it in `widen`, where the rest of its run is fitted to
     // the run's width on the page.
     bool own_widths = false;
+    // A letter of the page whose accent another font draws: the item's font draws the
+    // letter alone, which gives its advance, and the accent is drawn over it as the page
+    // drew it.
+    std::optional<DrawnAccent> accent = std::nullopt;
     friend bool operator==(const GlyphItem&, const GlyphItem&) = default;
 };
 

@@ -123,6 +123,20 @@ void assign_text_frames(std::span<const content::Operation> operations, std::vec
 // Operations times rulings above which no table cell is looked for.
 inline constexpr std::uint64_t kMaxCellPairs = 16'000'000;
 
+// An accent the page draws over a letter of the run by a show of its own in another font
+// (TeX's math accent from the roman face over a letter of the math italic one): the run
+// reads the accented letter, and a rewrite that keeps it draws the accent so again.
+struct DrawnAccent {
+    char32_t accented = 0;  // the letter the run's text holds
+    char32_t letter = 0;    // the letter its own font draws
+    char32_t accent = 0;    // the spacing accent
+    std::string resource;   // the accent's font resource
+    // From the letter's origin to the accent's, in text space per unit of the letter's
+    // font size, and the accent's font size per unit of the letter's.
+    double along = 0, up = 0, size = 1;
+    friend bool operator==(const DrawnAccent&, const DrawnAccent&) = default;
+};
+
 struct TextRun {
     std::optional<geom::Rect> frame;
     std::optional<geom::Rect> cell;
@@ -178,6 +192,8 @@ struct TextRun {
     std::shared_ptr<const std::string> fallback_base;
     // The BDC operations whose ActualText the run shows, in content order.
     std::vector<std::size_t> actual_text_markers;
+    // Its letters whose accents another font draws.
+    std::vector<DrawnAccent> drawn_accents;
 };
 
 // The page's runs in content order.

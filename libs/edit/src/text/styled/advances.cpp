@@ -41,7 +41,7 @@ double run_horizontal_scale(const TextRun& run) {
 
 double char_advance(const AdvanceContext& context, const GlyphItem& item) {
     std::string one;
-    base::append_utf8(one, item.c);
+    base::append_utf8(one, item.accent ? item.accent->letter : item.c);
     return letters_advance(context, item, one) + item.widen + item.extra;
 }
 

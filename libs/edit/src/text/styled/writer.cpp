@@ -175,7 +175,7 @@ EditResult<OperationList> widened_shows(const fonts::PdfFont& font, std::span<co
                                         double space, const TextState& state, double widening) {
     std::vector<std::pair<std::string, double>> parts{{"", 0}};
     for (const GlyphItem& item : items) {
-        base::append_utf8(parts.back().first, item.c);
+        base::append_utf8(parts.back().first, item.accent ? item.accent->letter : item.c);
         if (item.widen != 0) parts.emplace_back("", item.widen);
     }
     OperationList out;
@@ -276,6 +276,7 @@ private:
                                      std::size_t item);
     const std::string& chosen_or_own_resource(const Piece& piece) const;
     std::optional<std::size_t> ligature_in_own_font(const Piece& piece, std::u32string_view text, std::size_t at) const;
+    std::optional<DrawnAccent> accent_drawn_apart(const Piece& piece, char32_t c) const;
     EditResult<std::string> accented_letter_font(const Piece& piece, std::u32string_view text, std::size_t at) const;
     double kern_before(std::size_t piece) const;
     EditResult<void> assign_fonts();
@@ -438,6 +439,8 @@ private:
     };
     EditResult<void> write_chunk(LineWriting& line_out, std::size_t line, std::size_t k, std::size_t l, double& x,
                                  double y, double letter_extra);
+    EditResult<OperationList> accent_shows(const DrawnAccent& accent, const TextState& state,
+                                           const geom::Matrix& letter) const;
     EditResult<std::optional<std::string>> place(OperationList written);
     AdvanceContext advance_context() const;
     const TextRun& run_at(std::size_t index) const { return index < runs_.size() ? runs_[index] : reference(); }
@@ -932,6 +935,23 @@ EditResult<std::string> StyledWriter::accented_letter_font(const Piece& piece, s
     return edit_failure("the font has no accent to draw " + code_point(text[at + 1]) + " over its letter");
 }
 
+// The accent of a letter the piece's run keeps as drawn by another font over it, where
+// the run's own font draws the letter and the accent's font the accent; none where no
+// font was asked for the piece and the run keeps no such accent for the letter.
+std::optional<DrawnAccent> StyledWriter::accent_drawn_apart(const Piece& piece, char32_t c) const {
+    const StyleRange* range = range_of(piece.run);
+    if ((range && range->font_resource) || style_.font_resource) return std::nullopt;
+    const TextRun& run = run_at(piece.run);
+    const auto drawn = std::ranges::find(run.drawn_accents, c, &DrawnAccent::accented);
+    if (drawn == run.drawn_accents.end()) return std::nullopt;
+    const auto own = font_map_.find(run.resource);
+    const auto accent = font_map_.find(drawn->resource);
+    if (own == font_map_.end() || accent == font_map_.end() || !own->second.encode_text(utf8_of(drawn->letter)) ||
+        !accent->second.encode_text(utf8_of(drawn->accent)))
+        return std::nullopt;
+    return *drawn;
+}
+
 EditResult<void> StyledWriter::assign_fonts() {
     std::vector<std::size_t> fallback_items;
     for (std::size_t p = 0; p < pieces_.size(); ++p) {
@@ -957,6 +977,12 @@ EditResult<void> StyledWriter::assign_fonts() {
                 if (!resource) return std::unexpected(resource.error());
                 for (std::size_t k = 0; k < 2; ++k) items_.push_back({piece.run, part[i + k], *resource, 0});
                 i += 2;
+                continue;
+            }
+            if (std::optional<DrawnAccent> accent = accent_drawn_apart(piece, c)) {
+                items_.push_back({piece.run, c, chosen_or_own_resource(piece), 0});
+                items_.back().accent = std::move(accent);
+                ++i;
                 continue;
             }
             auto resource = font_for(piece, c, fallback_items, items_.size());
@@ -2273,8 +2299,10 @@ std::vector<std::pair<std::size_t, std::size_t>> chunks_of(std::span<const Glyph
     std::vector<std::pair<std::size_t, std::size_t>> out;
     for (std::size_t k = 0; k < line.size();) {
         std::size_t l = k + 1;
+        // A letter whose accent another font draws stands alone, the accent drawn from its origin.
         while (l < line.size() && line[l].run == line[k].run && line[l].resource == line[k].resource &&
-               line[l].kern == 0 && line[l].own_widths == line[k].own_widths)
+               line[l].kern == 0 && line[l].own_widths == line[k].own_widths && !line[l].accent &&
+               !line[k].accent)
             ++l;
         out.emplace_back(k, l);
         k = l;
@@ -2378,6 +2406,13 @@ EditResult<void> StyledWriter::write_chunk(LineWriting& line_out, std::size_t li
         const double widening = std::max(state.horizontal_scaling * run_horizontal_scale(r), 1e-6);
         if (word_extra_ != 0 && spaces > 0) state.word_spacing += word_extra_ / widening;
         if (letter_extra != 0) state.char_spacing += letter_extra / widening;
+        // An accent another font draws over the letter comes first, as TeX draws it, so
+        // that a reader takes it into the letter after it.
+        if (const std::optional<DrawnAccent>& drawn = items[k].accent) {
+            auto accent = accent_shows(*drawn, state, m);
+            if (!accent) return std::unexpected(accent.error());
+            out.insert(out.end(), accent->begin(), accent->end());
+        }
         const OperationList ops = text_state_operations(state);
         out.insert(out.end(), ops.begin(), ops.end());
         out.push_back(matrix_operation("Tm", m));
@@ -2454,6 +2489,23 @@ EditResult<void> StyledWriter::write_chunk(LineWriting& line_out, std::size_t li
     }
     x += advance;
     return {};
+}
+
+// The accent over a letter shown at the text matrix `letter` in `state`: the accent's font
+// at its size, its show where the page drew it from the letter's origin. The letter's
+// show after it sets its own font and matrix again.
+EditResult<OperationList> StyledWriter::accent_shows(const DrawnAccent& accent, const TextState& state,
+                                                     const geom::Matrix& letter) const {
+    const auto font = font_map_.find(accent.resource);
+    const auto codes = font == font_map_.end() ? std::nullopt : font->second.encode_text(utf8_of(accent.accent));
+    if (!codes) return edit_failure("the accent's own font cannot show " + code_point(accent.accent));
+    const double along = accent.along * state.font_size, up = accent.up * state.font_size;
+    geom::Matrix m = letter;
+    m.e += m.a * along + m.c * up;
+    m.f += m.b * along + m.d * up;
+    return OperationList{Operation("Tf", {Object::name(accent.resource), number_object(accent.size * state.font_size)}),
+                         matrix_operation("Tm", m),
+                         Operation("Tj", {content::literal_string(base::as_chars(*codes))})};
 }
 
 TextAlign StyledWriter::detected_alignment() const {
