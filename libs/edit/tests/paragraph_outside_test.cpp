@@ -271,14 +271,16 @@ std::string without_white_space(std::string_view text) {
     return out;
 }
 
-// The runs of `after` that `before` does not have, each run of `before` matched once.
+// The runs of `after` that `before` does not have, each run of `before` matched once: a run
+// drawn again in its place in another colour is new.
 std::vector<TextRun> new_runs(const std::vector<TextRun>& before, const std::vector<TextRun>& after) {
     std::vector<bool> matched(before.size());
     std::vector<TextRun> out;
     for (const TextRun& run : after) {
         bool found = false;
         for (std::size_t i = 0; i < before.size() && !found; ++i)
-            if (!matched[i] && before[i].text == run.text && before[i].bbox == run.bbox) found = matched[i] = true;
+            if (!matched[i] && before[i].text == run.text && before[i].bbox == run.bbox && before[i].color == run.color)
+                found = matched[i] = true;
         if (!found) out.push_back(run);
     }
     return out;
