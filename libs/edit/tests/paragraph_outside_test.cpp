@@ -1969,6 +1969,21 @@ TEST_F(ParagraphOutside, AnAccentTeXDrawsInAnotherFontOverALetterReadsWithItAndI
     }
 }
 
+// An accent a rewrite drew over a letter, as mutool reads the page: every letter of
+// `text` in `face`, the accent (at `accent_at`) `along` right of the letter after it and
+// `up` above it within `within`, and pdftoppm draws them all.
+void expect_accent_placed(const TempDir& dir, const std::string& edited, int page, std::string_view text,
+                          std::string_view face, std::size_t accent_at, double along, double up, double within) {
+    const std::vector<testing::PlacedLetter> letters = testing::letters_of_text(testing::mupdf_letters(edited, page), text);
+    ASSERT_GT(letters.size(), accent_at + 1) << "mutool does not read " << text;
+    for (const testing::PlacedLetter& letter : letters) EXPECT_EQ(letter.font, face) << letter.letter;
+    const testing::PlacedLetter& accent = letters[accent_at];
+    const testing::PlacedLetter& letter = letters[accent_at + 1];
+    EXPECT_NEAR(accent.x0 - letter.x0, along, within);
+    EXPECT_NEAR(letter.y1 - accent.y1, up, within);
+    EXPECT_EQ(testing::undrawn_letters(dir, edited, page, text), std::vector<std::string>{});
+}
+
 // oldgerm p. 5 quotes the Brockhaus in CMSL10, TeX's slanted roman, whose subset has
 // the A and the diaeresis but no \u00C4. Typed into that quotation, "eine \u00C4nderung traf" is
 // drawn in the page's own face as TeX's \accent sets it: the diaeresis by a show of its
@@ -1994,13 +2009,9 @@ TEST_F(ParagraphOutside, AnAccentOverACapitalOfASlantedFaceMovesAlongTheSlantAsT
     EXPECT_EQ(check.status, 0) << check.output;
     EXPECT_NE(composed(squeezed(run("pdftotext -f 5 -l 5 '" + edited + "' -").output)).find("damit eine \u00C4nderung traf,"),
               std::string::npos);
-    const std::vector<testing::PlacedLetter> letters =
-        testing::letters_of_text(testing::mupdf_letters(edited, kPage), "\u00A8Anderung");
-    ASSERT_EQ(letters.size(), 9u) << "mutool does not read the accent and the word";
-    for (const testing::PlacedLetter& letter : letters) EXPECT_EQ(letter.font, "CMSL10") << letter.letter;
-    EXPECT_NEAR(letters[0].x0 - letters[1].x0, kTeXAlong, 0.05);
-    EXPECT_NEAR(letters[1].y1 - letters[0].y1, kTeXUp, 0.05);
-    EXPECT_EQ(testing::undrawn_letters(dir, edited, kPage, "\u00A8Anderung"), std::vector<std::string>{});
+    EXPECT_EQ(testing::letters_of_text(testing::mupdf_letters(edited, kPage), "\u00A8Anderung").size(), 9u)
+        << "mutool does not read the accent and the word";
+    expect_accent_placed(dir, edited, kPage, "\u00A8Anderung", "CMSL10", 0, kTeXAlong, kTeXUp, 0.05);
 }
 
 // TeX raises an accent over a capital by the capital's height less the x-height, and the
@@ -2045,15 +2056,7 @@ TEST_F(ParagraphOutside, AnAccentOverACapitalStandsAsHighAsTheFacesOwnLettersPut
         const std::vector<Word> words = poppler_words(edited, c.page);
         EXPECT_TRUE(std::ranges::any_of(words, [&](const Word& w) { return composed(w.text) == c.word; }))
             << "pdftotext does not read " << c.word;
-        const std::vector<testing::PlacedLetter> letters =
-            testing::letters_of_text(testing::mupdf_letters(edited, c.page), c.letters);
-        ASSERT_GT(letters.size(), c.accent_at + 1) << "mutool does not read " << c.letters;
-        for (const testing::PlacedLetter& letter : letters) EXPECT_EQ(letter.font, "CMR10") << letter.letter;
-        const testing::PlacedLetter& accent = letters[c.accent_at];
-        const testing::PlacedLetter& letter = letters[c.accent_at + 1];
-        EXPECT_NEAR(accent.x0 - letter.x0, c.along, 0.03);
-        EXPECT_NEAR(letter.y1 - accent.y1, c.up, 0.03);
-        EXPECT_EQ(testing::undrawn_letters(dir, edited, c.page, c.letters), std::vector<std::string>{});
+        expect_accent_placed(dir, edited, c.page, c.letters, "CMR10", c.accent_at, c.along, c.up, 0.03);
     }
 }
 
@@ -4102,13 +4105,9 @@ TEST_F(ParagraphOutside, ATableCellTakesACapitalItsFaceLacksWithTheAccentRaisedO
             EXPECT_NEAR(n->box.x0, w->box.x0, 0.01) << kept;
             EXPECT_NEAR(n->box.y1, w->box.y1, 0.01) << kept;
         }
-        const std::vector<testing::PlacedLetter> letters =
-            testing::letters_of_text(testing::mupdf_letters(edited, number), "\u00A8Uber");
-        ASSERT_EQ(letters.size(), 5u) << "mutool does not read the accent and the word";
-        for (const testing::PlacedLetter& letter : letters) EXPECT_EQ(letter.font, "CMR10") << letter.letter;
-        EXPECT_NEAR(letters[0].x0 - letters[1].x0, kTeXAlong, 0.05);
-        EXPECT_NEAR(letters[1].y1 - letters[0].y1, kTeXUp, 0.05);
-        EXPECT_EQ(testing::undrawn_letters(dir, edited, number, "\u00A8Uber"), std::vector<std::string>{});
+        EXPECT_EQ(testing::letters_of_text(testing::mupdf_letters(edited, number), "\u00A8Uber").size(), 5u)
+            << "mutool does not read the accent and the word";
+        expect_accent_placed(dir, edited, number, "\u00A8Uber", "CMR10", 0, kTeXAlong, kTeXUp, 0.05);
     }
 }
 
