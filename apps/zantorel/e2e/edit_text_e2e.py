@@ -645,8 +645,8 @@ def page_words(path, page):
         r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>', html)]
 
 
-def same_word(a, b):
-    return a[0] == b[0] and all(abs(a[i] - b[i]) <= 0.01 for i in range(1, 5))
+def same_word(a, b, within=0.01):
+    return a[0] == b[0] and all(abs(a[i] - b[i]) <= within for i in range(1, 5))
 
 
 def boxes_meet(w, o):
@@ -704,8 +704,10 @@ def in_place_checks(original, edited, page, root, paragraph):
     before, after = page_words(original, page), page_words(edited, page)
     overlaps = new_overlaps(before, after)
     check(not overlaps, f"page {page}: new words written over others: {overlaps[:8]}")
-    changed = with_row_mates(before, [w for w in before if not any(same_word(w, o) for o in after)])
-    changed += with_row_mates(after, [w for w in after if not any(same_word(w, o) for o in before)])
+    # A word moved by less than a hundredth of a point is drawn with other grey edges at 72
+    # dpi: the pixels are compared away from every word that moved at all, with its row.
+    changed = with_row_mates(before, [w for w in before if not any(same_word(w, o, 0.001) for o in after)])
+    changed += with_row_mates(after, [w for w in after if not any(same_word(w, o, 0.001) for o in before)])
     check(changed, f"page {page}: no word changed")
     width, height, old = gray_page(original, page, root, "in-place-before")
     size, _, new = gray_page(edited, page, root, "in-place-after")
