@@ -3,6 +3,7 @@
 // parsed, and the runs found in them.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
@@ -38,6 +39,18 @@ std::optional<double> known_space_advance(const cos::Document& document, const c
 // end counts in it); else 0.33.
 double written_space_advance(const cos::Document& document, const cos::Dictionary& font_dictionary,
                              const fonts::PdfFont& font, std::span<const TextRun> runs, std::string_view resource);
+
+// The font resource's font, or none, for accent_from_page_font.
+using PageFontLookup = std::function<const fonts::PdfFont*(const std::string& resource)>;
+// An accented letter of the run its font cannot draw by itself, drawn as TeX draws a math
+// accent from another font over the letter (the roman face's circumflex over a letter of
+// the math italic one): the letter in the run's font, the accent from a font of the page
+// that has it, raised by the letter's height less that font's x-height and centred over
+// the letter. The page's own accent over that letter where it draws one so; else the font
+// it draws this accent from over letters of the run's font, else an upright font of its
+// text at the run's size. None where no font of the page has the accent.
+std::optional<DrawnAccent> accent_from_page_font(char32_t accented, const TextRun& run, const fonts::PdfFont& letter_font,
+                                                 std::span<const TextRun> page_runs, const PageFontLookup& font_of);
 
 struct PageReading {
     content::PageRef page;
