@@ -588,6 +588,28 @@ def doubled_accent_checks(ztedit, root):
                                       for w, v in zip(after, placed)),
               f"amsldoc p. 19's accents after {new[-40:]!r}: {after}, before {placed}")
     typed_math_accent_checks(ztedit, root, accents["Â (\\hat"][0])
+    accent_in_show_checks(ztedit, root)
+
+
+def accent_in_show_checks(ztedit, root):
+    """testmath p. 3's formula (7) ends "(b_ii − λ_i)\\hat y_i \\hat y", TeX's closing
+    parenthesis and first circumflex in one string of CMR10: the paragraph reads the
+    circumflex over the y after it as pdftotext does, the page checked against itself
+    passes, and a rewrite keeps both circumflexes over their y's and the parenthesis."""
+    testmath = TEXDOC + "latex/amsmath/testmath.pdf"
+    number, text = paragraph_text(ztedit, testmath, 3, "ij ŷj + (")
+    check(text.endswith("(bii − λi)ŷiŷ"), f"testmath p. 3 reads {text!r}")
+    r = run(ztedit, "check", testmath, "3", text, "--against", testmath, str(number))
+    check(r.returncode == 0 and "check: ok" in r.stdout, f"check of testmath p. 3 {text!r}: {r.stdout}{r.stderr}")
+    out = os.path.join(root, "hat-in-show.pdf")
+    changed = text.replace("(bii", "(aii")
+    r = run(ztedit, "rewrite", testmath, "3", str(number), changed, out, "--check")
+    check(changed != text and r.returncode == 0 and "check: ok" in r.stdout,
+          f"rewrite of testmath p. 3 {changed!r}: {r.stdout}{r.stderr}")
+    if r.returncode == 0:
+        check(run("qpdf", "--check", out).returncode == 0, "qpdf --check of testmath p. 3 after (aii")
+        read = unicodedata.normalize("NFC", run("pdftotext", "-f", "3", "-l", "3", out, "-").stdout)
+        check("(aii − λi )ŷi ŷ" in read, f"pdftotext of testmath p. 3 after (aii: {read[:300]!r}")
 
 
 def typed_math_accent_checks(ztedit, root, paragraph):

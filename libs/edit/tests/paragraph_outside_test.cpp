@@ -2040,6 +2040,55 @@ TEST_F(ParagraphOutside, ATypedAccentedLetterItsFontLacksTakesTheAccentFromAnoth
     }
 }
 
+// testmath p. 3's formula (7) ends "(b_{ii} - \\lambda_i)\\hat y_i \\hat y": TeX draws the
+// closing parenthesis and the first circumflex in one string of CMR10, the y in CMMI10
+// after it. The paragraph reads the circumflex over that y, as pdftotext does, and a
+// rewrite draws it there again and keeps the parenthesis.
+TEST_F(ParagraphOutside, AnAccentEndingAShowOfOtherLettersReadsOverTheLetterAfterIt) {
+    const std::string testmath = "/usr/share/doc/texlive-doc/latex/amsmath/testmath.pdf";
+    ASSERT_TRUE(std::filesystem::exists(testmath)) << "texlive documentation missing";
+    constexpr int kPage = 3;
+    const std::string hat = "\u02C6", tail = "\u03BBi)\u0177i\u0177";
+    {
+        const cos::Document doc = testing::open_bytes(read_file(testmath));
+        EXPECT_TRUE(std::ranges::any_of(paragraphs_of(doc, kPage - 1),
+                                        [&](const Paragraph& p) { return p.text.ends_with("(bii \u2212 " + tail); }));
+    }
+    // mutool's circumflexes in CMR10 on the row, each with the y in CMMI10 it stands over.
+    const auto hats_over_y = [&](const std::string& pdf) {
+        std::vector<std::pair<testing::PlacedLetter, testing::PlacedLetter>> out;
+        const std::vector<testing::PlacedLetter> letters = testing::mupdf_letters(pdf, kPage);
+        for (const testing::PlacedLetter& y : letters) {
+            if (y.letter != "y" || y.font != "CMMI10" || y.x0 < 360 || y.x0 > 400 || y.y1 < 160 || y.y1 > 175) continue;
+            for (const testing::PlacedLetter& h : letters)
+                if (h.letter == hat && h.font == "CMR10" && std::fabs(h.x0 - y.x0 - 0.688) < 0.01 &&
+                    std::fabs(h.y1 - y.y1) < 0.01)
+                    out.emplace_back(y, h);
+        }
+        return out;
+    };
+    ASSERT_EQ(hats_over_y(testmath).size(), 2u);
+    struct Case {
+        std::string_view from, to, read;
+    };
+    const Case cases[] = {
+        {"", "", "(bii \u2212 \u03BBi )\u0177i \u0177"},
+        {"(bii", "(aii", "(aii \u2212 \u03BBi )\u0177i \u0177"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.to));
+        cos::Document doc = testing::open_bytes(read_file(testmath));
+        ASSERT_TRUE(rewrite_words(doc, kPage - 1, "ij \u0177j + (", c.from, c.to));
+        const std::string edited = testing::save_to(dir, doc, "accent_in_show.pdf");
+        const testing::Run check = run("qpdf --check '" + edited + "'");
+        EXPECT_EQ(check.status, 0) << check.output;
+        const std::string read = composed(run("pdftotext -f 3 -l 3 '" + edited + "' -").output);
+        EXPECT_NE(read.find(std::string(c.read)), std::string::npos) << read.substr(0, 400);
+        EXPECT_EQ(hats_over_y(edited).size(), 2u) << "a circumflex left the y it stood over";
+        EXPECT_EQ(testing::undrawn_letters(dir, edited, kPage, ")" + hat + "y"), std::vector<std::string>{});
+    }
+}
+
 // An accent a rewrite drew over a letter, as mutool reads the page: every letter of
 // `text` in `face`, the accent (at `accent_at`) `along` right of the letter after it and
 // `up` above it within `within`, and pdftoppm draws them all.

@@ -202,6 +202,18 @@ bool take_accent_into_letter(TextRun& run, const TextOperation& accent, TextOper
 // where op does not take the accent.
 std::optional<DrawnAccent> take_accent_of_other_font(TextRun& run, std::vector<RunRise>& rises,
                                                      const TextOperation& accent, TextOperation& op);
+// The letter op's first letter and the accent `mark` that `accent`, a show in another font
+// than op's, draws over it make (as take_accent_of_other_font takes them); none where the
+// accent does not stand over that letter so.
+std::optional<fonts::AccentOverLetter> accent_of_other_font_over(const TextOperation& accent, char32_t mark,
+                                                               const TextOperation& op);
+// The operations with a show that draws letters and then, as its last glyph, an accent
+// that stands over the first letter of the next show in another font (TeX's ")\hat y",
+// the parenthesis and the circumflex in one string of the roman face) parted in two: its
+// letters, and the accent alone, which the letter after it then takes. Both parts keep
+// the show's operation.
+std::vector<TextOperation> parted_before_accents(const cos::Document& document, const PageReading& reading,
+                                                 std::vector<TextOperation> operations);
 // A run begun by the letter that took the accent of a run of that accent alone: its
 // operations come first, and its box joins the run's.
 void begin_run_with_accent(TextRun& run, const TextRun& accent);
