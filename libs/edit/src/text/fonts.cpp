@@ -419,19 +419,27 @@ std::optional<DrawnAccent> accent_from_page_font(char32_t accented, const TextRu
         if (other.resource == run.resource)
             for (const DrawnAccent& drawn : other.drawn_accents)
                 if (drawn.accented == accented) return drawn;
+    // A face of TeX's, or one the page already draws accents over from other fonts; any
+    // other face is better served by a whole face of its family.
+    const bool page_draws_so = std::ranges::any_of(page_runs, [&](const TextRun& other) {
+        return other.resource == run.resource && !other.drawn_accents.empty();
+    });
+    if (!page_draws_so && !tex_font_face(letter_font.name)) return std::nullopt;
     const auto letter = letter_under_accent(letter_font, parts->letter);
     if (!letter) return std::nullopt;
-    // The first font that draws it, an upright one before a slanted one.
-    std::optional<DrawnAccent> slanted;
+    // The first font that draws it, an upright one of the letter's weight before an
+    // upright one of another, and those before a slanted one.
+    std::optional<DrawnAccent> other_weight, slanted;
     for (const std::string& resource : accent_font_candidates(page_runs, run.resource, parts->accent, run.size)) {
         const fonts::PdfFont* accent_font = font_of(resource);
         if (!accent_font) continue;
         auto drawn = accent_drawn_from(letter_font, *letter, *parts, accented, resource, *accent_font);
         if (!drawn) continue;
-        if (!accent_font->italic) return drawn;
-        if (!slanted) slanted = std::move(drawn);
+        if (!accent_font->italic && accent_font->bold == letter_font.bold) return drawn;
+        std::optional<DrawnAccent>& later = accent_font->italic ? slanted : other_weight;
+        if (!later) later = std::move(drawn);
     }
-    return slanted;
+    return other_weight ? other_weight : slanted;
 }
 
 }  // namespace detail

@@ -48,7 +48,8 @@ using PageFontLookup = std::function<const fonts::PdfFont*(const std::string& re
 // that has it, raised by the letter's height less that font's x-height and centred over
 // the letter. The page's own accent over that letter where it draws one so; else the font
 // it draws this accent from over letters of the run's font, else an upright font of its
-// text at the run's size. None where no font of the page has the accent.
+// text at the run's size (of the letter's weight first). None where no font of the page
+// has the accent, or for a face not TeX's over whose letters the page draws no such accent.
 std::optional<DrawnAccent> accent_from_page_font(char32_t accented, const TextRun& run, const fonts::PdfFont& letter_font,
                                                  std::span<const TextRun> page_runs, const PageFontLookup& font_of);
 
