@@ -2089,6 +2089,57 @@ TEST_F(ParagraphOutside, AnAccentEndingAShowOfOtherLettersReadsOverTheLetterAfte
     }
 }
 
+// testmath p. 15 opens a paragraph of running text with "By (22), \\hat u(x) = \\tilde u(x)":
+// TeX draws "By (22), " and the circumflex in one string of CMR10, the u in CMMI10 after
+// it. That string is no table cell shared with another: the paragraph is rewritten as
+// running text, whether its first row changes or only its second, and each accent stays
+// over its u in CMR10, as far right of it as the page set it. pdftotext reads the row,
+// pdftoppm draws its letters, qpdf finds the file sound.
+TEST_F(ParagraphOutside, AnAccentEndingAShowOfRunningTextIsRewrittenWithItsParagraph) {
+    const std::string testmath = "/usr/share/doc/texlive-doc/latex/amsmath/testmath.pdf";
+    ASSERT_TRUE(std::filesystem::exists(testmath)) << "texlive documentation missing";
+    constexpr int kPage = 15;
+    const std::string row = ",\u02C6u(x)=\u02DCu(x)";  // mutool's letters, the accents before their u
+    // Each accent with the u after it, as mutool reads the row's start.
+    const auto accents = [&](const std::string& pdf) {
+        std::vector<std::pair<testing::PlacedLetter, testing::PlacedLetter>> out;
+        const std::vector<testing::PlacedLetter> letters = testing::letters_of_text(testing::mupdf_letters(pdf, kPage), row);
+        for (const std::size_t at : {std::size_t{1}, std::size_t{7}})
+            if (at + 1 < letters.size()) out.emplace_back(letters[at], letters[at + 1]);
+        return out;
+    };
+    const auto was = accents(testmath);
+    ASSERT_EQ(was.size(), 2u);
+    struct Case {
+        std::string_view from, to, read;
+    };
+    const Case cases[] = {
+        {"By (22)", "By (23)", "By (23), \u00FB(x) = \u0169(x) for every x"},
+        {"we get", "we find", "By (22), \u00FB(x) = \u0169(x) for every x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.to));
+        cos::Document doc = testing::open_bytes(read_file(testmath));
+        ASSERT_TRUE(rewrite_words(doc, kPage - 1, "By (22), \u00FB(x)", c.from, c.to));
+        const std::string edited = testing::save_to(dir, doc, "accent_in_running_text.pdf");
+        const testing::Run check = run("qpdf --check '" + edited + "'");
+        EXPECT_EQ(check.status, 0) << check.output;
+        const std::string read = composed(squeezed(run("pdftotext -f 15 -l 15 '" + edited + "' -").output));
+        EXPECT_NE(read.find(std::string(c.read)), std::string::npos) << read.substr(0, 600);
+        EXPECT_NE(read.find(c.to), std::string::npos);
+        const auto is = accents(edited);
+        ASSERT_EQ(is.size(), was.size()) << "mutool does not read the row's accents before their u";
+        for (std::size_t k = 0; k < is.size(); ++k) {
+            const auto& [accent, letter] = is[k];
+            EXPECT_EQ(accent.font, "CMR10") << accent.letter;
+            EXPECT_EQ(letter.font, "CMMI10");
+            EXPECT_NEAR(accent.x0 - letter.x0, was[k].first.x0 - was[k].second.x0, 0.01) << accent.letter;
+            EXPECT_NEAR(accent.y1 - letter.y1, was[k].first.y1 - was[k].second.y1, 0.01) << accent.letter;
+        }
+        EXPECT_EQ(testing::undrawn_letters(dir, edited, kPage, row), std::vector<std::string>{});
+    }
+}
+
 // An accent a rewrite drew over a letter, as mutool reads the page: every letter of
 // `text` in `face`, the accent (at `accent_at`) `along` right of the letter after it and
 // `up` above it within `within`, and pdftoppm draws them all.

@@ -404,7 +404,7 @@ std::optional<DrawnAccent> accent_drawn_from(const fonts::PdfFont& letter_font,
     // Centred over the letter, and moved right along the letter's slant by the raise.
     const double along = (codes_advance(letter_font, letter.second) - codes_advance(accent_font, *codes)) / 2 +
                          *raise * letter_font.slant.value_or(0);
-    return DrawnAccent{accented, letter.first, parts.accent, resource, along, *raise, 1};
+    return DrawnAccent{accented, letter.first, parts.accent, resource, along, *raise, 1, std::nullopt};
 }
 
 }  // namespace
@@ -418,7 +418,11 @@ std::optional<DrawnAccent> accent_from_page_font(char32_t accented, const TextRu
     for (const TextRun& other : page_runs)
         if (other.resource == run.resource)
             for (const DrawnAccent& drawn : other.drawn_accents)
-                if (drawn.accented == accented) return drawn;
+                if (drawn.accented == accented) {
+                    DrawnAccent again = drawn;
+                    again.operation.reset();  // drawn anew, by no show of the page
+                    return again;
+                }
     // A face of TeX's, or one the page already draws accents over from other fonts; any
     // other face is better served by a whole face of its family.
     const bool page_draws_so = std::ranges::any_of(page_runs, [&](const TextRun& other) {

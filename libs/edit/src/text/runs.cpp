@@ -795,7 +795,7 @@ std::optional<DrawnAccent> take_accent_of_other_font(TextRun& run, std::vector<R
     const geom::Point offset = inverse->transform_point(accent.start_x - op.start_x, accent.start_y - op.start_y);
     DrawnAccent drawn{composed->accented, letter.c, mark.c, base::utf8_lossy(accent.font_resource),
                       offset.x / op.state.font_size, offset.y / op.state.font_size,
-                      accent.state.font_size / op.state.font_size};
+                      accent.state.font_size / op.state.font_size, accent.operation};
     run.text.resize(accent_at);
     run.ops.pop_back();
     // The run ends where the accent began (a show that drew its last letters and then the
@@ -1124,6 +1124,12 @@ SharedOperations shared_operations(std::span<const TextRun> runs, std::span<cons
         for (std::size_t op : std::unordered_set<std::size_t>(runs[i].ops.begin(), runs[i].ops.end())) {
             if (!own.contains(op)) continue;
             if (!is_chosen) return SharedOperations::Outside;
+            // An accent that ends a show of other letters and stands over the letter
+            // after it: the letter's run and the run of those letters, both chosen, are
+            // rewritten together, as running text, not as cells.
+            const bool accent_of_run = std::ranges::any_of(
+                runs[i].drawn_accents, [&](const DrawnAccent& drawn) { return drawn.operation == op; });
+            if (accent_of_run) continue;
             if (!seen.insert(op).second) shared = SharedOperations::Within;
         }
     }

@@ -134,6 +134,9 @@ struct DrawnAccent {
     // From the letter's origin to the accent's, in text space per unit of the letter's
     // font size, and the accent's font size per unit of the letter's.
     double along = 0, up = 0, size = 1;
+    // The page's operation that draws it (which may draw letters before it too); none for
+    // an accent the page does not draw over this letter.
+    std::optional<std::size_t> operation;
     friend bool operator==(const DrawnAccent&, const DrawnAccent&) = default;
 };
 
