@@ -610,6 +610,22 @@ def accent_in_show_checks(ztedit, root):
         check(run("qpdf", "--check", out).returncode == 0, "qpdf --check of testmath p. 3 after (aii")
         read = unicodedata.normalize("NFC", run("pdftotext", "-f", "3", "-l", "3", out, "-").stdout)
         check("(aii − λi )ŷi ŷ" in read, f"pdftotext of testmath p. 3 after (aii: {read[:300]!r}")
+    # The same in running text (p. 15, "By (22), \\hat u(x)"), and a circumflex typed into
+    # a cell of amsldoc p. 11's row of equations, its face CMMI10 lacking it.
+    amsldoc = TEXDOC + "latex/amsmath/amsldoc.pdf"
+    for pdf, page, start, old, new, wanted in (
+            (testmath, 15, "By (22), û(x)", "By (22)", "By (23)", "By (23), û(x) = ũ(x)"),
+            (amsldoc, 11, "x = y X = Y", "X = Y", "X = Ŷ", "X = Ŷ")):
+        number, text = paragraph_text(ztedit, pdf, page, start)
+        out = os.path.join(root, "accent-apart.pdf")
+        changed = text.replace(old, new, 1)
+        r = run(ztedit, "rewrite", pdf, str(page), str(number), changed, out, "--check")
+        check(changed != text and r.returncode == 0 and "check: ok" in r.stdout,
+              f"rewrite of p. {page} {changed!r}: {r.stdout}{r.stderr}")
+        if r.returncode == 0:
+            check(run("qpdf", "--check", out).returncode == 0, f"qpdf --check of p. {page} after {new}")
+            read = unicodedata.normalize("NFC", run("pdftotext", "-f", str(page), "-l", str(page), out, "-").stdout)
+            check(wanted in read, f"pdftotext of p. {page} after {new}: {read[:600]!r}")
 
 
 def typed_math_accent_checks(ztedit, root, paragraph):

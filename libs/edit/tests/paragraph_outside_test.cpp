@@ -2140,6 +2140,60 @@ TEST_F(ParagraphOutside, AnAccentEndingAShowOfRunningTextIsRewrittenWithItsParag
     }
 }
 
+// amsldoc p. 11 sets three equations side by side, "x = y  X = Y  a = b + c", a row the
+// cell writer writes cell by cell, its letters in CMMI10, whose subset has no circumflex.
+// A typed "\u0177" or "\u0176" in a cell takes the circumflex from CMR10, as the styled writer
+// draws it: the letter in CMMI10, the accent over it in CMR10 (over a capital raised by its
+// height less CMR10's x-height, and right along the slant), every other letter of the row
+// where it stood. pdftotext reads the cell, pdftoppm draws its letters, qpdf finds the
+// file sound.
+TEST_F(ParagraphOutside, ATableCellTakesAnAccentItsFaceLacksFromAnotherFontOfThePage) {
+    const std::string amsldoc = "/usr/share/doc/texlive-doc/latex/amsmath/amsldoc.pdf";
+    ASSERT_TRUE(std::filesystem::exists(amsldoc)) << "texlive documentation missing";
+    constexpr int kPage = 11;
+    const std::string hat = "\u02C6", row = "x=yX=Ya=b+c";
+    const std::vector<testing::PlacedLetter> was = testing::letters_of_text(testing::mupdf_letters(amsldoc, kPage), row);
+    ASSERT_EQ(was.size(), 11u);
+    struct Case {
+        std::string_view from, to, read, letter;
+        double along, up;  // the accent's start from the letter's, and its lift
+    };
+    const Case cases[] = {
+        {"y", "\u0177", "x = \u0177", "y", -0.046, 0},
+        {"Y", "\u0176", "X = \u0176", "Y", 1.027, 2.511},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.to));
+        cos::Document doc = testing::open_bytes(read_file(amsldoc));
+        ASSERT_TRUE(rewrite_words(doc, kPage - 1, "x = y X = Y", c.from, c.to));
+        const std::string edited = testing::save_to(dir, doc, "cell_accent.pdf");
+        const testing::Run check = run("qpdf --check '" + edited + "'");
+        EXPECT_EQ(check.status, 0) << check.output;
+        const std::string read = composed(squeezed(run("pdftotext -f 11 -l 11 '" + edited + "' -").output));
+        EXPECT_NE(read.find(std::string(c.read)), std::string::npos) << read.substr(0, 900);
+        std::string accented = row;
+        accented.insert(accented.find(c.letter), hat);
+        const std::vector<testing::PlacedLetter> is =
+            testing::letters_of_text(testing::mupdf_letters(edited, kPage), accented);
+        ASSERT_EQ(is.size(), was.size() + 1) << "mutool does not read the row with the accent";
+        const std::size_t at = accented.find(hat);
+        EXPECT_EQ(is[at].font, "CMR10");
+        EXPECT_EQ(is[at + 1].font, "CMMI10");
+        EXPECT_NEAR(is[at].x0 - is[at + 1].x0, c.along, 0.01);
+        EXPECT_NEAR(is[at + 1].y1 - is[at].y1, c.up, 0.01);
+        // Every letter of the row but the accent as it was.
+        for (std::size_t k = 0, w = 0; k < is.size(); ++k) {
+            if (k == at) continue;
+            EXPECT_EQ(is[k].letter, was[w].letter);
+            EXPECT_EQ(is[k].font, was[w].font) << is[k].letter;
+            EXPECT_NEAR(is[k].x0, was[w].x0, 0.01) << is[k].letter;
+            EXPECT_NEAR(is[k].y1, was[w].y1, 0.01) << is[k].letter;
+            ++w;
+        }
+        EXPECT_EQ(testing::undrawn_letters(dir, edited, kPage, accented), std::vector<std::string>{});
+    }
+}
+
 // An accent a rewrite drew over a letter, as mutool reads the page: every letter of
 // `text` in `face`, the accent (at `accent_at`) `along` right of the letter after it and
 // `up` above it within `within`, and pdftoppm draws them all.
@@ -4141,7 +4195,8 @@ TEST_F(ParagraphOutside, TwoTablesSetSideBySideReadEachHeadCellApartAndRewriteIt
 // the check of every other glyph, qpdf finds the file sound, pdftotext reads the new cell
 // where the old one began and every other word of the page where it was, and mutool reads
 // the new letters in the faces of those they replace: "(a)" keeps its parentheses in
-// roman and sets its letter in the math italic of the "b".
+// roman and sets its letter in the math italic of the "b"; in "(\u0177)" the y in that face,
+// whose subset has no circumflex, takes it from the roman face, shown before it.
 TEST_F(ParagraphOutside, ACellDrawnInOneStringWithTheNextColumnsCellReadsApartAndRewritesAlone) {
     const std::string amsldoc = "/usr/share/doc/texlive-doc/latex/amsmath/amsldoc.pdf";
     ASSERT_TRUE(std::filesystem::exists(amsldoc)) << "texlive documentation missing";
@@ -4157,12 +4212,13 @@ TEST_F(ParagraphOutside, ACellDrawnInOneStringWithTheNextColumnsCellReadsApartAn
         << "the cells ) and (b) read as one paragraph";
     const std::vector<Word> was = poppler_words(amsldoc, number);
     struct Case {
-        std::string_view cell, to;
-        std::vector<std::string> faces;  // of the new cell's letters, as mutool reads them
+        std::string_view cell, to, letters;  // the new cell's letters as mutool reads them
+        std::vector<std::string> faces;      // and their faces
     };
     const Case cases[] = {
-        {")", "]", {"CMR10"}},
-        {"(b)", "(a)", {"CMR10", "CMMI10", "CMR10"}},
+        {")", "]", "]", {"CMR10"}},
+        {"(b)", "(a)", "(a)", {"CMR10", "CMMI10", "CMR10"}},
+        {"(b)", "(\u0177)", "(\u02C6y)", {"CMR10", "CMR10", "CMMI10", "CMR10"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.cell) + " as " + std::string(c.to));
@@ -4187,7 +4243,7 @@ TEST_F(ParagraphOutside, ACellDrawnInOneStringWithTheNextColumnsCellReadsApartAn
         };
         const auto reads_at = [&](std::string_view text, const Word& where) {
             return std::ranges::any_of(got, [&](const Word& g) {
-                return g.text == text && std::fabs(g.box.x0 - where.box.x0) < 0.05 &&
+                return composed(g.text) == text && std::fabs(g.box.x0 - where.box.x0) < 0.05 &&
                        std::fabs(g.box.y1 - where.box.y1) < 0.05;
             });
         };
@@ -4208,7 +4264,7 @@ TEST_F(ParagraphOutside, ACellDrawnInOneStringWithTheNextColumnsCellReadsApartAn
                 faces.push_back(l.font);
             }
         }
-        EXPECT_EQ(letters, c.to);
+        EXPECT_EQ(letters, c.letters);
         EXPECT_EQ(faces, c.faces);
     }
 }

@@ -835,6 +835,16 @@ EditResult<std::optional<OperationList>> kept_cells(cos::Document& document, con
     in.style = sources.front().state;
     in.lone_cell = !shared.empty();
     for (const TextRun& run : sources) in.source_runs.push_back(&run);
+    // An accented letter a cell's face lacks may take its accent from another font of the page.
+    std::map<std::string, std::shared_ptr<const fonts::PdfFont>> page_fonts;
+    in.page_runs = runs;
+    in.page_font = [&](const std::string& resource) {
+        auto [at, fresh] = page_fonts.try_emplace(resource);
+        if (fresh && fonts.contains_key(resource))
+            if (std::optional<fonts::PdfFont> font = load_source_font(document, fonts.get(resource)))
+                at->second = std::make_shared<const fonts::PdfFont>(std::move(*font));
+        return at->second;
+    };
     auto cover = paragraph_cover_operations(paragraph, runs, params, sources.front().ctm);
     if (!cover) return std::unexpected(cover.error());
     in.cover = std::move(*cover);

@@ -275,6 +275,56 @@ const CellGlyph& face_glyph(std::span<const CellGlyph> row, std::size_t first, s
     return row[first];
 }
 
+// New text of a cell in one face, each accented letter the face lacks but another font of
+// the page draws an accent over (accent_from_page_font) drawn apart, as the styled writer
+// draws it: the letter in the face, the accent over it in its own font.
+struct LettersApart {
+    std::string letters;  // the text, each such letter as the letter under its accent
+    struct Accent {
+        std::size_t at = 0;  // the byte of `letters` its letter starts at
+        DrawnAccent drawn;
+        std::string mark;  // the accent, UTF-8
+        CellGlyph face;    // the accent's font at its size, in the letter's spacing and colour
+    };
+    std::vector<Accent> accents;
+};
+
+// The text to be written in `face`, its accented letters the face lacks drawn apart where
+// a font of the page has their accent; those it has none for stay as they are.
+LettersApart letters_apart(const SingleStyleInput& in, const CellGlyph& face, std::string_view text) {
+    LettersApart out;
+    const auto run = std::ranges::find_if(in.source_runs, [&](const TextRun* r) { return r->resource == face.font; });
+    std::vector<std::shared_ptr<const fonts::PdfFont>> held;  // the fonts looked at, while they are
+    const PageFontLookup font_of = [&](const std::string& resource) -> const fonts::PdfFont* {
+        held.push_back(in.page_font(resource));
+        return held.back().get();
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const base::Utf8Char c = base::decode_utf8(text, i);
+        const std::string_view one = text.substr(i, std::max<std::size_t>(c.length, 1));
+        i += one.size();
+        std::optional<DrawnAccent> drawn;
+        if (c.valid && in.page_font && run != in.source_runs.end() && face.loaded &&
+            !source_font_can_show(*face.loaded, one))
+            drawn = accent_from_page_font(c.c, **run, *face.loaded, in.page_runs, font_of);
+        std::shared_ptr<const fonts::PdfFont> accent_font = drawn ? in.page_font(drawn->resource) : nullptr;
+        if (!accent_font || !face.loaded->encode_text(std::u32string_view(&drawn->letter, 1)) ||
+            !accent_font->encode_text(std::u32string_view(&drawn->accent, 1))) {
+            out.letters += one;
+            continue;
+        }
+        CellGlyph accent = face;
+        accent.font = drawn->resource;
+        accent.loaded = std::move(accent_font);
+        accent.font_size = drawn->size * face.font_size;
+        std::string mark;
+        base::append_utf8(mark, drawn->accent);
+        out.accents.push_back({out.letters.size(), *drawn, std::move(mark), std::move(accent)});
+        base::append_utf8(out.letters, drawn->letter);
+    }
+    return out;
+}
+
 // Draws glyphs of a row of cells at the x asked on their own baselines: one TJ array
 // for each stretch of glyphs in one face and on one baseline, kerned to their places,
 // each stretch placed by a text matrix of its own.
@@ -306,6 +356,30 @@ public:
             out_.push_back(op);
         }
         pen_ = x + drawn_width(g, text);
+        return {};
+    }
+
+    // The letters in the face of g from x, each accent drawn apart shown first, in its
+    // font over its letter where the page's own accent would stand, as the styled writer
+    // draws it: a reader takes it into the letter after it.
+    EditResult<void> write(const CellGlyph& g, double x, const LettersApart& text) {
+        const std::string_view letters = text.letters;
+        std::size_t from = 0;
+        for (const LettersApart::Accent& accent : text.accents) {
+            const std::string_view before = letters.substr(from, accent.at - from);
+            if (!before.empty()) {
+                if (auto written = write(g, x, before); !written) return written;
+                x += drawn_width(g, before);
+            }
+            // The accent's offset from the letter's origin, text space to user space.
+            const double along = accent.drawn.along * g.font_size, up = accent.drawn.up * g.font_size;
+            CellGlyph over = accent.face;
+            over.glyph.origin.y = g.glyph.origin.y + g.matrix.b * along + g.matrix.d * up;
+            if (auto written = write(over, x + g.matrix.a * along + g.matrix.c * up, accent.mark); !written)
+                return written;
+            from = accent.at;
+        }
+        if (from < letters.size()) return write(g, x, letters.substr(from));
         return {};
     }
 
@@ -491,7 +565,7 @@ double pen_after(const CellGlyph& g) {
 // the glyphs [tail, word.end) moved along by `along`; the new word ends at `right`.
 struct LetterChange {
     std::size_t head = 0, tail = 0;
-    std::string middle;
+    LettersApart middle;
     CellGlyph face;
     double start = 0, along = 0, right = 0;
 };
@@ -500,9 +574,11 @@ struct LetterChange {
 // roman face and its letter in math italic) changed into the word `to`: its letters
 // before and after those that change keep their faces and places, the letters written in
 // their place take the face of the letters they replace (of the letter before them where
-// they replace none). None where the word's letters stand on more than one baseline (a
-// raised mark), or the letters replaced mix faces.
-std::optional<LetterChange> letter_change(std::span<const CellGlyph> row, const CellWord& word, std::string_view to) {
+// they replace none), an accented letter that face lacks drawn apart (letters_apart).
+// None where the word's letters stand on more than one baseline (a raised mark), or the
+// letters replaced mix faces.
+std::optional<LetterChange> letter_change(const SingleStyleInput& in, std::span<const CellGlyph> row, const CellWord& word,
+                                          std::string_view to) {
     constexpr double kSameBaseline = 0.01;  // points
     for (std::size_t g = word.first; g < word.end; ++g)
         if (std::fabs(row[g].glyph.origin.y - row[word.first].glyph.origin.y) > kSameBaseline) return std::nullopt;
@@ -530,16 +606,18 @@ std::optional<LetterChange> letter_change(std::span<const CellGlyph> row, const 
         if (!same_letter_face(row[head], row[g])) return std::nullopt;
     change.head = head;
     change.tail = tail;
+    std::string middle;
     for (char32_t c : wanted.substr(head_letters, wanted.size() - head_letters - tail_letters))
-        base::append_utf8(change.middle, c);
+        base::append_utf8(middle, c);
     change.face = face_for_new_words(head < tail ? row[head] : head > word.first ? row[head - 1] : row[tail]);
+    change.middle = letters_apart(in, change.face, middle);
     change.start = head < word.end ? row[head].glyph.origin.x : pen_after(row[head - 1]);
-    const double written = change.middle.empty() ? 0 : drawn_width(change.face, change.middle);
+    const double written = middle.empty() ? 0 : drawn_width(change.face, change.middle.letters);
     const PlacedGlyph& last = row[word.end - 1].glyph;
     if (tail < word.end) {
         change.along = change.start + written - row[tail].glyph.origin.x;
         change.right = last.origin.x + last.width + change.along;
-    } else if (!change.middle.empty()) {
+    } else if (!middle.empty()) {
         // The pen past the new letters, less the letter spacing after the last of them.
         change.right = change.start + written - letter_spacing_after(change.face);
     } else {
@@ -619,9 +697,9 @@ void contents_entry_cells(std::vector<CellWord>& words, std::string_view text) {
 // reach to within a space, so the title may grow over them up to the next cell (or the
 // `room` given); a title that shrank is led to by more dots on their grid, and keeps its
 // start.
-EditResult<void> write_changed_cell(CellRowWriter& writer, std::span<const CellGlyph> row, std::span<const CellWord> words,
-                                    std::span<const double> walls, std::optional<double> room,
-                                    std::span<const CellSpan> others, const BesideRow& beside,
+EditResult<void> write_changed_cell(const SingleStyleInput& in, CellRowWriter& writer, std::span<const CellGlyph> row,
+                                    std::span<const CellWord> words, std::span<const double> walls,
+                                    std::optional<double> room, std::span<const CellSpan> others, const BesideRow& beside,
                                     std::pair<std::size_t, std::size_t> cell, const CellChange& change,
                                     std::span<const std::string> is, std::span<const CellWordStyle> styles) {
     const auto [w, end] = cell;
@@ -647,22 +725,26 @@ EditResult<void> write_changed_cell(CellRowWriter& writer, std::span<const CellG
         // One word changed into another, no style asked for it, may keep its letters' faces.
         const bool one_word = change.end == change.first + 1 && change.new_end == change.first + 1 &&
                               !(change.first < styles.size() && styles[change.first].asked());
-        if (one_word) letters = letter_change(row, words[change.first], is[change.first]);
+        if (one_word) letters = letter_change(in, row, words[change.first], is[change.first]);
         if (!letters)
             return edit_failure(
                 "the words changed in the table cell mix faces, sizes or raised marks; change the words beside them");
     }
     const bool text_empty = pieces.empty() && !letters;
-    for (const CellPiece& piece : pieces)
-        if (!source_font_can_show(*piece.face.loaded, piece.text))
+    std::vector<LettersApart> drawn;  // of each piece
+    for (const CellPiece& piece : pieces) {
+        drawn.push_back(letters_apart(in, piece.face, piece.text));
+        if (!source_font_can_show(*piece.face.loaded, drawn.back().letters))
             return edit_failure("the face of the table cell has no letters for some of its new words");
-    if (letters && !letters->middle.empty() && !source_font_can_show(*letters->face.loaded, letters->middle))
+    }
+    if (letters && !letters->middle.letters.empty() &&
+        !source_font_can_show(*letters->face.loaded, letters->middle.letters))
         return edit_failure("the face of the table cell has no letters for some of its new words");
 
     const double space = drawn_width(face, " ");
     double wide = letters ? letters->right - left(change.first) : 0;
     for (std::size_t i = 0; i < pieces.size(); ++i)
-        wide += (i > 0 ? space : 0) + drawn_width(pieces[i].face, pieces[i].text);
+        wide += (i > 0 ? space : 0) + drawn_width(pieces[i].face, drawn[i].letters);
     // The new words end where their last glyph does, short of the letter spacing after
     // it: the words after them keep the white the page gave them.
     if (!pieces.empty()) wide -= letter_spacing_after(pieces.back().face);
@@ -721,14 +803,14 @@ EditResult<void> write_changed_cell(CellRowWriter& writer, std::span<const CellG
     const std::size_t before_end = change.first < end ? words[change.first].first : words[end - 1].end;
     for (std::size_t g = words[w].first; g < before_end; ++g) writer.draw(row[g], row[g].glyph.origin.x + shift);
     double x = start + shift;
-    for (const CellPiece& piece : pieces) {
-        if (auto written = writer.write(piece.face, x, piece.text); !written) return written;
-        x += drawn_width(piece.face, piece.text) + space;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (auto written = writer.write(pieces[i].face, x, drawn[i]); !written) return written;
+        x += drawn_width(pieces[i].face, drawn[i].letters) + space;
     }
     if (letters) {
         const CellWord& word = words[change.first];
         for (std::size_t g = word.first; g < letters->head; ++g) writer.draw(row[g], row[g].glyph.origin.x + shift);
-        if (!letters->middle.empty())
+        if (!letters->middle.letters.empty())
             if (auto written = writer.write(letters->face, letters->start + shift, letters->middle); !written)
                 return written;
         for (std::size_t g = letters->tail; g < word.end; ++g)
@@ -1050,8 +1132,8 @@ EditResult<std::optional<OperationList>> cell_row_operations(const SingleStyleIn
                                                  : std::numeric_limits<double>::infinity();
             draw_kept_cell(writer, row.subspan(words[w].first, words[end - 1].end - words[w].first),
                            blanks_between(blanks, from, to));
-        } else if (auto written = write_changed_cell(writer, row, words, walls, room, others, beside, {w, end}, *changes, is,
-                                                        styles);
+        } else if (auto written = write_changed_cell(in, writer, row, words, walls, room, others, beside, {w, end},
+                                                        *changes, is, styles);
                    !written) {
             return std::unexpected(written.error());
         }

@@ -4,6 +4,7 @@
 // text matrix on.
 #pragma once
 
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -80,6 +81,11 @@ struct SingleStyleInput {
     // One cell of a table's row whose other cells are drawn by strings the rewrite keeps:
     // the cell writer sets it alone, as one of a row.
     bool lone_cell = false;
+    // For the cell writer, where an accented letter a cell's face lacks takes its accent
+    // from, as the styled writer draws it (accent_from_page_font): the page's runs, and
+    // the page's font of a resource (none where it has none).
+    std::span<const TextRun> page_runs;
+    std::function<std::shared_ptr<const fonts::PdfFont>(const std::string& resource)> page_font;
 };
 
 // Whether the word numbers a section, an entry or an item: digits, with dots between or
@@ -177,7 +183,9 @@ struct CellWordStyle {
 // ends before it and begins after it, infinite where there is none) or the wall that
 // closes its column, or where nothing stands there, to the widest of its column's cells
 // set so; a last cell set flush left grows to the right only where a wall closes its
-// column. Fails when the new
+// column. An accented letter of the new words their face lacks is drawn as its letter in
+// that face with the accent over it from another font of the page, where one has it
+// (accent_from_page_font). Fails when the new
 // text changes words of two cells, when the words it changes mix faces or baselines,
 // when their face lacks a letter of the new words, or when the changed cell runs into
 // the next cell or into one of the `walls` (x of the vertical rulings across the row)
