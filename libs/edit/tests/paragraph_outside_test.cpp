@@ -3468,6 +3468,76 @@ TEST_F(ParagraphOutside, LinesOfCodeInsideAParagraphStayOnTheirOwnRowsWhenAWordC
     }
 }
 
+// Rows of code in a typewriter face align their comments in a column by white of several
+// spaces: memman p. 53's lines of code inside a paragraph of prose ("\newlength{\mylen}",
+// sixteen spaces, "% a length"), p. 50's two rows under a sentence, p. 118's and p. 389's
+// blocks, utf8ienc p. 29's block. A word changed in such a row, or in its prose, keeps
+// that white: pdftotext reads every other word of the code rows where the page set it
+// (the comment's first word after a changed word at its column, also where it followed the
+// code at a space in a column other rows align to), and the new word where it belongs (a
+// word put in at the column's white one space after the code before it, a word added at
+// the end one space after the last).
+TEST_F(ParagraphOutside, CodeRowsSetAgainKeepTheWhiteThatAlignsTheirComments) {
+    const std::string memman = "/usr/share/doc/texlive-doc/latex/memoir/memman.pdf";
+    const std::string utf8ienc = "/usr/share/doc/texlive-doc/latex/base/utf8ienc.pdf";
+    ASSERT_TRUE(std::filesystem::exists(memman) && std::filesystem::exists(utf8ienc))
+        << "texlive documentation missing";
+    constexpr std::string_view kMemman53 = "If you are using a different font";
+    struct Case {
+        const std::string& file;
+        std::uint64_t page;
+        std::string_view start, from, to;
+        double top, bottom;                   // pdftotext's bottoms of the code rows' words
+        double row;                           // the bottom of the changed row's words
+        std::vector<std::string_view> moved;  // words of that row the change may move or drop
+        std::string_view placed;              // a word of the new text, and where it starts
+        double x;
+    };
+    const Case cases[] = {
+        {memman, 52, kMemman53, "lowercase alphabet", "small alphabet", 488, 590, 502.50, {"lowercase", "alphabet"},
+         "small", 302.64},
+        {memman, 52, kMemman53, "\\begingroup", "\\bgroup", 488, 590, 514.46, {"\\begingroup"}, "\\bgroup", 97.405},
+        {memman, 52, kMemman53, "{abc...xyz}", "{a...z}", 488, 590, 502.50, {"\\newcommand{\\alphabet}{abc...xyz}"},
+         "\\newcommand{\\alphabet}{a...z}", 97.405},
+        {memman, 52, kMemman53, "\\newlength{\\mylen} %", "\\newlength{\\mylen} \\relax %", 488, 590, 490.55, {},
+         "\\relax", 194.894},
+        {memman, 49, "or for the page dimensions", "{*}{0.625}", "{*}{.625}", 572, 600, 586.77,
+         {"\\settrimmedsize{8in}{*}{0.625}"}, "\\settrimmedsize{8in}{*}{.625}", 134.267},
+        {memman, 117, "\\newcommand{\\part}[1]{%", "\\thispagestyle{part}", "\\pagestyle{part}", 447, 583, 473.61,
+         {"\\thispagestyle{part}"}, "\\pagestyle{part}", 144.529},
+        {memman, 388, "\\documentclass{...} \\let\\foo\\relax", "defines \\foo", "defines \\foo again", 536, 590,
+         562.73, {}, "again", 301.895},
+        {utf8ienc, 28, "\\DeclareTextSymbol{\\textbackslash}", "{\\textbar}{OMS}{106}", "{\\textbar}{OMS}{1}", 433, 470,
+         446.05, {"\\DeclareTextSymbol{\\textbar}{OMS}{106}"}, "\\DeclareTextSymbol{\\textbar}{OMS}{1}", 144.727},
+    };
+    constexpr double kSame = 0.05;  // user space
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.substr(c.file.rfind('/') + 1) + " p. " + std::to_string(c.page + 1) + ": " +
+                     std::string(c.from) + " made " + std::string(c.to));
+        const std::optional<CheckedRewrite> rewritten =
+            checked_word_rewrite(dir, c.file, c.page, c.start, c.from, c.to, "code_columns.pdf");
+        if (!rewritten) continue;
+        const int number = static_cast<int>(c.page) + 1;
+        const std::vector<Word> was = poppler_words(c.file, number), got = poppler_words(rewritten->edited, number);
+        const auto read_at = [&](std::string_view text, double x, double bottom) {
+            return std::ranges::any_of(got, [&](const Word& g) {
+                return g.text == text && std::fabs(g.box.x0 - x) < kSame && std::fabs(g.box.y1 - bottom) < kSame;
+            });
+        };
+        std::size_t code_words = 0;
+        for (const Word& w : was) {
+            if (w.box.y1 < c.top || w.box.y1 > c.bottom) continue;
+            ++code_words;
+            if (std::fabs(w.box.y1 - c.row) < kSame && std::ranges::find(c.moved, w.text) != c.moved.end()) continue;
+            EXPECT_TRUE(read_at(w.text, w.box.x0, w.box.y1))
+                << "pdftotext no longer reads " << w.text << " at " << w.box.x0 << ", " << w.box.y1;
+        }
+        EXPECT_GE(code_words, 6u) << "the page's code rows as before";
+        EXPECT_TRUE(read_at(c.placed, c.x, c.row)) << "pdftotext reads no " << c.placed << " at " << c.x;
+        EXPECT_EQ(new_overlaps(was, got), std::vector<std::string>{});
+    }
+}
+
 // man-db's PostScript manual (groff's) made a PDF by Ghostscript in the folder; empty,
 // the failure reported, when it could not be made.
 std::string ghostscript_manual(const TempDir& dir) {

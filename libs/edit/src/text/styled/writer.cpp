@@ -287,6 +287,7 @@ private:
         std::vector<double> gaps;
         std::vector<double> wide;
         std::vector<std::vector<double>> starts;
+        double pitch = 0;  // the width of each of its glyphs where all are as wide (a typewriter face's)
     };
     std::vector<PlacedGlyph> row_glyphs(std::size_t row) const;
     std::vector<PlacedGlyph> glyphs_of_runs(std::span<const std::size_t> runs) const;
@@ -295,9 +296,19 @@ private:
     bool set_in_fixed_columns() const;
     RowGaps source_gaps(std::size_t row) const;
     std::vector<std::pair<std::size_t, std::size_t>> row_segments() const;
+    // A line of the text written as one row of the page: the row, and its items [from, to).
+    struct RowLine {
+        std::size_t row = 0;
+        std::pair<std::size_t, std::size_t> items;
+    };
+    std::vector<RowLine> lines_of_rows(std::span<const std::pair<std::size_t, std::size_t>> segments) const;
+    std::vector<RowLine> code_rows_alone() const;
+    void find_feed_rows(const std::string& unbroken, std::span<const std::size_t> ended, BreaksKept kept);
     void keep_wide_gaps();
     void keep_gaps_at_page_breaks();
-    void keep_gaps_in(std::span<const std::pair<std::size_t, std::size_t>> segments);
+    void keep_gaps_in(std::span<const RowLine> lines);
+    std::vector<double> code_columns() const;
+    void keep_code_column(const RowLine& line, const RowGaps& source, std::span<const double> columns);
     void keep_code_letters();
     struct ColumnSpread {
         double before = 0;
@@ -536,6 +547,13 @@ private:
     // Every row in a typewriter face (a block of code, or one row of it), or set in fixed
     // columns (fixed_columns_): its words and letters keep the places the page set them at.
     bool typewriter_ = false;
+    // By row, whether it is set in a typewriter face and left where it stands (every row
+    // of the paragraph where typewriter_ is set; a line of code in prose otherwise).
+    std::vector<bool> typewriter_rows_;
+    // By line feed of the text, in order, the row of the page it ends (the line feed
+    // after it in the paragraph's raw text, or the break after it kept); none for a line
+    // feed of the text's own.
+    std::vector<std::optional<std::size_t>> feed_rows_;
     // Every row set letter by letter in fixed columns, in any face (a listing's): its
     // words and letters keep their places too (typewriter_ is set with it).
     bool fixed_columns_ = false;
@@ -1110,6 +1128,11 @@ StyledWriter::RowGaps StyledWriter::gaps_between(const std::vector<PlacedGlyph>&
         out.wide.push_back(words[k + 1].cell != words[k].cell && std::isfinite(gap) ? gap : 0);
     }
     if (std::ranges::all_of(out.wide, [](double gap) { return gap == 0; })) out.wide.clear();
+    constexpr double kSameWidth = 1e-3;  // user space
+    if (!glyphs.empty() && std::ranges::all_of(glyphs, [&](const PlacedGlyph& g) {
+            return std::fabs(g.width - glyphs.front().width) < kSameWidth;
+        }))
+        out.pitch = glyphs.front().width;
     return out;
 }
 
@@ -1124,20 +1147,65 @@ std::vector<std::pair<std::size_t, std::size_t>> StyledWriter::row_segments() co
     return segments;
 }
 
+// The lines of the text `segments` gives, one for each row of the paragraph, in order.
+std::vector<StyledWriter::RowLine> StyledWriter::lines_of_rows(
+    std::span<const std::pair<std::size_t, std::size_t>> segments) const {
+    std::vector<RowLine> out;
+    for (std::size_t r = 0; r < segments.size(); ++r) out.push_back({r, segments[r]});
+    return out;
+}
+
+// The lines of the text that each write one row in a typewriter face alone (a line of code
+// inside a paragraph of prose): the line feeds before and after it end the row before it
+// and the row itself (feed_rows_).
+std::vector<StyledWriter::RowLine> StyledWriter::code_rows_alone() const {
+    std::vector<RowLine> out;
+    const std::vector<std::pair<std::size_t, std::size_t>> segments = row_segments();
+    const std::size_t rows = paragraph_.rows.size();
+    if (segments.size() != feed_rows_.size() + 1 || typewriter_rows_.size() != rows) return out;
+    for (std::size_t k = 0; k < segments.size(); ++k) {
+        const std::optional<std::size_t> ended_before = k == 0 ? std::nullopt : feed_rows_[k - 1];
+        if (k > 0 && !ended_before) continue;
+        const std::size_t row = k == 0 ? 0 : *ended_before + 1;
+        const std::optional<std::size_t> ended = k + 1 == segments.size() ? std::optional(rows - 1) : feed_rows_[k];
+        if (ended && *ended == row && row < rows && typewriter_rows_[row]) out.push_back({row, segments[k]});
+    }
+    return out;
+}
+
+// Which row of the page each line feed of the text ends (feed_rows_): in the paragraph's
+// own text each feed ends its row; in a new one the feeds put in for the breaks `ended`
+// kept as `kept` says, found in the text before they were put in (`unbroken`).
+void StyledWriter::find_feed_rows(const std::string& unbroken, std::span<const std::size_t> ended, BreaksKept kept) {
+    feed_rows_.clear();
+    std::map<std::size_t, std::size_t> breaks;  // by offset of the text, the row the feed there ends
+    if (!source_rows_)
+        for (std::size_t row : ended)
+            for (std::size_t at : kept_row_breaks(paragraph_, unbroken, std::span(&row, 1), kept))
+                breaks.emplace(at, row);
+    std::size_t feeds = 0;
+    for (std::size_t at = text_.find('\n'); at != std::string::npos; at = text_.find('\n', at + 1), ++feeds) {
+        const auto found = breaks.find(at);
+        if (source_rows_) feed_rows_.emplace_back(feeds);
+        else feed_rows_.push_back(found == breaks.end() ? std::nullopt : std::optional(found->second));
+    }
+}
+
 // A centred row keeps each gap the page set between its words where the new text keeps
 // the words either side of it, or the words around a word put in or taken out: the space
 // there takes the gap's old width, and the row is centred with its gaps. Where its glyphs
 // do not spell its words, only the gaps far wider than its words' (the gaps TeX leaves
 // between an author block's names are fixed) are kept so. Only for rows that keep their place in a centred paragraph, each row
-// of the text its own line. The rows set in a typewriter face (a block of code, or a
-// row of it) keep every gap so, their words set where their author aligned them.
+// of the text its own line. The rows set in a typewriter face (a block of code, a row of
+// it, or a line of code inside a paragraph of prose written as a line of its own) keep
+// every gap so, their words set where their author aligned them.
 void StyledWriter::keep_wide_gaps() {
-    if (!keeps_positions() || !(alignment_ == TextAlign::Centre || typewriter_ || keeps_row_gaps_) ||
-        first_char_needing_shaper(text_))
-        return;
+    if (!keeps_positions() || first_char_needing_shaper(text_)) return;
     const std::vector<std::pair<std::size_t, std::size_t>> segments = row_segments();
-    if (segments.size() != paragraph_.rows.size()) return;
-    keep_gaps_in(segments);
+    const bool every_row = alignment_ == TextAlign::Centre || typewriter_ || keeps_row_gaps_;
+    if (every_row && segments.size() == paragraph_.rows.size()) keep_gaps_in(lines_of_rows(segments));
+    else
+        keep_gaps_in(code_rows_alone());
 }
 
 // Where the page's own breaks end every row of the new text (find_page_breaks), the rows
@@ -1155,35 +1223,104 @@ void StyledWriter::keep_gaps_at_page_breaks() {
         from = item;
     }
     segments.emplace_back(from, items_.size());
-    keep_gaps_in(segments);
+    keep_gaps_in(lines_of_rows(segments));
 }
 
-// Each row's gaps kept between the items `segments` gives it, row by row.
-void StyledWriter::keep_gaps_in(std::span<const std::pair<std::size_t, std::size_t>> segments) {
-    for (std::size_t r = 0; r < segments.size(); ++r) {
+// The gaps of each row `lines` names kept between the items of the line written as it.
+void StyledWriter::keep_gaps_in(std::span<const RowLine> lines) {
+    std::optional<std::vector<double>> columns;  // code_columns, once a row of code needs them
+    for (const RowLine& line : lines) {
+        const std::size_t r = line.row;
         const RowGaps source = source_gaps(r);
         const std::vector<std::string>& old_words = source.words;
-        const bool every_gap = typewriter_ || ((keeps_row_gaps_ || keeps_centred_gaps()) &&
-                                               glyphs_by_words(row_glyphs(r), row_text(r)));
+        const bool code_row = r < typewriter_rows_.size() && typewriter_rows_[r];
+        const bool spelt = (keeps_row_gaps_ || keeps_centred_gaps()) && glyphs_by_words(row_glyphs(r), row_text(r));
+        const bool every_gap = typewriter_ || code_row || spelt;
         const std::vector<double>& old_gaps = every_gap ? source.gaps : source.wide;
-        if (old_gaps.empty()) continue;
-        const std::vector<std::pair<std::size_t, std::size_t>> words = item_words(items_, segments[r]);
+        if (old_gaps.empty() && !(code_row && source.pitch > 0)) continue;
+        const std::vector<std::pair<std::size_t, std::size_t>> words = item_words(items_, line.items);
         const std::size_t n_old = old_words.size(), n_new = words.size();
         const auto [head, tail] = kept_ends(old_words, words_text(items_, words));
-        for (std::size_t g = 0; g + 1 < n_new; ++g) {
+        // The gap the page set where new gap `g` stands, between words the new text keeps
+        // or around words put in or taken out; 0 where it set none.
+        const auto page_gap = [&](std::size_t g) {
+            if (old_gaps.empty()) return 0.0;
+            if (n_old == n_new || g + 1 < head) return old_gaps[std::min(g, n_old - 2)];
+            if (g + tail >= n_new) return old_gaps[g + n_old - n_new];
             double kept = 0;
-            if (n_old == n_new || g + 1 < head) kept = old_gaps[std::min(g, n_old - 2)];
-            else if (g + tail >= n_new) kept = old_gaps[g + n_old - n_new];
-            else {
-                if (g + 1 == head && g + 1 < n_old) kept = old_gaps[g];
-                if (g + 1 + tail == n_new && tail > 0 && tail < n_old) kept = std::max(kept, old_gaps[n_old - tail - 1]);
-            }
+            if (g + 1 == head && g + 1 < n_old) kept = old_gaps[g];
+            if (g + 1 + tail == n_new && tail > 0 && tail < n_old) kept = std::max(kept, old_gaps[n_old - tail - 1]);
+            return kept;
+        };
+        for (std::size_t g = 0; g + 1 < n_new; ++g) {
+            double kept = page_gap(g);
+            // A gap the page did not set, in a row of code, is a space of its face's pitch.
+            if (!(kept > 0) && code_row) kept = source.pitch;
             if (!(kept > 0)) continue;
             // Written with the word before it, so that the word after it starts where that
             // show ends, as in TeX's line.
             widen_space_to(words[g].second, words[g + 1].first, kept);
         }
+        if (code_row && !fixed_columns_) {
+            if (!columns) columns = code_columns();
+            keep_code_column(line, source, *columns);
+        }
     }
+}
+
+constexpr double kAlignedGap = 1.5;    // of a typewriter face's pitch: white that aligns the word after it
+constexpr double kSameColumn = 0.05;   // user space: two words of code rows start in one column
+
+// Where the paragraph's rows in a typewriter face align words by white wider than a space
+// (the column of a block's comments): the start of each word after such white, once for
+// each row that aligns a word there.
+std::vector<double> StyledWriter::code_columns() const {
+    std::vector<double> out;
+    for (std::size_t r = 0; r < paragraph_.rows.size() && r < typewriter_rows_.size(); ++r) {
+        if (!typewriter_rows_[r]) continue;
+        const RowGaps source = source_gaps(r);
+        if (!(source.pitch > 0) || source.starts.size() != source.words.size()) continue;
+        for (std::size_t k = 0; k < source.gaps.size(); ++k)
+            if (source.gaps[k] > kAlignedGap * source.pitch && !source.starts[k + 1].empty())
+                out.push_back(source.starts[k + 1].front());
+    }
+    return out;
+}
+
+// A word changed, put in or taken out in a row of code leaves the word after it in the
+// column it stood in where that is a column of the block (white wider than a space led
+// to it, or two other rows align a word there) and the row has room: the white before it
+// takes what the new words leave, a space at least. Words put in at the column's white
+// follow the words before them (code typed after the code, the comment kept in place).
+void StyledWriter::keep_code_column(const RowLine& line, const RowGaps& source, std::span<const double> columns) {
+    const std::vector<std::pair<std::size_t, std::size_t>> words = item_words(items_, line.items);
+    const std::size_t n_old = source.words.size(), n_new = words.size();
+    if (!(source.pitch > 0) || source.starts.size() != n_old || source.gaps.size() + 1 != n_old) return;
+    const auto [head, tail] = kept_ends(source.words, words_text(items_, words));
+    if (tail == 0 || tail >= n_new || tail >= n_old || (n_old == n_new && head + tail == n_old)) return;
+    const std::size_t at = n_old - tail;         // the old word whose column is kept
+    const std::size_t before = n_new - tail - 1;  // the new word before it
+    if (source.starts[at].empty()) return;
+    const double column = source.starts[at].front();
+    const auto others = std::ranges::count_if(columns, [&](double c) { return std::fabs(c - column) < kSameColumn; });
+    const bool wide = source.gaps[at - 1] > kAlignedGap * source.pitch;
+    if (!wide && others < 2) return;
+    // Words put in where the column's white began follow the word before them at a space,
+    // so that the column keeps its place.
+    const bool put_in = head > 0 && head + tail == n_old && n_new > n_old;
+    if (put_in) {
+        items_[words[head - 1].second].widen = 0;
+        widen_space_to(words[head - 1].second, words[head].first, source.pitch);
+    }
+    // Where the word before it now ends, from the start of a word the page placed.
+    const std::size_t from = put_in ? head - 1 : std::min(head, before);
+    if (source.starts[from].empty()) return;
+    const std::size_t space = words[before].second, next = words[before + 1].first;
+    items_[space].widen = 0;
+    const AdvanceContext context = advance_context();
+    double end = source.starts[from].front();
+    for (std::size_t i = words[from].first; i < words[before].second; ++i) end += char_advance(context, items_[i]);
+    widen_space_to(space, next, std::max(column - end, source.pitch));
 }
 
 // Written with the word before it, the space items [from, to) between two words take
@@ -3204,10 +3341,14 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
         for (std::size_t row : ended)
             if (!kept_row_breaks(paragraph_, text_, std::span(&row, 1)).empty()) open_rows_.push_back(row);
     keeps_row_gaps_ = kept_in_place && !typewriter_ && keeps_page_gaps();
+    typewriter_rows_.clear();
+    for (const std::vector<std::size_t>& row : paragraph_.rows)
+        typewriter_rows_.push_back(typewriter_ || (kept_in_place && detail::row_in_typewriter(page_runs_, row)));
+    const std::string unbroken = text_;
     keep_shared_row(ended);
-    if (!shared_break_)
-        text_ = detail::with_row_breaks_kept(paragraph_, text_, ended,
-                                             code_ ? BreaksKept::WithTheirSpace : BreaksKept::WithTheTextAround);
+    const BreaksKept kept = code_ && !shared_break_ ? BreaksKept::WithTheirSpace : BreaksKept::WithTheTextAround;
+    if (!shared_break_) text_ = detail::with_row_breaks_kept(paragraph_, text_, ended, kept);
+    if (std::ranges::find(typewriter_rows_, true) != typewriter_rows_.end()) find_feed_rows(unbroken, ended, kept);
 
     if (auto pieces = make_pieces(); !pieces) return std::unexpected(pieces.error());
     fonts_ = reading_->fonts;
