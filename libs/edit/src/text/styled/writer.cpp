@@ -137,16 +137,7 @@ std::vector<std::string> words_text(std::span<const GlyphItem> items,
     return out;
 }
 
-// How many words a new row keeps of its old one at its start and, after those, at its end.
-std::pair<std::size_t, std::size_t> kept_ends(std::span<const std::string> old_words,
-                                              std::span<const std::string> new_words) {
-    const std::size_t n_old = old_words.size(), n_new = new_words.size();
-    std::size_t head = 0, tail = 0;
-    while (head < n_old && head < n_new && old_words[head] == new_words[head]) ++head;
-    while (head + tail < n_old && head + tail < n_new && old_words[n_old - 1 - tail] == new_words[n_new - 1 - tail])
-        ++tail;
-    return {head, tail};
-}
+using detail::kept_ends;
 
 // The row's glyphs grouped by the words of its text (`text`, split at white space): each
 // word the glyphs whose letters spell it. None where the glyphs spell other letters.
@@ -298,6 +289,9 @@ private:
     void keep_wide_gaps();
     void keep_gaps_at_page_breaks();
     void keep_gaps_in(std::span<const std::pair<std::size_t, std::size_t>> segments);
+    void keep_gaps_of(std::pair<std::size_t, std::size_t> segment, std::span<const std::string> old_words,
+                      std::span<const double> old_gaps);
+    void keep_ended_row_gaps();
     void keep_code_letters();
     struct ColumnSpread {
         double before = 0;
@@ -512,6 +506,8 @@ private:
     // lines set flush as their rows were.
     bool source_rows_ = false;
     std::vector<std::size_t> ended_rows_;
+    // The rows of those whose break the new text keeps, one a line feed of the text.
+    std::vector<std::size_t> fed_rows_;
     // The last row when the rest of its line belongs to other text (keep_shared_row), the
     // line feed of the text (counted from 0) kept before it, whether the line that feed
     // ends is set flush as the paragraph's others are, and the line written on that row.
@@ -1167,22 +1163,65 @@ void StyledWriter::keep_gaps_in(std::span<const std::pair<std::size_t, std::size
                                                glyphs_by_words(row_glyphs(r), row_text(r)));
         const std::vector<double>& old_gaps = every_gap ? source.gaps : source.wide;
         if (old_gaps.empty()) continue;
-        const std::vector<std::pair<std::size_t, std::size_t>> words = item_words(items_, segments[r]);
-        const std::size_t n_old = old_words.size(), n_new = words.size();
-        const auto [head, tail] = kept_ends(old_words, words_text(items_, words));
-        for (std::size_t g = 0; g + 1 < n_new; ++g) {
-            double kept = 0;
-            if (n_old == n_new || g + 1 < head) kept = old_gaps[std::min(g, n_old - 2)];
-            else if (g + tail >= n_new) kept = old_gaps[g + n_old - n_new];
-            else {
-                if (g + 1 == head && g + 1 < n_old) kept = old_gaps[g];
-                if (g + 1 + tail == n_new && tail > 0 && tail < n_old) kept = std::max(kept, old_gaps[n_old - tail - 1]);
-            }
-            if (!(kept > 0)) continue;
-            // Written with the word before it, so that the word after it starts where that
-            // show ends, as in TeX's line.
-            widen_space_to(words[g].second, words[g + 1].first, kept);
+        keep_gaps_of(segments[r], old_words, old_gaps);
+    }
+}
+
+// The gaps `old_gaps` the page set between a row's words `old_words` kept between the
+// items `segment` gives the row, where the new text keeps the words around them.
+void StyledWriter::keep_gaps_of(std::pair<std::size_t, std::size_t> segment, std::span<const std::string> old_words,
+                                std::span<const double> old_gaps) {
+    const std::vector<std::pair<std::size_t, std::size_t>> words = item_words(items_, segment);
+    const std::vector<double> kept_white = detail::kept_gaps(old_words, old_gaps, words_text(items_, words));
+    for (std::size_t g = 0; g < kept_white.size(); ++g) {
+        const double kept = kept_white[g];
+        if (!(kept > 0)) continue;
+        // Written with the word before it, so that the word after it starts where that
+        // show ends, as in TeX's line.
+        widen_space_to(words[g].second, words[g + 1].first, kept);
+    }
+}
+
+// A row its author ended (rows_ended_early) that the new text keeps as a line of its own,
+// the break before it kept too (or the paragraph's first row), keeps the gaps the page set
+// between the words it keeps, as wide as they stood at least: TeX set its spaces at their
+// natural width, not stretched to the paragraph's edge, and in a face without a space of
+// its own the writer's measure may take them narrower. So does the paragraph's last row
+// after such a break, where the text ends with its words (a display centred under the
+// running text, "⟨multicolumn text⟩" under a row set flush). Only in a paragraph with rows
+// its author ended; rows centred or ragged keep their gaps by their own steps.
+void StyledWriter::keep_ended_row_gaps() {
+    if (fed_rows_.empty() || !keeps_positions() || alignment_ != TextAlign::Left || typewriter_ || keeps_row_gaps_ ||
+        resized() || first_char_needing_shaper(text_))
+        return;
+    const std::vector<std::pair<std::size_t, std::size_t>> segments = row_segments();
+    if (segments.size() != fed_rows_.size() + 1) return;
+    bool measured = false;
+    for (std::size_t s = 0; s < segments.size(); ++s) {
+        const std::size_t first = s == 0 ? 0 : fed_rows_[s - 1] + 1;
+        const std::size_t last = s < fed_rows_.size() ? fed_rows_[s] : paragraph_.rows.size() - 1;
+        const bool last_row = last + 1 == paragraph_.rows.size();
+        if (last >= paragraph_.rows.size() || (first != last && !last_row) ||
+            (last_row && detail::row_ends_flush(paragraph_, page_runs_, last)))
+            continue;
+        const std::vector<PlacedGlyph> glyphs = row_glyphs(last);
+        std::optional<std::vector<detail::CellWord>> words = glyphs_by_words(glyphs, row_text(last));
+        if (!words || words->size() < 2) continue;
+        const RowGaps source = gaps_between(glyphs, std::move(*words));
+        std::pair<std::size_t, std::size_t> segment = segments[s];
+        if (first != last) {
+            // The last row's words end the text: their gaps, from the first of them on.
+            const std::vector<std::pair<std::size_t, std::size_t>> new_words = item_words(items_, segment);
+            const std::size_t n = source.words.size();
+            if (new_words.size() <= n) continue;
+            const std::span<const std::pair<std::size_t, std::size_t>> ending(new_words.end() - static_cast<std::ptrdiff_t>(n), new_words.end());
+            if (words_text(items_, ending) != source.words) continue;
+            segment.first = ending.front().first;
         }
+        // The gaps are measured with the scales the row's runs are written at.
+        if (!measured) fit_factors();
+        measured = true;
+        keep_gaps_of(segment, source.words, source.gaps);
     }
 }
 
@@ -3205,9 +3244,14 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
             if (!kept_row_breaks(paragraph_, text_, std::span(&row, 1)).empty()) open_rows_.push_back(row);
     keeps_row_gaps_ = kept_in_place && !typewriter_ && keeps_page_gaps();
     keep_shared_row(ended);
-    if (!shared_break_)
-        text_ = detail::with_row_breaks_kept(paragraph_, text_, ended,
-                                             code_ ? BreaksKept::WithTheirSpace : BreaksKept::WithTheTextAround);
+    fed_rows_.clear();
+    if (!shared_break_) {
+        const BreaksKept breaks = code_ ? BreaksKept::WithTheirSpace : BreaksKept::WithTheTextAround;
+        if (!source_rows_ && text_.find('\n') == std::string::npos)
+            for (std::size_t row : ended)
+                if (!kept_row_breaks(paragraph_, text_, std::span(&row, 1), breaks).empty()) fed_rows_.push_back(row);
+        text_ = detail::with_row_breaks_kept(paragraph_, text_, ended, breaks);
+    }
 
     if (auto pieces = make_pieces(); !pieces) return std::unexpected(pieces.error());
     fonts_ = reading_->fonts;
@@ -3220,6 +3264,7 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
     // keeps are measured with the scales its runs are written at.
     if (keeps_row_gaps_ || keeps_centred_gaps()) fit_factors();
     keep_wide_gaps();
+    keep_ended_row_gaps();
     keep_label_gap();
     keep_heading_gap();
     find_hyphen_breaks();
