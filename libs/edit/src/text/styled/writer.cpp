@@ -1183,8 +1183,8 @@ void StyledWriter::keep_gaps_of(std::pair<std::size_t, std::size_t> segment, std
 }
 
 // A row its author ended (rows_ended_early) that the new text keeps as a line of its own,
-// the break before it kept too (or the paragraph's first row), keeps the gaps the page set
-// between the words it keeps, as wide as they stood at least: TeX set its spaces at their
+// the break before it kept too (or the paragraph's first row), its words unchanged, keeps
+// the gaps the page set between them, as wide as they stood at least: TeX set its spaces at their
 // natural width, not stretched to the paragraph's edge, and in a face without a space of
 // its own the writer's measure may take them narrower. So does the paragraph's last row
 // after such a break, where the text ends with its words (a display centred under the
@@ -1208,16 +1208,16 @@ void StyledWriter::keep_ended_row_gaps() {
         std::optional<std::vector<detail::CellWord>> words = glyphs_by_words(glyphs, row_text(last));
         if (!words || words->size() < 2) continue;
         const RowGaps source = gaps_between(glyphs, std::move(*words));
+        // The row's words, all of them kept: a row whose words change takes the white its
+        // line is set with, which may have to close up to hold them.
         std::pair<std::size_t, std::size_t> segment = segments[s];
-        if (first != last) {
-            // The last row's words end the text: their gaps, from the first of them on.
-            const std::vector<std::pair<std::size_t, std::size_t>> new_words = item_words(items_, segment);
-            const std::size_t n = source.words.size();
-            if (new_words.size() <= n) continue;
-            const std::span<const std::pair<std::size_t, std::size_t>> ending(new_words.end() - static_cast<std::ptrdiff_t>(n), new_words.end());
-            if (words_text(items_, ending) != source.words) continue;
-            segment.first = ending.front().first;
-        }
+        const std::vector<std::pair<std::size_t, std::size_t>> new_words = item_words(items_, segment);
+        const std::size_t n = source.words.size();
+        if (new_words.size() < n || (first == last && new_words.size() != n)) continue;
+        const std::span<const std::pair<std::size_t, std::size_t>> ending(
+            new_words.end() - static_cast<std::ptrdiff_t>(n), new_words.end());
+        if (words_text(items_, ending) != source.words) continue;
+        segment.first = ending.front().first;
         // The gaps are measured with the scales the row's runs are written at.
         if (!measured) fit_factors();
         measured = true;
