@@ -4538,6 +4538,69 @@ TEST_F(ParagraphOutside, AWordARewriteKeepsHasTheKernsThePageSetBetweenItsLetter
     }
 }
 
+// A word the rewrite keeps keeps the white TeX set after a ligature glyph inside it, and
+// before one, as after any other glyph: clsguide p. 21's "specified" (its "fi" one glyph,
+// pdfTeX's string "i\f)1(e" and the like), set again further along its row when a word
+// goes in before it. mutool puts each letter of a kept word holding a ligature as far from
+// the word's first letter as the page did, to 0.004 pt (before: the letters after the
+// ligature 0.01 pt right of the page's).
+TEST_F(ParagraphOutside, AKeptWordKeepsTheWhiteThePageSetAroundALigatureInIt) {
+    const std::string clsguide = "/usr/share/doc/texlive-doc/latex/base/clsguide.pdf";
+    ASSERT_TRUE(std::filesystem::exists(clsguide)) << "texlive documentation missing";
+    struct Case {
+        std::uint64_t page;
+        std::string start, from, to, named;
+    };
+    const Case cases[] = {
+        {20, "\u2022 Local options are those", "been explicitly", "been so explicitly", "specified"},
+        {20, "\u2022 Local options are those", "Local options", "Local own options", "specified"},
+    };
+    // A word's letters but the white mutool may read at the end of its box.
+    const auto inked = [](const LetteredWord& w) {
+        std::vector<std::pair<std::string, double>> out;
+        for (const auto& letter : w.letters)
+            if (letter.first != " ") out.push_back(letter);
+        return out;
+    };
+    const auto has_ligature = [](const std::string& word) {
+        return word.find("fi") != std::string::npos || word.find("ff") != std::string::npos ||
+               word.find("fl") != std::string::npos;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("clsguide p. " + std::to_string(c.page + 1) + ": " + c.from + " made " + c.to);
+        const std::optional<CheckedRewrite> rewritten =
+            checked_word_rewrite(dir, clsguide, c.page, c.start, c.from, c.to, "ligature_kerns.pdf");
+        ASSERT_TRUE(rewritten);
+        const double height = testing::page_height(testing::open_bytes(read_file(clsguide)), c.page);
+        const double top = height - rewritten->before.bbox.y1, bottom = height - rewritten->before.bbox.y0;
+        const int page = static_cast<int>(c.page) + 1;
+        const std::vector<LetteredWord> was = lettered_words(clsguide, page), got = lettered_words(rewritten->edited, page);
+        bool named = false;
+        for (const LetteredWord& w : was) {
+            const std::vector<std::pair<std::string, double>> letters = inked(w);
+            if (w.word.box.y0 < top - 1 || w.word.box.y1 > bottom + 1 || !has_ligature(w.word.text) ||
+                letters.size() != base::decode_utf8(w.word.text).size())
+                continue;
+            // The same word after the rewrite, on its row, moved along it.
+            const LetteredWord* now = nullptr;
+            for (const LetteredWord& g : got)
+                if (g.word.text == w.word.text && inked(g).size() == letters.size() &&
+                    std::fabs(g.word.box.y1 - w.word.box.y1) < 0.05 &&
+                    (!now || std::fabs(g.word.box.x0 - w.word.box.x0) < std::fabs(now->word.box.x0 - w.word.box.x0)))
+                    now = &g;
+            if (!now) continue;
+            named = named || w.word.text == c.named;
+            const std::vector<std::pair<std::string, double>> moved_letters = inked(*now);
+            const double moved = moved_letters.front().second - letters.front().second;
+            for (std::size_t k = 1; k < letters.size(); ++k)
+                EXPECT_NEAR(moved_letters[k].second - moved, letters[k].second, 0.004)
+                    << w.word.text << " at " << w.word.box.x0 << ", " << w.word.box.y1 << ": its letter "
+                    << letters[k].first << " moved from the word's first letter";
+        }
+        EXPECT_TRUE(named) << "pdftotext reads no " << c.named << " in the paragraph, before and after";
+    }
+}
+
 // A glyph as mutool's trace of a page lists it: its character, the glyph its code
 // draws, and its origin in user space.
 struct TracedGlyph {

@@ -335,6 +335,9 @@ private:
         std::u32string letters;
         std::vector<std::optional<double>> width;
         std::vector<std::optional<double>> white_after;
+        // By letter: how many letters the glyph it begins draws (a ligature's first letter
+        // more than one), 0 for a ligature's later letters.
+        std::vector<std::size_t> drawn;
     };
     std::vector<PageWord> page_words() const;
     bool keeps_word_kerns() const;
@@ -1988,11 +1991,13 @@ std::vector<StyledWriter::PageWord> StyledWriter::page_words() const {
             const detail::CellWord& cell = (*words)[w];
             PageWord word;
             for (std::size_t g = cell.first; g < cell.end; ++g) {
-                const bool alone = glyphs[g].text.size() == 1;
-                for (std::size_t k = 0; k < glyphs[g].text.size(); ++k) {
+                const std::size_t letters = glyphs[g].text.size();
+                for (std::size_t k = 0; k < letters; ++k) {
                     word.letters.push_back(glyphs[g].text[k]);
-                    word.width.push_back(alone ? std::optional(glyphs[g].width) : std::nullopt);
-                    const bool after = alone && g + 1 < cell.end;
+                    word.width.push_back(k == 0 ? std::optional(glyphs[g].width) : std::nullopt);
+                    word.drawn.push_back(k == 0 ? letters : 0);
+                    // The white after a glyph follows its last letter, a ligature's too.
+                    const bool after = k + 1 == letters && g + 1 < cell.end;
                     word.white_after.push_back(
                         after ? std::optional(glyphs[g + 1].origin.x - glyphs[g].origin.x - glyphs[g].width)
                               : std::nullopt);
@@ -2008,11 +2013,13 @@ std::vector<StyledWriter::PageWord> StyledWriter::page_words() const {
                     first.letters.pop_back();
                     first.width.pop_back();
                     first.white_after.pop_back();
+                    first.drawn.pop_back();
                 }
                 if (!first.white_after.empty()) first.white_after.back() = std::nullopt;
                 first.letters += word.letters;
                 first.width.insert(first.width.end(), word.width.begin(), word.width.end());
                 first.white_after.insert(first.white_after.end(), word.white_after.begin(), word.white_after.end());
+                first.drawn.insert(first.drawn.end(), word.drawn.begin(), word.drawn.end());
             } else {
                 out.push_back(std::move(word));
             }
@@ -2060,19 +2067,34 @@ void StyledWriter::keep_word_kerns() {
         const PageWord& word = old_words[o];
         const auto [from, to] = new_words[n];
         bool same = to - from == word.letters.size();
+        // By letter: whether the writer draws its glyph as wide as the page did.
+        std::vector<bool> known(word.letters.size(), false);
         for (std::size_t i = from; i < to && same; ++i) {
             const GlyphItem& item = items_[i];
             const std::size_t k = i - from;
             same = !range_of(item.run) && item.resource == run_at(item.run).resource &&
-                   font_map_.contains(item.resource) && item.widen == 0 && item.extra == 0 &&
-                   (!word.width[k] || std::fabs(*word.width[k] - char_advance(context, item)) <= kSameWidth);
+                   font_map_.contains(item.resource) && item.widen == 0 && item.extra == 0;
+            if (!same || !word.width[k]) continue;
+            if (word.drawn[k] == 1) {
+                same = std::fabs(*word.width[k] - char_advance(context, item)) <= kSameWidth;
+                known[k] = same;
+                continue;
+            }
+            // A ligature the writer draws with its glyph again, as wide, keeps the white
+            // the page set around it; one it draws otherwise leaves the word as it was.
+            const std::size_t n = word.drawn[k];
+            const auto ligature = font_map_.at(item.resource).ligature_at(word.letters, k);
+            if (!ligature || ligature->letters != n || k + n > word.letters.size()) continue;
+            const std::string letters = fonts::utf32_to_utf8(word.letters.substr(k, n));
+            if (std::fabs(*word.width[k] - letters_advance(context, item, letters)) > kSameWidth) continue;
+            for (std::size_t j = k; j < k + n; ++j) known[j] = true;
         }
         if (!same) continue;
         for (std::size_t i = from; i + 1 < to; ++i) {
             const std::optional<double> white = word.white_after[i - from];
             const GlyphItem& next = items_[i + 1];
             if (!white || !std::isfinite(*white) || next.kern != 0 || next.run != items_[i].run ||
-                next.resource != items_[i].resource || !word.width[i - from] || !word.width[i + 1 - from] ||
+                next.resource != items_[i].resource || !known[i - from] || !known[i + 1 - from] ||
                 std::fabs(*white) > 0.5 * std::max(run_at(items_[i].run).size, 1.0))
                 continue;
             if (std::fabs(*white) > kNoWhite) whites[i] = *white;
