@@ -4414,19 +4414,23 @@ TEST_F(ParagraphOutside, ARowSetAgainInPlaceKeepsEveryGapThePageSetThere) {
 // word a rewrite changes too, and stands centred about its old middle: multicol p. 1's
 // title (CMR17, a face without a space glyph, whose space the writer's own measure takes
 // 0.45 pt wider than TeX's 5.20) and the centred "⟨multicolumn text⟩" under a row of
-// p. 2 (its gap 3.56, 0.30 narrower before). pdftotext -bbox reads each gap of the
-// changed word's row as before (0.05 pt) and the row's middle where it was.
+// p. 2 (its gap 3.56, 0.30 narrower before), changed itself or under a row set flush
+// that changes (the paragraph set again from its first row, the display its last).
+// pdftotext -bbox reads each gap of the row as before (0.05 pt) and the row's middle
+// where it was.
 TEST_F(ParagraphOutside, ACentredRowKeepsTheGapsThePageSetBetweenItsWords) {
     const std::string multicol = "/usr/share/doc/texlive-doc/latex/tools/multicol.pdf";
     ASSERT_TRUE(std::filesystem::exists(multicol)) << "texlive documentation missing";
     struct Case {
         std::uint64_t page;
         std::string start, from, to;
+        std::string row = {};  // the word starting the row measured: the changed word's row where none
     };
     const Case cases[] = {
         {0, "An environment for multicolumn", "for", "fors"},
         {0, "An environment for multicolumn", "multicolumn", "many-column"},
         {1, "To use the environment one simply says", "text\u27e9", "texts\u27e9"},
+        {1, "To use the environment one simply says", "one simply", "ones simply", "\u27e8multicolumn"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("multicol p. " + std::to_string(c.page + 1) + ": " + c.from + " made " + c.to);
@@ -4452,7 +4456,8 @@ TEST_F(ParagraphOutside, ACentredRowKeepsTheGapsThePageSetBetweenItsWords) {
             std::ranges::sort(row, {}, [](const Word& w) { return w.box.x0; });
             return row;
         };
-        const std::vector<Word> was = row_of(multicol, c.from), now = row_of(rewritten->edited, c.to);
+        const std::vector<Word> was = row_of(multicol, c.row.empty() ? c.from : c.row),
+                                now = row_of(rewritten->edited, c.row.empty() ? c.to : c.row);
         ASSERT_GE(was.size(), 2u);
         ASSERT_EQ(now.size(), was.size()) << "pdftotext reads another number of words on the row";
         for (std::size_t k = 0; k + 1 < was.size(); ++k)
@@ -4460,6 +4465,50 @@ TEST_F(ParagraphOutside, ACentredRowKeepsTheGapsThePageSetBetweenItsWords) {
                 << "the gap between " << now[k].text << " and " << now[k + 1].text;
         EXPECT_NEAR((now.front().box.x0 + now.back().box.x1) / 2, (was.front().box.x0 + was.back().box.x1) / 2, 0.05)
             << "the row is not centred where it was";
+    }
+}
+
+// A row of its own in one face set again by the writer of one-face text keeps the white
+// the page set between the words it keeps, beside the word a rewrite changes too, where
+// the face has no space glyph of its own: multicol's CMBX12 headings, whose spaces TeX
+// set 5.38 pt wide at 14.35 pt (0.375 of the size) and the writer took as a third of it,
+// 4.73. pdftotext -bbox reads every gap of the row as the page's (0.02 pt).
+TEST_F(ParagraphOutside, ARowOfOneFaceSetAgainKeepsTheGapsThePageSetBetweenItsWords) {
+    const std::string multicol = "/usr/share/doc/texlive-doc/latex/tools/multicol.pdf";
+    ASSERT_TRUE(std::filesystem::exists(multicol)) << "texlive documentation missing";
+    struct Case {
+        std::uint64_t page;
+        std::string start, from, to;
+    };
+    const Case cases[] = {
+        {0, "Preface to version 1.8", "version", "release"},
+        {0, "Preface to version 1.8", "Preface", "Foreword"},
+        {1, "Preface to version 1.7", "support)", "writing)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("multicol p. " + std::to_string(c.page + 1) + ": " + c.from + " made " + c.to);
+        const std::optional<CheckedRewrite> rewritten =
+            checked_word_rewrite(dir, multicol, c.page, c.start, c.from, c.to, "one_face_gaps.pdf");
+        ASSERT_TRUE(rewritten);
+        const int page = static_cast<int>(c.page) + 1;
+        const double height = testing::page_height(testing::open_bytes(read_file(multicol)), c.page);
+        const geom::Rect& box = rewritten->before.bbox;
+        // pdftotext's words on the heading's line, left to right.
+        const auto row_of = [&](const std::string& pdf) {
+            std::vector<Word> row = poppler_words(pdf, page);
+            std::erase_if(row, [&](const Word& w) {
+                return std::fabs(w.box.y1 - (height - box.y0)) > 1.5 || w.box.x0 < box.x0 - 1;
+            });
+            std::ranges::sort(row, {}, [](const Word& w) { return w.box.x0; });
+            return row;
+        };
+        const std::vector<Word> was = row_of(multicol), now = row_of(rewritten->edited);
+        ASSERT_GE(was.size(), 4u);
+        ASSERT_EQ(now.size(), was.size()) << "pdftotext reads another number of words on the row";
+        EXPECT_NEAR(now.front().box.x0, was.front().box.x0, 0.02) << "the row does not start where it did";
+        for (std::size_t k = 0; k + 1 < was.size(); ++k)
+            EXPECT_NEAR(now[k + 1].box.x0 - now[k].box.x1, was[k + 1].box.x0 - was[k].box.x1, 0.02)
+                << "the gap between " << now[k].text << " and " << now[k + 1].text;
     }
 }
 
@@ -4554,6 +4603,69 @@ TEST_F(ParagraphOutside, AWordARewriteKeepsHasTheKernsThePageSetBetweenItsLetter
                     EXPECT_NEAR(moved, 0, 0.05) << c.named << " moved";
                 }
             }
+        }
+        EXPECT_TRUE(named) << "pdftotext reads no " << c.named << " in the paragraph, before and after";
+    }
+}
+
+// A word the rewrite keeps keeps the white TeX set after a ligature glyph inside it, and
+// before one, as after any other glyph: clsguide p. 21's "specified" (its "fi" one glyph,
+// pdfTeX's string "i\f)1(e" and the like), set again further along its row when a word
+// goes in before it. mutool puts each letter of a kept word holding a ligature as far from
+// the word's first letter as the page did, to 0.004 pt (before: the letters after the
+// ligature 0.01 pt right of the page's).
+TEST_F(ParagraphOutside, AKeptWordKeepsTheWhiteThePageSetAroundALigatureInIt) {
+    const std::string clsguide = "/usr/share/doc/texlive-doc/latex/base/clsguide.pdf";
+    ASSERT_TRUE(std::filesystem::exists(clsguide)) << "texlive documentation missing";
+    struct Case {
+        std::uint64_t page;
+        std::string start, from, to, named;
+    };
+    const Case cases[] = {
+        {20, "\u2022 Local options are those", "been explicitly", "been so explicitly", "specified"},
+        {20, "\u2022 Local options are those", "Local options", "Local own options", "specified"},
+    };
+    // A word's letters but the white mutool may read at the end of its box.
+    const auto inked = [](const LetteredWord& w) {
+        std::vector<std::pair<std::string, double>> out;
+        for (const auto& letter : w.letters)
+            if (letter.first != " ") out.push_back(letter);
+        return out;
+    };
+    const auto has_ligature = [](const std::string& word) {
+        return word.find("fi") != std::string::npos || word.find("ff") != std::string::npos ||
+               word.find("fl") != std::string::npos;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("clsguide p. " + std::to_string(c.page + 1) + ": " + c.from + " made " + c.to);
+        const std::optional<CheckedRewrite> rewritten =
+            checked_word_rewrite(dir, clsguide, c.page, c.start, c.from, c.to, "ligature_kerns.pdf");
+        ASSERT_TRUE(rewritten);
+        const double height = testing::page_height(testing::open_bytes(read_file(clsguide)), c.page);
+        const double top = height - rewritten->before.bbox.y1, bottom = height - rewritten->before.bbox.y0;
+        const int page = static_cast<int>(c.page) + 1;
+        const std::vector<LetteredWord> was = lettered_words(clsguide, page), got = lettered_words(rewritten->edited, page);
+        bool named = false;
+        for (const LetteredWord& w : was) {
+            const std::vector<std::pair<std::string, double>> letters = inked(w);
+            if (w.word.box.y0 < top - 1 || w.word.box.y1 > bottom + 1 || !has_ligature(w.word.text) ||
+                letters.size() != base::decode_utf8(w.word.text).size())
+                continue;
+            // The same word after the rewrite, on its row, moved along it.
+            const LetteredWord* now = nullptr;
+            for (const LetteredWord& g : got)
+                if (g.word.text == w.word.text && inked(g).size() == letters.size() &&
+                    std::fabs(g.word.box.y1 - w.word.box.y1) < 0.05 &&
+                    (!now || std::fabs(g.word.box.x0 - w.word.box.x0) < std::fabs(now->word.box.x0 - w.word.box.x0)))
+                    now = &g;
+            if (!now) continue;
+            named = named || w.word.text == c.named;
+            const std::vector<std::pair<std::string, double>> moved_letters = inked(*now);
+            const double moved = moved_letters.front().second - letters.front().second;
+            for (std::size_t k = 1; k < letters.size(); ++k)
+                EXPECT_NEAR(moved_letters[k].second - moved, letters[k].second, 0.004)
+                    << w.word.text << " at " << w.word.box.x0 << ", " << w.word.box.y1 << ": its letter "
+                    << letters[k].first << " moved from the word's first letter";
         }
         EXPECT_TRUE(named) << "pdftotext reads no " << c.named << " in the paragraph, before and after";
     }

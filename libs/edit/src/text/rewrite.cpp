@@ -1292,9 +1292,16 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
     if (auto moved = set_move(in, params, first.ctm); !moved) return std::unexpected(moved.error());
     in.box = paragraph.bbox;
     for (const TextRun& run : sources) in.source_runs.push_back(&run);
-    if (paragraph.rows.size() == 1 && detail::same_angle(paragraph.angle, 0))
-        in.number_white = detail::white_after_number(
-            row_glyphs(document, *reading, detail::placed_operations(document, *reading), sources), std::max(first.size, 1.0));
+    if (paragraph.rows.size() == 1 && detail::same_angle(paragraph.angle, 0)) {
+        const std::vector<detail::CellGlyph> glyphs =
+            row_glyphs(document, *reading, detail::placed_operations(document, *reading), sources);
+        in.number_white = detail::white_after_number(glyphs, std::max(first.size, 1.0));
+        // A row of its own set again in its own face and size keeps the white the page set
+        // between the words it keeps (TeX's spaces are the face's, wider after a sentence).
+        if (in.source_used && !params.font_size && !params.letter_spacing && !params.horizontal_scaling &&
+            !params.width && !params.alignment)
+            in.kept_gaps = detail::kept_row_gaps(glyphs, std::max(first.size, 1.0), paragraph.text, in.text);
+    }
     // A heading of one row left where it is runs on along its line as far as its column goes.
     if (in.number_white && !params.offset && !params.width && !params.alignment)
         if (const std::optional<detail::RowEnd> end = detail::row_end_on_right(paragraph, runs))
@@ -1323,6 +1330,7 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
     if (own_font) {
         in.starting_font = *first.state.font;
     } else if (*system) {
+        in.kept_gaps.clear();  // measured with the page's face, not this one
         // Written as in a font of the page's own: the face's codes, measured by its widths.
         in.source = &(*system)->font;
         in.source_used = true;

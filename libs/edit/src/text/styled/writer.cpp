@@ -137,16 +137,7 @@ std::vector<std::string> words_text(std::span<const GlyphItem> items,
     return out;
 }
 
-// How many words a new row keeps of its old one at its start and, after those, at its end.
-std::pair<std::size_t, std::size_t> kept_ends(std::span<const std::string> old_words,
-                                              std::span<const std::string> new_words) {
-    const std::size_t n_old = old_words.size(), n_new = new_words.size();
-    std::size_t head = 0, tail = 0;
-    while (head < n_old && head < n_new && old_words[head] == new_words[head]) ++head;
-    while (head + tail < n_old && head + tail < n_new && old_words[n_old - 1 - tail] == new_words[n_new - 1 - tail])
-        ++tail;
-    return {head, tail};
-}
+using detail::kept_ends;
 
 // The row's glyphs grouped by the words of its text (`text`, split at white space): each
 // word the glyphs whose letters spell it. None where the glyphs spell other letters.
@@ -309,6 +300,9 @@ private:
     void keep_gaps_in(std::span<const RowLine> lines);
     std::vector<double> code_columns() const;
     void keep_code_column(const RowLine& line, const RowGaps& source, std::span<const double> columns);
+    void keep_gaps_of(std::pair<std::size_t, std::size_t> segment, std::span<const std::string> old_words,
+                      std::span<const double> old_gaps);
+    void keep_ended_row_gaps();
     void keep_code_letters();
     struct ColumnSpread {
         double before = 0;
@@ -352,6 +346,9 @@ private:
         std::u32string letters;
         std::vector<std::optional<double>> width;
         std::vector<std::optional<double>> white_after;
+        // By letter: how many letters the glyph it begins draws (a ligature's first letter
+        // more than one), 0 for a ligature's later letters.
+        std::vector<std::size_t> drawn;
     };
     std::vector<PageWord> page_words() const;
     bool keeps_word_kerns() const;
@@ -523,6 +520,8 @@ private:
     // lines set flush as their rows were.
     bool source_rows_ = false;
     std::vector<std::size_t> ended_rows_;
+    // The rows of those whose break the new text keeps, one a line feed of the text.
+    std::vector<std::size_t> fed_rows_;
     // The last row when the rest of its line belongs to other text (keep_shared_row), the
     // line feed of the text (counted from 0) kept before it, whether the line that feed
     // ends is set flush as the paragraph's others are, and the line written on that row.
@@ -1239,21 +1238,9 @@ void StyledWriter::keep_gaps_in(std::span<const RowLine> lines) {
         const std::vector<double>& old_gaps = every_gap ? source.gaps : source.wide;
         if (old_gaps.empty() && !(code_row && source.pitch > 0)) continue;
         const std::vector<std::pair<std::size_t, std::size_t>> words = item_words(items_, line.items);
-        const std::size_t n_old = old_words.size(), n_new = words.size();
-        const auto [head, tail] = kept_ends(old_words, words_text(items_, words));
-        // The gap the page set where new gap `g` stands, between words the new text keeps
-        // or around words put in or taken out; 0 where it set none.
-        const auto page_gap = [&](std::size_t g) {
-            if (old_gaps.empty()) return 0.0;
-            if (n_old == n_new || g + 1 < head) return old_gaps[std::min(g, n_old - 2)];
-            if (g + tail >= n_new) return old_gaps[g + n_old - n_new];
-            double kept = 0;
-            if (g + 1 == head && g + 1 < n_old) kept = old_gaps[g];
-            if (g + 1 + tail == n_new && tail > 0 && tail < n_old) kept = std::max(kept, old_gaps[n_old - tail - 1]);
-            return kept;
-        };
-        for (std::size_t g = 0; g + 1 < n_new; ++g) {
-            double kept = page_gap(g);
+        const std::vector<double> page_gaps = detail::kept_gaps(old_words, old_gaps, words_text(items_, words));
+        for (std::size_t g = 0; g < page_gaps.size(); ++g) {
+            double kept = page_gaps[g];
             // A gap the page did not set, in a row of code, is a space of its face's pitch.
             if (!(kept > 0) && code_row) kept = source.pitch;
             if (!(kept > 0)) continue;
@@ -1265,6 +1252,64 @@ void StyledWriter::keep_gaps_in(std::span<const RowLine> lines) {
             if (!columns) columns = code_columns();
             keep_code_column(line, source, *columns);
         }
+    }
+}
+
+// The gaps `old_gaps` the page set between a row's words `old_words` kept between the
+// items `segment` gives the row, where the new text keeps the words around them.
+void StyledWriter::keep_gaps_of(std::pair<std::size_t, std::size_t> segment, std::span<const std::string> old_words,
+                                std::span<const double> old_gaps) {
+    const std::vector<std::pair<std::size_t, std::size_t>> words = item_words(items_, segment);
+    const std::vector<double> kept_white = detail::kept_gaps(old_words, old_gaps, words_text(items_, words));
+    for (std::size_t g = 0; g < kept_white.size(); ++g) {
+        const double kept = kept_white[g];
+        if (!(kept > 0)) continue;
+        // Written with the word before it, so that the word after it starts where that
+        // show ends, as in TeX's line.
+        widen_space_to(words[g].second, words[g + 1].first, kept);
+    }
+}
+
+// A row its author ended (rows_ended_early) that the new text keeps as a line of its own,
+// the break before it kept too (or the paragraph's first row), its words unchanged, keeps
+// the gaps the page set between them, as wide as they stood at least: TeX set its spaces at their
+// natural width, not stretched to the paragraph's edge, and in a face without a space of
+// its own the writer's measure may take them narrower. So does the paragraph's last row
+// after such a break, where the text ends with its words (a display centred under the
+// running text, "⟨multicolumn text⟩" under a row set flush). Only in a paragraph with rows
+// its author ended; rows centred or ragged keep their gaps by their own steps.
+void StyledWriter::keep_ended_row_gaps() {
+    if (fed_rows_.empty() || !keeps_positions() || alignment_ != TextAlign::Left || typewriter_ || keeps_row_gaps_ ||
+        resized() || first_char_needing_shaper(text_))
+        return;
+    const std::vector<std::pair<std::size_t, std::size_t>> segments = row_segments();
+    if (segments.size() != fed_rows_.size() + 1) return;
+    bool measured = false;
+    for (std::size_t s = 0; s < segments.size(); ++s) {
+        const std::size_t first = s == 0 ? 0 : fed_rows_[s - 1] + 1;
+        const std::size_t last = s < fed_rows_.size() ? fed_rows_[s] : paragraph_.rows.size() - 1;
+        const bool last_row = last + 1 == paragraph_.rows.size();
+        if (last >= paragraph_.rows.size() || (first != last && !last_row) ||
+            (last_row && detail::row_ends_flush(paragraph_, page_runs_, last)))
+            continue;
+        const std::vector<PlacedGlyph> glyphs = row_glyphs(last);
+        std::optional<std::vector<detail::CellWord>> words = glyphs_by_words(glyphs, row_text(last));
+        if (!words || words->size() < 2) continue;
+        const RowGaps source = gaps_between(glyphs, std::move(*words));
+        // The row's words, all of them kept: a row whose words change takes the white its
+        // line is set with, which may have to close up to hold them.
+        std::pair<std::size_t, std::size_t> segment = segments[s];
+        const std::vector<std::pair<std::size_t, std::size_t>> new_words = item_words(items_, segment);
+        const std::size_t n = source.words.size();
+        if (new_words.size() < n || (first == last && new_words.size() != n)) continue;
+        const std::span<const std::pair<std::size_t, std::size_t>> ending(
+            new_words.end() - static_cast<std::ptrdiff_t>(n), new_words.end());
+        if (words_text(items_, ending) != source.words) continue;
+        segment.first = ending.front().first;
+        // The gaps are measured with the scales the row's runs are written at.
+        if (!measured) fit_factors();
+        measured = true;
+        keep_gaps_of(segment, source.words, source.gaps);
     }
 }
 
@@ -2086,11 +2131,13 @@ std::vector<StyledWriter::PageWord> StyledWriter::page_words() const {
             const detail::CellWord& cell = (*words)[w];
             PageWord word;
             for (std::size_t g = cell.first; g < cell.end; ++g) {
-                const bool alone = glyphs[g].text.size() == 1;
-                for (std::size_t k = 0; k < glyphs[g].text.size(); ++k) {
+                const std::size_t letters = glyphs[g].text.size();
+                for (std::size_t k = 0; k < letters; ++k) {
                     word.letters.push_back(glyphs[g].text[k]);
-                    word.width.push_back(alone ? std::optional(glyphs[g].width) : std::nullopt);
-                    const bool after = alone && g + 1 < cell.end;
+                    word.width.push_back(k == 0 ? std::optional(glyphs[g].width) : std::nullopt);
+                    word.drawn.push_back(k == 0 ? letters : 0);
+                    // The white after a glyph follows its last letter, a ligature's too.
+                    const bool after = k + 1 == letters && g + 1 < cell.end;
                     word.white_after.push_back(
                         after ? std::optional(glyphs[g + 1].origin.x - glyphs[g].origin.x - glyphs[g].width)
                               : std::nullopt);
@@ -2106,11 +2153,13 @@ std::vector<StyledWriter::PageWord> StyledWriter::page_words() const {
                     first.letters.pop_back();
                     first.width.pop_back();
                     first.white_after.pop_back();
+                    first.drawn.pop_back();
                 }
                 if (!first.white_after.empty()) first.white_after.back() = std::nullopt;
                 first.letters += word.letters;
                 first.width.insert(first.width.end(), word.width.begin(), word.width.end());
                 first.white_after.insert(first.white_after.end(), word.white_after.begin(), word.white_after.end());
+                first.drawn.insert(first.drawn.end(), word.drawn.begin(), word.drawn.end());
             } else {
                 out.push_back(std::move(word));
             }
@@ -2158,19 +2207,34 @@ void StyledWriter::keep_word_kerns() {
         const PageWord& word = old_words[o];
         const auto [from, to] = new_words[n];
         bool same = to - from == word.letters.size();
+        // By letter: whether the writer draws its glyph as wide as the page did.
+        std::vector<bool> known(word.letters.size(), false);
         for (std::size_t i = from; i < to && same; ++i) {
             const GlyphItem& item = items_[i];
             const std::size_t k = i - from;
             same = !range_of(item.run) && item.resource == run_at(item.run).resource &&
-                   font_map_.contains(item.resource) && item.widen == 0 && item.extra == 0 &&
-                   (!word.width[k] || std::fabs(*word.width[k] - char_advance(context, item)) <= kSameWidth);
+                   font_map_.contains(item.resource) && item.widen == 0 && item.extra == 0;
+            if (!same || !word.width[k]) continue;
+            if (word.drawn[k] == 1) {
+                same = std::fabs(*word.width[k] - char_advance(context, item)) <= kSameWidth;
+                known[k] = same;
+                continue;
+            }
+            // A ligature the writer draws with its glyph again, as wide, keeps the white
+            // the page set around it; one it draws otherwise leaves the word as it was.
+            const std::size_t n = word.drawn[k];
+            const auto ligature = font_map_.at(item.resource).ligature_at(word.letters, k);
+            if (!ligature || ligature->letters != n || k + n > word.letters.size()) continue;
+            const std::string letters = fonts::utf32_to_utf8(word.letters.substr(k, n));
+            if (std::fabs(*word.width[k] - letters_advance(context, item, letters)) > kSameWidth) continue;
+            for (std::size_t j = k; j < k + n; ++j) known[j] = true;
         }
         if (!same) continue;
         for (std::size_t i = from; i + 1 < to; ++i) {
             const std::optional<double> white = word.white_after[i - from];
             const GlyphItem& next = items_[i + 1];
             if (!white || !std::isfinite(*white) || next.kern != 0 || next.run != items_[i].run ||
-                next.resource != items_[i].resource || !word.width[i - from] || !word.width[i + 1 - from] ||
+                next.resource != items_[i].resource || !known[i - from] || !known[i + 1 - from] ||
                 std::fabs(*white) > 0.5 * std::max(run_at(items_[i].run).size, 1.0))
                 continue;
             if (std::fabs(*white) > kNoWhite) whites[i] = *white;
@@ -3347,7 +3411,13 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
     const std::string unbroken = text_;
     keep_shared_row(ended);
     const BreaksKept kept = code_ && !shared_break_ ? BreaksKept::WithTheirSpace : BreaksKept::WithTheTextAround;
-    if (!shared_break_) text_ = detail::with_row_breaks_kept(paragraph_, text_, ended, kept);
+    fed_rows_.clear();
+    if (!shared_break_) {
+        if (!source_rows_ && text_.find('\n') == std::string::npos)
+            for (std::size_t row : ended)
+                if (!kept_row_breaks(paragraph_, text_, std::span(&row, 1), kept).empty()) fed_rows_.push_back(row);
+        text_ = detail::with_row_breaks_kept(paragraph_, text_, ended, kept);
+    }
     if (std::ranges::find(typewriter_rows_, true) != typewriter_rows_.end()) find_feed_rows(unbroken, ended, kept);
 
     if (auto pieces = make_pieces(); !pieces) return std::unexpected(pieces.error());
@@ -3361,6 +3431,7 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
     // keeps are measured with the scales its runs are written at.
     if (keeps_row_gaps_ || keeps_centred_gaps()) fit_factors();
     keep_wide_gaps();
+    keep_ended_row_gaps();
     keep_label_gap();
     keep_heading_gap();
     find_hyphen_breaks();
