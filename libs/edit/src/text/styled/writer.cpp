@@ -1292,6 +1292,8 @@ void StyledWriter::keep_ended_row_gaps() {
         if (last >= paragraph_.rows.size() || (first != last && !last_row) ||
             (last_row && detail::row_ends_flush(paragraph_, page_runs_, last)))
             continue;
+        // A row of code keeps its white by its own step, columns and all.
+        if (last < typewriter_rows_.size() && typewriter_rows_[last]) continue;
         const std::vector<PlacedGlyph> glyphs = row_glyphs(last);
         std::optional<std::vector<detail::CellWord>> words = glyphs_by_words(glyphs, row_text(last));
         if (!words || words->size() < 2) continue;
