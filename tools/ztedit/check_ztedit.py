@@ -613,6 +613,52 @@ def doubled_accent_checks(ztedit, root):
         check(len(after) == 2 and all(w[0] == v[0] and all(abs(a - b) < 0.01 for a, b in zip(w[1:], v[1:]))
                                       for w, v in zip(after, placed)),
               f"amsldoc p. 19's accents after {new[-40:]!r}: {after}, before {placed}")
+    typed_math_accent_checks(ztedit, root, accents["Â (\\hat"][0])
+    accent_in_show_checks(ztedit, root)
+
+
+def accent_in_show_checks(ztedit, root):
+    """testmath p. 3's formula (7) ends "(b_ii − λ_i)\\hat y_i \\hat y", TeX's closing
+    parenthesis and first circumflex in one string of CMR10: the paragraph reads the
+    circumflex over the y after it as pdftotext does, the page checked against itself
+    passes, and a rewrite keeps both circumflexes over their y's and the parenthesis."""
+    testmath = TEXDOC + "latex/amsmath/testmath.pdf"
+    number, text = paragraph_text(ztedit, testmath, 3, "ij ŷj + (")
+    check(text.endswith("(bii − λi)ŷiŷ"), f"testmath p. 3 reads {text!r}")
+    r = run(ztedit, "check", testmath, "3", text, "--against", testmath, str(number))
+    check(r.returncode == 0 and "check: ok" in r.stdout, f"check of testmath p. 3 {text!r}: {r.stdout}{r.stderr}")
+    out = os.path.join(root, "hat-in-show.pdf")
+    changed = text.replace("(bii", "(aii")
+    r = run(ztedit, "rewrite", testmath, "3", str(number), changed, out, "--check")
+    check(changed != text and r.returncode == 0 and "check: ok" in r.stdout,
+          f"rewrite of testmath p. 3 {changed!r}: {r.stdout}{r.stderr}")
+    if r.returncode == 0:
+        check(run("qpdf", "--check", out).returncode == 0, "qpdf --check of testmath p. 3 after (aii")
+        read = unicodedata.normalize("NFC", run("pdftotext", "-f", "3", "-l", "3", out, "-").stdout)
+        check("(aii − λi )ŷi ŷ" in read, f"pdftotext of testmath p. 3 after (aii: {read[:300]!r}")
+
+
+def typed_math_accent_checks(ztedit, root, paragraph):
+    """A typed "Ê" in amsldoc p. 19's row of "Â" (CMMI10 has no circumflex) takes the
+    circumflex from CMR10 as the page's A does, whether the paragraph is rewritten or the
+    line replaced; a replaced "Â" is drawn as the page drew it. No system face comes in."""
+    lines = run(ztedit, "runs", AMSLDOC, "19").stdout.splitlines()
+    line = next((l.split(":")[0].split()[1] for l in lines if '"Â"' in l and "CMMI10" in l), None)
+    check(line is not None, "amsldoc p. 19 has no line \"Â\" in CMMI10")
+    if line is None:
+        return
+    out = os.path.join(root, "typed-hat.pdf")
+    for command, word in ((["rewrite", AMSLDOC, "19", str(paragraph), "Ê (\\hat{\\hat{A}}).", out], "Ê"),
+                          (["replace", AMSLDOC, "19", line, "Ê", out], "Ê"),
+                          (["replace", AMSLDOC, "19", line, "Â", out], "Â")):
+        r = run(ztedit, *command, "--check")
+        check(r.returncode == 0 and "check: ok" in r.stdout and "own font" in r.stdout,
+              f"{command[0]} of amsldoc p. 19 with {word!r}: {r.stdout}{r.stderr}")
+        if r.returncode != 0:
+            continue
+        check(run("qpdf", "--check", out).returncode == 0, f"qpdf --check of amsldoc p. 19 with {word!r}")
+        read = unicodedata.normalize("NFC", run("pdftotext", "-f", "19", "-l", "19", out, "-").stdout)
+        check(word + " (\\hat{\\hat{A}})." in read, f"pdftotext of amsldoc p. 19 after {command[0]} {word!r}")
 
 
 def unseen_text_checks(ztedit, root):

@@ -1969,6 +1969,126 @@ TEST_F(ParagraphOutside, AnAccentTeXDrawsInAnotherFontOverALetterReadsWithItAndI
     }
 }
 
+// amsldoc p. 19 sets math in CMMI10, whose subset has no circumflex: TeX draws \hat from
+// CMR10 over the letter. A typed accented letter the page draws no accent over yet ("Ê"
+// in the row of "Â", "Ĉ" in the boxed formula) takes its accent from that font too, raised
+// as the page raises it over a capital, over the letter's top; a replaced line draws an
+// accent the page recorded where the page drew it. No system face comes in.
+TEST_F(ParagraphOutside, ATypedAccentedLetterItsFontLacksTakesTheAccentFromAnotherFontOfThePage) {
+    const std::string amsldoc = "/usr/share/doc/texlive-doc/latex/amsmath/amsldoc.pdf";
+    ASSERT_TRUE(std::filesystem::exists(amsldoc)) << "texlive documentation missing";
+    constexpr int kPage = 19;
+    const std::string hat = "\u02C6";
+    enum class Edit { Rewrite, Replace };
+    struct Case {
+        Edit edit;
+        std::string_view start, from, to, read, letter;
+        std::optional<double> along;  // the page's own, where it drew this accent so
+    };
+    const Case cases[] = {
+        {Edit::Rewrite, "\u00C2 (", "\u00C2 (", "\u00CA (", "\u00CA (\\hat{\\hat{A}}).", "E", std::nullopt},
+        {Edit::Rewrite, "\u03B7 \u2264 C(", "C(", "\u0108(", "\u03B7 \u2264 \u0108(\u03B4(\u03B7)", "C", std::nullopt},
+        {Edit::Replace, "\u00C2", "\u00C2", "\u00C2", "\u00C2 (\\hat{\\hat{A}}).", "A", 2.629},
+        {Edit::Replace, "\u00C2", "\u00C2", "\u00CA", "\u00CA (\\hat{\\hat{A}}).", "E", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.to));
+        cos::Document doc = testing::open_bytes(read_file(amsldoc));
+        if (c.edit == Edit::Rewrite) {
+            ASSERT_TRUE(rewrite_words(doc, kPage - 1, c.start, c.from, c.to));
+        } else {
+            const auto runs = read_text_runs(doc, kPage - 1);
+            ASSERT_TRUE(runs);
+            const auto line = std::ranges::find(*runs, c.start, &TextRun::text);
+            ASSERT_NE(line, runs->end());
+            const auto replaced =
+                replace_run_text(doc, kPage - 1, static_cast<std::uint64_t>(line - runs->begin()), c.to);
+            ASSERT_TRUE(replaced) << replaced.error().message();
+            EXPECT_FALSE(*replaced) << "written in " << **replaced;
+        }
+        const std::string edited = testing::save_to(dir, doc, "typed_math_accent.pdf");
+        const testing::Run check = run("qpdf --check '" + edited + "'");
+        EXPECT_EQ(check.status, 0) << check.output;
+        const std::string read = composed(squeezed(run("pdftotext -f 19 -l 19 '" + edited + "' -").output));
+        EXPECT_NE(read.find(std::string(c.read)), std::string::npos) << read;
+        // mutool's letter in CMMI10 and the circumflex in CMR10 over it (the doubled
+        // accent's upper one stands higher).
+        const std::vector<testing::PlacedLetter> letters = testing::mupdf_letters(edited, kPage);
+        std::vector<std::pair<testing::PlacedLetter, testing::PlacedLetter>> accented;
+        for (const testing::PlacedLetter& l : letters) {
+            if (l.letter != c.letter || l.font != "CMMI10") continue;
+            for (const testing::PlacedLetter& h : letters)
+                if (h.letter == hat && l.y1 - h.y1 > 0 && l.y1 - h.y1 < 4 && std::fabs(h.x0 - l.x0) < 4)
+                    accented.emplace_back(l, h);
+        }
+        if (accented.size() != 1) {
+            ADD_FAILURE() << accented.size() << " circumflexes over the " << c.letter << " in CMMI10";
+            continue;
+        }
+        const auto& [letter, accent] = accented.front();
+        EXPECT_EQ(accent.font, "CMR10");
+        EXPECT_NEAR(letter.y1 - accent.y1, 2.518, 0.02);
+        if (c.along) {
+            EXPECT_NEAR(accent.x0 - letter.x0, *c.along, 0.01);
+        } else {
+            // Over the letter's top, which leans right of its foot.
+            const double off_centre = (accent.x0 + accent.x1 - letter.x0 - letter.x1) / 2;
+            EXPECT_GT(off_centre, 0);
+            EXPECT_LT(off_centre, 1.5);
+        }
+        EXPECT_EQ(testing::undrawn_letters(dir, edited, kPage, hat + std::string(c.letter)), std::vector<std::string>{});
+    }
+}
+
+// testmath p. 3's formula (7) ends "(b_{ii} - \\lambda_i)\\hat y_i \\hat y": TeX draws the
+// closing parenthesis and the first circumflex in one string of CMR10, the y in CMMI10
+// after it. The paragraph reads the circumflex over that y, as pdftotext does, and a
+// rewrite draws it there again and keeps the parenthesis.
+TEST_F(ParagraphOutside, AnAccentEndingAShowOfOtherLettersReadsOverTheLetterAfterIt) {
+    const std::string testmath = "/usr/share/doc/texlive-doc/latex/amsmath/testmath.pdf";
+    ASSERT_TRUE(std::filesystem::exists(testmath)) << "texlive documentation missing";
+    constexpr int kPage = 3;
+    const std::string hat = "\u02C6", tail = "\u03BBi)\u0177i\u0177";
+    {
+        const cos::Document doc = testing::open_bytes(read_file(testmath));
+        EXPECT_TRUE(std::ranges::any_of(paragraphs_of(doc, kPage - 1),
+                                        [&](const Paragraph& p) { return p.text.ends_with("(bii \u2212 " + tail); }));
+    }
+    // mutool's circumflexes in CMR10 on the row, each with the y in CMMI10 it stands over.
+    const auto hats_over_y = [&](const std::string& pdf) {
+        std::vector<std::pair<testing::PlacedLetter, testing::PlacedLetter>> out;
+        const std::vector<testing::PlacedLetter> letters = testing::mupdf_letters(pdf, kPage);
+        for (const testing::PlacedLetter& y : letters) {
+            if (y.letter != "y" || y.font != "CMMI10" || y.x0 < 360 || y.x0 > 400 || y.y1 < 160 || y.y1 > 175) continue;
+            for (const testing::PlacedLetter& h : letters)
+                if (h.letter == hat && h.font == "CMR10" && std::fabs(h.x0 - y.x0 - 0.688) < 0.01 &&
+                    std::fabs(h.y1 - y.y1) < 0.01)
+                    out.emplace_back(y, h);
+        }
+        return out;
+    };
+    ASSERT_EQ(hats_over_y(testmath).size(), 2u);
+    struct Case {
+        std::string_view from, to, read;
+    };
+    const Case cases[] = {
+        {"", "", "(bii \u2212 \u03BBi )\u0177i \u0177"},
+        {"(bii", "(aii", "(aii \u2212 \u03BBi )\u0177i \u0177"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.to));
+        cos::Document doc = testing::open_bytes(read_file(testmath));
+        ASSERT_TRUE(rewrite_words(doc, kPage - 1, "ij \u0177j + (", c.from, c.to));
+        const std::string edited = testing::save_to(dir, doc, "accent_in_show.pdf");
+        const testing::Run check = run("qpdf --check '" + edited + "'");
+        EXPECT_EQ(check.status, 0) << check.output;
+        const std::string read = composed(run("pdftotext -f 3 -l 3 '" + edited + "' -").output);
+        EXPECT_NE(read.find(std::string(c.read)), std::string::npos) << read.substr(0, 400);
+        EXPECT_EQ(hats_over_y(edited).size(), 2u) << "a circumflex left the y it stood over";
+        EXPECT_EQ(testing::undrawn_letters(dir, edited, kPage, ")" + hat + "y"), std::vector<std::string>{});
+    }
+}
+
 // An accent a rewrite drew over a letter, as mutool reads the page: every letter of
 // `text` in `face`, the accent (at `accent_at`) `along` right of the letter after it and
 // `up` above it within `within`, and pdftoppm draws them all.

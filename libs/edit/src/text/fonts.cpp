@@ -1,6 +1,7 @@
 // Writing and measuring edited text in page fonts.
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <ranges>
 
 #include "reading.hpp"
@@ -328,6 +329,117 @@ double written_space_advance(const cos::Document& document, const cos::Dictionar
             set = set_space_advance(runs, run.resource);
     }
     return set && std::fabs(*set - kTaken) > kPlainly * kTaken ? *set : kTaken;
+}
+
+namespace {
+
+double codes_advance(const fonts::PdfFont& font, base::ByteView codes) {
+    double width = 0;
+    for (const fonts::CharCode& code : font.split_codes(codes)) width += font.code_width(code.code);
+    return width;
+}
+
+// The letter the font draws under an accent, its codes: a dotless i or j where the font
+// has one, as TeX sets an accented i, else the letter itself.
+std::optional<std::pair<char32_t, base::ByteVec>> letter_under_accent(const fonts::PdfFont& font, char32_t letter) {
+    const char32_t dotless = letter == U'i' ? U'\u0131' : letter == U'j' ? U'\u0237' : 0;
+    for (const char32_t c : {dotless, letter}) {
+        if (c == 0) continue;
+        std::string one;
+        base::append_utf8(one, c);
+        if (auto codes = font.encode_text(one)) return std::pair(c, std::move(*codes));
+    }
+    return std::nullopt;
+}
+
+bool tall_small_letter(char32_t c) { return std::u32string_view(U"bdfhkl").find(c) != std::u32string_view::npos; }
+
+// How far TeX raises a math accent over the letter: the letter's height less the x-height
+// the accent is drawn for, text space per unit of size (0 over a letter of x-height). None
+// where a height it needs is not known.
+std::optional<double> math_accent_raise(const fonts::PdfFont& letter_font, const fonts::PdfFont& accent_font,
+                                        char32_t letter) {
+    const bool capital = letter >= U'A' && letter <= U'Z';
+    if (!capital && !tall_small_letter(letter)) return 0.0;
+    const std::optional<double> height = capital ? letter_font.cap_height : letter_font.ascender_height;
+    if (!height || !accent_font.x_height) return std::nullopt;
+    return std::max(0.0, *height - *accent_font.x_height);
+}
+
+// The page's fonts that may draw the accent over a letter of `letter_resource`, best
+// first: the one the page already draws this accent from over letters of that font,
+// then those of its text at the letter's size, the one of the most letters first.
+std::vector<std::string> accent_font_candidates(std::span<const TextRun> page_runs, std::string_view letter_resource,
+                                                char32_t accent, double size) {
+    std::map<std::string, std::size_t> letters;
+    std::optional<std::string> recorded;
+    for (const TextRun& run : page_runs) {
+        if (run.resource == letter_resource)
+            for (const DrawnAccent& drawn : run.drawn_accents)
+                if (drawn.accent == accent && !recorded) recorded = drawn.resource;
+        if (run.resource == letter_resource || std::fabs(run.size - size) > 0.01 * size) continue;
+        letters[run.resource] += run.text.size();
+    }
+    std::vector<std::pair<std::string, std::size_t>> sized(letters.begin(), letters.end());
+    std::ranges::stable_sort(sized, std::ranges::greater{}, &std::pair<std::string, std::size_t>::second);
+    std::vector<std::string> out;
+    if (recorded) out.push_back(*recorded);
+    for (auto& entry : sized)
+        if (entry.first != recorded) out.push_back(std::move(entry.first));
+    return out;
+}
+
+// The accent drawn from `accent_font` over the letter, or none where that font lacks it
+// or a height its raise needs is not known.
+std::optional<DrawnAccent> accent_drawn_from(const fonts::PdfFont& letter_font,
+                                             const std::pair<char32_t, base::ByteVec>& letter,
+                                             const fonts::LetterAndAccent& parts, char32_t accented,
+                                             const std::string& resource, const fonts::PdfFont& accent_font) {
+    if (accent_font.standard_font) return std::nullopt;
+    std::string one;
+    base::append_utf8(one, parts.accent);
+    const auto codes = accent_font.encode_text(one);
+    const auto raise = codes ? math_accent_raise(letter_font, accent_font, parts.letter) : std::nullopt;
+    if (!raise) return std::nullopt;
+    // Centred over the letter, and moved right along the letter's slant by the raise.
+    const double along = (codes_advance(letter_font, letter.second) - codes_advance(accent_font, *codes)) / 2 +
+                         *raise * letter_font.slant.value_or(0);
+    return DrawnAccent{accented, letter.first, parts.accent, resource, along, *raise, 1};
+}
+
+}  // namespace
+
+std::optional<DrawnAccent> accent_from_page_font(char32_t accented, const TextRun& run, const fonts::PdfFont& letter_font,
+                                                 std::span<const TextRun> page_runs, const PageFontLookup& font_of) {
+    auto parts = fonts::letter_and_accent(accented);
+    if (!parts) parts = fonts::capital_and_accent(accented);
+    if (!parts) return std::nullopt;
+    // The accent the page already draws so over this very letter is drawn as it stands.
+    for (const TextRun& other : page_runs)
+        if (other.resource == run.resource)
+            for (const DrawnAccent& drawn : other.drawn_accents)
+                if (drawn.accented == accented) return drawn;
+    // A face of TeX's, or one the page already draws accents over from other fonts; any
+    // other face is better served by a whole face of its family.
+    const bool page_draws_so = std::ranges::any_of(page_runs, [&](const TextRun& other) {
+        return other.resource == run.resource && !other.drawn_accents.empty();
+    });
+    if (!page_draws_so && !tex_font_face(letter_font.name)) return std::nullopt;
+    const auto letter = letter_under_accent(letter_font, parts->letter);
+    if (!letter) return std::nullopt;
+    // The first font that draws it, an upright one of the letter's weight before an
+    // upright one of another, and those before a slanted one.
+    std::optional<DrawnAccent> other_weight, slanted;
+    for (const std::string& resource : accent_font_candidates(page_runs, run.resource, parts->accent, run.size)) {
+        const fonts::PdfFont* accent_font = font_of(resource);
+        if (!accent_font) continue;
+        auto drawn = accent_drawn_from(letter_font, *letter, *parts, accented, resource, *accent_font);
+        if (!drawn) continue;
+        if (!accent_font->italic && accent_font->bold == letter_font.bold) return drawn;
+        std::optional<DrawnAccent>& later = accent_font->italic ? slanted : other_weight;
+        if (!later) later = std::move(drawn);
+    }
+    return other_weight ? other_weight : slanted;
 }
 
 }  // namespace detail

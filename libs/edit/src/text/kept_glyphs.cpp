@@ -74,16 +74,32 @@ std::map<std::size_t, OperationList> detail::removed_operation_edits(const cos::
     return edits;
 }
 
+// How far a show's box may reach past the runs that hold it and still be wholly theirs:
+// the numbers of a run's box keep four decimals.
+constexpr double kInRunSlack = 0.01;  // points
+
 std::vector<PlacedGlyph> detail::shown_glyphs(const cos::Document& document, const detail::PageReading& reading,
                                               std::span<const TextRun> runs, const std::optional<std::string>& font) {
-    std::unordered_set<std::size_t> own;
-    for (const TextRun& run : runs) own.insert(run.ops.begin(), run.ops.end());
+    // By operation, the runs' extent along x: a run that holds a show's first letters
+    // only (its accent taken by the letter after it) ends before the rest of the show.
+    std::unordered_map<std::size_t, std::pair<double, double>> own;
+    for (const TextRun& run : runs)
+        for (std::size_t op : run.ops) {
+            auto [at, fresh] = own.try_emplace(op, run.bbox.x0, run.bbox.x1);
+            if (!fresh) at->second = {std::min(at->second.first, run.bbox.x0), std::max(at->second.second, run.bbox.x1)};
+        }
     std::vector<PlacedGlyph> glyphs;
     for (TextOperation& op : detail::placed_operations(document, reading)) {
-        if (!own.contains(op.operation)) continue;
+        const auto extent = own.find(op.operation);
+        if (extent == own.end()) continue;
         if (font && op.font_resource != *font) return {};
-        for (PlacedGlyph& g : op.glyphs)
+        const auto [x0, x1] = extent->second;
+        const bool in_part = op.box.x0 < x0 - kInRunSlack || op.box.x1 > x1 + kInRunSlack;
+        for (PlacedGlyph& g : op.glyphs) {
+            const double middle = g.origin.x + g.width / 2;
+            if (in_part && (middle < x0 || middle > x1)) continue;
             if (g.shown && std::ranges::any_of(g.text, [](char32_t c) { return c != U' '; })) glyphs.push_back(std::move(g));
+        }
     }
     std::ranges::stable_sort(glyphs, {}, [](const PlacedGlyph& g) { return g.origin.x; });
     return glyphs;

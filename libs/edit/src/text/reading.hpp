@@ -3,6 +3,7 @@
 // parsed, and the runs found in them.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
@@ -38,6 +39,19 @@ std::optional<double> known_space_advance(const cos::Document& document, const c
 // end counts in it); else 0.33.
 double written_space_advance(const cos::Document& document, const cos::Dictionary& font_dictionary,
                              const fonts::PdfFont& font, std::span<const TextRun> runs, std::string_view resource);
+
+// The font resource's font, or none, for accent_from_page_font.
+using PageFontLookup = std::function<const fonts::PdfFont*(const std::string& resource)>;
+// An accented letter of the run its font cannot draw by itself, drawn as TeX draws a math
+// accent from another font over the letter (the roman face's circumflex over a letter of
+// the math italic one): the letter in the run's font, the accent from a font of the page
+// that has it, raised by the letter's height less that font's x-height and centred over
+// the letter. The page's own accent over that letter where it draws one so; else the font
+// it draws this accent from over letters of the run's font, else an upright font of its
+// text at the run's size (of the letter's weight first). None where no font of the page
+// has the accent, or for a face not TeX's over whose letters the page draws no such accent.
+std::optional<DrawnAccent> accent_from_page_font(char32_t accented, const TextRun& run, const fonts::PdfFont& letter_font,
+                                                 std::span<const TextRun> page_runs, const PageFontLookup& font_of);
 
 struct PageReading {
     content::PageRef page;
@@ -189,6 +203,18 @@ bool take_accent_into_letter(TextRun& run, const TextOperation& accent, TextOper
 // where op does not take the accent.
 std::optional<DrawnAccent> take_accent_of_other_font(TextRun& run, std::vector<RunRise>& rises,
                                                      const TextOperation& accent, TextOperation& op);
+// The letter op's first letter and the accent `mark` that `accent`, a show in another font
+// than op's, draws over it make (as take_accent_of_other_font takes them); none where the
+// accent does not stand over that letter so.
+std::optional<fonts::AccentOverLetter> accent_of_other_font_over(const TextOperation& accent, char32_t mark,
+                                                               const TextOperation& op);
+// The operations with a show that draws letters and then, as its last glyph, an accent
+// that stands over the first letter of the next show in another font (TeX's ")\hat y",
+// the parenthesis and the circumflex in one string of the roman face) parted in two: its
+// letters, and the accent alone, which the letter after it then takes. Both parts keep
+// the show's operation.
+std::vector<TextOperation> parted_before_accents(const cos::Document& document, const PageReading& reading,
+                                                 std::vector<TextOperation> operations);
 // A run begun by the letter that took the accent of a run of that accent alone: its
 // operations come first, and its box joins the run's.
 void begin_run_with_accent(TextRun& run, const TextRun& accent);

@@ -2,6 +2,7 @@
 // content and new ones go where its first operation stood.
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "reading.hpp"
 #include "text_edits.hpp"
@@ -53,6 +54,91 @@ EditResult<Written> written_in_source_font(const cos::Document& document, const 
                               run.state.rise);
     if (!operations) return std::unexpected(operations.error());
     return Written{std::move(*operations), std::nullopt};
+}
+
+// The shows of an accent another font draws over a letter, the pen left where it stood:
+// the accent's font at its size, the accent raised and moved along from the pen by a
+// kern, and moved back after it, then the run's font again. `size` is the letter's font
+// size, `scale` the horizontal scaling in force.
+OperationList accent_shows(const TextRun& run, const fonts::PdfFont& accent_font, const DrawnAccent& accent,
+                           base::ByteView codes, std::string_view own, double size, double scale) {
+    const double accent_size = accent.size * size;
+    double width = 0;
+    for (const fonts::CharCode& code : accent_font.split_codes(codes)) width += accent_font.code_width(code.code);
+    const double along = accent.along * size;
+    const double back = along + (width * accent_size + run.state.char_spacing) * scale;
+    const auto kern = [&](double move) { return number(-move * 1000 / (accent_size * scale)); };
+    OperationList out{set_font(accent.resource, accent_size)};
+    const bool raised = accent.up != 0;
+    if (raised) out.emplace_back("Ts", std::vector{number(run.state.rise + accent.up * size)});
+    cos::Array items{kern(along), content::literal_string(base::as_chars(codes)), kern(-back)};
+    out.emplace_back("TJ", std::vector{Object::array(std::move(items))});
+    if (raised) out.emplace_back("Ts", std::vector{number(run.state.rise)});
+    out.push_back(set_font(own, size));
+    return out;
+}
+
+// The text in the run's own font where it lacks only accented letters that a font of
+// the page draws the accent of over the run's letter (the run's own record of such an
+// accent, else accent_from_page_font): each of them drawn as the page draws it, the
+// accent first, the letter after it in the run's font. None where the font lacks
+// another character, or the text holds no such letter.
+EditResult<std::optional<Written>> written_with_drawn_accents(const cos::Document& document,
+                                                              const detail::PageReading& reading,
+                                                              std::span<const TextRun> runs, const TextRun& run,
+                                                              const fonts::PdfFont& font, std::string_view visual) {
+    std::map<std::string, fonts::PdfFont> loaded;
+    const detail::PageFontLookup font_of = [&](const std::string& resource) -> const fonts::PdfFont* {
+        if (const auto found = loaded.find(resource); found != loaded.end()) return &found->second;
+        const Object* entry = reading.fonts.get(resource);
+        const auto dict = entry ? document.resolved_dictionary(*entry) : std::nullopt;
+        if (!dict) return nullptr;
+        return &loaded.emplace(resource, detail::load_writing_font(document, *dict)).first->second;
+    };
+    const double size = run.state.font ? run.state.font_size : run.size;
+    const std::string own = run.state.font.value_or(run.resource);
+    const double scale = std::max(run.state.horizontal_scaling, 1e-6);
+    const double advance = space_advance(document, reading.fonts, font);
+    Written out;
+    std::string plain;
+    const auto flush = [&]() -> EditResult<void> {
+        if (plain.empty()) return {};
+        auto shows = encode_in_source_font(font, plain, size, advance, run.state.char_spacing, run.state.word_spacing,
+                                           run.state.rise);
+        if (!shows) return std::unexpected(shows.error());
+        out.operations.insert(out.operations.end(), shows->begin(), shows->end());
+        plain.clear();
+        return {};
+    };
+    bool drawn_apart = false;
+    for (const char32_t c : base::decode_utf8(visual)) {
+        std::string one;
+        base::append_utf8(one, c);
+        if (c == U' ' || source_font_can_show(font, one)) {
+            plain += one;
+            continue;
+        }
+        const auto recorded = std::ranges::find(run.drawn_accents, c, &DrawnAccent::accented);
+        const std::optional<DrawnAccent> accent = recorded != run.drawn_accents.end()
+                                                      ? std::optional(*recorded)
+                                                      : detail::accent_from_page_font(c, run, font, runs, font_of);
+        const fonts::PdfFont* accent_font = accent ? font_of(accent->resource) : nullptr;
+        std::string mark, letter;
+        if (accent) {
+            base::append_utf8(mark, accent->accent);
+            base::append_utf8(letter, accent->letter);
+        }
+        const auto codes = accent_font ? accent_font->encode_text(mark) : std::nullopt;
+        if (!codes || !font.encode_text(letter)) return std::nullopt;
+        if (auto flushed = flush(); !flushed) return std::unexpected(flushed.error());
+        const OperationList shows = accent_shows(run, *accent_font, *accent, *codes, own, size, scale);
+        out.operations.insert(out.operations.end(), shows.begin(), shows.end());
+        plain = letter;
+        drawn_apart = true;
+    }
+    if (!drawn_apart) return std::nullopt;
+    if (auto flushed = flush(); !flushed) return std::unexpected(flushed.error());
+    return out;
 }
 
 // The text in the system's nearest face to the run's, when embed_system_face_for_text
@@ -235,9 +321,16 @@ EditResult<std::optional<std::string>> replace_run_text(cos::Document& document,
     visual = visual_order_text(visual);
 
     cos::Dictionary fonts = reading->fonts;
-    auto written = source && source_font_can_show(*source, visual)
-                       ? written_in_source_font(document, *reading, chosen, *source, visual)
-                       : written_in_substitute(document, fonts, chosen, replacement, faces);
+    EditResult<Written> written = edit_failure("the page's content changed");
+    if (source && source_font_can_show(*source, visual)) {
+        written = written_in_source_font(document, *reading, chosen, *source, visual);
+    } else {
+        auto apart = source ? written_with_drawn_accents(document, *reading, runs, chosen, *source, visual)
+                            : EditResult<std::optional<Written>>(std::nullopt);
+        if (!apart) return std::unexpected(apart.error());
+        written = *apart ? EditResult<Written>(std::move(**apart))
+                         : written_in_substitute(document, fonts, chosen, replacement, faces);
+    }
     if (!written) return std::unexpected(written.error());
     std::unordered_set<std::size_t> removed = overlapping_run_operations(runs, std::span(&chosen, 1));
     removed.insert(chosen.ops.begin(), chosen.ops.end());

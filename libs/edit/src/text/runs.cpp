@@ -759,25 +759,35 @@ bool take_accent_into_letter(TextRun& run, const TextOperation& accent, TextOper
     return true;
 }
 
-std::optional<DrawnAccent> take_accent_of_other_font(TextRun& run, std::vector<RunRise>& rises,
-                                                     const TextOperation& accent, TextOperation& op) {
-    if (accent.glyph_count != 1 || accent.font_resource == op.font_resource || accent.from_actual_text ||
-        op.from_actual_text || run.ops.empty() || run.ops.back() != accent.operation || run.text.empty() ||
+std::optional<fonts::AccentOverLetter> accent_of_other_font_over(const TextOperation& accent, char32_t mark,
+                                                               const TextOperation& op) {
+    if (accent.font_resource == op.font_resource || accent.from_actual_text || op.from_actual_text ||
         op.text.empty() || accent.block != op.block || !(accent.state.font_size > 0) || !(op.state.font_size > 0))
         return std::nullopt;
-    std::size_t accent_at = run.text.size() - 1;
-    while (accent_at > 0 && (static_cast<unsigned char>(run.text[accent_at]) & 0xC0) == 0x80) --accent_at;
-    const base::Utf8Char mark = base::decode_utf8(run.text, accent_at);
     const base::Utf8Char letter = base::decode_utf8(op.text, 0);
-    if (!mark.valid || !letter.valid || accent_at + mark.length != run.text.size()) return std::nullopt;
+    if (!letter.valid) return std::nullopt;
     // On the letter's baseline or over it, at most the letter's size up.
     const double size = std::max(op.font_size, 1.0);
     const double raised = -step_along_baseline(accent, op).across;
     if (!(raised >= -0.01 * size && raised <= size)) return std::nullopt;
     const double letter_start = op.along_box.x0;
-    const auto composed = fonts::accent_over_letter({mark.c, accent.along_box.x0, accent.along_box.x1},
+    const auto composed = fonts::accent_over_letter({mark, accent.along_box.x0, accent.along_box.x1},
                                                     {letter.c, letter_start, letter_start + op.first_glyph_width});
     if (!composed || composed->letter_first || composed->mark != 0) return std::nullopt;
+    return composed;
+}
+
+std::optional<DrawnAccent> take_accent_of_other_font(TextRun& run, std::vector<RunRise>& rises,
+                                                     const TextOperation& accent, TextOperation& op) {
+    if (accent.glyph_count != 1 || run.ops.empty() || run.ops.back() != accent.operation || run.text.empty())
+        return std::nullopt;
+    std::size_t accent_at = run.text.size() - 1;
+    while (accent_at > 0 && (static_cast<unsigned char>(run.text[accent_at]) & 0xC0) == 0x80) --accent_at;
+    const base::Utf8Char mark = base::decode_utf8(run.text, accent_at);
+    if (!mark.valid || accent_at + mark.length != run.text.size()) return std::nullopt;
+    const auto composed = accent_of_other_font_over(accent, mark.c, op);
+    if (!composed) return std::nullopt;
+    const base::Utf8Char letter = base::decode_utf8(op.text, 0);
     // The accent's offset in the letter's text space.
     const geom::Matrix m = geom::Matrix::multiply(op.text_matrix, op.state.ctm);
     const auto inverse = geom::Matrix{m.a, m.b, m.c, m.d, 0, 0}.inverse();
@@ -788,6 +798,11 @@ std::optional<DrawnAccent> take_accent_of_other_font(TextRun& run, std::vector<R
                       accent.state.font_size / op.state.font_size};
     run.text.resize(accent_at);
     run.ops.pop_back();
+    // The run ends where the accent began (a show that drew its last letters and then the
+    // accent stays the run's for those letters).
+    if (accent.box.x0 > run.bbox.x0) run.bbox.x1 = std::min(run.bbox.x1, accent.box.x0);
+    if (run.along_box && accent.along_box.x0 > run.along_box->x0)
+        run.along_box->x1 = std::min(run.along_box->x1, accent.along_box.x0);
     if (!rises.empty() && rises.back().end > accent_at) {
         if (rises.back().start >= accent_at) rises.pop_back();
         else rises.back().end = accent_at;
@@ -799,6 +814,61 @@ std::optional<DrawnAccent> take_accent_of_other_font(TextRun& run, std::vector<R
     for (TextGutter& g : op.gutters) g.at = g.at + text.size() - letter.length;
     for (TextGutter& w : op.word_whites) w.at = w.at + text.size() - letter.length;
     return drawn;
+}
+
+std::vector<TextOperation> parted_before_accents(const cos::Document& document, const PageReading& reading,
+                                                 std::vector<TextOperation> operations) {
+    std::optional<std::vector<TextOperation>> placed;  // walked again only where a show may part
+    std::vector<TextOperation> out;
+    out.reserve(operations.size());
+    for (std::size_t i = 0; i < operations.size(); ++i) {
+        TextOperation& op = operations[i];
+        const auto keep = [&] { out.push_back(std::move(op)); };
+        if (i + 1 >= operations.size() || op.glyph_count < 2 || op.from_actual_text || !upright_operation(op) ||
+            op.text.empty()) {
+            keep();
+            continue;
+        }
+        std::size_t accent_at = op.text.size() - 1;
+        while (accent_at > 0 && (static_cast<unsigned char>(op.text[accent_at]) & 0xC0) == 0x80) --accent_at;
+        const base::Utf8Char mark = base::decode_utf8(op.text, accent_at);
+        if (!mark.valid || accent_at == 0 || !fonts::accent_over_letter({mark.c, 0, 1}, {U'a', 0, 1})) {
+            keep();
+            continue;
+        }
+        if (!placed) placed = placed_operations(document, reading);
+        const auto glyphs = std::ranges::find_if(*placed, [&](const TextOperation& p) {
+            return p.operation == op.operation && p.text == op.text && p.glyphs.size() == op.glyph_count;
+        });
+        const geom::Matrix m = geom::Matrix::multiply(op.text_matrix, op.state.ctm);
+        if (glyphs == placed->end() || !(m.a > 0)) {
+            keep();
+            continue;
+        }
+        // The accent's glyph along the baseline, in text space from where the first glyph is drawn.
+        const PlacedGlyph& last = glyphs->glyphs.back();
+        const double from = (last.origin.x - m.e) / m.a, to = from + last.width / m.a;
+        TextOperation accent = operation_part(op, accent_at, op.text.size(), from, to);
+        accent.start_y = op.start_y;
+        if (accent.text != op.text.substr(accent_at) || !accent_of_other_font_over(accent, mark.c, operations[i + 1])) {
+            keep();
+            continue;
+        }
+        // The letters before it end where their last glyph does: the white up to the
+        // accent (a word space) stays between them and the accented letter.
+        const PlacedGlyph& letters_end = glyphs->glyphs[glyphs->glyphs.size() - 2];
+        const double end = std::min(from, (letters_end.origin.x + letters_end.width - m.e) / m.a);
+        TextOperation before = operation_part(op, 0, accent_at, 0, end);
+        before.extra_operations = op.extra_operations;
+        keep_whites_within(before, op, 0, accent_at, 0);
+        if (before.text.empty()) {
+            keep();
+            continue;
+        }
+        out.push_back(std::move(before));
+        out.push_back(std::move(accent));
+    }
+    return out;
 }
 
 void begin_run_with_accent(TextRun& run, const TextRun& accent) {
@@ -1037,7 +1107,7 @@ RisenRuns runs_with_rises(const cos::Document& document, const PageReading& read
     }
     if (part_cells && std::ranges::any_of(operations, may_part))
         operations = parted_until_settled(reading, operations, rulings);
-    RisenRuns out = risen_runs(reading, std::move(operations));
+    RisenRuns out = risen_runs(reading, parted_before_accents(document, reading, std::move(operations)));
     if (made_by_groff(document))
         for (TextRun& run : out.runs) run.set_by_groff = true;
     return out;

@@ -953,20 +953,34 @@ EditResult<std::string> StyledWriter::accented_letter_font(const Piece& piece, s
 }
 
 // The accent of a letter the piece's run keeps as drawn by another font over it, where
-// the run's own font draws the letter and the accent's font the accent; none where no
-// font was asked for the piece and the run keeps no such accent for the letter.
+// the run's own font draws the letter and the accent's font the accent; else, for an
+// accented letter neither the run's font nor one of its name draws, the accent another
+// font of the page draws over the run's letter (accent_from_page_font). None where a font
+// was asked for the piece.
 std::optional<DrawnAccent> StyledWriter::accent_drawn_apart(const Piece& piece, char32_t c) const {
     const StyleRange* range = range_of(piece.run);
     if ((range && range->font_resource) || style_.font_resource) return std::nullopt;
     const TextRun& run = run_at(piece.run);
-    const auto drawn = std::ranges::find(run.drawn_accents, c, &DrawnAccent::accented);
-    if (drawn == run.drawn_accents.end()) return std::nullopt;
     const auto own = font_map_.find(run.resource);
-    const auto accent = font_map_.find(drawn->resource);
-    if (own == font_map_.end() || accent == font_map_.end() || !own->second.encode_text(utf8_of(drawn->letter)) ||
-        !accent->second.encode_text(utf8_of(drawn->accent)))
-        return std::nullopt;
-    return *drawn;
+    if (own == font_map_.end()) return std::nullopt;
+    const auto drawable = [&](const DrawnAccent& drawn) {
+        const auto accent = font_map_.find(drawn.resource);
+        return accent != font_map_.end() && own->second.encode_text(utf8_of(drawn.letter)) &&
+               accent->second.encode_text(utf8_of(drawn.accent));
+    };
+    if (const auto drawn = std::ranges::find(run.drawn_accents, c, &DrawnAccent::accented);
+        drawn != run.drawn_accents.end())
+        return drawable(*drawn) ? std::optional(*drawn) : std::nullopt;
+    if (can_show(own->second, c)) return std::nullopt;
+    const std::string key = fonts::font_name_key(run.base_font);
+    for (const auto& [resource, font] : font_map_)
+        if (fonts::font_name_key(font.name) == key && can_show(font, c)) return std::nullopt;
+    const auto font_of = [&](const std::string& resource) -> const fonts::PdfFont* {
+        const auto found = font_map_.find(resource);
+        return found == font_map_.end() ? nullptr : &found->second;
+    };
+    auto drawn = detail::accent_from_page_font(c, run, own->second, page_runs_, font_of);
+    return drawn && drawable(*drawn) ? drawn : std::nullopt;
 }
 
 EditResult<void> StyledWriter::assign_fonts() {
