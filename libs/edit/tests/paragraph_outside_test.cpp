@@ -2766,12 +2766,16 @@ void expect_rows_as_on_the_page(const RowsRewritten& read, std::string_view from
 // \DeclareEncodingSubset, whose row "encodings > x. The tables … that become" TeX set
 // with spaces of 2.46 pt for CMR10's 3.32 (the rows from the change on set again; a word
 // of that row made another, and one of the row above), and multicol p. 2's row "and this
-// often results in an" with the word made longer. pdftotext reads the page as before but
-// the word; every row keeps its words, starts where it did and, but the last, ends where
-// it did (before, "become" went down a row for any change above it: a row set again
-// closed its spaces up no further than to the page's own gaps, a little short of what
-// the writer's letters need); no row's spaces close up past TeX's shrink, a third of the
-// face's space; qpdf finds the file sound.
+// often results in an" with the word made longer. Rows TeX ended with a hyphen and shrank
+// likewise: fntguide p. 31's "… encoding scheme was previously de-" (gaps of 2.80 pt) and
+// usrguide p. 3's "… is read between two identical char-" (2.70-3.06 pt), a word of the
+// row made a letter longer. pdftotext reads the page as before but the word; every row
+// keeps its words, starts where it did and, but the last, ends where it did (before,
+// "become" went down a row for any change above it: a row set again closed its spaces up
+// no further than to the page's own gaps, a little short of what the writer's letters
+// need; the broken word went down whole, the row stretched to gaps of 4.3-4.5 pt); no
+// row's spaces close up past TeX's shrink, a third of the face's space; qpdf finds the
+// file sound.
 TEST_F(ParagraphOutside, ARowTeXShrankHoldsItsWordsWhenSetAgainAtThePagesBreaks) {
     const std::string docs = "/usr/share/doc/texlive-doc/latex/";
     struct Case {
@@ -2784,6 +2788,8 @@ TEST_F(ParagraphOutside, ARowTeXShrankHoldsItsWordsWhenSetAgainAtThePagesBreaks)
         {docs + "base/fntguide.pdf", 33, "The macro takes", "that only become", "that just become"},
         {docs + "base/fntguide.pdf", 33, "The macro takes", "that only become", "that still become"},
         {docs + "tools/multicol.pdf", 1, "Switching between", "this often results", "this oftens results"},
+        {docs + "base/fntguide.pdf", 30, "• \\DeclareFontFamily checks", "encoding scheme was", "encoding schemes was"},
+        {docs + "base/usrguide.pdf", 2, "v Reads an argument", "between two identical", "between twin identical"},
     };
     constexpr double kFaceSpace = 0.333334 * 9.9626;  // CMR10's space at the pages' size
     for (const Case& c : cases) {

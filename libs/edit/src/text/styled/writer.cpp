@@ -416,6 +416,10 @@ private:
     };
     double space_shrink(const GlyphItem& space) const;
     bool holds_to_page_break(std::size_t item) const;
+    bool shrunk_on_page(std::size_t row) const;
+    // Narrower than the face's space by this much of the size, a row's gaps were shrunk.
+    static constexpr double kShrunkBy = 0.01;
+    mutable std::map<std::size_t, bool> shrunk_rows_;  // shrunk_on_page, by row
     EditResult<std::optional<std::size_t>> hyphen_break_in(std::size_t i, std::size_t j, const LineFill& fill,
                                                            double whole, double room, Filling filling) const;
     bool fills_its_row(const LineFill& fill) const;
@@ -2227,26 +2231,63 @@ EditResult<void> StyledWriter::fill_lines(Filling filling) {
     return {};
 }
 
-// What space `space` may close up by in a justified line, as TeX shrinks its spaces: a
-// third of its own width, a third divided by its factor after a sentence's end or a
-// punctuation mark (keep_sentence_spaces); the white the writer adds to keep a gap of the
-// page (widen, extra) is no part of the space's own width.
+// What space `space` may close up by in a justified line, as TeX shrinks its spaces: to
+// two thirds of the face's space (the measured one where the face has none of its own,
+// keep_natural_space), by a third divided by its factor after a sentence's end or a
+// punctuation mark (keep_sentence_spaces), from the width it has now, which a row kept at
+// the page's gaps may have closed already (a negative widen). The white the writer adds
+// to keep a gap of the page (widen, extra) is no part of the space's own width, and a
+// space kept at a wider gap of the page keeps it (stretched_space).
 double StyledWriter::space_shrink(const GlyphItem& space) const {
-    if (!base::is_white_space(space.c)) return 0;
-    const double own = char_advance(advance_context(), space) - space.widen - space.extra;
-    return own > 0 ? own / 3 / std::max(space.factor, 1.0) : 0;
+    if (!stretched_space(space)) return 0;
+    const double now = char_advance(advance_context(), space);
+    const double own = now - space.widen - space.extra;
+    // A space of another resource written narrower than the face's space took the white
+    // of a row TeX shrank (written_space_advance): it shrinks from the face's space too.
+    const double natural = natural_space_.value_or(0) * run_at(space.run).size / std::max(reference().size, 1.0);
+    const double face = natural > 0 && (space.resource == reference().resource || own < natural) ? natural : own;
+    if (!(face > 0)) return 0;
+    const double narrowest = face * (1 - 1 / (3 * std::max(space.factor, 1.0))) + space.extra;
+    return std::max(now - narrowest, 0.0);
 }
 
-// Whether the line being filled reaches the page's break of its own row, a kept space
-// the page broke the row at, only past item `item`: the word there stood on that row on
-// the page. TeX shrank the row's spaces to hold it, so the line may too, rather than push
-// the word onto the next line. A row the page ended with a hyphen keeps its break by the
-// hyphen's own rule (hyphen_break_in): a word grown before it goes on whole. groff
-// stretches a row's spaces but never shrinks them.
+// Whether the line being filled reaches the page's break of its own row only past item
+// `item`: a kept space the page broke the row at, or a hyphen it broke a word with where
+// the row's gaps on the page are narrower than the face's space (shrunk_on_page). The
+// word there stood on that row on the page. TeX shrank the row's spaces to hold it, so
+// the line may too, rather than push the word onto the next line. A row the page ended
+// with a hyphen and did not shrink keeps its break by the hyphen's own rule
+// (hyphen_break_in): a word grown before it goes on whole. groff stretches a row's spaces
+// but never shrinks them.
 bool StyledWriter::holds_to_page_break(std::size_t item) const {
     if (reference().set_by_groff) return false;
-    const auto next = page_breaks_.upper_bound(item);
-    return next != page_breaks_.end() && next->second == lines_.size();
+    const std::size_t line = lines_.size();
+    const auto space = page_breaks_.upper_bound(item);
+    const auto hyphen = hyphen_breaks_.upper_bound(item);
+    const bool space_first = space != page_breaks_.end() && (hyphen == hyphen_breaks_.end() || space->first < hyphen->first);
+    if (space_first) return space->second == line;
+    return hyphen != hyphen_breaks_.end() && hyphen->second == line && shrunk_on_page(hyphen->second);
+}
+
+// Whether row `row` of the paragraph set its words closer on the page than the face's
+// space (the measured one where the face has none of its own, keep_natural_space): TeX
+// shrank its spaces to hold them. Not where a gap of the row is narrower than TeX shrinks
+// a space (dots a thin space apart, a kern): the writer sets such a gap as a space.
+bool StyledWriter::shrunk_on_page(std::size_t row) const {
+    if (!flush_ || resized()) return false;
+    if (const auto known = shrunk_rows_.find(row); known != shrunk_rows_.end()) return known->second;
+    const double size = std::max(reference().size, 1.0);
+    const double face = natural_space_.value_or(
+        char_advance(advance_context(), GlyphItem{paragraph_.runs.front(), U' ', reference().resource, 0, 0}));
+    const double gap = source_gap(row);
+    // The row's words as its text parts them: dots a thin space apart are words of their own.
+    const std::vector<PlacedGlyph> glyphs = row_glyphs(row);
+    auto words = glyphs_by_words(glyphs, row_text(row));
+    const std::vector<double> gaps = words ? gaps_between(glyphs, std::move(*words)).gaps : source_gaps(row).gaps;
+    const bool shrunk = gap > 0 && gap < face - kShrunkBy * size &&
+                        std::ranges::all_of(gaps, [&](double g) { return g > 2 * face / 3 - kShrunkBy * size; });
+    shrunk_rows_.emplace(row, shrunk);
+    return shrunk;
 }
 
 // Whether the line being filled may end at the page's break of its row: in a flush
