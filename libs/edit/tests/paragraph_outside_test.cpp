@@ -2854,7 +2854,8 @@ TEST_F(ParagraphOutside, AWordTeXBrokeWithAHyphenStaysBrokenOnItsRowsWhenAWordBe
 // "right-to-left."; pgfmanual p. 43's "x-" over "or y-direction" ("x- or", which only the
 // language tells from "xor") still reads "x-or". With a word before multicol's changed,
 // the rewrite draws the hyphen: on the rows the page broke it on where the change still
-// fits ("release" → "version"), whole where its row is set again ("adds" → "brings");
+// fits ("release" → "version") or fits with the row above closed up within TeX's shrink
+// ("adds" → "brings"), whole where its row is set again ("adds" → "now brings");
 // pdftotext -bbox reads those words and nowhere "rightto-left.", and qpdf finds the file
 // sound. (The hyphen was read as one TeX put in, dropped from the text and from the
 // rewritten row: "rightto-left.")
@@ -2882,7 +2883,8 @@ TEST_F(ParagraphOutside, ACompoundTeXBrokeAtItsOwnHyphenKeepsTheHyphen) {
     };
     const Change changes[] = {
         {"release", "version", {"typeset", "right-", "to-left.", "For"}},
-        {"adds", "brings", {"typeset", "right-to-left.", "For"}},
+        {"adds", "brings", {"typeset", "right-", "to-left.", "For"}},
+        {"adds", "now brings", {"typeset", "right-to-left.", "For"}},
     };
     for (const Change& c : changes) {
         SCOPED_TRACE(std::string(c.to));
