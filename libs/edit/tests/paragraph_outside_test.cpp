@@ -2807,6 +2807,51 @@ TEST_F(ParagraphOutside, ARowTeXShrankHoldsItsWordsWhenSetAgainAtThePagesBreaks)
     }
 }
 
+// The white TeX sets around a relation inside a formula is math glue, which it does not
+// shrink: testmath p. 1's paragraph on the Kirchhoff matrix, whose second row "matrix
+// K = (kij) is obtained … entry by" TeX shrank to word spaces of 2.75 pt with the white
+// around "=" at 2.77 pt (5 mu), a word of that row made longer. pdftotext reads the page
+// as before but the word; every row keeps its words and edges, the white either side of
+// "=" stays as the page set it while the row's word spaces close up (before, it closed up
+// with them, to 2.51 pt), and qpdf finds the file sound.
+TEST_F(ParagraphOutside, TheWhiteAroundARelationInAFormulaKeepsItsWidthAsItsRowClosesUp) {
+    const std::string testmath = "/usr/share/doc/texlive-doc/latex/amsmath/testmath.pdf";
+    ASSERT_TRUE(std::filesystem::exists(testmath)) << "texlive documentation missing";
+    struct Case {
+        std::string_view from, to, word;  // the changed word, on the row that holds "="
+    };
+    const Case cases[] = {{"each diagonal", "every diagonal", "every"},
+                          {"entry by", "entries by", "entries"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.to));
+        const std::optional<RowsRewritten> read = rewrite_read(dir, testmath, 0, "Let A", c.from, c.to);
+        ASSERT_TRUE(read);
+        expect_rows_as_on_the_page(*read, c.from, c.to);
+        const auto row_with = [](const std::vector<RowRead>& rows, std::string_view word) {
+            return std::ranges::find_if(rows, [&](const RowRead& r) { return r.words.find(word) != std::string::npos; });
+        };
+        const auto was = row_with(read->before, "obtained");
+        const auto is = row_with(read->after, c.word);
+        ASSERT_NE(was, read->before.end());
+        ASSERT_NE(is, read->after.end());
+        std::vector<std::string> words;
+        for (std::istringstream in(is->words); in >> words.emplace_back();) {
+        }
+        words.pop_back();
+        const auto equals = std::ranges::find(words, "=");
+        ASSERT_NE(equals, words.end()) << is->words;
+        const auto at = static_cast<std::size_t>(equals - words.begin());
+        ASSERT_GT(at, 0U);
+        ASSERT_LT(at, is->gaps.size());
+        ASSERT_EQ(was->gaps.size(), is->gaps.size());
+        for (const std::size_t gap : {at - 1, at}) EXPECT_NEAR(is->gaps[gap], was->gaps[gap], 0.05) << is->words;
+        // The row's word spaces closed up to hold the longer word, within TeX's shrink.
+        const double word_gap = is->gaps.back(), page_gap = was->gaps.back();
+        EXPECT_LT(word_gap, page_gap - 0.1) << is->words;
+        EXPECT_GT(word_gap, 2 * 0.333334 * 9.9626 / 3 - 0.05) << is->words;
+    }
+}
+
 // Justified paragraphs of TeX pages with words TeX broke over two rows with a hyphen, a
 // word before a break changed for one that still fits: unicode-math p. 12's paragraph
 // under the heading "'Literal' interface" run in to it ("docu-", "char-"), with a word

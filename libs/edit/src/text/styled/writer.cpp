@@ -1,6 +1,8 @@
 // The styled paragraph writer: the replacement text cut into pieces of restyled
 // runs, a font found for every character, the lines broken and placed, and the new
 // block put where the old paragraph stood or, when it grew, in front of the page.
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -230,8 +232,9 @@ double space_factor_after(std::u32string_view before) {
 enum class Stretching : std::uint8_t { Widening, Closing };
 
 // Whether the item is a space a line's stretch widens: a space widened to a gap of the
-// page keeps that gap, the others take what the line lacks.
-bool stretched_space(const GlyphItem& item) { return item.c == U' ' && !(item.widen > 0); }
+// page keeps that gap, as does a space inside a formula, and the others take what the
+// line lacks.
+bool stretched_space(const GlyphItem& item) { return item.c == U' ' && !item.fixed && !(item.widen > 0); }
 
 double stretched_spaces(std::span<const GlyphItem> items) {
     return static_cast<double>(std::ranges::count_if(items, stretched_space));
@@ -341,10 +344,13 @@ private:
         std::u32string letters;
         std::vector<std::optional<double>> width;
         std::vector<std::optional<double>> white_after;
+        std::optional<double> gap_after;  // the white before the next word of its row
     };
     std::vector<PageWord> page_words() const;
     bool keeps_word_kerns() const;
     void keep_word_kerns();
+    void keep_formula_spaces();
+    bool inside_formula(std::span<const GlyphItem> before, std::span<const GlyphItem> after) const;
     TextAlign detected_alignment() const;
     bool keeps_positions() const { return !style_.width && !style_.alignment; }
     // A centred paragraph set again where it stands keeps the white the page set between
@@ -1505,7 +1511,7 @@ void StyledWriter::widen_spaces_to(double face) {
     if (!(was > 0) || advance == space_advances_.end()) return;
     advance->second *= wanted / was;
     for (GlyphItem& item : items_)
-        if (item.c == U' ' && item.resource == resource) {
+        if (item.c == U' ' && item.resource == resource && !item.fixed) {
             // A row that keeps every gap the page set keeps those narrower than a space too.
             if (item.widen > 0 || (item.widen < 0 && (keeps_row_gaps_ || fixed_columns_)))
                 item.widen = keeps_row_gaps_ || fixed_columns_ ? item.widen - (wanted - was)
@@ -1952,6 +1958,10 @@ std::vector<StyledWriter::PageWord> StyledWriter::page_words() const {
         for (std::size_t w = 0; w < words->size(); ++w) {
             const detail::CellWord& cell = (*words)[w];
             PageWord word;
+            if (w + 1 < words->size() && cell.end > cell.first) {
+                const PlacedGlyph& last = glyphs[cell.end - 1];
+                word.gap_after = glyphs[(*words)[w + 1].first].origin.x - last.origin.x - last.width;
+            }
             for (std::size_t g = cell.first; g < cell.end; ++g) {
                 const bool alone = glyphs[g].text.size() == 1;
                 for (std::size_t k = 0; k < glyphs[g].text.size(); ++k) {
@@ -1978,6 +1988,7 @@ std::vector<StyledWriter::PageWord> StyledWriter::page_words() const {
                 first.letters += word.letters;
                 first.width.insert(first.width.end(), word.width.begin(), word.width.end());
                 first.white_after.insert(first.white_after.end(), word.white_after.begin(), word.white_after.end());
+                first.gap_after = word.gap_after;
             } else {
                 out.push_back(std::move(word));
             }
@@ -2046,6 +2057,61 @@ void StyledWriter::keep_word_kerns() {
     }
     for (const auto& [item, white] : whites) items_[item].widen = white;
     for (std::size_t item : kept) items_[item].own_widths = true;
+}
+
+// The spaces TeX set inside a formula between two words the new text keeps side by side
+// ("A = (aij)": the white around a relation or an operator is math glue, which TeX does
+// not shrink) keep the white the page set there, however the line's word spaces stretch
+// or close up. Not for code, rows in fixed columns or a typewriter face (their gaps are
+// kept as they stand), text set at another size or text a shaper sets.
+void StyledWriter::keep_formula_spaces() {
+    if (code_ || typewriter_ || fixed_columns_ || resized() || first_char_needing_shaper(text_)) return;
+    const std::vector<PageWord> old_words = page_words();
+    const std::vector<std::pair<std::size_t, std::size_t>> new_words = item_words(items_, {0, items_.size()});
+    std::vector<std::u32string> old_letters, new_letters;
+    for (const PageWord& word : old_words) old_letters.push_back(word.letters);
+    for (const auto& [from, to] : new_words) {
+        std::u32string& letters = new_letters.emplace_back();
+        for (std::size_t i = from; i < to; ++i) letters.push_back(items_[i].c);
+    }
+    const AdvanceContext context = advance_context();
+    const std::vector<std::pair<std::size_t, std::size_t>> shared = shared_words(old_letters, new_letters);
+    for (std::size_t k = 0; k + 1 < shared.size(); ++k) {
+        const auto [o, n] = shared[k];
+        if (shared[k + 1] != std::pair{o + 1, n + 1} || !old_words[o].gap_after) continue;
+        const std::size_t space = new_words[n].second;
+        if (space + 1 != new_words[n + 1].first || items_[space].c != U' ') continue;
+        const double gap = *old_words[o].gap_after;
+        const std::span<const GlyphItem> before(items_.data() + new_words[n].first, space - new_words[n].first);
+        const std::span<const GlyphItem> after(items_.data() + space + 1, new_words[n + 1].second - space - 1);
+        if (!inside_formula(before, after) || !std::isfinite(gap) || !(gap > 0)) continue;
+        GlyphItem& item = items_[space];
+        item.widen = gap - (char_advance(context, item) - item.widen);
+        item.fixed = true;
+    }
+}
+
+// Whether a space between the words `before` and `after` stands inside a formula: one of
+// them is a sign of relation or operation standing alone ("=", "+", "≤"; not the minus
+// of "−A", which follows a word space), or the letters either side of the space are both
+// set in a face of formulas or are no letters (digits, brackets), one of them in such a
+// face.
+bool StyledWriter::inside_formula(std::span<const GlyphItem> before, std::span<const GlyphItem> after) const {
+    if (before.empty() || after.empty()) return false;
+    const auto in_formula_face = [&](const GlyphItem& g) {
+        const auto font = font_map_.find(g.resource);
+        return font != font_map_.end() && detail::formula_font_name(font->second.name);
+    };
+    const auto of_formula = [&](const GlyphItem& g) {
+        return in_formula_face(g) || u_isalpha(static_cast<UChar32>(g.c)) == 0;
+    };
+    const auto sign = [](std::span<const GlyphItem> word) {
+        return word.size() == 1 && u_charType(static_cast<UChar32>(word.front().c)) == U_MATH_SYMBOL;
+    };
+    const GlyphItem& last = before.back();
+    const GlyphItem& first = after.front();
+    return sign(before) || sign(after) ||
+           (of_formula(last) && of_formula(first) && (in_formula_face(last) || in_formula_face(first)));
 }
 
 // Where the new text keeps a word the page broke over two rows with a hyphen (its letters
@@ -2463,7 +2529,8 @@ EditResult<void> StyledWriter::write_chunk(LineWriting& line_out, std::size_t li
         // A space of a higher factor takes its share of the line's stretch and its extra
         // white, the word spacing taking the word space's share of it.
         for (GlyphItem& item : chunk) {
-            if (item.widen > 0 && item.c == U' ') item.widen = std::max(item.widen - word_extra_, 0.0);
+            if (item.fixed && item.c == U' ') item.widen -= word_extra_;
+            else if (item.widen > 0 && item.c == U' ') item.widen = std::max(item.widen - word_extra_, 0.0);
             else if (item.c == U' ' && item.factor != 1) item.widen = factored_white(item, word_extra_) - word_extra_;
             item.extra = 0;
         }
@@ -3287,6 +3354,7 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
     width_ = std::clamp(style_.width.value_or(base), 1.0, 14400.0);
     if (std::isnan(width_)) width_ = 1;
     fit_factors();
+    keep_formula_spaces();
     keep_code_letters();
     keep_sentence_spaces();
     flush_ = stands_flush();
