@@ -345,6 +345,7 @@ private:
         std::vector<std::optional<double>> width;
         std::vector<std::optional<double>> white_after;
         std::optional<double> gap_after;  // the white before the next word of its row
+        std::size_t row = 0;
     };
     std::vector<PageWord> page_words() const;
     bool keeps_word_kerns() const;
@@ -423,6 +424,7 @@ private:
     double space_shrink(const GlyphItem& space) const;
     bool holds_to_page_break(std::size_t item) const;
     bool shrunk_on_page(std::size_t row) const;
+    bool set_closer_than_the_face(std::size_t row) const;
     // Narrower than the face's space by this much of the size, a row's gaps were shrunk.
     static constexpr double kShrunkBy = 0.01;
     mutable std::map<std::size_t, bool> shrunk_rows_;  // shrunk_on_page, by row
@@ -1958,6 +1960,7 @@ std::vector<StyledWriter::PageWord> StyledWriter::page_words() const {
         for (std::size_t w = 0; w < words->size(); ++w) {
             const detail::CellWord& cell = (*words)[w];
             PageWord word;
+            word.row = r;
             if (w + 1 < words->size() && cell.end > cell.first) {
                 const PlacedGlyph& last = glyphs[cell.end - 1];
                 word.gap_after = glyphs[(*words)[w + 1].first].origin.x - last.origin.x - last.width;
@@ -2059,10 +2062,11 @@ void StyledWriter::keep_word_kerns() {
     for (std::size_t item : kept) items_[item].own_widths = true;
 }
 
-// The spaces TeX set inside a formula between two words the new text keeps side by side
-// ("A = (aij)": the white around a relation or an operator is math glue, which TeX does
-// not shrink) keep the white the page set there, however the line's word spaces stretch
-// or close up. Not for code, rows in fixed columns or a typewriter face (their gaps are
+// The spaces TeX set inside a formula between two words the new text keeps side by side,
+// on a row TeX shrank ("A = (aij)": the white around a relation or an operator is math
+// glue, which TeX does not shrink), keep the white the page set there, however the line's
+// word spaces stretch or close up. On a row TeX stretched that white stretched too, and
+// it goes on stretching with the word spaces. Not for code, rows in fixed columns or a typewriter face (their gaps are
 // kept as they stand), text set at another size or text a shaper sets.
 void StyledWriter::keep_formula_spaces() {
     if (code_ || typewriter_ || fixed_columns_ || resized() || first_char_needing_shaper(text_)) return;
@@ -2078,7 +2082,9 @@ void StyledWriter::keep_formula_spaces() {
     const std::vector<std::pair<std::size_t, std::size_t>> shared = shared_words(old_letters, new_letters);
     for (std::size_t k = 0; k + 1 < shared.size(); ++k) {
         const auto [o, n] = shared[k];
-        if (shared[k + 1] != std::pair{o + 1, n + 1} || !old_words[o].gap_after) continue;
+        if (shared[k + 1] != std::pair{o + 1, n + 1} || !old_words[o].gap_after ||
+            !set_closer_than_the_face(old_words[o].row))
+            continue;
         const std::size_t space = new_words[n].second;
         if (space + 1 != new_words[n + 1].first || items_[space].c != U' ') continue;
         const double gap = *old_words[o].gap_after;
@@ -2278,7 +2284,9 @@ EditResult<void> StyledWriter::fill_lines(Filling filling) {
         }
         line.insert(line.end(), unit.begin(), unit.end());
         t += *width;
-        if (space && takes_word_spacing(items_[i].resource)) {
+        // A space inside a formula keeps its width: the line's stretch and shrink are its
+        // word spaces'.
+        if (space && takes_word_spacing(items_[i].resource) && !items_[i].fixed) {
             fill.spaces += *width;
             fill.count += static_cast<double>(j - i);
             for (const GlyphItem& item : unit) fill.shrink += space_shrink(item);
@@ -2345,15 +2353,23 @@ bool StyledWriter::shrunk_on_page(std::size_t row) const {
     const double size = std::max(reference().size, 1.0);
     const double face = natural_space_.value_or(
         char_advance(advance_context(), GlyphItem{paragraph_.runs.front(), U' ', reference().resource, 0, 0}));
-    const double gap = source_gap(row);
     // The row's words as its text parts them: dots a thin space apart are words of their own.
     const std::vector<PlacedGlyph> glyphs = row_glyphs(row);
     auto words = glyphs_by_words(glyphs, row_text(row));
     const std::vector<double> gaps = words ? gaps_between(glyphs, std::move(*words)).gaps : source_gaps(row).gaps;
-    const bool shrunk = gap > 0 && gap < face - kShrunkBy * size &&
+    const bool shrunk = set_closer_than_the_face(row) &&
                         std::ranges::all_of(gaps, [&](double g) { return g > 2 * face / 3 - kShrunkBy * size; });
     shrunk_rows_.emplace(row, shrunk);
     return shrunk;
+}
+
+// Whether the gaps of row `row` on the page are narrower than the face's space (the
+// measured one where the face has none of its own, keep_natural_space).
+bool StyledWriter::set_closer_than_the_face(std::size_t row) const {
+    const double face = natural_space_.value_or(
+        char_advance(advance_context(), GlyphItem{paragraph_.runs.front(), U' ', reference().resource, 0, 0}));
+    const double gap = source_gap(row);
+    return gap > 0 && gap < face - kShrunkBy * std::max(reference().size, 1.0);
 }
 
 // Whether the line being filled may end at the page's break of its row: in a flush
@@ -3354,10 +3370,10 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
     width_ = std::clamp(style_.width.value_or(base), 1.0, 14400.0);
     if (std::isnan(width_)) width_ = 1;
     fit_factors();
-    keep_formula_spaces();
     keep_code_letters();
     keep_sentence_spaces();
     flush_ = stands_flush();
+    keep_formula_spaces();
     auto single = single_line_room();
     if (!single) return std::unexpected(single.error());
     first_line_room_ = *single;
