@@ -2768,7 +2768,7 @@ void expect_rows_as_on_the_page(const RowsRewritten& read, std::string_view from
 // of that row made another, and one of the row above), and multicol p. 2's row "and this
 // often results in an" with the word made longer. Rows TeX ended with a hyphen and shrank
 // likewise: fntguide p. 31's "… encoding scheme was previously de-" (gaps of 2.80 pt) and
-// usrguide p. 3's "… is read between two identical char-" (2.70-3.06 pt), a word of the
+// usrguide p. 3's "… is read between two identical char-" (3.06 pt for 3.33), a word of the
 // row made a letter longer. pdftotext reads the page as before but the word; every row
 // keeps its words, starts where it did and, but the last, ends where it did (before,
 // "become" went down a row for any change above it: a row set again closed its spaces up
