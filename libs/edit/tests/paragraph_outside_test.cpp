@@ -2886,12 +2886,16 @@ void expect_rows_as_on_the_page(const RowsRewritten& read, std::string_view from
 // \DeclareEncodingSubset, whose row "encodings > x. The tables … that become" TeX set
 // with spaces of 2.46 pt for CMR10's 3.32 (the rows from the change on set again; a word
 // of that row made another, and one of the row above), and multicol p. 2's row "and this
-// often results in an" with the word made longer. pdftotext reads the page as before but
-// the word; every row keeps its words, starts where it did and, but the last, ends where
-// it did (before, "become" went down a row for any change above it: a row set again
-// closed its spaces up no further than to the page's own gaps, a little short of what
-// the writer's letters need); no row's spaces close up past TeX's shrink, a third of the
-// face's space; qpdf finds the file sound.
+// often results in an" with the word made longer. Rows TeX ended with a hyphen and shrank
+// likewise: fntguide p. 31's "… encoding scheme was previously de-" (gaps of 2.80 pt) and
+// usrguide p. 3's "… is read between two identical char-" (3.06 pt for 3.33), a word of the
+// row made a letter longer. pdftotext reads the page as before but the word; every row
+// keeps its words, starts where it did and, but the last, ends where it did (before,
+// "become" went down a row for any change above it: a row set again closed its spaces up
+// no further than to the page's own gaps, a little short of what the writer's letters
+// need; the broken word went down whole, the row stretched to gaps of 4.3-4.5 pt); no
+// row's spaces close up past TeX's shrink, a third of the face's space; qpdf finds the
+// file sound.
 TEST_F(ParagraphOutside, ARowTeXShrankHoldsItsWordsWhenSetAgainAtThePagesBreaks) {
     const std::string docs = "/usr/share/doc/texlive-doc/latex/";
     struct Case {
@@ -2904,6 +2908,8 @@ TEST_F(ParagraphOutside, ARowTeXShrankHoldsItsWordsWhenSetAgainAtThePagesBreaks)
         {docs + "base/fntguide.pdf", 33, "The macro takes", "that only become", "that just become"},
         {docs + "base/fntguide.pdf", 33, "The macro takes", "that only become", "that still become"},
         {docs + "tools/multicol.pdf", 1, "Switching between", "this often results", "this oftens results"},
+        {docs + "base/fntguide.pdf", 30, "• \\DeclareFontFamily checks", "encoding scheme was", "encoding schemes was"},
+        {docs + "base/usrguide.pdf", 2, "v Reads an argument", "between two identical", "between twin identical"},
     };
     constexpr double kFaceSpace = 0.333334 * 9.9626;  // CMR10's space at the pages' size
     for (const Case& c : cases) {
@@ -2918,6 +2924,51 @@ TEST_F(ParagraphOutside, ARowTeXShrankHoldsItsWordsWhenSetAgainAtThePagesBreaks)
             std::ranges::nth_element(gaps, gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2));
             EXPECT_GE(gaps[gaps.size() / 2], 2 * kFaceSpace / 3 - 0.05) << row.words;
         }
+    }
+}
+
+// The white TeX sets around a relation inside a formula is math glue, which it does not
+// shrink: testmath p. 1's paragraph on the Kirchhoff matrix, whose second row "matrix
+// K = (kij) is obtained … entry by" TeX shrank to word spaces of 2.75 pt with the white
+// around "=" at 2.77 pt (5 mu), a word of that row made longer. pdftotext reads the page
+// as before but the word; every row keeps its words and edges, the white either side of
+// "=" stays as the page set it while the row's word spaces close up (before, it closed up
+// with them, to 2.51 pt), and qpdf finds the file sound.
+TEST_F(ParagraphOutside, TheWhiteAroundARelationInAFormulaKeepsItsWidthAsItsRowClosesUp) {
+    const std::string testmath = "/usr/share/doc/texlive-doc/latex/amsmath/testmath.pdf";
+    ASSERT_TRUE(std::filesystem::exists(testmath)) << "texlive documentation missing";
+    struct Case {
+        std::string_view from, to, word;  // the changed word, on the row that holds "="
+    };
+    const Case cases[] = {{"each diagonal", "every diagonal", "every"},
+                          {"entry by", "entries by", "entries"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.to));
+        const std::optional<RowsRewritten> read = rewrite_read(dir, testmath, 0, "Let A", c.from, c.to);
+        ASSERT_TRUE(read);
+        expect_rows_as_on_the_page(*read, c.from, c.to);
+        const auto row_with = [](const std::vector<RowRead>& rows, std::string_view word) {
+            return std::ranges::find_if(rows, [&](const RowRead& r) { return r.words.find(word) != std::string::npos; });
+        };
+        const auto was = row_with(read->before, "obtained");
+        const auto is = row_with(read->after, c.word);
+        ASSERT_NE(was, read->before.end());
+        ASSERT_NE(is, read->after.end());
+        std::vector<std::string> words;
+        for (std::istringstream in(is->words); in >> words.emplace_back();) {
+        }
+        words.pop_back();
+        const auto equals = std::ranges::find(words, "=");
+        ASSERT_NE(equals, words.end()) << is->words;
+        const auto at = static_cast<std::size_t>(equals - words.begin());
+        ASSERT_GT(at, 0U);
+        ASSERT_LT(at, is->gaps.size());
+        ASSERT_EQ(was->gaps.size(), is->gaps.size());
+        for (const std::size_t gap : {at - 1, at}) EXPECT_NEAR(is->gaps[gap], was->gaps[gap], 0.05) << is->words;
+        // The row's word spaces closed up to hold the longer word, within TeX's shrink.
+        const double word_gap = is->gaps.back(), page_gap = was->gaps.back();
+        EXPECT_LT(word_gap, page_gap - 0.1) << is->words;
+        EXPECT_GT(word_gap, 2 * 0.333334 * 9.9626 / 3 - 0.05) << is->words;
     }
 }
 
@@ -2968,7 +3019,8 @@ TEST_F(ParagraphOutside, AWordTeXBrokeWithAHyphenStaysBrokenOnItsRowsWhenAWordBe
 // "right-to-left."; pgfmanual p. 43's "x-" over "or y-direction" ("x- or", which only the
 // language tells from "xor") still reads "x-or". With a word before multicol's changed,
 // the rewrite draws the hyphen: on the rows the page broke it on where the change still
-// fits ("release" → "version"), whole where its row is set again ("adds" → "brings");
+// fits ("release" → "version") or fits with the row above closed up within TeX's shrink
+// ("adds" → "brings"), whole where its row is set again ("adds" → "now brings");
 // pdftotext -bbox reads those words and nowhere "rightto-left.", and qpdf finds the file
 // sound. (The hyphen was read as one TeX put in, dropped from the text and from the
 // rewritten row: "rightto-left.")
@@ -2996,7 +3048,8 @@ TEST_F(ParagraphOutside, ACompoundTeXBrokeAtItsOwnHyphenKeepsTheHyphen) {
     };
     const Change changes[] = {
         {"release", "version", {"typeset", "right-", "to-left.", "For"}},
-        {"adds", "brings", {"typeset", "right-to-left.", "For"}},
+        {"adds", "brings", {"typeset", "right-", "to-left.", "For"}},
+        {"adds", "now brings", {"typeset", "right-to-left.", "For"}},
     };
     for (const Change& c : changes) {
         SCOPED_TRACE(std::string(c.to));

@@ -1055,13 +1055,6 @@ bool rows_resized(std::span<const TextRun> runs, std::span<const Row> rows, cons
     return beside_another_row(runs, rows, last) || beside_another_row(runs, rows, row);
 }
 
-// Whether a font name names a face of math letters: TeX's math italic ("CMMI10",
-// "CMMIB10") or a face with "Math" in its name ("LMMathItalic10-Regular", "XITSMath").
-bool math_font_name(std::string_view font_name) {
-    const std::string name = base::ascii_lower(font_name.substr(font_name.find('+') + 1));
-    return name.starts_with("cmmi") || name.find("math") != std::string::npos;
-}
-
 // How a heading run in to its text is set apart from the text beside it.
 enum class HeadPhrase {
     Italic,  // an italic or slanted roman phrase, the text going on upright
@@ -1080,7 +1073,7 @@ bool opens_with_phrase(std::span<const TextRun> runs, const Row& row, HeadPhrase
     };
     const auto in_phrase = [&](std::size_t index) {
         const TextRun& r = runs[index];
-        if (!in_roman_text_face(r) || math_font_name(r.base_font)) return false;
+        if (!in_roman_text_face(r) || detail::math_font_name(r.base_font)) return false;
         return phrase == HeadPhrase::Bold ? set_in_bold(r) : set_in_italic(r) && !set_in_bold(r);
     };
     const auto goes_on = [&](std::size_t index) {
@@ -1111,7 +1104,7 @@ bool opens_with_phrase(std::span<const TextRun> runs, const Row& row, HeadPhrase
 // upright roman face: running text, not italic text nor a formula opening in a math face.
 bool opens_upright_roman(std::span<const TextRun> runs, const Row& row) {
     const auto upright = [&](const TextRun& r) {
-        return in_roman_text_face(r) && !set_in_italic(r) && !math_font_name(r.base_font);
+        return in_roman_text_face(r) && !set_in_italic(r) && !detail::math_font_name(r.base_font);
     };
     const auto first = std::ranges::find_if(
         row.runs, [&](std::size_t index) { return !base::trim_white_space(runs[index].text).empty(); });
@@ -1824,5 +1817,21 @@ std::vector<std::size_t> detail::run_in_heading_runs(std::span<const TextRun> ru
         return {};
     return {order.begin(), text};
 }
+
+namespace detail {
+
+bool math_font_name(std::string_view font_name) {
+    const std::string name = base::ascii_lower(font_name.substr(font_name.find('+') + 1));
+    return name.starts_with("cmmi") || name.find("math") != std::string::npos;
+}
+
+bool formula_font_name(std::string_view font_name) {
+    const std::string name = base::ascii_lower(font_name.substr(font_name.find('+') + 1));
+    return math_font_name(font_name) ||
+           std::ranges::any_of(std::initializer_list<std::string_view>{"cmsy", "cmex", "msam", "msbm"},
+                               [&](std::string_view face) { return name.starts_with(face); });
+}
+
+}  // namespace detail
 
 }  // namespace zantorel::edit

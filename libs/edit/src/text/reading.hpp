@@ -334,6 +334,14 @@ std::string flush_right_overrun(const RowEnd& start);
 // where that text ends, not where a centring put it, so it does not count as centred.
 bool centred_rows(const Paragraph& paragraph, std::span<const TextRun> runs, double size);
 
+// Whether a font name names a face of math letters: TeX's math italic ("CMMI10",
+// "CMMIB10") or a face with "Math" in its name ("LMMathItalic10-Regular", "XITSMath").
+bool math_font_name(std::string_view font_name);
+// Whether a font name names a face TeX sets formulas in: one of math letters
+// (math_font_name), or of math symbols and large operators ("CMSY10", "CMEX10", "MSAM10",
+// "MSBM10").
+bool formula_font_name(std::string_view font_name);
+
 // Whether row `row` of the paragraph ends where the paragraph does, within a quarter of
 // its size.
 bool row_ends_flush(const Paragraph& paragraph, std::span<const TextRun> runs, std::size_t row);

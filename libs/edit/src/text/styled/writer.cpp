@@ -1,6 +1,8 @@
 // The styled paragraph writer: the replacement text cut into pieces of restyled
 // runs, a font found for every character, the lines broken and placed, and the new
 // block put where the old paragraph stood or, when it grew, in front of the page.
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -221,8 +223,9 @@ double space_factor_after(std::u32string_view before) {
 enum class Stretching : std::uint8_t { Widening, Closing };
 
 // Whether the item is a space a line's stretch widens: a space widened to a gap of the
-// page keeps that gap, the others take what the line lacks.
-bool stretched_space(const GlyphItem& item) { return item.c == U' ' && !(item.widen > 0); }
+// page keeps that gap, as does a space inside a formula, and the others take what the
+// line lacks.
+bool stretched_space(const GlyphItem& item) { return item.c == U' ' && !item.fixed && !(item.widen > 0); }
 
 double stretched_spaces(std::span<const GlyphItem> items) {
     return static_cast<double>(std::ranges::count_if(items, stretched_space));
@@ -349,10 +352,14 @@ private:
         // By letter: how many letters the glyph it begins draws (a ligature's first letter
         // more than one), 0 for a ligature's later letters.
         std::vector<std::size_t> drawn;
+        std::optional<double> gap_after;  // the white before the next word of its row
+        std::size_t row = 0;
     };
     std::vector<PageWord> page_words() const;
     bool keeps_word_kerns() const;
     void keep_word_kerns();
+    void keep_formula_spaces();
+    bool inside_formula(std::span<const GlyphItem> before, std::span<const GlyphItem> after) const;
     TextAlign detected_alignment() const;
     bool keeps_positions() const { return !style_.width && !style_.alignment; }
     // A centred paragraph set again where it stands keeps the white the page set between
@@ -424,6 +431,11 @@ private:
     };
     double space_shrink(const GlyphItem& space) const;
     bool holds_to_page_break(std::size_t item) const;
+    bool shrunk_on_page(std::size_t row) const;
+    bool set_closer_than_the_face(std::size_t row) const;
+    // Narrower than the face's space by this much of the size, a row's gaps were shrunk.
+    static constexpr double kShrunkBy = 0.01;
+    mutable std::map<std::size_t, bool> shrunk_rows_;  // shrunk_on_page, by row
     EditResult<std::optional<std::size_t>> hyphen_break_in(std::size_t i, std::size_t j, const LineFill& fill,
                                                            double whole, double room, Filling filling) const;
     bool fills_its_row(const LineFill& fill) const;
@@ -1699,7 +1711,7 @@ void StyledWriter::widen_spaces_to(double face) {
     if (!(was > 0) || advance == space_advances_.end()) return;
     advance->second *= wanted / was;
     for (GlyphItem& item : items_)
-        if (item.c == U' ' && item.resource == resource) {
+        if (item.c == U' ' && item.resource == resource && !item.fixed) {
             // A row that keeps every gap the page set keeps those narrower than a space too.
             if (item.widen > 0 || (item.widen < 0 && (keeps_row_gaps_ || fixed_columns_)))
                 item.widen = keeps_row_gaps_ || fixed_columns_ ? item.widen - (wanted - was)
@@ -2146,6 +2158,11 @@ std::vector<StyledWriter::PageWord> StyledWriter::page_words() const {
         for (std::size_t w = 0; w < words->size(); ++w) {
             const detail::CellWord& cell = (*words)[w];
             PageWord word;
+            word.row = r;
+            if (w + 1 < words->size() && cell.end > cell.first) {
+                const PlacedGlyph& last = glyphs[cell.end - 1];
+                word.gap_after = glyphs[(*words)[w + 1].first].origin.x - last.origin.x - last.width;
+            }
             for (std::size_t g = cell.first; g < cell.end; ++g) {
                 const std::size_t letters = glyphs[g].text.size();
                 for (std::size_t k = 0; k < letters; ++k) {
@@ -2176,6 +2193,7 @@ std::vector<StyledWriter::PageWord> StyledWriter::page_words() const {
                 first.width.insert(first.width.end(), word.width.begin(), word.width.end());
                 first.white_after.insert(first.white_after.end(), word.white_after.begin(), word.white_after.end());
                 first.drawn.insert(first.drawn.end(), word.drawn.begin(), word.drawn.end());
+                first.gap_after = word.gap_after;
             } else {
                 out.push_back(std::move(word));
             }
@@ -2259,6 +2277,64 @@ void StyledWriter::keep_word_kerns() {
     }
     for (const auto& [item, white] : whites) items_[item].widen = white;
     for (std::size_t item : kept) items_[item].own_widths = true;
+}
+
+// The spaces TeX set inside a formula between two words the new text keeps side by side,
+// on a row TeX shrank ("A = (aij)": the white around a relation or an operator is math
+// glue, which TeX does not shrink), keep the white the page set there, however the line's
+// word spaces stretch or close up. On a row TeX stretched that white stretched too, and
+// it goes on stretching with the word spaces. Not for code, rows in fixed columns or a typewriter face (their gaps are
+// kept as they stand), text set at another size or text a shaper sets.
+void StyledWriter::keep_formula_spaces() {
+    if (code_ || typewriter_ || fixed_columns_ || resized() || first_char_needing_shaper(text_)) return;
+    const std::vector<PageWord> old_words = page_words();
+    const std::vector<std::pair<std::size_t, std::size_t>> new_words = item_words(items_, {0, items_.size()});
+    std::vector<std::u32string> old_letters, new_letters;
+    for (const PageWord& word : old_words) old_letters.push_back(word.letters);
+    for (const auto& [from, to] : new_words) {
+        std::u32string& letters = new_letters.emplace_back();
+        for (std::size_t i = from; i < to; ++i) letters.push_back(items_[i].c);
+    }
+    const AdvanceContext context = advance_context();
+    const std::vector<std::pair<std::size_t, std::size_t>> shared = shared_words(old_letters, new_letters);
+    for (std::size_t k = 0; k + 1 < shared.size(); ++k) {
+        const auto [o, n] = shared[k];
+        if (shared[k + 1] != std::pair{o + 1, n + 1} || !old_words[o].gap_after ||
+            !set_closer_than_the_face(old_words[o].row))
+            continue;
+        const std::size_t space = new_words[n].second;
+        if (space + 1 != new_words[n + 1].first || items_[space].c != U' ') continue;
+        const double gap = *old_words[o].gap_after;
+        const std::span<const GlyphItem> before(items_.data() + new_words[n].first, space - new_words[n].first);
+        const std::span<const GlyphItem> after(items_.data() + space + 1, new_words[n + 1].second - space - 1);
+        if (!inside_formula(before, after) || !std::isfinite(gap) || !(gap > 0)) continue;
+        GlyphItem& item = items_[space];
+        item.widen = gap - (char_advance(context, item) - item.widen);
+        item.fixed = true;
+    }
+}
+
+// Whether a space between the words `before` and `after` stands inside a formula: one of
+// them is a sign of relation or operation standing alone ("=", "+", "≤"; not the minus
+// of "−A", which follows a word space), or the letters either side of the space are both
+// set in a face of formulas or are no letters (digits, brackets), one of them in such a
+// face.
+bool StyledWriter::inside_formula(std::span<const GlyphItem> before, std::span<const GlyphItem> after) const {
+    if (before.empty() || after.empty()) return false;
+    const auto in_formula_face = [&](const GlyphItem& g) {
+        const auto font = font_map_.find(g.resource);
+        return font != font_map_.end() && detail::formula_font_name(font->second.name);
+    };
+    const auto of_formula = [&](const GlyphItem& g) {
+        return in_formula_face(g) || u_isalpha(static_cast<UChar32>(g.c)) == 0;
+    };
+    const auto sign = [](std::span<const GlyphItem> word) {
+        return word.size() == 1 && u_charType(static_cast<UChar32>(word.front().c)) == U_MATH_SYMBOL;
+    };
+    const GlyphItem& last = before.back();
+    const GlyphItem& first = after.front();
+    return sign(before) || sign(after) ||
+           (of_formula(last) && of_formula(first) && (in_formula_face(last) || in_formula_face(first)));
 }
 
 // Where the new text keeps a word the page broke over two rows with a hyphen (its letters
@@ -2425,7 +2501,9 @@ EditResult<void> StyledWriter::fill_lines(Filling filling) {
         }
         line.insert(line.end(), unit.begin(), unit.end());
         t += *width;
-        if (space && takes_word_spacing(items_[i].resource)) {
+        // A space inside a formula keeps its width: the line's stretch and shrink are its
+        // word spaces'.
+        if (space && takes_word_spacing(items_[i].resource) && !items_[i].fixed) {
             fill.spaces += *width;
             fill.count += static_cast<double>(j - i);
             for (const GlyphItem& item : unit) fill.shrink += space_shrink(item);
@@ -2444,26 +2522,71 @@ EditResult<void> StyledWriter::fill_lines(Filling filling) {
     return {};
 }
 
-// What space `space` may close up by in a justified line, as TeX shrinks its spaces: a
-// third of its own width, a third divided by its factor after a sentence's end or a
-// punctuation mark (keep_sentence_spaces); the white the writer adds to keep a gap of the
-// page (widen, extra) is no part of the space's own width.
+// What space `space` may close up by in a justified line, as TeX shrinks its spaces: to
+// two thirds of the face's space (the measured one where the face has none of its own,
+// keep_natural_space), by a third divided by its factor after a sentence's end or a
+// punctuation mark (keep_sentence_spaces), from the width it has now, which a row kept at
+// the page's gaps may have closed already (a negative widen). The white the writer adds
+// to keep a gap of the page (widen, extra) is no part of the space's own width, and a
+// space kept at a wider gap of the page keeps it (stretched_space).
 double StyledWriter::space_shrink(const GlyphItem& space) const {
-    if (!base::is_white_space(space.c)) return 0;
-    const double own = char_advance(advance_context(), space) - space.widen - space.extra;
-    return own > 0 ? own / 3 / std::max(space.factor, 1.0) : 0;
+    if (!stretched_space(space)) return 0;
+    const double now = char_advance(advance_context(), space);
+    const double own = now - space.widen - space.extra;
+    // A space of another resource written narrower than the face's space took the white
+    // of a row TeX shrank (written_space_advance): it shrinks from the face's space too.
+    const double natural = natural_space_.value_or(0) * run_at(space.run).size / std::max(reference().size, 1.0);
+    const double face = natural > 0 && (space.resource == reference().resource || own < natural) ? natural : own;
+    if (!(face > 0)) return 0;
+    const double narrowest = face * (1 - 1 / (3 * std::max(space.factor, 1.0))) + space.extra;
+    return std::max(now - narrowest, 0.0);
 }
 
-// Whether the line being filled reaches the page's break of its own row, a kept space
-// the page broke the row at, only past item `item`: the word there stood on that row on
-// the page. TeX shrank the row's spaces to hold it, so the line may too, rather than push
-// the word onto the next line. A row the page ended with a hyphen keeps its break by the
-// hyphen's own rule (hyphen_break_in): a word grown before it goes on whole. groff
-// stretches a row's spaces but never shrinks them.
+// Whether the line being filled reaches the page's break of its own row only past item
+// `item`: a kept space the page broke the row at, or a hyphen it broke a word with where
+// the row's gaps on the page are narrower than the face's space (shrunk_on_page). The
+// word there stood on that row on the page. TeX shrank the row's spaces to hold it, so
+// the line may too, rather than push the word onto the next line. A row the page ended
+// with a hyphen and did not shrink keeps its break by the hyphen's own rule
+// (hyphen_break_in): a word grown before it goes on whole. groff stretches a row's spaces
+// but never shrinks them.
 bool StyledWriter::holds_to_page_break(std::size_t item) const {
     if (reference().set_by_groff) return false;
-    const auto next = page_breaks_.upper_bound(item);
-    return next != page_breaks_.end() && next->second == lines_.size();
+    const std::size_t line = lines_.size();
+    const auto space = page_breaks_.upper_bound(item);
+    const auto hyphen = hyphen_breaks_.upper_bound(item);
+    const bool space_first = space != page_breaks_.end() && (hyphen == hyphen_breaks_.end() || space->first < hyphen->first);
+    if (space_first) return space->second == line;
+    return hyphen != hyphen_breaks_.end() && hyphen->second == line && shrunk_on_page(hyphen->second);
+}
+
+// Whether row `row` of the paragraph set its words closer on the page than the face's
+// space (the measured one where the face has none of its own, keep_natural_space): TeX
+// shrank its spaces to hold them. Not where a gap of the row is narrower than TeX shrinks
+// a space (dots a thin space apart, a kern): the writer sets such a gap as a space.
+bool StyledWriter::shrunk_on_page(std::size_t row) const {
+    if (!flush_ || resized()) return false;
+    if (const auto known = shrunk_rows_.find(row); known != shrunk_rows_.end()) return known->second;
+    const double size = std::max(reference().size, 1.0);
+    const double face = natural_space_.value_or(
+        char_advance(advance_context(), GlyphItem{paragraph_.runs.front(), U' ', reference().resource, 0, 0}));
+    // The row's words as its text parts them: dots a thin space apart are words of their own.
+    const std::vector<PlacedGlyph> glyphs = row_glyphs(row);
+    auto words = glyphs_by_words(glyphs, row_text(row));
+    const std::vector<double> gaps = words ? gaps_between(glyphs, std::move(*words)).gaps : source_gaps(row).gaps;
+    const bool shrunk = set_closer_than_the_face(row) &&
+                        std::ranges::all_of(gaps, [&](double g) { return g > 2 * face / 3 - kShrunkBy * size; });
+    shrunk_rows_.emplace(row, shrunk);
+    return shrunk;
+}
+
+// Whether the gaps of row `row` on the page are narrower than the face's space (the
+// measured one where the face has none of its own, keep_natural_space).
+bool StyledWriter::set_closer_than_the_face(std::size_t row) const {
+    const double face = natural_space_.value_or(
+        char_advance(advance_context(), GlyphItem{paragraph_.runs.front(), U' ', reference().resource, 0, 0}));
+    const double gap = source_gap(row);
+    return gap > 0 && gap < face - kShrunkBy * std::max(reference().size, 1.0);
 }
 
 // Whether the line being filled may end at the page's break of its row: in a flush
@@ -2639,7 +2762,8 @@ EditResult<void> StyledWriter::write_chunk(LineWriting& line_out, std::size_t li
         // A space of a higher factor takes its share of the line's stretch and its extra
         // white, the word spacing taking the word space's share of it.
         for (GlyphItem& item : chunk) {
-            if (item.widen > 0 && item.c == U' ') item.widen = std::max(item.widen - word_extra_, 0.0);
+            if (item.fixed && item.c == U' ') item.widen -= word_extra_;
+            else if (item.widen > 0 && item.c == U' ') item.widen = std::max(item.widen - word_extra_, 0.0);
             else if (item.c == U' ' && item.factor != 1) item.widen = factored_white(item, word_extra_) - word_extra_;
             item.extra = 0;
         }
@@ -3477,6 +3601,7 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
     keep_code_letters();
     keep_sentence_spaces();
     flush_ = stands_flush();
+    keep_formula_spaces();
     auto single = single_line_room();
     if (!single) return std::unexpected(single.error());
     first_line_room_ = *single;
