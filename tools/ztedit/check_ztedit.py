@@ -3632,7 +3632,7 @@ ALIGNED_CELL_REWRITES = (
     ("latex/memoir/memman.pdf", 52, "95", "955", 0, "right"),  # as wide as the column's widest, "100"
     ("latex/memoir/memman.pdf", 52, "56", "58", 0, "right"),  # "72" drawn by its string
     ("latex/booktabs/booktabs.pdf", 2, "13.65", "113.65", 0, "right"),
-    ("latex/amsmath/amsldoc.pdf", 29, "\\varDelta \u2206", "\\varDelt \u2206", 0, "right"),
+    ("latex/amsmath/amsldoc.pdf", 29, "\\varDelta", "\\varDelt", 0, "right"),
     ("latex/tools/array.pdf", 10, "0 3", "0 33", 1, "centre"),
     ("latex/tools/array.pdf", 10, "0 3", "00 3", 0, "centre"),
     # Head rows set as one string over body rows of code read a cell a column: one word

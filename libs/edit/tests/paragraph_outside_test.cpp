@@ -1077,7 +1077,20 @@ TEST_F(ParagraphOutside, ATablesRowsReadApartAndItsColumnsCellByCell) {
         {tex + "memoir/memman.pdf", 52, {"80", "40", "56", "72", "88", "104", "83", "98", "113", "95", "34"}},
         // A column set flush right ("\varSigma" over "\varUpsilon" over "\varPhi") parts
         // its cell from the one before it where the gutter is no wider than a space's row.
-        {tex + "amsmath/amsldoc.pdf", 29, {"\\varDelta \u2206", "\\varUpsilon", "\u03a5", "\\varSigma", "\u03a3"}},
+        // A table of two columns whose first is set flush right, its names a gutter left of
+        // what they stand for, reads cell by cell too: amsldoc's "\varDelta" apart from its
+        // letter, fntguide's names of shapes ("scit") and clsguide's commands apart from the
+        // text they make. A code line's number, set smaller, stays with its line.
+        {tex + "amsmath/amsldoc.pdf", 29, {"\\varDelta", "\u2206", "\\varUpsilon", "\u03a5", "\\varSigma", "\u03a3"}},
+        {tex + "base/fntguide.pdf", 7,
+         {"n", "Normal (that is \u2018upright\u2019 or \u2018roman\u2019)", "scit", "Caps and small caps italic", "sw",
+          "Swash"}},
+        {tex + "base/clsguide.pdf", 26,
+         {"\\uppercase{aBcD\\ae\\AA\\ss\\OE}", "\\lowercase{aBcD\\ae\\AA\\ss\\OE}",
+          "\\MakeUppercase{aBcD\\ae\\AA\\ss\\OE}", "\\MakeLowercase{aBcD\\ae\\AA\\ss\\OE}"}},
+        {tex + "base/alltt.pdf", 2,
+         {"2 \\begingroup 3 \\lccode\u2018\\~=\u2018\\\u2019 4 \\lowercase{\\endgroup 5 \\newenvironment{alltt}{% 6 "
+          "\\trivlist 7 \\item\\relax"}},
         // A head row set as one string reads a cell a column where the cells of the body
         // begin, the body's cells there set as code, one string a row with a gutter
         // between its cells: memman's "page size command" over "\pagedbill", "LaTeX"
@@ -2138,8 +2151,8 @@ TEST_F(ParagraphOutside, AnAccentOverACapitalOfASlantedFaceMovesAlongTheSlantAsT
 // ring of its \u00C5 by two thirds of the "h"'s height less the x-height; the heights are
 // those of the face's own letters, which its embedded program draws. In CMR10 the "h"
 // stands 0.694 em high where the capitals stand 0.683: clsguide p. 26 sets "\u00C5" in
-// CMR10 with the ring 1.762 pt over the A (9.963 pt), and a row of that paragraph set again
-// keeps it there, as does the row whose word changes. xyrefer's CMR10 gives no XHeight in
+// CMR10 with the ring 1.762 pt over the A (9.963 pt), in a cell of a table whose cells
+// read apart: the cell over a rewritten one keeps it there, as does the rewritten cell. xyrefer's CMR10 gives no XHeight in
 // its descriptor and a CapHeight of 750 (its box's top), yet its program has the "x" and
 // the "H": "\u00D6des" typed into a cell of p. 5's table of fonts is drawn in the page's own
 // face with the diaeresis where TeX's \"O puts it at that size, 1.379 pt right of the O's
@@ -2158,9 +2171,9 @@ TEST_F(ParagraphOutside, AnAccentOverACapitalStandsAsHighAsTheFacesOwnLettersPut
     };
     const std::string docs = "/usr/share/doc/texlive-doc/";
     const Case cases[] = {
-        {"ring of A, row kept", docs + "latex/base/clsguide.pdf", 26, "\\uppercase{aBcD", "abcd", "abce",
+        {"ring of A, row kept", docs + "latex/base/clsguide.pdf", 26, "abcd", "abcd", "abce",
          "ABCD\u00E6\u00C5\u00DF\u0152", "D\u00E6\u02DAA", 2, 0, 1.762},
-        {"ring of A, row set again", docs + "latex/base/clsguide.pdf", 26, "\\uppercase{aBcD", "abcd", "abce",
+        {"ring of A, row set again", docs + "latex/base/clsguide.pdf", 26, "abcd", "abcd", "abce",
          "abce\u00E6\u00C5\u00DF\u0152", "e\u00E6\u02DAA", 2, 0, 1.762},
         {"diaeresis in a cell", docs + "generic/xypic/xyrefer.pdf", 5, "dashes", "dashes", "\u00D6des", "\u00D6des",
          "\u00A8Odes", 0, 1.379, 2.509},
@@ -3769,7 +3782,10 @@ TEST_F(ParagraphOutside, ARuledTablesRowDrawnInOneStringAcrossItsColumnRulesRead
 // paragraph of many rows: p. 36's name of a size, and a name in its last column set
 // flush left grown across its column's width (as wide as its widest cell, "Double (or Two
 // Line) Great Primer"), p. 63's heights, one of them in a row that holds its text twice
-// ("118pt, (10)" in two columns). The cell reads as a paragraph of its own, the rewrite
+// ("118pt, (10)" in two columns); tables of two columns whose first is set flush right:
+// fntguide p. 7's names of shapes and what they stand for, clsguide p. 26's commands,
+// amsldoc p. 29's "\varDelta" (a name made shorter keeps its right edge, a gutter from
+// its letter). The cell reads as a paragraph of its own, the rewrite
 // passes the check of every other glyph and qpdf finds the file sound; pdftotext -bbox
 // reads the new word on the cell's row, its left edge (a flush-right cell: its right
 // edge) within 0.1 pt of where the cell's was, and every word of the page outside the
@@ -3777,7 +3793,8 @@ TEST_F(ParagraphOutside, ARuledTablesRowDrawnInOneStringAcrossItsColumnRulesRead
 TEST_F(ParagraphOutside, ACellOfATableOfTextRowsRewrittenKeepsTheRowsOtherCells) {
     const std::string tex = "/usr/share/doc/texlive-doc/latex/";
     const std::string booktabs = tex + "booktabs/booktabs.pdf", ltxtable = tex + "carlisle/ltxtable.pdf",
-                      memman = tex + "memoir/memman.pdf";
+                      memman = tex + "memoir/memman.pdf", fntguide = tex + "base/fntguide.pdf",
+                      clsguide = tex + "base/clsguide.pdf", amsldoc = tex + "amsmath/amsldoc.pdf";
     struct Case {
         const std::string& file;
         std::uint64_t page;
@@ -3794,6 +3811,11 @@ TEST_F(ParagraphOutside, ACellOfATableOfTextRowsRewrittenKeepsTheRowsOtherCells)
         {memman, 35, "Small Pica", "Pica", "Capitals"},
         {memman, 62, "120.0pt, (10)", "120.0pt,", "121.5pt,"},
         {memman, 62, "118pt, (10)", "118pt,", "119pt,"},
+        {fntguide, 6, "Caps and small caps italic", "caps", "capitals"},
+        {fntguide, 6, "scit", "scit", "sci", true},
+        {clsguide, 25, "\\MakeLowercase{aBcD\\ae\\AA\\ss\\OE}", "\\MakeLowercase{aBcD\\ae\\AA\\ss\\OE}",
+         "\\MakeLower{aBcD\\ae\\AA\\ss\\OE}", true},
+        {amsldoc, 28, "\\varDelta", "\\varDelta", "\\varDelt", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.cell) + " as " + std::string(c.to));

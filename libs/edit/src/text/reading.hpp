@@ -112,6 +112,10 @@ std::vector<PlacedGlyph> shown_glyphs(const cos::Document& document, const PageR
 // Whether the paragraph is one row of table cells: its white on average wider than one
 // and a half of its sizes a space.
 bool row_spread_into_cells(std::span<const TextRun> runs, const Paragraph& paragraph);
+// Whether the paragraph is a name of a table whose names are set flush right, each a
+// gutter left of what it stands for (flush_right_label_columns), read apart from the
+// cell after it on its row.
+bool flush_right_label_cell(std::span<const TextRun> runs, const Paragraph& paragraph);
 // Whether the paragraph is a block of code: rows, two or more, whose letters and figures
 // are all set in a typewriter face.
 bool set_as_code(std::span<const TextRun> runs, const Paragraph& paragraph);

@@ -823,7 +823,14 @@ EditResult<std::optional<OperationList>> kept_cells(cos::Document& document, con
     const double size = std::max(sources.front().size, 1.0);
     const std::optional<double> room = next_on_row(paragraph, runs);
     const bool entry = room && detail::number_set_apart(glyphs, size);
-    if (glyphs.empty() || (!spread && !entry && !holds_gutter(glyphs, size))) return std::nullopt;
+    if (glyphs.empty()) return std::nullopt;
+    const std::vector<detail::CellSpan> others = other_rows_cells(placed, glyphs, size);
+    const detail::BesideRow beside = beside_the_row(placed, glyphs, sources, size);
+    // A name of a table of two columns set flush right (a command left of what it does),
+    // read apart from the cell after it, keeps its right edge as its column does.
+    const bool lone_flush_right =
+        detail::flush_right_label_cell(runs, paragraph) && detail::set_flush_right_in_column(glyphs, others);
+    if (!spread && !entry && !lone_flush_right && !holds_gutter(glyphs, size)) return std::nullopt;
     // A face asked for words writes the letters the row draws with codes of the page's
     // choice with those codes.
     const detail::PageCodes codes =
@@ -833,7 +840,7 @@ EditResult<std::optional<OperationList>> kept_cells(cos::Document& document, con
     detail::SingleStyleInput in;
     in.text = single_spaced(text);
     in.style = sources.front().state;
-    in.lone_cell = !shared.empty();
+    in.lone_cell = !shared.empty() || lone_flush_right;
     for (const TextRun& run : sources) in.source_runs.push_back(&run);
     auto cover = paragraph_cover_operations(paragraph, runs, params, sources.front().ctm);
     if (!cover) return std::unexpected(cover.error());
@@ -843,8 +850,6 @@ EditResult<std::optional<OperationList>> kept_cells(cos::Document& document, con
     const double middle = (paragraph.bbox.y0 + paragraph.bbox.y1) / 2;
     for (const Ruling& r : collect_rulings(reading.operations))
         if (r.vertical && r.low <= middle && r.high >= middle) walls.push_back(r.position);
-    const std::vector<detail::CellSpan> others = other_rows_cells(placed, glyphs, size);
-    const detail::BesideRow beside = beside_the_row(placed, glyphs, sources, size);
     const std::vector<detail::CellGlyph> blanks = row_glyphs(document, reading, placed, sources, RowGlyphs::Blank, shared);
     return detail::cell_row_operations(in, glyphs, blanks, walls, entry ? room : std::nullopt, others, beside, paragraph.text,
                                        sources.front().ctm, *styles);

@@ -830,6 +830,14 @@ bool number_set_apart(std::span<const CellGlyph> glyphs, double size) {
     return words.size() > 1 && words[1].cell == 1 && section_number(words.front().text);
 }
 
+bool set_flush_right_in_column(std::span<const CellGlyph> row, std::span<const CellSpan> others) {
+    if (row.empty()) return false;
+    const PlacedGlyph& last = row.back().glyph;
+    const CellSpan cell{row.front().glyph.origin.x, last.origin.x + last.width};
+    constexpr double kNone = std::numeric_limits<double>::infinity();
+    return column_setting(cell, -kNone, kNone, others).align == CellAlign::Right;
+}
+
 namespace {
 
 // The white after a heading number opening the text, as the writer keeps it, and how much

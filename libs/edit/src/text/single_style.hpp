@@ -181,6 +181,11 @@ struct CellWordStyle {
     bool asked() const noexcept { return face || size; }
 };
 
+// Whether the row's glyphs, left to right, stand as a cell of a table's column set flush
+// right: more of the page's other rows' cells (`others`) in its column share its right
+// edge than its left edge, and no fewer its centre.
+bool set_flush_right_in_column(std::span<const CellGlyph> row, std::span<const CellSpan> others);
+
 // The paragraph, one row of table cells whose glyphs `row` gives left to right, in one
 // or several fonts and colours and on raised or lowered baselines, drawn in the current matrix
 // `ctm`, with the words of one cell changed from `old_text` to those of the new text:
