@@ -2164,13 +2164,14 @@ std::vector<AccentOverLetter> accents_over_letters(const std::string& pdf, int p
 // TeX sets an accent its face has no accented letter for as a glyph of its own over the
 // letter: etex_man p. 1's CMR10 "f\u00FCr" and "M\u00FCnchen" put the diaeresis 0.269 pt right
 // of the u's start (the kerns of pdfTeX's array rounded to a thousandth of the size, where
-// centring gives 0.277), and memman pp. 76-79's virtual Bookman, Gothic and Palladio faces
-// raise the macron of "K\u0101ren", the dot of "\u0141au\u1E59a", the double acute of
-// "Na\u030Bta\u0142\u012De" and its breve 0.07-0.18 pt over the letters, as high as those stand
-// over the x-height. A rewrite of another word of the paragraph keeps each accent over
-// its letter where the page drew it, in a row left as it was and in one set again: mutool
-// reads every accent of the page over its letter at the page's offset within 0.005 pt
-// (a row fitted again widens its letters by under 1 %), pdftotext reads the new word, the
+// centring gives 0.277), and the font samples of memman pp. 76-79 raise the macron of
+// "K\u0101ren", the dot of "\u0141au\u1E59a", the double acute of "Na\u030Bta\u0142\u012De" and its breve
+// 0.07-0.18 pt over the letters in their virtual faces (0.145 pt in Bookman), as high as
+// those letters stand over the x-height. A rewrite of another word of the paragraph
+// keeps each accent over its letter where the page drew it, in a row left as it was and
+// in one set again: mutool reads every accent of the page over its letter at the page's
+// offset within 0.005 pt (a row fitted again scales its letters, and the accent's
+// offset with them, by under 1 %), pdftotext reads the new word, the
 // accented words are drawn, and qpdf finds the file sound. A letter typed with an accent
 // the page drew over a letter as high takes its raise: "J\u0113ckie" in Bookman, whose e
 // stands as high as the a under the page's macron.

@@ -134,7 +134,8 @@ std::optional<PagePlace> page_place(const fonts::PdfFont& font, std::span<const 
     constexpr double kSameHeight = 0.0005;  // half a unit of a thousand to the size
     const char32_t wanted = placed_letter(letter);
     for (const AccentPlace& place : places)
-        if (place.accent == accent && placed_letter(place.letter) == wanted) return PagePlace{place.along, place.up, true};
+        if (place.accent == accent && placed_letter(place.letter) == wanted)
+            return PagePlace{place.along, place.up, true};
     const std::optional<double> height = small_letter_top(font, wanted);
     if (!height) return std::nullopt;
     for (const AccentPlace& place : places) {
