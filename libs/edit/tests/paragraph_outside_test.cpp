@@ -2224,7 +2224,7 @@ TEST_F(ParagraphOutside, AnAccentWithNoComposedLetterReadsAsTheLetterAndItsCombi
     // Where the name's row is set again, its white is spread anew ("Paula" is shorter) and
     // TeX's kerns inside its words are not kept, so the name starts within 3 pt of its place;
     // TeX raised the accent by the a's height over the x-height (0.07 pt in URW Gothic,
-    // 0.15 pt in Bookman), which the writer, knowing no letter's height, does not.
+    // 0.15 pt in Bookman), which the writer keeps from the page's drawing.
     const Edit edits[] = {{"Wendy", "Wanda", true}, {"stormy", "windy", false}, {"Pauline", "Paula", false}};
     const int pages[] = {76, 77};
     for (const int page : pages) {
@@ -2253,7 +2253,7 @@ TEST_F(ParagraphOutside, AnAccentWithNoComposedLetterReadsAsTheLetterAndItsCombi
             const auto drawn_accent = accent_over_a(edited, page);
             ASSERT_TRUE(drawn_accent) << "mutool reads no accent over the a";
             EXPECT_NEAR(drawn_accent->first, original_accent->first, 0.05);
-            EXPECT_NEAR(drawn_accent->second, original_accent->second, e.row_kept ? 0.05 : 0.2);
+            EXPECT_NEAR(drawn_accent->second, original_accent->second, 0.05);
             EXPECT_EQ(testing::undrawn_letters(dir, edited, page, std::string(e.to)), std::vector<std::string>{});
         }
     }
@@ -2270,6 +2270,103 @@ TEST_F(ParagraphOutside, AnAccentWithNoComposedLetterReadsAsTheLetterAndItsCombi
         EXPECT_FALSE(rewrite_paragraph(doc, 1, index, text, {}));
         EXPECT_TRUE(doc.iter_changes().empty());
     }
+}
+
+// Each accent mutool reads drawn over the letter after it on the page (TeX draws the
+// accent first): the two as text, how far the accent starts right of the letter's start
+// and stands above it.
+struct AccentOverLetter {
+    std::string letters;
+    double along = 0, up = 0;
+};
+
+std::vector<AccentOverLetter> accents_over_letters(const std::string& pdf, int page) {
+    static const std::set<std::string> kAccents = {"\u00A8", "\u00B4", "`",      "\u02C6", "\u02DC", "\u00AF", "\u02D8",
+                                                   "\u02D9", "\u02DA", "\u02DD", "\u02C7", "\u00B8", "\u02DB"};
+    const std::vector<testing::PlacedLetter> letters = testing::mupdf_letters(pdf, page);
+    std::vector<AccentOverLetter> out;
+    for (std::size_t i = 0; i + 1 < letters.size(); ++i) {
+        const testing::PlacedLetter &accent = letters[i], &letter = letters[i + 1];
+        if (!kAccents.contains(accent.letter) || kAccents.contains(letter.letter)) continue;
+        if (!(accent.x0 < letter.x1 && letter.x0 < accent.x1)) continue;  // over it, not beside it
+        out.push_back({letter.letter + accent.letter, accent.x0 - letter.x0, letter.y1 - accent.y1});
+    }
+    return out;
+}
+
+// TeX sets an accent its face has no accented letter for as a glyph of its own over the
+// letter: etex_man p. 1's CMR10 "f\u00FCr" and "M\u00FCnchen" put the diaeresis 0.269 pt right
+// of the u's start (the kerns of pdfTeX's array rounded to a thousandth of the size, where
+// centring gives 0.277), and the font samples of memman pp. 76-79 raise the macron of
+// "K\u0101ren", the dot of "\u0141au\u1E59a", the double acute of "Na\u030Bta\u0142\u012De" and its breve
+// 0.07-0.18 pt over the letters in their virtual faces (0.145 pt in Bookman), as high as
+// those letters stand over the x-height. A rewrite of another word of the paragraph
+// keeps each accent over its letter where the page drew it, in a row left as it was and
+// in one set again: mutool reads every accent of the page over its letter at the page's
+// offset within 0.005 pt (a row fitted again scales its letters, and the accent's
+// offset with them, by under 1 %), pdftotext reads the new word, the
+// accented words are drawn, and qpdf finds the file sound. A letter typed with an accent
+// the page drew over a letter as high takes its raise: "J\u0113ckie" in Bookman, whose e
+// stands as high as the a under the page's macron.
+TEST_F(ParagraphOutside, AnAccentOverASmallLetterStaysWhereThePageDrewItWhenAnotherWordChanges) {
+    const std::string memman = "/usr/share/doc/texlive-doc/latex/memoir/memman.pdf";
+    ASSERT_TRUE(std::filesystem::exists(memman)) << "texlive documentation missing";
+    ASSERT_TRUE(std::filesystem::exists(kEtexMan)) << "texlive documentation missing";
+    constexpr double kWithin = 0.005;
+    struct Case {
+        std::string pdf;
+        int page;
+        std::string_view start, from, to, accented;
+    };
+    const Case cases[] = {
+        {kEtexMan, 1, "Peter Breitenlohner", "Peter", "Pieter", "M\u00A8unchen"},
+        {memman, 76, "It was a dark and stormy", "stormy", "windy", "N\u02DData\u0142\u02D8\u0131e"},
+        {memman, 77, "It was a dark and stormy", "Wendy", "Wanda", "K\u00AFaren"},
+        {memman, 77, "It was a dark and stormy", "stormy", "windy", "\u0141au\u02D9ra"},
+        {memman, 78, "It was a dark and stormy", "good men", "fine men", "K\u00AFaren"},
+        {memman, 79, "It was a dark and stormy", "Pauline", "Paula", "N\u02DData\u0142\u02D8\u0131e"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.page) + " " + std::string(c.from) + " -> " + std::string(c.to));
+        const std::vector<AccentOverLetter> original = accents_over_letters(c.pdf, c.page);
+        ASSERT_GE(original.size(), 2u) << "mutool reads no accents over letters";
+        cos::Document doc = testing::open_bytes(read_file(c.pdf));
+        ASSERT_TRUE(rewrite_words(doc, c.page - 1, c.start, c.from, c.to));
+        const std::string edited = testing::save_to(dir, doc, "accent-kept.pdf");
+        const testing::Run check = run("qpdf --check '" + edited + "'");
+        EXPECT_EQ(check.status, 0) << check.output;
+        const std::vector<Word> words = poppler_words(edited, c.page);
+        const std::string to = std::string(c.to.substr(0, c.to.find(' ')));
+        EXPECT_TRUE(std::ranges::any_of(words, [&](const Word& w) { return w.text.starts_with(to); }))
+            << "pdftotext does not read " << c.to;
+        const std::vector<AccentOverLetter> drawn = accents_over_letters(edited, c.page);
+        ASSERT_EQ(drawn.size(), original.size());
+        for (std::size_t i = 0; i < drawn.size(); ++i) {
+            SCOPED_TRACE(original[i].letters);
+            EXPECT_EQ(drawn[i].letters, original[i].letters);
+            EXPECT_NEAR(drawn[i].along, original[i].along, kWithin);
+            EXPECT_NEAR(drawn[i].up, original[i].up, kWithin);
+        }
+        EXPECT_EQ(testing::undrawn_letters(dir, edited, c.page, std::string(c.accented)), std::vector<std::string>{});
+    }
+
+    // The page's macron over the a of "K\u0101ren", and the one over the e typed into the row.
+    const auto macron_up = [](const std::string& pdf, std::string_view letters) -> std::optional<double> {
+        for (const AccentOverLetter& a : accents_over_letters(pdf, 77))
+            if (a.letters == letters) return a.up;
+        return std::nullopt;
+    };
+    const std::optional<double> page_raise = macron_up(memman, "a\u00AF");
+    ASSERT_TRUE(page_raise) << "mutool reads no macron over an a";
+    EXPECT_GT(*page_raise, 0.1);
+    cos::Document doc = testing::open_bytes(read_file(memman));
+    ASSERT_TRUE(rewrite_words(doc, 76, "It was a dark and stormy", "Jackie", "J\u0113ckie"));
+    const std::string edited = testing::save_to(dir, doc, "accent-typed.pdf");
+    EXPECT_EQ(run("qpdf --check '" + edited + "'").status, 0);
+    const std::optional<double> typed_raise = macron_up(edited, "e\u00AF");
+    ASSERT_TRUE(typed_raise) << "mutool reads no macron over the e";
+    EXPECT_NEAR(*typed_raise, *page_raise, kWithin);
+    EXPECT_EQ(testing::undrawn_letters(dir, edited, 77, "J\u00AFeckie"), std::vector<std::string>{});
 }
 
 // xyguide p. 2's diagram holds a paragraph that is only a bullet, in CMSY10, a font with

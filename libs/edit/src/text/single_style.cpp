@@ -1016,10 +1016,15 @@ EditResult<OperationList> single_style_operations(const SingleStyleInput& in) {
     std::vector<Segment> underline;
     double previous_offset = 0, previous_tw = 0;
     std::string current_font = in.starting_font;
+    std::vector<AccentPlace> accent_places;
+    for (const TextRun* run : in.source_runs)
+        if (run && run->resource == in.starting_font)
+            accent_places.insert(accent_places.end(), run->accent_places.begin(), run->accent_places.end());
     const auto show = [&](const std::string& drawn, double tw) -> EditResult<void> {
         if (in.source_used) {
             const std::string shown = in.source->legacy_indic ? indic_logical_to_visual(drawn) : drawn;
-            auto shows = encode_in_source_font(*in.source, shown, in.size, in.space_advance, in.style.char_spacing, tw);
+            auto shows = encode_in_source_font(*in.source, shown, in.size, in.space_advance, in.style.char_spacing, tw,
+                                               0, accent_places);
             if (!shows) return std::unexpected(shows.error());
             out.insert(out.end(), shows->begin(), shows->end());
             return {};

@@ -165,7 +165,8 @@ std::optional<std::vector<detail::CellWord>> glyphs_by_words(std::span<const Pla
 // are (`widening`: user space along the line per unit of text space), so that a reader
 // takes the line for one piece still.
 EditResult<OperationList> widened_shows(const fonts::PdfFont& font, std::span<const GlyphItem> items, double size,
-                                        double space, const TextState& state, double widening) {
+                                        double space, const TextState& state, double widening,
+                                        std::span<const AccentPlace> accent_places) {
     std::vector<std::pair<std::string, double>> parts{{"", 0}};
     for (const GlyphItem& item : items) {
         base::append_utf8(parts.back().first, item.accent ? item.accent->letter : item.c);
@@ -181,7 +182,8 @@ EditResult<OperationList> widened_shows(const fonts::PdfFont& font, std::span<co
             out.push_back(Operation("TJ", {cos::Object::array(cos::Array{number_object(move)})}));
         }
         if (text.empty()) continue;
-        auto shows = encode_in_source_font(font, text, size, space, state.char_spacing, state.word_spacing, state.rise);
+        auto shows = encode_in_source_font(font, text, size, space, state.char_spacing, state.word_spacing, state.rise,
+                                           accent_places);
         if (!shows) return std::unexpected(shows.error());
         for (const Operation& op : *shows) shows_alone = detail::append_shown(shown, op) && shows_alone;
         out.insert(out.end(), shows->begin(), shows->end());
@@ -271,6 +273,7 @@ private:
     const std::string& chosen_or_own_resource(const Piece& piece) const;
     std::optional<std::size_t> ligature_in_own_font(const Piece& piece, std::u32string_view text, std::size_t at) const;
     std::optional<DrawnAccent> accent_drawn_apart(const Piece& piece, char32_t c) const;
+    std::vector<AccentPlace> page_accent_places(std::string_view resource) const;
     EditResult<std::string> accented_letter_font(const Piece& piece, std::u32string_view text, std::size_t at) const;
     double kern_before(std::size_t piece) const;
     EditResult<void> assign_fonts();
@@ -993,6 +996,14 @@ std::optional<DrawnAccent> StyledWriter::accent_drawn_apart(const Piece& piece, 
     };
     auto drawn = detail::accent_from_page_font(c, run, own->second, page_runs_, font_of);
     return drawn && drawable(*drawn) ? drawn : std::nullopt;
+}
+
+// Where the page's runs in the font `resource` drew its accents over their letters.
+std::vector<AccentPlace> StyledWriter::page_accent_places(std::string_view resource) const {
+    std::vector<AccentPlace> out;
+    for (const TextRun& run : page_runs_)
+        if (run.resource == resource) out.insert(out.end(), run.accent_places.begin(), run.accent_places.end());
+    return out;
 }
 
 EditResult<void> StyledWriter::assign_fonts() {
@@ -2768,7 +2779,7 @@ EditResult<void> StyledWriter::write_chunk(LineWriting& line_out, std::size_t li
             item.extra = 0;
         }
         auto shows = widened_shows(font->second, chunk, f, cached_space_advance(advance_context(), resource, font->second),
-                                   state, widening);
+                                   state, widening, page_accent_places(resource));
         if (!shows) return std::unexpected(shows.error());
         out.insert(out.end(), shows->begin(), shows->end());
         auto measured = measure_glyph_items(advance_context(), *shaper_, chunk);
