@@ -213,6 +213,7 @@ UNTOUCHED_PARAGRAPHS = (("latex/amsmath/amsldoc.pdf", 6, "sumlimits (default)", 
                         ("latex/amsmath/amsldoc.pdf", 17, "c d ) that comes", ("that comes", "what comes")))
 LISTINGS = TEXDOC + "latex/listings/listings.pdf"
 MEMMAN = TEXDOC + "latex/memoir/memman.pdf"
+PDFTEX = TEXDOC + "pdftex/manual/pdftex-a.pdf"
 # Paragraphs of listings whose comments its author set in white on the white page (a
 # style's example that hides them): a page, the paragraph's opening, a word of it changed,
 # and a word of the new text that pdftoppm draws (none where the paragraph is all white).
@@ -427,12 +428,29 @@ def with_quote_covered(root, rewritten):
     return with_drawing_changed(root, rewritten, row.group(1), row.group(1) + box, "quote_covered", "the row")
 
 
+def with_quote_white(root, rewritten):
+    """The rewrite of memman p. 79's Zapf Chancery sample with the ’ of its "Kafka’s"
+    painted in white, the letters beside it in black, as a rewrite that lost the letter's
+    colour would leave it: the next letter's ink reaches into the ’'s box."""
+    qdf = os.path.join(root, "white_quote_source_qdf.pdf")
+    subprocess.run(["qpdf", "--qdf", "--object-streams=disable", rewritten, qdf], check=True)
+    with open(qdf, "rb") as f:
+        row = re.search(rb"\n0 g\n[^\n]* Tm\n(<([0-9a-f]*4b61666b61)27(73[0-9a-f]*)> Tj)\n", f.read())
+    check(row is not None, "the rewrite draws the row of \"Kafka’s\" in black in one string")
+    if row is None:
+        return None
+    white = b"<" + row.group(2) + b"> Tj 1 g <27> Tj 0 g <" + row.group(3) + b"> Tj"
+    return with_drawing_changed(root, rewritten, row.group(1), white, "quote_white", "the row")
+
+
 def faint_quote_checks(ztedit, root):
     """URW Chancery draws its quote marks off the boxes of their advances: the ink of ’
     lies over the next letter's box, that of ‘ before its own, so their boxes hold only
     the faint edge of it at 144 dpi. The check looks for a letter it finds no ink in
     where its outline puts the ink (mutool's drawing of it): memman p. 79's sample,
-    untouched and rewritten, passes, and the rewrite with one ’ covered fails."""
+    untouched and rewritten, passes, and the rewrite with one ’ covered fails, as does the
+    rewrite with that ’ painted in white, though the next letter's ink reaches into its
+    box: a letter as light as the paper is looked for where no other glyph's ink reaches."""
     page = 79
     paragraphs = json.loads(run(ztedit, "paragraphs", MEMMAN, str(page), "--json").stdout)
     sample = [i for i, p in enumerate(paragraphs) if p["font"].endswith("URWChanceryL-MediItal")]
@@ -456,6 +474,14 @@ def faint_quote_checks(ztedit, root):
         r = run(ztedit, "check", covered, str(page), text, "--against", MEMMAN, str(paragraph["paragraph"]))
         check(r.returncode != 0 and 'pdftoppm draws no "’"' in r.stderr,
               f"check of the rewrite with a ’ covered: {r.stdout}{r.stderr}")
+    white = with_quote_white(root, out)
+    if white:
+        check(run("qpdf", "--check", white).returncode == 0, "qpdf --check of the rewrite with a ’ in white")
+        stext = run("mutool", "draw", "-q", "-F", "stext", "-o", "-", white, str(page)).stdout
+        check(re.search(r'color="#ffffff" c="&#x2019;"', stext, re.I), "mutool reads a ’ in white on the page")
+        r = run(ztedit, "check", white, str(page), text, "--against", MEMMAN, str(paragraph["paragraph"]))
+        check(r.returncode != 0 and 'pdftoppm draws no "’"' in r.stderr,
+              f"check of the rewrite with a ’ in white: {r.stdout}{r.stderr}")
 
 
 def untouched_checks(ztedit, root):
@@ -2909,6 +2935,57 @@ def under_logo_checks(ztedit, root):
         check(run("qpdf", "--check", out).returncode == 0, f"qpdf --check of {out}")
 
 
+def under_lowered_e_checks(ztedit, root):
+    """pdftex-a p. 10 ends a row with "given TEX font", the TeX logo's E lowered, and the
+    next row in "pdftex.map file). The font". Rewritten with a word changed, that row sets
+    "file)." or "The" under the logo: pdftotext's box of the logo reaches as far below as
+    the lowered E's font does, over the tops of those letters, while the E's ink ends 3.5
+    points above them. The rewrite passes --check, pdftotext still reads "TEX" where it
+    was, and qpdf --check passes the file; the same rewrite with a white box over the foot
+    of the E fails, the logo drawn over."""
+    number, text = paragraph_text(ztedit, PDFTEX, 10, "(the tfmname")
+    logo = [w for w in page_words(PDFTEX, 10) if w[0] == "TEX" and 730 < w[2] < 740]
+    check(len(logo) == 1, f"pdftex-a p. 10 reads one TEX on the row above paragraph {number}: {logo}")
+    if len(logo) != 1:
+        return
+    outs = []
+    for new in ("usual", "main", "conspicuous"):
+        changed = text.replace("prominent", new, 1)
+        out = os.path.join(root, f"under_lowered_e_{new}.pdf")
+        r = run(ztedit, "rewrite", PDFTEX, "10", str(number), changed, out, "--check")
+        check(changed != text and r.returncode == 0 and "check: ok" in r.stdout,
+              f"rewrite of pdftex-a p. 10 paragraph {number} with {new!r}: {r.stdout}{r.stderr}")
+        if r.returncode != 0:
+            continue
+        check(run("qpdf", "--check", out).returncode == 0, f"qpdf --check of pdftex-a p. 10 with {new!r}")
+        words = page_words(out, 10)
+        check(logo[0] in words, f"pdftotext reads {logo[0]} after the rewrite with {new!r}")
+        # The rewritten row's words under the logo, their tops within 3 points of its box.
+        under = [w for w in words if w[0] in ("file).", "The") and w[1] < logo[0][3] and w[3] > logo[0][1]
+                 and 0 < w[2] - logo[0][4] < 3]
+        check(under, f"the rewrite with {new!r} sets a word under the logo's box: {words[-8:]}")
+        outs.append((changed, out))
+    if not outs:
+        return
+    changed, out = outs[0]
+    chars = mutool_chars(out, 10)
+    logos = [(t, e) for t, e, x in zip(chars, chars[1:], chars[2:])
+             if (t[0], e[0], x[0]) == ("T", "E", "X") and e[3] > t[3] + 2 and 735 < t[3] < 745]
+    check(len(logos) == 1, f"mutool reads the logo's lowered E on the row: {logos}")
+    if len(logos) != 1:
+        return
+    height = float(re.search(r"Page +10 size: +[\d.]+ x ([\d.]+)", run("pdfinfo", "-f", "10", "-l", "10", out).stdout).group(1))
+    e = logos[0][1]
+    # The E's foot, its lowest 2.5 points up from its baseline, on the page's unturned grid.
+    box = f"q 1 g {e[2] + 0.3:.2f} {height - e[3]:.2f} 6 2.5 re f Q\n".encode()
+    start = b"\nq\n1 0 0 1 0 0 cm\nBT\n"
+    covered = with_drawing_changed(root, out, start, b"\n" + box + start[1:], "lowered_e_covered", "the rewritten row")
+    check(run("qpdf", "--check", covered).returncode == 0, "qpdf --check of the rewrite with the E covered")
+    r = run(ztedit, "check", covered, "10", changed, "--against", PDFTEX, str(number))
+    check(r.returncode != 0 and 'pdftoppm draws over "TEX"' in r.stderr,
+          f"check of the rewrite with the logo's E covered: {r.stdout}{r.stderr}")
+
+
 def row_hyphen_checks(ztedit, root):
     """A hyphen of the word's own that ends a row (etex_man's "ε-" before "TEX", babel's
     "TEX-" before "friendly", xyguide's "d-" before "direction", unicode-math's "active-"
@@ -3571,7 +3648,7 @@ ALIGNED_CELL_REWRITES = (
     ("latex/memoir/memman.pdf", 52, "95", "955", 0, "right"),  # as wide as the column's widest, "100"
     ("latex/memoir/memman.pdf", 52, "56", "58", 0, "right"),  # "72" drawn by its string
     ("latex/booktabs/booktabs.pdf", 2, "13.65", "113.65", 0, "right"),
-    ("latex/amsmath/amsldoc.pdf", 29, "\\varDelta \u2206", "\\varDelt \u2206", 0, "right"),
+    ("latex/amsmath/amsldoc.pdf", 29, "\\varDelta", "\\varDelt", 0, "right"),
     ("latex/tools/array.pdf", 10, "0 3", "0 33", 1, "centre"),
     ("latex/tools/array.pdf", 10, "0 3", "00 3", 0, "centre"),
     # Head rows set as one string over body rows of code read a cell a column: one word
@@ -3831,6 +3908,7 @@ def layout_checks(ztedit, root):
     author_break_checks(ztedit, root)
     drawn_run_on_checks(ztedit, root)
     under_logo_checks(ztedit, root)
+    under_lowered_e_checks(ztedit, root)
     row_hyphen_checks(ztedit, root)
     footnote_checks(ztedit, root)
     table_row_checks(ztedit)

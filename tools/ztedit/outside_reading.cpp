@@ -77,6 +77,8 @@ struct PlacedLetter {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     int grey = 0;  // the brightness of its colour, 0 black to 255 white
     double x = 0, y = 0;  // the origin of its glyph
+    double size = 0;      // of its font
+    bool upright = true;  // its line runs along the page's width, left to right
 };
 
 // The brightness of mutool's colour "#rrggbb"; black when it gives none.
@@ -145,7 +147,11 @@ bool accent_over(std::vector<PlacedLetter>& out, const PlacedLetter& next) {
 // has no space glyph) is left out as well.
 std::vector<PlacedLetter> mutool_letters(std::string_view xml) {
     std::vector<PlacedLetter> out;
+    double size = 0;
+    std::size_t font = xml.find("<font ");
     for (std::size_t at = xml.find("<char "); at != std::string_view::npos; at = xml.find("<char ", at + 1)) {
+        for (; font < at; font = xml.find("<font ", font + 1))
+            size = std::strtod(attribute_text(xml.substr(font, xml.find('>', font) - font), "size").c_str(), nullptr);
         const std::string_view tag = xml.substr(at, xml.find("/>", at) - at);
         double q[8] = {};
         if (std::sscanf(attribute_text(tag, "quad").c_str(), "%lf %lf %lf %lf %lf %lf %lf %lf", &q[0], &q[1], &q[2],
@@ -159,6 +165,8 @@ std::vector<PlacedLetter> mutool_letters(std::string_view xml) {
         box.grey = colour_brightness(attribute_text(tag, "color"));
         box.x = std::strtod(attribute_text(tag, "x").c_str(), nullptr);
         box.y = std::strtod(attribute_text(tag, "y").c_str(), nullptr);
+        box.size = size;
+        box.upright = q[1] == q[3] && q[0] < q[2];
         for (char32_t c : letters_of(base::decode_utf8(attribute_text(tag, "c")))) {
             if (c == 0xFFFD) continue;
             box.c = c;
@@ -209,27 +217,42 @@ std::optional<Grey> grey_image(const std::string& pgm, double dpi) {
     return g;
 }
 
-// Whether something is drawn in the letter's box: the middle of its width (so that
-// the neighbours' ink, which kerning may bring into it, is not counted), its whole
-// height, holds pixels apart in brightness by a quarter of what lies between the
-// letter's colour and the page around it (a thin dash in grey covers its pixels only in
-// part). A letter without a glyph leaves its box one colour.
-bool drawn(const Grey& g, const PlacedLetter& letter) {
+// Pixels this far apart in brightness or more show that something is drawn there.
+constexpr int kInkContrast = 16;
+
+// The darkest and the brightest pixel of a part of the image.
+struct Brightness {
+    int darkest = 255, brightest = 0;
+};
+
+// The brightness of the middle of the letter's box: the middle of its width (so that the
+// neighbours' ink, which kerning may bring into it, is not counted), its whole height.
+Brightness middle_of_box(const Grey& g, const PlacedLetter& letter) {
     const double k = g.dpi / 72;
     const double w = letter.x1 - letter.x0;
     const int x0 = std::max(0, static_cast<int>((letter.x0 + 0.2 * w) * k));
     const int x1 = std::min(g.width - 1, static_cast<int>((letter.x1 - 0.2 * w) * k));
     const int y0 = std::max(0, static_cast<int>(letter.y0 * k));
     const int y1 = std::min(g.height - 1, static_cast<int>(letter.y1 * k));
-    int darkest = 255, brightest = 0;
+    Brightness out;
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= std::max(x0, x1) && x < g.width; ++x) {
-            darkest = std::min(darkest, g.at(x, y));
-            brightest = std::max(brightest, g.at(x, y));
+            out.darkest = std::min(out.darkest, g.at(x, y));
+            out.brightest = std::max(out.brightest, g.at(x, y));
         }
-    const int contrast = std::max(std::abs(brightest - letter.grey), std::abs(darkest - letter.grey));
-    return brightest - darkest >= std::max(16, contrast / 4);
+    return out;
 }
+
+// Whether pixels are apart in brightness by a quarter of what lies between the letter's
+// colour and the page around it (a thin dash in grey covers its pixels only in part).
+bool shows_letter(const Brightness& b, const PlacedLetter& letter) {
+    const int contrast = std::max(std::abs(b.brightest - letter.grey), std::abs(b.darkest - letter.grey));
+    return b.brightest - b.darkest >= std::max(kInkContrast, contrast / 4);
+}
+
+// Whether something is drawn in the middle of the letter's box, as shows_letter() asks.
+// A letter without a glyph leaves its box one colour.
+bool drawn(const Grey& g, const PlacedLetter& letter) { return shows_letter(middle_of_box(g, letter), letter); }
 
 // The box of a glyph's outline in its own units: the points of an outline as mutool
 // writes it in SVG (absolute M, L, C, H, V and Z commands), the control points of its
@@ -312,9 +335,10 @@ std::vector<InkedGlyph> inked_glyphs(std::string_view svg) {
     return out;
 }
 
-// Where the glyphs of a page put their ink, read from mutool only when a letter is to be
-// looked at there: a face may draw a glyph off the box of its advance (URW Chancery's
-// quote marks lie wholly over the next letter's box, or before their own).
+// Where the glyphs of a page put their ink, and the letters mutool reads of them, read from
+// mutool only when a letter is to be looked at there: a face may draw a glyph off the box
+// of its advance (URW Chancery's quote marks lie wholly over the next letter's box, or
+// before their own).
 class GlyphInk {
 public:
     GlyphInk(std::string pdf, std::string number) : pdf_(std::move(pdf)), number_(std::move(number)) {}
@@ -327,46 +351,74 @@ public:
         return *glyphs_;
     }
 
+    const std::vector<PlacedLetter>& letters() {
+        if (!letters_) {
+            const std::optional<std::string> xml =
+                tool_output({"mutool", "draw", "-q", "-F", "stext", "-o", "-", pdf_, number_});
+            letters_ = xml ? mutool_letters(*xml) : std::vector<PlacedLetter>();
+        }
+        return *letters_;
+    }
+
+    // The glyph drawn from the letter's origin (within a hundredth of a point); none where
+    // mutool draws no outline there.
+    const InkedGlyph* glyph_at(const PlacedLetter& letter) {
+        constexpr double kSameOrigin = 0.01;
+        const auto own = std::ranges::find_if(glyphs(), [&](const InkedGlyph& glyph) {
+            return std::fabs(glyph.x - letter.x) <= kSameOrigin && std::fabs(glyph.y - letter.y) <= kSameOrigin;
+        });
+        return own == glyphs().end() ? nullptr : &*own;
+    }
+
 private:
     std::string pdf_, number_;
     std::optional<std::vector<InkedGlyph>> glyphs_;
+    std::optional<std::vector<PlacedLetter>> letters_;
 };
 
 bool overlaps(const Box& a, const Box& b) { return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1; }
 
 // Whether the letter's glyph is drawn where its outline puts its ink: the pixels of its
 // ink box that no other glyph's ink box reaches (within a pixel) hold pixels apart in
-// brightness as drawn() asks of its box. A glyph whose ink lies all under other glyphs'
-// ink, or one mutool draws no outline for, is not seen so.
-bool drawn_where_inked(const Grey& g, const PlacedLetter& letter, GlyphInk& ink) {
-    constexpr double kSameOrigin = 0.01;
+// brightness as drawn() asks of its box. None for a glyph whose ink lies all under other
+// glyphs' ink, or one mutool draws no outline for: it cannot be told so.
+std::optional<bool> drawn_where_inked(const Grey& g, const PlacedLetter& letter, GlyphInk& ink) {
+    const InkedGlyph* own = ink.glyph_at(letter);
+    if (!own) return std::nullopt;
     const std::vector<InkedGlyph>& glyphs = ink.glyphs();
-    const auto own = std::ranges::find_if(glyphs, [&](const InkedGlyph& glyph) {
-        return std::fabs(glyph.x - letter.x) <= kSameOrigin && std::fabs(glyph.y - letter.y) <= kSameOrigin;
-    });
-    if (own == glyphs.end()) return false;
     const double k = g.dpi / 72, pixel = 1 / k;
     std::vector<Box> others;
     for (const InkedGlyph& glyph : glyphs)
-        if (&glyph != &*own && overlaps(glyph.ink, Box{own->ink.x0 - pixel, own->ink.y0 - pixel, own->ink.x1 + pixel,
+        if (&glyph != own && overlaps(glyph.ink, Box{own->ink.x0 - pixel, own->ink.y0 - pixel, own->ink.x1 + pixel,
                                                        own->ink.y1 + pixel}))
             others.push_back(Box{glyph.ink.x0 - pixel, glyph.ink.y0 - pixel, glyph.ink.x1 + pixel, glyph.ink.y1 + pixel});
     const int x0 = std::max(0, static_cast<int>(std::floor(own->ink.x0 * k)));
     const int x1 = std::min(g.width - 1, static_cast<int>(std::ceil(own->ink.x1 * k)));
     const int y0 = std::max(0, static_cast<int>(std::floor(own->ink.y0 * k)));
     const int y1 = std::min(g.height - 1, static_cast<int>(std::ceil(own->ink.y1 * k)));
-    int darkest = 255, brightest = 0;
+    Brightness b;
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) {
             const double px = (x + 0.5) / k, py = (y + 0.5) / k;
             if (std::ranges::any_of(others, [&](const Box& o) { return px >= o.x0 && px <= o.x1 && py >= o.y0 && py <= o.y1; }))
                 continue;
-            darkest = std::min(darkest, g.at(x, y));
-            brightest = std::max(brightest, g.at(x, y));
+            b.darkest = std::min(b.darkest, g.at(x, y));
+            b.brightest = std::max(b.brightest, g.at(x, y));
         }
-    if (brightest < darkest) return false;
-    const int contrast = std::max(std::abs(brightest - letter.grey), std::abs(darkest - letter.grey));
-    return brightest - darkest >= std::max(16, contrast / 4);
+    if (b.brightest < b.darkest) return std::nullopt;
+    return shows_letter(b, letter);
+}
+
+// Whether drawn() finds the letter by its own ink. A letter as light as the lightest pixel
+// in the middle of its box (white on white paper) shows only against something darker, and
+// what drawn() finds apart there may be another glyph's ink reaching into the box: its own
+// is looked at where its outline puts it and no other glyph's ink reaches (a glyph that
+// cannot be told so keeps drawn()'s verdict).
+bool drawn_by_itself(const Grey& g, const PlacedLetter& letter, GlyphInk& ink) {
+    const Brightness b = middle_of_box(g, letter);
+    if (!shows_letter(b, letter)) return false;
+    if (letter.grey + kInkContrast <= b.brightest) return true;
+    return drawn_where_inked(g, letter, ink).value_or(true);
 }
 
 std::string shown_letter(char32_t c) {
@@ -382,13 +434,14 @@ std::string shown_letter(char32_t c) {
 struct UnseenBefore {
     Grey image;
     std::vector<PlacedLetter> letters;
+    GlyphInk ink;
 };
 
 // Whether the page before the edit hid a letter like this one: on its line it set letters
 // of its colour without drawing them, and it drew nothing in its box either. A letter that
 // drew before, or one on a line the page showed whole, is not excused.
-bool unseen_before(const UnseenBefore* before, const PlacedLetter& letter) {
-    if (!before || drawn(before->image, letter)) return false;
+bool unseen_before(UnseenBefore* before, const PlacedLetter& letter) {
+    if (!before || drawn_by_itself(before->image, letter, before->ink)) return false;
     const double middle = (letter.y0 + letter.y1) / 2;
     return std::ranges::any_of(before->letters, [&](const PlacedLetter& hidden) {
         return hidden.grey == letter.grey && hidden.y0 <= middle && middle <= hidden.y1;
@@ -399,7 +452,7 @@ bool unseen_before(const UnseenBefore* before, const PlacedLetter& letter) {
 // in mutool's reading; none when all are drawn at one place where they stand, or where
 // the page before the edit left them as unseen.
 std::optional<std::string> undrawn_letter(const std::vector<PlacedLetter>& placed, const std::u32string& wanted,
-                                          const Grey& image, GlyphInk& ink, const UnseenBefore* before = nullptr) {
+                                          const Grey& image, GlyphInk& ink, UnseenBefore* before = nullptr) {
     std::optional<std::string> first_problem;
     const auto matches_at = [&](std::size_t at) {
         for (std::size_t i = 0; i < wanted.size(); ++i)
@@ -414,8 +467,8 @@ std::optional<std::string> undrawn_letter(const std::vector<PlacedLetter>& place
             // the f and i after the first f of an ffi.
             std::size_t drawn_by = at + i;
             while (drawn_by > at && !(placed[drawn_by].x1 - placed[drawn_by].x0 > 0)) --drawn_by;
-            if (!drawn(image, placed[drawn_by]) && !unseen_before(before, placed[drawn_by]) &&
-                !drawn_where_inked(image, placed[drawn_by], ink))
+            if (!drawn_by_itself(image, placed[drawn_by], ink) && !unseen_before(before, placed[drawn_by]) &&
+                !drawn_where_inked(image, placed[drawn_by], ink).value_or(false))
                 problem = "pdftoppm draws no " + shown_letter(wanted[i]);
         }
         if (!problem) return std::nullopt;
@@ -482,8 +535,6 @@ PixelBox pixels_under(const Grey& g, const Box& b) {
             std::min(g.width - 1, static_cast<int>(std::ceil(b.x1 * k))),
             std::min(g.height - 1, static_cast<int>(std::ceil(b.y1 * k)))};
 }
-
-constexpr int kInkContrast = 16;
 
 // Whether anything is drawn where two words' boxes meet: the pixels of the meeting
 // (rounded outwards), less those whose centre (in points) `left_out` names, apart in
@@ -636,15 +687,86 @@ bool word_ink_in(const Grey& old_image, const std::vector<BoxedWord>& was, std::
     });
 }
 
+// How many pixels of a part of a word's box the new page draws apart from the old (by 64
+// or more of brightness), away from the words the edit took away or drew again (their ink
+// went with them), and how many it holds.
+struct DrawnApart {
+    std::size_t differing = 0, pixels = 0;
+
+    // Fewer than 2 % are a glyph of the text after the edit set a fraction of a pixel
+    // over, which the rasteriser may do when that text's position is reached another way.
+    bool over() const { return differing >= 4 && 50 * differing > pixels; }
+};
+
+template <class Counted>
+DrawnApart drawn_apart(const ReadPage& before, const ReadPage& after, const std::vector<bool>& redrawn,
+                       const PixelBox& p, Counted counted) {
+    constexpr double kInside = 0.5;
+    const double k = kCompareDpi / 72;
+    DrawnApart out;
+    for (int y = p.y0; y <= p.y1; ++y)
+        for (int x = p.x0; x <= p.x1; ++x) {
+            const double px = (x + 0.5) / k, py = (y + 0.5) / k;
+            if (!counted(px, py)) continue;
+            ++out.pixels;
+            if (std::abs(before.image.at(x, y) - after.image.at(x, y)) < 64) continue;
+            bool where_text_went = false;
+            for (std::size_t j = 0; j < before.words.size() && !where_text_went; ++j)
+                where_text_went = redrawn[j] && inside(px, py, before.words[j], kInside);
+            if (!where_text_went) ++out.differing;
+        }
+    return out;
+}
+
+// Where a word of a line has its letters, when some are set off its line (a logo's lowered
+// E or raised A, a superscript: a baseline a tenth of their size or more from the one most
+// of its letters share): its box without what those letters add to it above or below the
+// letters on the line (as mutool places them all), half a point in from its edges, and the
+// box of each such letter's ink, where its font reaches further than its ink. None for a
+// word without such letters, one not set along the page's width, or one with such a letter
+// mutool draws no outline for.
+std::optional<std::vector<Box>> boxes_of_letters_off_line(const BoxedWord& w, GlyphInk& page) {
+    constexpr double kInside = 0.5, kSameBaseline = 0.05, kOffLine = 0.1, kSlack = 0.05;
+    std::vector<const PlacedLetter*> letters;
+    for (const PlacedLetter& l : page.letters())
+        if (l.x >= w.x0 - kSlack && l.x < w.x1 && l.y >= w.y0 && l.y <= w.y1) letters.push_back(&l);
+    if (letters.size() < 2 || !std::ranges::all_of(letters, &PlacedLetter::upright)) return std::nullopt;
+    const auto sharing = [&](const PlacedLetter* l) {
+        return std::ranges::count_if(letters, [&](const PlacedLetter* o) { return std::fabs(o->y - l->y) <= kSameBaseline; });
+    };
+    const double line = (*std::ranges::max_element(letters, {}, sharing))->y;
+    std::optional<Box> on_line, off_line;
+    std::vector<Box> out;
+    const auto widen = [](std::optional<Box>& b, const PlacedLetter& l) {
+        b = b ? Box{std::min(b->x0, l.x0), std::min(b->y0, l.y0), std::max(b->x1, l.x1), std::max(b->y1, l.y1)}
+              : Box{l.x0, l.y0, l.x1, l.y1};
+    };
+    for (const PlacedLetter* l : letters) {
+        if (std::fabs(l->y - line) < kOffLine * l->size) {
+            widen(on_line, *l);
+            continue;
+        }
+        const InkedGlyph* glyph = page.glyph_at(*l);
+        if (!glyph) return std::nullopt;
+        widen(off_line, *l);
+        out.push_back(glyph->ink);
+    }
+    if (!on_line || !off_line) return std::nullopt;
+    const double above = std::max(0.0, on_line->y0 - off_line->y0), below = std::max(0.0, off_line->y1 - on_line->y1);
+    out.push_back(Box{w.x0 + kInside, w.y0 + above + kInside, w.x1 - kInside, w.y1 - below - kInside});
+    return out;
+}
+
 // The first word of the page's other text drawn over by something new: more than 2 % of
 // the pixels inside it (half a point in from its edges) differ, away from the words the
-// edit took away or drew again (their ink went with them). Fewer are a glyph of the
-// text after the edit set a fraction of a pixel over, which the rasteriser may do when
-// that text's position is reached another way. The words inside the edited boxes are
-// the edit's own, kept ones too: their letters may be set a fraction of a point from
-// where they were, inside the box of a word of the row above that reaches into theirs.
+// edit took away or drew again. A word with letters set off its line is looked at where
+// it has its letters: the box pdftotext gives it reaches as far below or above its line as
+// the font of such a letter does, over the tops of the next row's letters (TeX's lowered
+// E). The words inside the edited boxes are the edit's own, kept ones too: their letters
+// may be set a fraction of a point from where they were, inside the box of a word of the
+// row above that reaches into theirs.
 std::optional<std::string> drawn_over(const ReadPage& before, const ReadPage& after, const std::vector<bool>& kept,
-                                      const std::vector<bool>& stays, std::span<const PageBox> edited) {
+                                      const std::vector<bool>& stays, std::span<const PageBox> edited, GlyphInk& ink) {
     constexpr double kInside = 0.5;
     const double k = kCompareDpi / 72;
     std::vector<bool> redrawn(before.words.size());
@@ -653,22 +775,21 @@ std::optional<std::string> drawn_over(const ReadPage& before, const ReadPage& af
         if (!kept[i]) continue;
         const BoxedWord& w = after.words[i];
         if (centred_in(w, edited)) continue;
-        const int x0 = std::max(0, static_cast<int>(std::ceil((w.x0 + kInside) * k)));
-        const int x1 = std::min(after.image.width - 1, static_cast<int>((w.x1 - kInside) * k));
-        const int y0 = std::max(0, static_cast<int>(std::ceil((w.y0 + kInside) * k)));
-        const int y1 = std::min(after.image.height - 1, static_cast<int>((w.y1 - kInside) * k));
-        std::size_t differing = 0;
-        for (int y = y0; y <= y1; ++y)
-            for (int x = x0; x <= x1; ++x) {
-                if (std::abs(before.image.at(x, y) - after.image.at(x, y)) < 64) continue;
-                const double px = (x + 0.5) / k, py = (y + 0.5) / k;
-                bool where_text_went = false;
-                for (std::size_t j = 0; j < before.words.size() && !where_text_went; ++j)
-                    where_text_went = redrawn[j] && inside(px, py, before.words[j], kInside);
-                if (!where_text_went) ++differing;
-            }
-        const auto pixels = static_cast<std::size_t>(std::max(0, x1 - x0 + 1) * std::max(0, y1 - y0 + 1));
-        if (differing >= 4 && 50 * differing > pixels) return "pdftoppm draws over " + quoted(w.text);
+        const PixelBox inner{std::max(0, static_cast<int>(std::ceil((w.x0 + kInside) * k))),
+                             std::max(0, static_cast<int>(std::ceil((w.y0 + kInside) * k))),
+                             std::min(after.image.width - 1, static_cast<int>((w.x1 - kInside) * k)),
+                             std::min(after.image.height - 1, static_cast<int>((w.y1 - kInside) * k))};
+        if (!drawn_apart(before, after, redrawn, inner, [](double, double) { return true; }).over()) continue;
+        if (const std::optional<std::vector<Box>> boxes = boxes_of_letters_off_line(w, ink)) {
+            Box all = boxes->front();
+            for (const Box& b : *boxes)
+                all = Box{std::min(all.x0, b.x0), std::min(all.y0, b.y0), std::max(all.x1, b.x1), std::max(all.y1, b.y1)};
+            const auto in_boxes = [&](double x, double y) {
+                return std::ranges::any_of(*boxes, [&](const Box& b) { return x >= b.x0 && x <= b.x1 && y >= b.y0 && y <= b.y1; });
+            };
+            if (!drawn_apart(before, after, redrawn, pixels_under(after.image, all), in_boxes).over()) continue;
+        }
+        return "pdftoppm draws over " + quoted(w.text);
     }
     return std::nullopt;
 }
@@ -1032,12 +1153,11 @@ std::expected<RenderedPage, std::string> rendered_page(const std::string& pdf, c
 }
 
 // The letters the page sets that its render does not show.
-UnseenBefore unseen_on(RenderedPage page) {
-    UnseenBefore out;
+UnseenBefore unseen_on(RenderedPage page, GlyphInk ink) {
+    std::vector<PlacedLetter> hidden;
     for (const PlacedLetter& letter : page.letters)
-        if (letter.x1 - letter.x0 > 0 && !drawn(page.image, letter)) out.letters.push_back(letter);
-    out.image = std::move(page.image);
-    return out;
+        if (letter.x1 - letter.x0 > 0 && !drawn_by_itself(page.image, letter, ink)) hidden.push_back(letter);
+    return UnseenBefore{std::move(page.image), std::move(hidden), std::move(ink)};
 }
 
 }  // namespace
@@ -1070,9 +1190,9 @@ std::optional<std::string> outside_reading_problem(const std::string& pdf, std::
     if (!original.empty()) {
         auto was = rendered_page(original, number);
         if (!was) return was.error() + " it was edited from";
-        before = unseen_on(std::move(*was));
+        before = unseen_on(std::move(*was), GlyphInk(original, number));
     }
-    const UnseenBefore* hidden = before ? &*before : nullptr;
+    UnseenBefore* hidden = before ? &*before : nullptr;
     const Grey* image = &rendered->image;
     GlyphInk ink(pdf, number);
     // mutool reads right-to-left text as it is drawn, from the left.
@@ -1639,7 +1759,8 @@ std::optional<std::string> overprint_problem(const std::string& before, const st
         }
     if (old_page->image.width != new_page->image.width || old_page->image.height != new_page->image.height)
         return "pdftoppm draws the page at another size";
-    return drawn_over(*old_page, *new_page, kept, stays, edited);
+    GlyphInk ink(after, number);
+    return drawn_over(*old_page, *new_page, kept, stays, edited, ink);
 }
 
 namespace {

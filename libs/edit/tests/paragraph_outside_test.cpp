@@ -1077,7 +1077,20 @@ TEST_F(ParagraphOutside, ATablesRowsReadApartAndItsColumnsCellByCell) {
         {tex + "memoir/memman.pdf", 52, {"80", "40", "56", "72", "88", "104", "83", "98", "113", "95", "34"}},
         // A column set flush right ("\varSigma" over "\varUpsilon" over "\varPhi") parts
         // its cell from the one before it where the gutter is no wider than a space's row.
-        {tex + "amsmath/amsldoc.pdf", 29, {"\\varDelta \u2206", "\\varUpsilon", "\u03a5", "\\varSigma", "\u03a3"}},
+        // A table of two columns whose first is set flush right, its names a gutter left of
+        // what they stand for, reads cell by cell too: amsldoc's "\varDelta" apart from its
+        // letter, fntguide's names of shapes ("scit") and clsguide's commands apart from the
+        // text they make. A code line's number, set smaller, stays with its line.
+        {tex + "amsmath/amsldoc.pdf", 29, {"\\varDelta", "\u2206", "\\varUpsilon", "\u03a5", "\\varSigma", "\u03a3"}},
+        {tex + "base/fntguide.pdf", 7,
+         {"n", "Normal (that is \u2018upright\u2019 or \u2018roman\u2019)", "scit", "Caps and small caps italic", "sw",
+          "Swash"}},
+        {tex + "base/clsguide.pdf", 26,
+         {"\\uppercase{aBcD\\ae\\AA\\ss\\OE}", "\\lowercase{aBcD\\ae\\AA\\ss\\OE}",
+          "\\MakeUppercase{aBcD\\ae\\AA\\ss\\OE}", "\\MakeLowercase{aBcD\\ae\\AA\\ss\\OE}"}},
+        {tex + "base/alltt.pdf", 2,
+         {"2 \\begingroup 3 \\lccode\u2018\\~=\u2018\\\u2019 4 \\lowercase{\\endgroup 5 \\newenvironment{alltt}{% 6 "
+          "\\trivlist 7 \\item\\relax"}},
         // A head row set as one string reads a cell a column where the cells of the body
         // begin, the body's cells there set as code, one string a row with a gutter
         // between its cells: memman's "page size command" over "\pagedbill", "LaTeX"
@@ -2243,8 +2256,8 @@ TEST_F(ParagraphOutside, AnAccentOverACapitalOfASlantedFaceMovesAlongTheSlantAsT
 // ring of its \u00C5 by two thirds of the "h"'s height less the x-height; the heights are
 // those of the face's own letters, which its embedded program draws. In CMR10 the "h"
 // stands 0.694 em high where the capitals stand 0.683: clsguide p. 26 sets "\u00C5" in
-// CMR10 with the ring 1.762 pt over the A (9.963 pt), and a row of that paragraph set again
-// keeps it there, as does the row whose word changes. xyrefer's CMR10 gives no XHeight in
+// CMR10 with the ring 1.762 pt over the A (9.963 pt), in a cell of a table whose cells
+// read apart: the cell over a rewritten one keeps it there, as does the rewritten cell. xyrefer's CMR10 gives no XHeight in
 // its descriptor and a CapHeight of 750 (its box's top), yet its program has the "x" and
 // the "H": "\u00D6des" typed into a cell of p. 5's table of fonts is drawn in the page's own
 // face with the diaeresis where TeX's \"O puts it at that size, 1.379 pt right of the O's
@@ -2263,9 +2276,9 @@ TEST_F(ParagraphOutside, AnAccentOverACapitalStandsAsHighAsTheFacesOwnLettersPut
     };
     const std::string docs = "/usr/share/doc/texlive-doc/";
     const Case cases[] = {
-        {"ring of A, row kept", docs + "latex/base/clsguide.pdf", 26, "\\uppercase{aBcD", "abcd", "abce",
+        {"ring of A, row kept", docs + "latex/base/clsguide.pdf", 26, "abcd", "abcd", "abce",
          "ABCD\u00E6\u00C5\u00DF\u0152", "D\u00E6\u02DAA", 2, 0, 1.762},
-        {"ring of A, row set again", docs + "latex/base/clsguide.pdf", 26, "\\uppercase{aBcD", "abcd", "abce",
+        {"ring of A, row set again", docs + "latex/base/clsguide.pdf", 26, "abcd", "abcd", "abce",
          "abce\u00E6\u00C5\u00DF\u0152", "e\u00E6\u02DAA", 2, 0, 1.762},
         {"diaeresis in a cell", docs + "generic/xypic/xyrefer.pdf", 5, "dashes", "dashes", "\u00D6des", "\u00D6des",
          "\u00A8Odes", 0, 1.379, 2.509},
@@ -2316,7 +2329,7 @@ TEST_F(ParagraphOutside, AnAccentWithNoComposedLetterReadsAsTheLetterAndItsCombi
     // Where the name's row is set again, its white is spread anew ("Paula" is shorter) and
     // TeX's kerns inside its words are not kept, so the name starts within 3 pt of its place;
     // TeX raised the accent by the a's height over the x-height (0.07 pt in URW Gothic,
-    // 0.15 pt in Bookman), which the writer, knowing no letter's height, does not.
+    // 0.15 pt in Bookman), which the writer keeps from the page's drawing.
     const Edit edits[] = {{"Wendy", "Wanda", true}, {"stormy", "windy", false}, {"Pauline", "Paula", false}};
     const int pages[] = {76, 77};
     for (const int page : pages) {
@@ -2345,7 +2358,7 @@ TEST_F(ParagraphOutside, AnAccentWithNoComposedLetterReadsAsTheLetterAndItsCombi
             const auto drawn_accent = accent_over_a(edited, page);
             ASSERT_TRUE(drawn_accent) << "mutool reads no accent over the a";
             EXPECT_NEAR(drawn_accent->first, original_accent->first, 0.05);
-            EXPECT_NEAR(drawn_accent->second, original_accent->second, e.row_kept ? 0.05 : 0.2);
+            EXPECT_NEAR(drawn_accent->second, original_accent->second, 0.05);
             EXPECT_EQ(testing::undrawn_letters(dir, edited, page, std::string(e.to)), std::vector<std::string>{});
         }
     }
@@ -2362,6 +2375,103 @@ TEST_F(ParagraphOutside, AnAccentWithNoComposedLetterReadsAsTheLetterAndItsCombi
         EXPECT_FALSE(rewrite_paragraph(doc, 1, index, text, {}));
         EXPECT_TRUE(doc.iter_changes().empty());
     }
+}
+
+// Each accent mutool reads drawn over the letter after it on the page (TeX draws the
+// accent first): the two as text, how far the accent starts right of the letter's start
+// and stands above it.
+struct AccentOverLetter {
+    std::string letters;
+    double along = 0, up = 0;
+};
+
+std::vector<AccentOverLetter> accents_over_letters(const std::string& pdf, int page) {
+    static const std::set<std::string> kAccents = {"\u00A8", "\u00B4", "`",      "\u02C6", "\u02DC", "\u00AF", "\u02D8",
+                                                   "\u02D9", "\u02DA", "\u02DD", "\u02C7", "\u00B8", "\u02DB"};
+    const std::vector<testing::PlacedLetter> letters = testing::mupdf_letters(pdf, page);
+    std::vector<AccentOverLetter> out;
+    for (std::size_t i = 0; i + 1 < letters.size(); ++i) {
+        const testing::PlacedLetter &accent = letters[i], &letter = letters[i + 1];
+        if (!kAccents.contains(accent.letter) || kAccents.contains(letter.letter)) continue;
+        if (!(accent.x0 < letter.x1 && letter.x0 < accent.x1)) continue;  // over it, not beside it
+        out.push_back({letter.letter + accent.letter, accent.x0 - letter.x0, letter.y1 - accent.y1});
+    }
+    return out;
+}
+
+// TeX sets an accent its face has no accented letter for as a glyph of its own over the
+// letter: etex_man p. 1's CMR10 "f\u00FCr" and "M\u00FCnchen" put the diaeresis 0.269 pt right
+// of the u's start (the kerns of pdfTeX's array rounded to a thousandth of the size, where
+// centring gives 0.277), and the font samples of memman pp. 76-79 raise the macron of
+// "K\u0101ren", the dot of "\u0141au\u1E59a", the double acute of "Na\u030Bta\u0142\u012De" and its breve
+// 0.07-0.18 pt over the letters in their virtual faces (0.145 pt in Bookman), as high as
+// those letters stand over the x-height. A rewrite of another word of the paragraph
+// keeps each accent over its letter where the page drew it, in a row left as it was and
+// in one set again: mutool reads every accent of the page over its letter at the page's
+// offset within 0.005 pt (a row fitted again scales its letters, and the accent's
+// offset with them, by under 1 %), pdftotext reads the new word, the
+// accented words are drawn, and qpdf finds the file sound. A letter typed with an accent
+// the page drew over a letter as high takes its raise: "J\u0113ckie" in Bookman, whose e
+// stands as high as the a under the page's macron.
+TEST_F(ParagraphOutside, AnAccentOverASmallLetterStaysWhereThePageDrewItWhenAnotherWordChanges) {
+    const std::string memman = "/usr/share/doc/texlive-doc/latex/memoir/memman.pdf";
+    ASSERT_TRUE(std::filesystem::exists(memman)) << "texlive documentation missing";
+    ASSERT_TRUE(std::filesystem::exists(kEtexMan)) << "texlive documentation missing";
+    constexpr double kWithin = 0.005;
+    struct Case {
+        std::string pdf;
+        int page;
+        std::string_view start, from, to, accented;
+    };
+    const Case cases[] = {
+        {kEtexMan, 1, "Peter Breitenlohner", "Peter", "Pieter", "M\u00A8unchen"},
+        {memman, 76, "It was a dark and stormy", "stormy", "windy", "N\u02DData\u0142\u02D8\u0131e"},
+        {memman, 77, "It was a dark and stormy", "Wendy", "Wanda", "K\u00AFaren"},
+        {memman, 77, "It was a dark and stormy", "stormy", "windy", "\u0141au\u02D9ra"},
+        {memman, 78, "It was a dark and stormy", "good men", "fine men", "K\u00AFaren"},
+        {memman, 79, "It was a dark and stormy", "Pauline", "Paula", "N\u02DData\u0142\u02D8\u0131e"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.page) + " " + std::string(c.from) + " -> " + std::string(c.to));
+        const std::vector<AccentOverLetter> original = accents_over_letters(c.pdf, c.page);
+        ASSERT_GE(original.size(), 2u) << "mutool reads no accents over letters";
+        cos::Document doc = testing::open_bytes(read_file(c.pdf));
+        ASSERT_TRUE(rewrite_words(doc, c.page - 1, c.start, c.from, c.to));
+        const std::string edited = testing::save_to(dir, doc, "accent-kept.pdf");
+        const testing::Run check = run("qpdf --check '" + edited + "'");
+        EXPECT_EQ(check.status, 0) << check.output;
+        const std::vector<Word> words = poppler_words(edited, c.page);
+        const std::string to = std::string(c.to.substr(0, c.to.find(' ')));
+        EXPECT_TRUE(std::ranges::any_of(words, [&](const Word& w) { return w.text.starts_with(to); }))
+            << "pdftotext does not read " << c.to;
+        const std::vector<AccentOverLetter> drawn = accents_over_letters(edited, c.page);
+        ASSERT_EQ(drawn.size(), original.size());
+        for (std::size_t i = 0; i < drawn.size(); ++i) {
+            SCOPED_TRACE(original[i].letters);
+            EXPECT_EQ(drawn[i].letters, original[i].letters);
+            EXPECT_NEAR(drawn[i].along, original[i].along, kWithin);
+            EXPECT_NEAR(drawn[i].up, original[i].up, kWithin);
+        }
+        EXPECT_EQ(testing::undrawn_letters(dir, edited, c.page, std::string(c.accented)), std::vector<std::string>{});
+    }
+
+    // The page's macron over the a of "K\u0101ren", and the one over the e typed into the row.
+    const auto macron_up = [](const std::string& pdf, std::string_view letters) -> std::optional<double> {
+        for (const AccentOverLetter& a : accents_over_letters(pdf, 77))
+            if (a.letters == letters) return a.up;
+        return std::nullopt;
+    };
+    const std::optional<double> page_raise = macron_up(memman, "a\u00AF");
+    ASSERT_TRUE(page_raise) << "mutool reads no macron over an a";
+    EXPECT_GT(*page_raise, 0.1);
+    cos::Document doc = testing::open_bytes(read_file(memman));
+    ASSERT_TRUE(rewrite_words(doc, 76, "It was a dark and stormy", "Jackie", "J\u0113ckie"));
+    const std::string edited = testing::save_to(dir, doc, "accent-typed.pdf");
+    EXPECT_EQ(run("qpdf --check '" + edited + "'").status, 0);
+    const std::optional<double> typed_raise = macron_up(edited, "e\u00AF");
+    ASSERT_TRUE(typed_raise) << "mutool reads no macron over the e";
+    EXPECT_NEAR(*typed_raise, *page_raise, kWithin);
+    EXPECT_EQ(testing::undrawn_letters(dir, edited, 77, "J\u00AFeckie"), std::vector<std::string>{});
 }
 
 // xyguide p. 2's diagram holds a paragraph that is only a bullet, in CMSY10, a font with
@@ -2991,12 +3101,16 @@ void expect_rows_as_on_the_page(const RowsRewritten& read, std::string_view from
 // \DeclareEncodingSubset, whose row "encodings > x. The tables … that become" TeX set
 // with spaces of 2.46 pt for CMR10's 3.32 (the rows from the change on set again; a word
 // of that row made another, and one of the row above), and multicol p. 2's row "and this
-// often results in an" with the word made longer. pdftotext reads the page as before but
-// the word; every row keeps its words, starts where it did and, but the last, ends where
-// it did (before, "become" went down a row for any change above it: a row set again
-// closed its spaces up no further than to the page's own gaps, a little short of what
-// the writer's letters need); no row's spaces close up past TeX's shrink, a third of the
-// face's space; qpdf finds the file sound.
+// often results in an" with the word made longer. Rows TeX ended with a hyphen and shrank
+// likewise: fntguide p. 31's "… encoding scheme was previously de-" (gaps of 2.80 pt) and
+// usrguide p. 3's "… is read between two identical char-" (3.06 pt for 3.33), a word of the
+// row made a letter longer. pdftotext reads the page as before but the word; every row
+// keeps its words, starts where it did and, but the last, ends where it did (before,
+// "become" went down a row for any change above it: a row set again closed its spaces up
+// no further than to the page's own gaps, a little short of what the writer's letters
+// need; the broken word went down whole, the row stretched to gaps of 4.3-4.5 pt); no
+// row's spaces close up past TeX's shrink, a third of the face's space; qpdf finds the
+// file sound.
 TEST_F(ParagraphOutside, ARowTeXShrankHoldsItsWordsWhenSetAgainAtThePagesBreaks) {
     const std::string docs = "/usr/share/doc/texlive-doc/latex/";
     struct Case {
@@ -3009,6 +3123,8 @@ TEST_F(ParagraphOutside, ARowTeXShrankHoldsItsWordsWhenSetAgainAtThePagesBreaks)
         {docs + "base/fntguide.pdf", 33, "The macro takes", "that only become", "that just become"},
         {docs + "base/fntguide.pdf", 33, "The macro takes", "that only become", "that still become"},
         {docs + "tools/multicol.pdf", 1, "Switching between", "this often results", "this oftens results"},
+        {docs + "base/fntguide.pdf", 30, "• \\DeclareFontFamily checks", "encoding scheme was", "encoding schemes was"},
+        {docs + "base/usrguide.pdf", 2, "v Reads an argument", "between two identical", "between twin identical"},
     };
     constexpr double kFaceSpace = 0.333334 * 9.9626;  // CMR10's space at the pages' size
     for (const Case& c : cases) {
@@ -3023,6 +3139,51 @@ TEST_F(ParagraphOutside, ARowTeXShrankHoldsItsWordsWhenSetAgainAtThePagesBreaks)
             std::ranges::nth_element(gaps, gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2));
             EXPECT_GE(gaps[gaps.size() / 2], 2 * kFaceSpace / 3 - 0.05) << row.words;
         }
+    }
+}
+
+// The white TeX sets around a relation inside a formula is math glue, which it does not
+// shrink: testmath p. 1's paragraph on the Kirchhoff matrix, whose second row "matrix
+// K = (kij) is obtained … entry by" TeX shrank to word spaces of 2.75 pt with the white
+// around "=" at 2.77 pt (5 mu), a word of that row made longer. pdftotext reads the page
+// as before but the word; every row keeps its words and edges, the white either side of
+// "=" stays as the page set it while the row's word spaces close up (before, it closed up
+// with them, to 2.51 pt), and qpdf finds the file sound.
+TEST_F(ParagraphOutside, TheWhiteAroundARelationInAFormulaKeepsItsWidthAsItsRowClosesUp) {
+    const std::string testmath = "/usr/share/doc/texlive-doc/latex/amsmath/testmath.pdf";
+    ASSERT_TRUE(std::filesystem::exists(testmath)) << "texlive documentation missing";
+    struct Case {
+        std::string_view from, to, word;  // the changed word, on the row that holds "="
+    };
+    const Case cases[] = {{"each diagonal", "every diagonal", "every"},
+                          {"entry by", "entries by", "entries"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.to));
+        const std::optional<RowsRewritten> read = rewrite_read(dir, testmath, 0, "Let A", c.from, c.to);
+        ASSERT_TRUE(read);
+        expect_rows_as_on_the_page(*read, c.from, c.to);
+        const auto row_with = [](const std::vector<RowRead>& rows, std::string_view word) {
+            return std::ranges::find_if(rows, [&](const RowRead& r) { return r.words.find(word) != std::string::npos; });
+        };
+        const auto was = row_with(read->before, "obtained");
+        const auto is = row_with(read->after, c.word);
+        ASSERT_NE(was, read->before.end());
+        ASSERT_NE(is, read->after.end());
+        std::vector<std::string> words;
+        for (std::istringstream in(is->words); in >> words.emplace_back();) {
+        }
+        words.pop_back();
+        const auto equals = std::ranges::find(words, "=");
+        ASSERT_NE(equals, words.end()) << is->words;
+        const auto at = static_cast<std::size_t>(equals - words.begin());
+        ASSERT_GT(at, 0U);
+        ASSERT_LT(at, is->gaps.size());
+        ASSERT_EQ(was->gaps.size(), is->gaps.size());
+        for (const std::size_t gap : {at - 1, at}) EXPECT_NEAR(is->gaps[gap], was->gaps[gap], 0.05) << is->words;
+        // The row's word spaces closed up to hold the longer word, within TeX's shrink.
+        const double word_gap = is->gaps.back(), page_gap = was->gaps.back();
+        EXPECT_LT(word_gap, page_gap - 0.1) << is->words;
+        EXPECT_GT(word_gap, 2 * 0.333334 * 9.9626 / 3 - 0.05) << is->words;
     }
 }
 
@@ -3073,7 +3234,8 @@ TEST_F(ParagraphOutside, AWordTeXBrokeWithAHyphenStaysBrokenOnItsRowsWhenAWordBe
 // "right-to-left."; pgfmanual p. 43's "x-" over "or y-direction" ("x- or", which only the
 // language tells from "xor") still reads "x-or". With a word before multicol's changed,
 // the rewrite draws the hyphen: on the rows the page broke it on where the change still
-// fits ("release" → "version"), whole where its row is set again ("adds" → "brings");
+// fits ("release" → "version") or fits with the row above closed up within TeX's shrink
+// ("adds" → "brings"), whole where its row is set again ("adds" → "now brings");
 // pdftotext -bbox reads those words and nowhere "rightto-left.", and qpdf finds the file
 // sound. (The hyphen was read as one TeX put in, dropped from the text and from the
 // rewritten row: "rightto-left.")
@@ -3101,7 +3263,8 @@ TEST_F(ParagraphOutside, ACompoundTeXBrokeAtItsOwnHyphenKeepsTheHyphen) {
     };
     const Change changes[] = {
         {"release", "version", {"typeset", "right-", "to-left.", "For"}},
-        {"adds", "brings", {"typeset", "right-to-left.", "For"}},
+        {"adds", "brings", {"typeset", "right-", "to-left.", "For"}},
+        {"adds", "now brings", {"typeset", "right-to-left.", "For"}},
     };
     for (const Change& c : changes) {
         SCOPED_TRACE(std::string(c.to));
@@ -3693,6 +3856,76 @@ TEST_F(ParagraphOutside, LinesOfCodeInsideAParagraphStayOnTheirOwnRowsWhenAWordC
     }
 }
 
+// Rows of code in a typewriter face align their comments in a column by white of several
+// spaces: memman p. 53's lines of code inside a paragraph of prose ("\newlength{\mylen}",
+// sixteen spaces, "% a length"), p. 50's two rows under a sentence, p. 118's and p. 389's
+// blocks, utf8ienc p. 29's block. A word changed in such a row, or in its prose, keeps
+// that white: pdftotext reads every other word of the code rows where the page set it
+// (the comment's first word after a changed word at its column, also where it followed the
+// code at a space in a column other rows align to), and the new word where it belongs (a
+// word put in at the column's white one space after the code before it, a word added at
+// the end one space after the last).
+TEST_F(ParagraphOutside, CodeRowsSetAgainKeepTheWhiteThatAlignsTheirComments) {
+    const std::string memman = "/usr/share/doc/texlive-doc/latex/memoir/memman.pdf";
+    const std::string utf8ienc = "/usr/share/doc/texlive-doc/latex/base/utf8ienc.pdf";
+    ASSERT_TRUE(std::filesystem::exists(memman) && std::filesystem::exists(utf8ienc))
+        << "texlive documentation missing";
+    constexpr std::string_view kMemman53 = "If you are using a different font";
+    struct Case {
+        const std::string& file;
+        std::uint64_t page;
+        std::string_view start, from, to;
+        double top, bottom;                   // pdftotext's bottoms of the code rows' words
+        double row;                           // the bottom of the changed row's words
+        std::vector<std::string_view> moved;  // words of that row the change may move or drop
+        std::string_view placed;              // a word of the new text, and where it starts
+        double x;
+    };
+    const Case cases[] = {
+        {memman, 52, kMemman53, "lowercase alphabet", "small alphabet", 488, 590, 502.50, {"lowercase", "alphabet"},
+         "small", 302.64},
+        {memman, 52, kMemman53, "\\begingroup", "\\bgroup", 488, 590, 514.46, {"\\begingroup"}, "\\bgroup", 97.405},
+        {memman, 52, kMemman53, "{abc...xyz}", "{a...z}", 488, 590, 502.50, {"\\newcommand{\\alphabet}{abc...xyz}"},
+         "\\newcommand{\\alphabet}{a...z}", 97.405},
+        {memman, 52, kMemman53, "\\newlength{\\mylen} %", "\\newlength{\\mylen} \\relax %", 488, 590, 490.55, {},
+         "\\relax", 194.894},
+        {memman, 49, "or for the page dimensions", "{*}{0.625}", "{*}{.625}", 572, 600, 586.77,
+         {"\\settrimmedsize{8in}{*}{0.625}"}, "\\settrimmedsize{8in}{*}{.625}", 134.267},
+        {memman, 117, "\\newcommand{\\part}[1]{%", "\\thispagestyle{part}", "\\pagestyle{part}", 447, 583, 473.61,
+         {"\\thispagestyle{part}"}, "\\pagestyle{part}", 144.529},
+        {memman, 388, "\\documentclass{...} \\let\\foo\\relax", "defines \\foo", "defines \\foo again", 536, 590,
+         562.73, {}, "again", 301.895},
+        {utf8ienc, 28, "\\DeclareTextSymbol{\\textbackslash}", "{\\textbar}{OMS}{106}", "{\\textbar}{OMS}{1}", 433, 470,
+         446.05, {"\\DeclareTextSymbol{\\textbar}{OMS}{106}"}, "\\DeclareTextSymbol{\\textbar}{OMS}{1}", 144.727},
+    };
+    constexpr double kSame = 0.05;  // user space
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.substr(c.file.rfind('/') + 1) + " p. " + std::to_string(c.page + 1) + ": " +
+                     std::string(c.from) + " made " + std::string(c.to));
+        const std::optional<CheckedRewrite> rewritten =
+            checked_word_rewrite(dir, c.file, c.page, c.start, c.from, c.to, "code_columns.pdf");
+        if (!rewritten) continue;
+        const int number = static_cast<int>(c.page) + 1;
+        const std::vector<Word> was = poppler_words(c.file, number), got = poppler_words(rewritten->edited, number);
+        const auto read_at = [&](std::string_view text, double x, double bottom) {
+            return std::ranges::any_of(got, [&](const Word& g) {
+                return g.text == text && std::fabs(g.box.x0 - x) < kSame && std::fabs(g.box.y1 - bottom) < kSame;
+            });
+        };
+        std::size_t code_words = 0;
+        for (const Word& w : was) {
+            if (w.box.y1 < c.top || w.box.y1 > c.bottom) continue;
+            ++code_words;
+            if (std::fabs(w.box.y1 - c.row) < kSame && std::ranges::find(c.moved, w.text) != c.moved.end()) continue;
+            EXPECT_TRUE(read_at(w.text, w.box.x0, w.box.y1))
+                << "pdftotext no longer reads " << w.text << " at " << w.box.x0 << ", " << w.box.y1;
+        }
+        EXPECT_GE(code_words, 6u) << "the page's code rows as before";
+        EXPECT_TRUE(read_at(c.placed, c.x, c.row)) << "pdftotext reads no " << c.placed << " at " << c.x;
+        EXPECT_EQ(new_overlaps(was, got), std::vector<std::string>{});
+    }
+}
+
 // man-db's PostScript manual (groff's) made a PDF by Ghostscript in the folder; empty,
 // the failure reported, when it could not be made.
 std::string ghostscript_manual(const TempDir& dir) {
@@ -3751,7 +3984,10 @@ TEST_F(ParagraphOutside, ARuledTablesRowDrawnInOneStringAcrossItsColumnRulesRead
 // paragraph of many rows: p. 36's name of a size, and a name in its last column set
 // flush left grown across its column's width (as wide as its widest cell, "Double (or Two
 // Line) Great Primer"), p. 63's heights, one of them in a row that holds its text twice
-// ("118pt, (10)" in two columns). The cell reads as a paragraph of its own, the rewrite
+// ("118pt, (10)" in two columns); tables of two columns whose first is set flush right:
+// fntguide p. 7's names of shapes and what they stand for, clsguide p. 26's commands,
+// amsldoc p. 29's "\varDelta" (a name made shorter keeps its right edge, a gutter from
+// its letter). The cell reads as a paragraph of its own, the rewrite
 // passes the check of every other glyph and qpdf finds the file sound; pdftotext -bbox
 // reads the new word on the cell's row, its left edge (a flush-right cell: its right
 // edge) within 0.1 pt of where the cell's was, and every word of the page outside the
@@ -3759,7 +3995,8 @@ TEST_F(ParagraphOutside, ARuledTablesRowDrawnInOneStringAcrossItsColumnRulesRead
 TEST_F(ParagraphOutside, ACellOfATableOfTextRowsRewrittenKeepsTheRowsOtherCells) {
     const std::string tex = "/usr/share/doc/texlive-doc/latex/";
     const std::string booktabs = tex + "booktabs/booktabs.pdf", ltxtable = tex + "carlisle/ltxtable.pdf",
-                      memman = tex + "memoir/memman.pdf";
+                      memman = tex + "memoir/memman.pdf", fntguide = tex + "base/fntguide.pdf",
+                      clsguide = tex + "base/clsguide.pdf", amsldoc = tex + "amsmath/amsldoc.pdf";
     struct Case {
         const std::string& file;
         std::uint64_t page;
@@ -3776,6 +4013,11 @@ TEST_F(ParagraphOutside, ACellOfATableOfTextRowsRewrittenKeepsTheRowsOtherCells)
         {memman, 35, "Small Pica", "Pica", "Capitals"},
         {memman, 62, "120.0pt, (10)", "120.0pt,", "121.5pt,"},
         {memman, 62, "118pt, (10)", "118pt,", "119pt,"},
+        {fntguide, 6, "Caps and small caps italic", "caps", "capitals"},
+        {fntguide, 6, "scit", "scit", "sci", true},
+        {clsguide, 25, "\\MakeLowercase{aBcD\\ae\\AA\\ss\\OE}", "\\MakeLowercase{aBcD\\ae\\AA\\ss\\OE}",
+         "\\MakeLower{aBcD\\ae\\AA\\ss\\OE}", true},
+        {amsldoc, 28, "\\varDelta", "\\varDelta", "\\varDelt", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.cell) + " as " + std::string(c.to));
@@ -4571,19 +4813,23 @@ TEST_F(ParagraphOutside, ARowSetAgainInPlaceKeepsEveryGapThePageSetThere) {
 // word a rewrite changes too, and stands centred about its old middle: multicol p. 1's
 // title (CMR17, a face without a space glyph, whose space the writer's own measure takes
 // 0.45 pt wider than TeX's 5.20) and the centred "⟨multicolumn text⟩" under a row of
-// p. 2 (its gap 3.56, 0.30 narrower before). pdftotext -bbox reads each gap of the
-// changed word's row as before (0.05 pt) and the row's middle where it was.
+// p. 2 (its gap 3.56, 0.30 narrower before), changed itself or under a row set flush
+// that changes (the paragraph set again from its first row, the display its last).
+// pdftotext -bbox reads each gap of the row as before (0.05 pt) and the row's middle
+// where it was.
 TEST_F(ParagraphOutside, ACentredRowKeepsTheGapsThePageSetBetweenItsWords) {
     const std::string multicol = "/usr/share/doc/texlive-doc/latex/tools/multicol.pdf";
     ASSERT_TRUE(std::filesystem::exists(multicol)) << "texlive documentation missing";
     struct Case {
         std::uint64_t page;
         std::string start, from, to;
+        std::string row = {};  // the word starting the row measured: the changed word's row where none
     };
     const Case cases[] = {
         {0, "An environment for multicolumn", "for", "fors"},
         {0, "An environment for multicolumn", "multicolumn", "many-column"},
         {1, "To use the environment one simply says", "text\u27e9", "texts\u27e9"},
+        {1, "To use the environment one simply says", "one simply", "ones simply", "\u27e8multicolumn"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("multicol p. " + std::to_string(c.page + 1) + ": " + c.from + " made " + c.to);
@@ -4609,7 +4855,8 @@ TEST_F(ParagraphOutside, ACentredRowKeepsTheGapsThePageSetBetweenItsWords) {
             std::ranges::sort(row, {}, [](const Word& w) { return w.box.x0; });
             return row;
         };
-        const std::vector<Word> was = row_of(multicol, c.from), now = row_of(rewritten->edited, c.to);
+        const std::vector<Word> was = row_of(multicol, c.row.empty() ? c.from : c.row),
+                                now = row_of(rewritten->edited, c.row.empty() ? c.to : c.row);
         ASSERT_GE(was.size(), 2u);
         ASSERT_EQ(now.size(), was.size()) << "pdftotext reads another number of words on the row";
         for (std::size_t k = 0; k + 1 < was.size(); ++k)
@@ -4617,6 +4864,50 @@ TEST_F(ParagraphOutside, ACentredRowKeepsTheGapsThePageSetBetweenItsWords) {
                 << "the gap between " << now[k].text << " and " << now[k + 1].text;
         EXPECT_NEAR((now.front().box.x0 + now.back().box.x1) / 2, (was.front().box.x0 + was.back().box.x1) / 2, 0.05)
             << "the row is not centred where it was";
+    }
+}
+
+// A row of its own in one face set again by the writer of one-face text keeps the white
+// the page set between the words it keeps, beside the word a rewrite changes too, where
+// the face has no space glyph of its own: multicol's CMBX12 headings, whose spaces TeX
+// set 5.38 pt wide at 14.35 pt (0.375 of the size) and the writer took as a third of it,
+// 4.73. pdftotext -bbox reads every gap of the row as the page's (0.02 pt).
+TEST_F(ParagraphOutside, ARowOfOneFaceSetAgainKeepsTheGapsThePageSetBetweenItsWords) {
+    const std::string multicol = "/usr/share/doc/texlive-doc/latex/tools/multicol.pdf";
+    ASSERT_TRUE(std::filesystem::exists(multicol)) << "texlive documentation missing";
+    struct Case {
+        std::uint64_t page;
+        std::string start, from, to;
+    };
+    const Case cases[] = {
+        {0, "Preface to version 1.8", "version", "release"},
+        {0, "Preface to version 1.8", "Preface", "Foreword"},
+        {1, "Preface to version 1.7", "support)", "writing)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("multicol p. " + std::to_string(c.page + 1) + ": " + c.from + " made " + c.to);
+        const std::optional<CheckedRewrite> rewritten =
+            checked_word_rewrite(dir, multicol, c.page, c.start, c.from, c.to, "one_face_gaps.pdf");
+        ASSERT_TRUE(rewritten);
+        const int page = static_cast<int>(c.page) + 1;
+        const double height = testing::page_height(testing::open_bytes(read_file(multicol)), c.page);
+        const geom::Rect& box = rewritten->before.bbox;
+        // pdftotext's words on the heading's line, left to right.
+        const auto row_of = [&](const std::string& pdf) {
+            std::vector<Word> row = poppler_words(pdf, page);
+            std::erase_if(row, [&](const Word& w) {
+                return std::fabs(w.box.y1 - (height - box.y0)) > 1.5 || w.box.x0 < box.x0 - 1;
+            });
+            std::ranges::sort(row, {}, [](const Word& w) { return w.box.x0; });
+            return row;
+        };
+        const std::vector<Word> was = row_of(multicol), now = row_of(rewritten->edited);
+        ASSERT_GE(was.size(), 4u);
+        ASSERT_EQ(now.size(), was.size()) << "pdftotext reads another number of words on the row";
+        EXPECT_NEAR(now.front().box.x0, was.front().box.x0, 0.02) << "the row does not start where it did";
+        for (std::size_t k = 0; k + 1 < was.size(); ++k)
+            EXPECT_NEAR(now[k + 1].box.x0 - now[k].box.x1, was[k + 1].box.x0 - was[k].box.x1, 0.02)
+                << "the gap between " << now[k].text << " and " << now[k + 1].text;
     }
 }
 
@@ -4711,6 +5002,69 @@ TEST_F(ParagraphOutside, AWordARewriteKeepsHasTheKernsThePageSetBetweenItsLetter
                     EXPECT_NEAR(moved, 0, 0.05) << c.named << " moved";
                 }
             }
+        }
+        EXPECT_TRUE(named) << "pdftotext reads no " << c.named << " in the paragraph, before and after";
+    }
+}
+
+// A word the rewrite keeps keeps the white TeX set after a ligature glyph inside it, and
+// before one, as after any other glyph: clsguide p. 21's "specified" (its "fi" one glyph,
+// pdfTeX's string "i\f)1(e" and the like), set again further along its row when a word
+// goes in before it. mutool puts each letter of a kept word holding a ligature as far from
+// the word's first letter as the page did, to 0.004 pt (before: the letters after the
+// ligature 0.01 pt right of the page's).
+TEST_F(ParagraphOutside, AKeptWordKeepsTheWhiteThePageSetAroundALigatureInIt) {
+    const std::string clsguide = "/usr/share/doc/texlive-doc/latex/base/clsguide.pdf";
+    ASSERT_TRUE(std::filesystem::exists(clsguide)) << "texlive documentation missing";
+    struct Case {
+        std::uint64_t page;
+        std::string start, from, to, named;
+    };
+    const Case cases[] = {
+        {20, "\u2022 Local options are those", "been explicitly", "been so explicitly", "specified"},
+        {20, "\u2022 Local options are those", "Local options", "Local own options", "specified"},
+    };
+    // A word's letters but the white mutool may read at the end of its box.
+    const auto inked = [](const LetteredWord& w) {
+        std::vector<std::pair<std::string, double>> out;
+        for (const auto& letter : w.letters)
+            if (letter.first != " ") out.push_back(letter);
+        return out;
+    };
+    const auto has_ligature = [](const std::string& word) {
+        return word.find("fi") != std::string::npos || word.find("ff") != std::string::npos ||
+               word.find("fl") != std::string::npos;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("clsguide p. " + std::to_string(c.page + 1) + ": " + c.from + " made " + c.to);
+        const std::optional<CheckedRewrite> rewritten =
+            checked_word_rewrite(dir, clsguide, c.page, c.start, c.from, c.to, "ligature_kerns.pdf");
+        ASSERT_TRUE(rewritten);
+        const double height = testing::page_height(testing::open_bytes(read_file(clsguide)), c.page);
+        const double top = height - rewritten->before.bbox.y1, bottom = height - rewritten->before.bbox.y0;
+        const int page = static_cast<int>(c.page) + 1;
+        const std::vector<LetteredWord> was = lettered_words(clsguide, page), got = lettered_words(rewritten->edited, page);
+        bool named = false;
+        for (const LetteredWord& w : was) {
+            const std::vector<std::pair<std::string, double>> letters = inked(w);
+            if (w.word.box.y0 < top - 1 || w.word.box.y1 > bottom + 1 || !has_ligature(w.word.text) ||
+                letters.size() != base::decode_utf8(w.word.text).size())
+                continue;
+            // The same word after the rewrite, on its row, moved along it.
+            const LetteredWord* now = nullptr;
+            for (const LetteredWord& g : got)
+                if (g.word.text == w.word.text && inked(g).size() == letters.size() &&
+                    std::fabs(g.word.box.y1 - w.word.box.y1) < 0.05 &&
+                    (!now || std::fabs(g.word.box.x0 - w.word.box.x0) < std::fabs(now->word.box.x0 - w.word.box.x0)))
+                    now = &g;
+            if (!now) continue;
+            named = named || w.word.text == c.named;
+            const std::vector<std::pair<std::string, double>> moved_letters = inked(*now);
+            const double moved = moved_letters.front().second - letters.front().second;
+            for (std::size_t k = 1; k < letters.size(); ++k)
+                EXPECT_NEAR(moved_letters[k].second - moved, letters[k].second, 0.004)
+                    << w.word.text << " at " << w.word.box.x0 << ", " << w.word.box.y1 << ": its letter "
+                    << letters[k].first << " moved from the word's first letter";
         }
         EXPECT_TRUE(named) << "pdftotext reads no " << c.named << " in the paragraph, before and after";
     }

@@ -1140,6 +1140,19 @@ TEST(DetectParagraphs, ATablesColumnsReadCellByCell) {
         runs.push_back(run("use computed names", 138, 230, 64));
         return runs;
     };
+    // Rows 12 pt apart from 100 down, each a name set flush right to 40 in `name_size`, 6
+    // pt a letter, and its text from 52.
+    const auto flush_right_names = [](std::vector<std::string> names, std::vector<std::string> text,
+                                      double name_size = 10) {
+        std::vector<TextRun> runs;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const double baseline = 100 - 12 * static_cast<double>(i);
+            const double width = 6 * static_cast<double>(names[i].size());
+            runs.push_back(run(names[i], 40 - width, 40, baseline, name_size));
+            runs.push_back(run(text[i], 52, 52 + 6 * static_cast<double>(text[i].size()), baseline));
+        }
+        return runs;
+    };
     const TextsCase cases[] = {
         {"a table of options", options(),
          {"destlabel", "boolean", "false", "destinations are named by first after anchor creation", "hypertexnames",
@@ -1148,6 +1161,16 @@ TEST(DetectParagraphs, ATablesColumnsReadCellByCell) {
         {"a row with one wide gap",
          {run("A loose line of", 0, 70, 100), run("text", 82, 100, 100), run("and the next line", 0, 100, 88)},
          {"A loose line of text and the next line"}},
+        // Names set flush right, each a gutter of 1.2 sizes left of what it stands for,
+        // which starts at one place: a table of two columns, read cell by cell.
+        {"a table of names set flush right", flush_right_names({"n", "it", "scit"}, {"Normal", "Italic", "Caps italic"}),
+         {"n", "Normal", "it", "Italic", "scit", "Caps italic"}},
+        // Code lines numbered in a smaller size and list items whose labels TeX sets flush
+        // right: each label reads with its line.
+        {"numbered code lines", flush_right_names({"8", "9", "10"}, {"\\if", "\\else", "\\fi"}, 7),
+         {"8 \\if 9 \\else 10 \\fi"}},
+        {"list items", flush_right_names({"9.", "10.", "11."}, {"Ninth", "Tenth", "Eleventh"}),
+         {"9. Ninth", "10. Tenth", "11. Eleventh"}},
     };
     expect_texts(cases);
 }

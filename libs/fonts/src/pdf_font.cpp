@@ -543,6 +543,7 @@ bool PdfFont::has_glyph(std::uint32_t code) const {
 // the tops of the program's own "H", "x" and "h": letters without overshoot, standing as
 // high as the face's design heights (TeX's metrics give "H" and "h" those heights, and
 // its x-height is the "x"'s). Where the program lacks one the descriptor's value stays.
+// The tops of its small letters are kept too, each as its program draws it.
 namespace {
 
 void read_letter_heights(const detail::EmbeddedGlyphs& glyphs, PdfFont& font) {
@@ -559,6 +560,11 @@ void read_letter_heights(const detail::EmbeddedGlyphs& glyphs, PdfFont& font) {
     if (cap) font.cap_height = cap;
     if (x) font.x_height = x;
     font.ascender_height = top_of("h");
+    for (char32_t c = U'a'; c <= U'z'; ++c)
+        if (const auto top = top_of(std::string(1, static_cast<char>(c)))) font.small_letter_tops[c] = *top;
+    if (const auto top = top_of("dotlessi")) font.small_letter_tops[U'\u0131'] = *top;
+    if (const auto top = top_of("dotlessj")) font.small_letter_tops[U'\u0237'] = *top;
+    else if (const auto uni = top_of("uni0237")) font.small_letter_tops[U'\u0237'] = *uni;
     if (!font.cap_height || !font.x_height || !(*font.cap_height > *font.x_height) || *font.cap_height > 1.5) {
         font.cap_height.reset();
         font.x_height.reset();

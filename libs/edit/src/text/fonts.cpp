@@ -102,6 +102,51 @@ std::optional<LetterCodes> letter_codes(const fonts::PdfFont& font, char32_t acc
     return std::nullopt;
 }
 
+// The letter an accent is placed over as the page's record names it: the dotless i and j
+// stand for i and j.
+char32_t placed_letter(char32_t c) { return c == U'\u0131' ? U'i' : c == U'\u0237' ? U'j' : c; }
+
+// The top of the small letter as the font's program draws it where an accent goes over
+// it (the dotless i and j for i and j, where it has them), or none.
+std::optional<double> small_letter_top(const fonts::PdfFont& font, char32_t letter) {
+    const auto top = [&](char32_t c) -> std::optional<double> {
+        const auto found = font.small_letter_tops.find(c);
+        if (found == font.small_letter_tops.end()) return std::nullopt;
+        return found->second;
+    };
+    const char32_t c = placed_letter(letter);
+    if (c == U'i')
+        if (const auto dotless = top(U'\u0131')) return dotless;
+    if (c == U'j')
+        if (const auto dotless = top(U'\u0237')) return dotless;
+    return top(c);
+}
+
+// Where the page drew the accent over the letter (`exact`), or the raise it gave the
+// accent over another small letter of the same height in the font's program (TeX raises
+// an accent by the letter's height less the x-height); none where it drew neither.
+struct PagePlace {
+    double along = 0, up = 0;
+    bool exact = false;
+};
+
+std::optional<PagePlace> page_place(const fonts::PdfFont& font, std::span<const AccentPlace> places, char32_t letter,
+                                    char32_t accent) {
+    constexpr double kSameHeight = 0.0005;  // half a unit of a thousand to the size
+    const char32_t wanted = placed_letter(letter);
+    for (const AccentPlace& place : places)
+        if (place.accent == accent && placed_letter(place.letter) == wanted)
+            return PagePlace{place.along, place.up, true};
+    const std::optional<double> height = small_letter_top(font, wanted);
+    if (!height) return std::nullopt;
+    for (const AccentPlace& place : places) {
+        const std::optional<double> other = small_letter_top(font, place.letter);
+        if (place.accent == accent && other && std::fabs(*other - *height) < kSameHeight)
+            return PagePlace{0, place.up, false};
+    }
+    return std::nullopt;
+}
+
 // A letter the text writes followed by the combining mark of an accent (one that makes
 // no single character with it): the letter and the accent.
 std::optional<fonts::LetterAndAccent> letter_with_mark(std::u32string_view text, std::size_t at) {
@@ -116,11 +161,12 @@ std::optional<fonts::LetterAndAccent> letter_with_mark(std::u32string_view text,
 
 // A text shown in a font of its own (not a standard face) that lacks some of its
 // accented letters but has their letters and accents: each such letter drawn as TeX
-// draws it, the accent centred over the letter, which keeps the letter's advance. An
-// accent over a small letter is drawn inside the array of the letters around it; one
-// raised over a capital by a show of its own at its rise, `rise` (the text rise the
-// shows are drawn at) set again after it. The shows and their advance at the size;
-// none when the text holds a character the font cannot show so.
+// draws it, the accent centred over the letter, which keeps the letter's advance, or
+// where the page drew it over that letter (`places`, page_place). An accent on the
+// letter's baseline is drawn inside the array of the letters around it; one raised (over
+// a capital, or where the page raised it) by a show of its own at its rise, `rise` (the
+// text rise the shows are drawn at) set again after it. The shows and their advance at
+// the size; none when the text holds a character the font cannot show so.
 struct AccentedShow {
     std::vector<Operation> shows;
     double width = 0;
@@ -131,7 +177,8 @@ Operation show_items(std::vector<cos::Object> items) { return Operation("TJ", {c
 Operation set_rise(double rise) { return Operation("Ts", {content::number_object(rise)}); }
 
 std::optional<AccentedShow> show_with_accents(const fonts::PdfFont& font, std::string_view text, double size,
-                                              double char_spacing, double word_spacing, double rise) {
+                                              double char_spacing, double word_spacing, double rise,
+                                              std::span<const AccentPlace> places = {}) {
     // The standard faces have their accented letters in a reader's own face; a font
     // of its own lacking them is set so by its writer.
     if (!(size > 0) || font.standard_font) return std::nullopt;
@@ -157,13 +204,23 @@ std::optional<AccentedShow> show_with_accents(const fonts::PdfFont& font, std::s
             out.width += codes_width(font, *bytes, size, char_spacing, word_spacing);
             continue;
         }
-        const auto codes = marked ? letter_codes(font, *marked) : letter_codes(font, chars[at]);
+        std::optional<fonts::LetterAndAccent> parts = marked;
+        if (!parts) parts = fonts::letter_and_accent(chars[at]);
+        if (!parts) parts = fonts::capital_and_accent(chars[at]);
+        const auto drawn = parts ? page_place(font, places, parts->letter, parts->accent) : std::nullopt;
+        auto codes = marked ? letter_codes(font, *marked) : letter_codes(font, chars[at]);
         if (!codes) return std::nullopt;
         if (marked) ++at;  // the mark is drawn as the accent over its letter
         const double letter = codes_width(font, codes->letter, size, char_spacing, 0);
         const double accent = codes_width(font, codes->accent, size, char_spacing, 0);
+        if (drawn) {
+            codes->raise = drawn->up;
+            codes->along = drawn->up * font.slant.value_or(0);
+        }
         // From the letter's start to the accent's.
-        const double before = codes->from_letter_start ? 0 : (letter - accent) / 2 + codes->along * size;
+        const double before = drawn && drawn->exact   ? drawn->along * size
+                              : codes->from_letter_start ? 0
+                                                         : (letter - accent) / 2 + codes->along * size;
         flush();
         if (before != 0 || codes->raise == 0) items.push_back(content::number_object(-before * 1000 / size));
         if (codes->raise == 0) {
@@ -186,10 +243,11 @@ std::optional<AccentedShow> show_with_accents(const fonts::PdfFont& font, std::s
 
 EditResult<std::vector<Operation>> encode_in_source_font(const fonts::PdfFont& font, std::string_view text, double size,
                                                          double space_advance, double char_spacing,
-                                                         double word_spacing, double rise) {
+                                                         double word_spacing, double rise,
+                                                         std::span<const AccentPlace> places) {
     if (auto bytes = encode_whole(font, text)) return std::vector<Operation>{show(*bytes)};
     if (text.find(' ') == std::string_view::npos || space_width(font))
-        if (auto accented = show_with_accents(font, text, size, char_spacing, word_spacing, rise))
+        if (auto accented = show_with_accents(font, text, size, char_spacing, word_spacing, rise, places))
             return std::move(accented->shows);
     const double adjustment = -((char_spacing + word_spacing) / size + space_advance) * 1000;
     if (!std::isfinite(adjustment)) return edit_failure("the source font's space advance is invalid");
@@ -200,7 +258,7 @@ EditResult<std::vector<Operation>> encode_in_source_font(const fonts::PdfFont& f
         first = false;
         if (piece.empty()) continue;
         if (auto bytes = font.encode_text(piece)) out.push_back(show(*bytes));
-        else if (auto accented = show_with_accents(font, piece, size, char_spacing, 0, rise))
+        else if (auto accented = show_with_accents(font, piece, size, char_spacing, 0, rise, places))
             out.insert(out.end(), accented->shows.begin(), accented->shows.end());
         else
             return edit_failure("the source font cannot show the replacement text");

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <compare>
 #include <initializer_list>
+#include <iterator>
 #include <map>
 #include <unordered_set>
 
@@ -503,13 +504,97 @@ bool begins_column(std::span<const TextRun> runs, const ColumnPlaces& columns, c
            (at_column_place(columns.starts, runs[row[i]].bbox.x0) || at_column_place(columns.ends, cell_end(runs, row, i)));
 }
 
+// Whether a word reads as a list item's label (below).
+bool is_item_label(std::string_view word);
+
+// A row of two cells parted by one gutter: where its first cell starts and ends, and
+// where its second starts.
+struct TwoCells {
+    std::size_t row = 0;
+    double first_start = 0, first_end = 0, second_start = 0;
+};
+
+// The row's two cells where one gutter parts it, and its first cell is a label set in the
+// text's size or larger that is neither a list item's label nor a number: a code line's
+// number is set smaller than its code, a listing's in any size is figures alone, and a
+// list's label is a number, a letter or a sign closed or enclosed.
+std::optional<TwoCells> two_cells(std::span<const TextRun> runs, std::span<const Row> rows, std::size_t at) {
+    constexpr double kRounding = 0.02;
+    const Row& row = rows[at];
+    if (row.cell || spread_into_cells(runs, row)) return std::nullopt;
+    std::optional<std::size_t> gutter;
+    for (std::size_t i = 1; i < row.runs.size(); ++i) {
+        if (!after_column_gap(runs[row.runs[i - 1]], runs[row.runs[i]])) continue;
+        if (gutter) return std::nullopt;
+        gutter = i;
+    }
+    if (!gutter) return std::nullopt;
+    std::string label;
+    double label_size = NAN, text_size = NAN, start = INFINITY, end = -INFINITY;
+    for (std::size_t i = 0; i < row.runs.size(); ++i) {
+        const TextRun& r = runs[row.runs[i]];
+        if (i < *gutter) {
+            label += r.text;
+            label_size = larger(label_size, r.size);
+            start = std::min(start, r.bbox.x0);
+            end = std::max(end, r.bbox.x1);
+        } else {
+            text_size = larger(text_size, r.size);
+        }
+    }
+    const std::string_view word = base::trim_white_space(label);
+    const bool figures = !word.empty() && std::ranges::all_of(word, [](char c) { return c >= '0' && c <= '9'; });
+    if (word.empty() || figures || is_item_label(word) || !(label_size >= (1 - kRounding) * text_size))
+        return std::nullopt;
+    return TwoCells{at, start, end, runs[row.runs[*gutter]].bbox.x0};
+}
+
+// Where the second column of a table of two columns starts whose first is set flush
+// right (names or commands, each explained or shown beside it): in three rows or more a
+// gutter parts a label ending at one place from a cell starting at one place, the labels
+// start at more than one place, and no other row of the page starts where the second
+// column does. The rows of a list item or of a paragraph beside notes in its margin go
+// on under their first row where that row's text starts, and a list's labels are read
+// with their items (two_cells).
+std::vector<double> flush_right_label_columns(std::span<const TextRun> runs, std::span<const Row> rows) {
+    constexpr double kSameEdge = 0.5;
+    std::vector<TwoCells> pairs;
+    for (std::size_t at = 0; at < rows.size(); ++at)
+        if (const std::optional<TwoCells> cells = two_cells(runs, rows, at)) pairs.push_back(*cells);
+    std::vector<double> columns;
+    for (const TwoCells& pair : pairs) {
+        if (at_column_place(columns, pair.second_start)) continue;
+        const auto same_table = [&](const TwoCells& other) {
+            return std::fabs(other.first_end - pair.first_end) < kSameColumnPlace &&
+                   std::fabs(other.second_start - pair.second_start) < kSameColumnPlace;
+        };
+        std::unordered_set<std::size_t> table_rows;
+        bool ragged_left = false;
+        for (const TwoCells& other : pairs) {
+            if (!same_table(other)) continue;
+            table_rows.insert(other.row);
+            ragged_left = ragged_left || std::fabs(other.first_start - pair.first_start) >= kSameColumnPlace;
+        }
+        const auto starts_there = [&](std::size_t at) {
+            return !table_rows.contains(at) && std::fabs(rows[at].box.x0 - pair.second_start) < kSameEdge;
+        };
+        bool other_row_there = false;
+        for (std::size_t at = 0; at < rows.size() && !other_row_there; ++at) other_row_there = starts_there(at);
+        if (table_rows.size() >= kFewestColumnRows && ragged_left && !other_row_there)
+            columns.push_back(pair.second_start);
+    }
+    return columns;
+}
+
 // The rows with each cell of a table's column standing apart from the cells before it
 // in its row: the option name of a table of options apart from its type, its default
-// and its description. A row spread into cells stays one row of cells. A cell its string
-// was parted into keeps apart the cells after it on its row where a column begins (a cell
-// in another face drawn by a string of its own), each a cell as well.
+// and its description, a command of a two-column table apart from what it does. A row
+// spread into cells stays one row of cells. A cell its string was parted into keeps
+// apart the cells after it on its row where a column begins (a cell in another face
+// drawn by a string of its own), each a cell as well.
 std::vector<Row> cells_apart(std::span<const TextRun> runs, std::vector<Row> rows) {
-    const ColumnPlaces columns{column_places(runs, rows, CellEdge::Start), column_places(runs, rows, CellEdge::End)};
+    ColumnPlaces columns{column_places(runs, rows, CellEdge::Start), column_places(runs, rows, CellEdge::End)};
+    std::ranges::copy(flush_right_label_columns(runs, rows), std::back_inserter(columns.starts));
     if (columns.starts.empty() && columns.ends.empty()) return rows;
     std::vector<Row> out;
     out.reserve(rows.size());
@@ -1055,13 +1140,6 @@ bool rows_resized(std::span<const TextRun> runs, std::span<const Row> rows, cons
     return beside_another_row(runs, rows, last) || beside_another_row(runs, rows, row);
 }
 
-// Whether a font name names a face of math letters: TeX's math italic ("CMMI10",
-// "CMMIB10") or a face with "Math" in its name ("LMMathItalic10-Regular", "XITSMath").
-bool math_font_name(std::string_view font_name) {
-    const std::string name = base::ascii_lower(font_name.substr(font_name.find('+') + 1));
-    return name.starts_with("cmmi") || name.find("math") != std::string::npos;
-}
-
 // How a heading run in to its text is set apart from the text beside it.
 enum class HeadPhrase {
     Italic,  // an italic or slanted roman phrase, the text going on upright
@@ -1080,7 +1158,7 @@ bool opens_with_phrase(std::span<const TextRun> runs, const Row& row, HeadPhrase
     };
     const auto in_phrase = [&](std::size_t index) {
         const TextRun& r = runs[index];
-        if (!in_roman_text_face(r) || math_font_name(r.base_font)) return false;
+        if (!in_roman_text_face(r) || detail::math_font_name(r.base_font)) return false;
         return phrase == HeadPhrase::Bold ? set_in_bold(r) : set_in_italic(r) && !set_in_bold(r);
     };
     const auto goes_on = [&](std::size_t index) {
@@ -1111,7 +1189,7 @@ bool opens_with_phrase(std::span<const TextRun> runs, const Row& row, HeadPhrase
 // upright roman face: running text, not italic text nor a formula opening in a math face.
 bool opens_upright_roman(std::span<const TextRun> runs, const Row& row) {
     const auto upright = [&](const TextRun& r) {
-        return in_roman_text_face(r) && !set_in_italic(r) && !math_font_name(r.base_font);
+        return in_roman_text_face(r) && !set_in_italic(r) && !detail::math_font_name(r.base_font);
     };
     const auto first = std::ranges::find_if(
         row.runs, [&](std::size_t index) { return !base::trim_white_space(runs[index].text).empty(); });
@@ -1775,6 +1853,26 @@ bool detail::row_spread_into_cells(std::span<const TextRun> runs, const Paragrap
     return spread_into_cells(runs, Row{row, paragraph.bbox, row.front()}, kCellRowMeanSpace);
 }
 
+bool detail::flush_right_label_cell(std::span<const TextRun> runs, const Paragraph& paragraph) {
+    if (paragraph.rows.size() != 1 || paragraph.runs.empty() || !detail::same_angle(paragraph.angle, 0) ||
+        std::ranges::any_of(paragraph.runs, [&](std::size_t index) { return index >= runs.size(); }))
+        return false;
+    const std::vector<TextRun> upright = runs_along_their_baselines(runs);
+    const std::span<const TextRun> along = upright.empty() ? runs : std::span<const TextRun>(upright);
+    const std::vector<Row> rows = rows_of(along, reading_order(along), true);
+    const std::vector<double> columns = flush_right_label_columns(along, rows);
+    if (columns.empty()) return false;
+    // The cell after it on its row starts the second column, a gutter after its last run.
+    for (const Row& row : rows) {
+        const auto last = std::ranges::find(row.runs, paragraph.runs.back());
+        if (last == row.runs.end()) continue;
+        if (last + 1 == row.runs.end()) return false;
+        const TextRun& next = along[*(last + 1)];
+        return after_column_gap(along[*last], next) && at_column_place(columns, next.bbox.x0);
+    }
+    return false;
+}
+
 std::optional<double> detail::hanging_item_edge(std::span<const TextRun> runs, const Paragraph& paragraph) {
     if (paragraph.rows.size() < 2 || !detail::same_angle(paragraph.angle, 0)) return std::nullopt;
     const auto row_of = [&](const std::vector<std::size_t>& indices) -> std::optional<Row> {
@@ -1824,5 +1922,21 @@ std::vector<std::size_t> detail::run_in_heading_runs(std::span<const TextRun> ru
         return {};
     return {order.begin(), text};
 }
+
+namespace detail {
+
+bool math_font_name(std::string_view font_name) {
+    const std::string name = base::ascii_lower(font_name.substr(font_name.find('+') + 1));
+    return name.starts_with("cmmi") || name.find("math") != std::string::npos;
+}
+
+bool formula_font_name(std::string_view font_name) {
+    const std::string name = base::ascii_lower(font_name.substr(font_name.find('+') + 1));
+    return math_font_name(font_name) ||
+           std::ranges::any_of(std::initializer_list<std::string_view>{"cmsy", "cmex", "msam", "msbm"},
+                               [&](std::string_view face) { return name.starts_with(face); });
+}
+
+}  // namespace detail
 
 }  // namespace zantorel::edit

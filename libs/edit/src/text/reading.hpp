@@ -112,6 +112,10 @@ std::vector<PlacedGlyph> shown_glyphs(const cos::Document& document, const PageR
 // Whether the paragraph is one row of table cells: its white on average wider than one
 // and a half of its sizes a space.
 bool row_spread_into_cells(std::span<const TextRun> runs, const Paragraph& paragraph);
+// Whether the paragraph is a name of a table whose names are set flush right, each a
+// gutter left of what it stands for (flush_right_label_columns), read apart from the
+// cell after it on its row.
+bool flush_right_label_cell(std::span<const TextRun> runs, const Paragraph& paragraph);
 // Whether the paragraph is a block of code: rows, two or more, whose letters and figures
 // are all set in a typewriter face.
 bool set_as_code(std::span<const TextRun> runs, const Paragraph& paragraph);
@@ -333,6 +337,14 @@ std::string flush_right_overrun(const RowEnd& start);
 // where the paragraph does). A first row that begins in the middle of another paragraph's line starts
 // where that text ends, not where a centring put it, so it does not count as centred.
 bool centred_rows(const Paragraph& paragraph, std::span<const TextRun> runs, double size);
+
+// Whether a font name names a face of math letters: TeX's math italic ("CMMI10",
+// "CMMIB10") or a face with "Math" in its name ("LMMathItalic10-Regular", "XITSMath").
+bool math_font_name(std::string_view font_name);
+// Whether a font name names a face TeX sets formulas in: one of math letters
+// (math_font_name), or of math symbols and large operators ("CMSY10", "CMEX10", "MSAM10",
+// "MSBM10").
+bool formula_font_name(std::string_view font_name);
 
 // Whether row `row` of the paragraph ends where the paragraph does, within a quarter of
 // its size.

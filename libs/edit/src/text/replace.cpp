@@ -51,7 +51,7 @@ EditResult<Written> written_in_source_font(const cos::Document& document, const 
     const double size = run.state.font ? run.state.font_size : run.size;
     auto operations =
         encode_in_source_font(font, visual, size, advance, run.state.char_spacing, run.state.word_spacing,
-                              run.state.rise);
+                              run.state.rise, run.accent_places);
     if (!operations) return std::unexpected(operations.error());
     return Written{std::move(*operations), std::nullopt};
 }

@@ -823,7 +823,14 @@ EditResult<std::optional<OperationList>> kept_cells(cos::Document& document, con
     const double size = std::max(sources.front().size, 1.0);
     const std::optional<double> room = next_on_row(paragraph, runs);
     const bool entry = room && detail::number_set_apart(glyphs, size);
-    if (glyphs.empty() || (!spread && !entry && !holds_gutter(glyphs, size))) return std::nullopt;
+    if (glyphs.empty()) return std::nullopt;
+    const std::vector<detail::CellSpan> others = other_rows_cells(placed, glyphs, size);
+    const detail::BesideRow beside = beside_the_row(placed, glyphs, sources, size);
+    // A name of a table of two columns set flush right (a command left of what it does),
+    // read apart from the cell after it, keeps its right edge as its column does.
+    const bool lone_flush_right =
+        detail::flush_right_label_cell(runs, paragraph) && detail::set_flush_right_in_column(glyphs, others);
+    if (!spread && !entry && !lone_flush_right && !holds_gutter(glyphs, size)) return std::nullopt;
     // A face asked for words writes the letters the row draws with codes of the page's
     // choice with those codes.
     const detail::PageCodes codes =
@@ -833,7 +840,7 @@ EditResult<std::optional<OperationList>> kept_cells(cos::Document& document, con
     detail::SingleStyleInput in;
     in.text = single_spaced(text);
     in.style = sources.front().state;
-    in.lone_cell = !shared.empty();
+    in.lone_cell = !shared.empty() || lone_flush_right;
     for (const TextRun& run : sources) in.source_runs.push_back(&run);
     // An accented letter a cell's face lacks may take its accent from another font of the page.
     std::map<std::string, std::shared_ptr<const fonts::PdfFont>> page_fonts;
@@ -853,8 +860,6 @@ EditResult<std::optional<OperationList>> kept_cells(cos::Document& document, con
     const double middle = (paragraph.bbox.y0 + paragraph.bbox.y1) / 2;
     for (const Ruling& r : collect_rulings(reading.operations))
         if (r.vertical && r.low <= middle && r.high >= middle) walls.push_back(r.position);
-    const std::vector<detail::CellSpan> others = other_rows_cells(placed, glyphs, size);
-    const detail::BesideRow beside = beside_the_row(placed, glyphs, sources, size);
     const std::vector<detail::CellGlyph> blanks = row_glyphs(document, reading, placed, sources, RowGlyphs::Blank, shared);
     return detail::cell_row_operations(in, glyphs, blanks, walls, entry ? room : std::nullopt, others, beside, paragraph.text,
                                        sources.front().ctm, *styles);
@@ -1302,9 +1307,16 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
     if (auto moved = set_move(in, params, first.ctm); !moved) return std::unexpected(moved.error());
     in.box = paragraph.bbox;
     for (const TextRun& run : sources) in.source_runs.push_back(&run);
-    if (paragraph.rows.size() == 1 && detail::same_angle(paragraph.angle, 0))
-        in.number_white = detail::white_after_number(
-            row_glyphs(document, *reading, detail::placed_operations(document, *reading), sources), std::max(first.size, 1.0));
+    if (paragraph.rows.size() == 1 && detail::same_angle(paragraph.angle, 0)) {
+        const std::vector<detail::CellGlyph> glyphs =
+            row_glyphs(document, *reading, detail::placed_operations(document, *reading), sources);
+        in.number_white = detail::white_after_number(glyphs, std::max(first.size, 1.0));
+        // A row of its own set again in its own face and size keeps the white the page set
+        // between the words it keeps (TeX's spaces are the face's, wider after a sentence).
+        if (in.source_used && !params.font_size && !params.letter_spacing && !params.horizontal_scaling &&
+            !params.width && !params.alignment)
+            in.kept_gaps = detail::kept_row_gaps(glyphs, std::max(first.size, 1.0), paragraph.text, in.text);
+    }
     // A heading of one row left where it is runs on along its line as far as its column goes.
     if (in.number_white && !params.offset && !params.width && !params.alignment)
         if (const std::optional<detail::RowEnd> end = detail::row_end_on_right(paragraph, runs))
@@ -1333,6 +1345,7 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
     if (own_font) {
         in.starting_font = *first.state.font;
     } else if (*system) {
+        in.kept_gaps.clear();  // measured with the page's face, not this one
         // Written as in a font of the page's own: the face's codes, measured by its widths.
         in.source = &(*system)->font;
         in.source_used = true;

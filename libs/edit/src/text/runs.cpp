@@ -680,6 +680,7 @@ TextRun run_from_operation(TextOperation&& op, std::optional<geom::Rect> cell, s
     run.fallback_base = std::move(op.fallback_base);
     run.actual_text_markers = std::move(op.actual_text_markers);
     run.text = std::move(op.text);
+    run.accent_places = std::move(op.accent_places);
     return run;
 }
 
@@ -718,6 +719,7 @@ void join_operation(TextRun& run, TextOperation& op, double gap) {
     run.along_box = run.along_box ? union_keeping_numbers(*run.along_box, op.along_box) : op.along_box;
     run.ops.push_back(op.operation);
     run.ops.insert(run.ops.end(), op.extra_operations.begin(), op.extra_operations.end());
+    run.accent_places.insert(run.accent_places.end(), op.accent_places.begin(), op.accent_places.end());
     run.ruled_row = run.ruled_row || op.across_rule;
     run.actual_text_markers.insert(run.actual_text_markers.end(), op.actual_text_markers.begin(),
                                    op.actual_text_markers.end());
@@ -745,6 +747,15 @@ bool take_accent_into_letter(TextRun& run, const TextOperation& accent, TextOper
     const auto composed = fonts::accent_over_letter({mark.c, accent.along_box.x0, accent.along_box.x1},
                                                     {letter.c, letter_start, letter_start + op.first_glyph_width});
     if (!composed || composed->letter_first) return false;
+    // The accent's place over the letter, in the letter's text space.
+    const geom::Matrix m = geom::Matrix::multiply(op.text_matrix, op.state.ctm);
+    const auto inverse = geom::Matrix{m.a, m.b, m.c, m.d, 0, 0}.inverse();
+    if (inverse && op.state.font_size > 0) {
+        const geom::Point offset = inverse->transform_point(accent.start_x - op.start_x, accent.start_y - op.start_y);
+        op.accent_places.insert(op.accent_places.begin(),
+                                AccentPlace{letter.c, fonts::spacing_accent(mark.c).value_or(mark.c),
+                                            offset.x / op.state.font_size, offset.y / op.state.font_size});
+    }
     run.text.resize(accent_at);
     if (rises && !rises->empty() && rises->back().end > accent_at) {
         if (rises->back().start >= accent_at) rises->pop_back();

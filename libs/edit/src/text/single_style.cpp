@@ -912,6 +912,14 @@ bool number_set_apart(std::span<const CellGlyph> glyphs, double size) {
     return words.size() > 1 && words[1].cell == 1 && section_number(words.front().text);
 }
 
+bool set_flush_right_in_column(std::span<const CellGlyph> row, std::span<const CellSpan> others) {
+    if (row.empty()) return false;
+    const PlacedGlyph& last = row.back().glyph;
+    const CellSpan cell{row.front().glyph.origin.x, last.origin.x + last.width};
+    constexpr double kNone = std::numeric_limits<double>::infinity();
+    return column_setting(cell, -kNone, kNone, others).align == CellAlign::Right;
+}
+
 namespace {
 
 // The white after a heading number opening the text, as the writer keeps it, and how much
@@ -952,6 +960,54 @@ std::optional<double> white_after_number(std::span<const CellGlyph> glyphs, doub
     if (words.size() < 2 || !section_number(words.front().text)) return std::nullopt;
     const PlacedGlyph& last = glyphs[words[0].end - 1].glyph;
     return glyphs[words[1].first].glyph.origin.x - (last.origin.x + last.width);
+}
+
+std::pair<std::size_t, std::size_t> kept_ends(std::span<const std::string> old_words,
+                                              std::span<const std::string> new_words) {
+    const std::size_t n_old = old_words.size(), n_new = new_words.size();
+    std::size_t head = 0, tail = 0;
+    while (head < n_old && head < n_new && old_words[head] == new_words[head]) ++head;
+    while (head + tail < n_old && head + tail < n_new && old_words[n_old - 1 - tail] == new_words[n_new - 1 - tail])
+        ++tail;
+    return {head, tail};
+}
+
+std::vector<double> kept_gaps(std::span<const std::string> was, std::span<const double> gaps,
+                              std::span<const std::string> to) {
+    const std::size_t n_old = was.size(), n_new = to.size();
+    std::vector<double> out(n_new > 0 ? n_new - 1 : 0, std::numeric_limits<double>::quiet_NaN());
+    if (gaps.empty() || gaps.size() + 1 != n_old) return out;
+    const auto [head, tail] = kept_ends(was, to);
+    for (std::size_t g = 0; g + 1 < n_new; ++g) {
+        double& kept = out[g];
+        if (n_old == n_new || g + 1 < head) {
+            kept = gaps[std::min(g, n_old - 2)];
+        } else if (g + tail >= n_new) {
+            kept = gaps[g + n_old - n_new];
+        } else {
+            if (g + 1 == head && g + 1 < n_old) kept = gaps[g];
+            if (g + 1 + tail == n_new && tail > 0 && tail < n_old)
+                kept = std::isnan(kept) ? gaps[n_old - tail - 1] : std::max(kept, gaps[n_old - tail - 1]);
+        }
+    }
+    return out;
+}
+
+std::vector<double> kept_row_gaps(std::span<const CellGlyph> glyphs, double size, std::string_view was,
+                                  std::string_view to) {
+    const std::vector<CellWord> words = cell_words(glyphs, size);
+    const std::vector<std::string> old_words = words_of(was);
+    if (words.size() < 2 || words.size() != old_words.size()) return {};
+    std::vector<double> gaps;
+    for (std::size_t k = 0; k < words.size(); ++k) {
+        if (words[k].text != old_words[k]) return {};
+        if (k + 1 == words.size()) break;
+        const PlacedGlyph& last = glyphs[words[k].end - 1].glyph;
+        const double gap = glyphs[words[k + 1].first].glyph.origin.x - (last.origin.x + last.width);
+        if (!std::isfinite(gap)) return {};
+        gaps.push_back(gap);
+    }
+    return kept_gaps(old_words, gaps, words_of(to));
 }
 
 double paragraph_leading(const SingleStyleInput& in) {
@@ -1019,17 +1075,38 @@ EditResult<OperationList> single_style_operations(const SingleStyleInput& in) {
     if (number.widened > 0 && heads_a_section(in) &&
         (lines.size() > 1 || (!lines.empty() && measure_line_width(lines.front(), measure) > room)))
         return edit_failure(in.heading_end->overrun);
+    // A row of its own set again on one line keeps the white the page set between the
+    // words it keeps: each such space is shown with what it takes beyond the writer's own.
+    std::vector<double> gaps;
+    double gaps_wider = 0;
+    if (lines.size() == 1 && !in.kept_gaps.empty() && in.kept_gaps.size() == spaces_in(lines.front()) &&
+        in.source_used && !in.source->legacy_indic && !right_to_left && number.widened == 0 &&
+        in.style.char_spacing == 0 && th == 1 && (!alignment || alignment == TextAlign::Left || alignment == TextAlign::Justify)) {
+        constexpr double kSameGap = 1e-3;  // user space: the page's gap is the writer's space
+        const double space = measure_line_width(" ", measure);
+        for (double kept : in.kept_gaps) {
+            const double wider = std::isnan(kept) ? 0 : kept - space;
+            gaps.push_back(std::fabs(wider) < kSameGap ? 0 : wider);
+            gaps_wider += gaps.back();
+        }
+        if (std::ranges::all_of(gaps, [](double wider) { return wider == 0; })) gaps.clear();
+    }
     if (in.row_room && !lines.empty()) {
-        const double over = measure_line_width(lines.front(), measure) - in.row_room->length;
+        const double over = measure_line_width(lines.front(), measure) + gaps_wider - in.row_room->length;
         if (over > kCellSlack) return edit_failure(row_overrun(*in.row_room, over));
     }
     std::vector<Segment> underline;
     double previous_offset = 0, previous_tw = 0;
     std::string current_font = in.starting_font;
+    std::vector<AccentPlace> accent_places;
+    for (const TextRun* run : in.source_runs)
+        if (run && run->resource == in.starting_font)
+            accent_places.insert(accent_places.end(), run->accent_places.begin(), run->accent_places.end());
     const auto show = [&](const std::string& drawn, double tw) -> EditResult<void> {
         if (in.source_used) {
             const std::string shown = in.source->legacy_indic ? indic_logical_to_visual(drawn) : drawn;
-            auto shows = encode_in_source_font(*in.source, shown, in.size, in.space_advance, in.style.char_spacing, tw);
+            auto shows = encode_in_source_font(*in.source, shown, in.size, in.space_advance, in.style.char_spacing, tw,
+                                               0, accent_places);
             if (!shows) return std::unexpected(shows.error());
             out.insert(out.end(), shows->begin(), shows->end());
             return {};
@@ -1044,6 +1121,18 @@ EditResult<OperationList> single_style_operations(const SingleStyleInput& in) {
             out.push_back(Operation("Tj", {content::literal_string(base::as_chars(base::ByteView(piece.codes)))}));
         }
         return {};
+    };
+    // The line word by word, each space followed by what its gap takes beyond it (gaps).
+    const auto show_with_gaps = [&](const std::string& line) -> EditResult<void> {
+        std::size_t gap = 0, from = 0;
+        for (std::size_t at = line.find(' '); at != std::string::npos; at = line.find(' ', at + 1)) {
+            const double wider = gaps[gap++];
+            if (wider == 0) continue;
+            if (auto shown = show(line.substr(from, at + 1 - from), 0); !shown) return shown;
+            out.emplace_back("TJ", std::vector{Object::array({number_object(-wider / in.scale * 1000 / in.size)})});
+            from = at + 1;
+        }
+        return show(line.substr(from), 0);
     };
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
@@ -1072,12 +1161,14 @@ EditResult<OperationList> single_style_operations(const SingleStyleInput& in) {
             out.push_back(numbers("Td", {step, 0}));
             previous_offset += step;
             if (auto shown = show(line.substr(after_number + 1), tw); !shown) return std::unexpected(shown.error());
+        } else if (!gaps.empty()) {
+            if (auto shown = show_with_gaps(line); !shown) return std::unexpected(shown.error());
         } else if (auto shown = show(visual_order_text(line), tw); !shown) {
             return std::unexpected(shown.error());
         }
         const double extent =
             (measure_line_width(line, measure) + (after_number != std::string::npos ? number.widened : 0) +
-             tw * static_cast<double>(spaces) * th * in.scale) / in.scale;
+             gaps_wider + tw * static_cast<double>(spaces) * th * in.scale) / in.scale;
         underline.push_back({offset, offset + extent, -0.12 * in.size - static_cast<double>(i) * leading});
     }
     out.emplace_back("ET");

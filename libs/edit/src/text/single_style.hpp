@@ -78,6 +78,10 @@ struct SingleStyleInput {
     };
     std::optional<HeadingEnd> heading_end;
     std::optional<RowRoom> row_room;  // of a row of its own left where it is
+    // User space, one a space of the text: the white the page set there between the words
+    // of a row of its own set again at its size, where the text keeps that white
+    // (kept_row_gaps); NaN where the writer's own space stands. Empty where none is kept.
+    std::vector<double> kept_gaps;
     // One cell of a table's row whose other cells are drawn by strings the rewrite keeps:
     // the cell writer sets it alone, as one of a row.
     bool lone_cell = false;
@@ -142,6 +146,19 @@ bool number_set_apart(std::span<const CellGlyph> glyphs, double size);
 // The white between a number opening the row, its glyphs given left to right, and the
 // word after it, user space; none when no number opens it (cell_words).
 std::optional<double> white_after_number(std::span<const CellGlyph> glyphs, double size);
+// How many words a new row keeps of its old one at its start and, after those, at its end.
+std::pair<std::size_t, std::size_t> kept_ends(std::span<const std::string> old_words,
+                                              std::span<const std::string> new_words);
+// The white, user space, a row set again keeps at each space of its new text `to` from
+// its gaps `gaps` between its old words `was` (gaps.size() + 1 words): a gap between two
+// words it keeps either side of it, and beside a word put in, taken out or changed the
+// gap that stood there; NaN at a space that keeps none.
+std::vector<double> kept_gaps(std::span<const std::string> was, std::span<const double> gaps,
+                              std::span<const std::string> to);
+// The same for a row of its own whose glyphs (left to right) spell its old text `was`
+// word for word (cell_words): empty where they do not.
+std::vector<double> kept_row_gaps(std::span<const CellGlyph> glyphs, double size, std::string_view was,
+                                  std::string_view to);
 // Where a cell of a row of table cells stands along its row: from its first glyph's
 // origin to its last glyph's end, in user space.
 struct CellSpan {
@@ -169,6 +186,11 @@ struct CellWordStyle {
     std::optional<double> size;  // points
     bool asked() const noexcept { return face || size; }
 };
+
+// Whether the row's glyphs, left to right, stand as a cell of a table's column set flush
+// right: more of the page's other rows' cells (`others`) in its column share its right
+// edge than its left edge, and no fewer its centre.
+bool set_flush_right_in_column(std::span<const CellGlyph> row, std::span<const CellSpan> others);
 
 // The paragraph, one row of table cells whose glyphs `row` gives left to right, in one
 // or several fonts and colours and on raised or lowered baselines, drawn in the current matrix

@@ -41,16 +41,23 @@ geom::Rect union_of(const geom::Rect& a, const geom::Rect& b) {
 // The glyphs of one text-showing operation appended to its text, where an accent set
 // as a glyph of its own over the letter before or after it (as TeX sets accents in
 // fonts without accented letters) is read as the accented letter. Positions go along
-// the baseline, in text space.
+// the baseline, in text space; `unit` is the text space the font size takes along it.
+// Each accent read so is kept with its place over the letter (`places`).
 class GlyphText {
 public:
-    explicit GlyphText(std::string& text) : text_(text) {}
+    GlyphText(std::string& text, std::vector<AccentPlace>& places, double unit)
+        : text_(text), places_(places), unit_(unit) {}
 
     void append(std::u32string_view unicode, double x0, double x1) {
         const Glyph glyph{text_.size(), x0, x1, unicode.size() == 1 ? unicode[0] : U'\0'};
         if (glyph.ch != U'\0' && last_ && last_->end() == text_.size()) {
             const fonts::PlacedChar before{last_->ch, last_->x0, last_->x1}, now{glyph.ch, glyph.x0, glyph.x1};
             if (auto composed = fonts::accent_over_letter(before, now)) {
+                const fonts::PlacedChar& letter = composed->letter_first ? before : now;
+                const fonts::PlacedChar& accent = composed->letter_first ? now : before;
+                if (unit_ > 0)
+                    places_.push_back({letter.ch, fonts::spacing_accent(accent.ch).value_or(accent.ch),
+                                       (accent.x0 - letter.x0) / unit_, 0});
                 text_.resize(last_->at);
                 for (char32_t c : composed->text()) base::append_utf8(text_, c);
                 last_.reset();  // one accent a letter
@@ -72,6 +79,8 @@ private:
     };
 
     std::string& text_;
+    std::vector<AccentPlace>& places_;
+    double unit_ = 0;
     std::optional<Glyph> last_;
 };
 
@@ -283,7 +292,8 @@ private:
         double advance = 0, gaps = 0, lead = 0, last_spacing = 0, first_width = 0;
         std::size_t glyphs = 0;
         bool any_string = false, mapped = true;
-        GlyphText glyph_text(text);
+        std::vector<AccentPlace> accent_places;
+        GlyphText glyph_text(text, accent_places, size * th);
         std::vector<PlacedGlyph> placed;
         std::vector<TextKern> kerns;
         std::vector<TextGutter> gutters;
@@ -366,6 +376,7 @@ private:
         record.state = s;
         record.bt_state = bt_state_;
         record.text = std::move(text);
+        record.accent_places = std::move(accent_places);
         record.font_resource = *s.font_resource;
         record.font_name = font.name;
         record.fallback_base = s.fallback_base;

@@ -31,6 +31,7 @@ void Context::request_repaint_after(std::chrono::milliseconds delay) { repainter
 void Context::clear_fonts() {
     family_fonts_.clear();
     sized_fonts_.clear();
+    ++font_changes_;
 }
 
 ImFont* Context::font_for(const FontId& id) const {

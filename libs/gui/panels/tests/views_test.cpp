@@ -4,13 +4,22 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <functional>
 #include <map>
+#include <thread>
 
 #include "zantorel/gui/input/access.hpp"
+#include "zantorel/gui/input/text_fit.hpp"
 #include "zantorel/gui/panels/row_pieces.hpp"
 #include "zantorel/gui/panels/views.hpp"
+#include "zantorel/gui/testing/drawn_triangles.hpp"
 #include "zantorel/gui/testing/harness.hpp"
 #include "zantorel/gui/testing/widget_places.hpp"
+#include "zantorel/gui/theme/font_atlas.hpp"
+#include "zantorel/gui/theme/fonts.hpp"
 #include "zantorel/gui/theme/palette.hpp"
 
 namespace zantorel::gui::panels {
@@ -33,6 +42,7 @@ struct PanelFrames {
     bool editable = true;
     RightPanel shown = RightPanel::Bookmarks;
     std::map<std::string, Rect> widgets;
+    std::function<void(Context&)> before_drawing;  // the window's font update
     PanelFrames() {
         apply_theme(h.ui(), false);
         set_motion_style(h.ui(), 0, 0, 0, unbounded_speed);
@@ -42,6 +52,7 @@ struct PanelFrames {
     }
     void frame() {
         h.frame([&](Context& ctx) {
+            if (before_drawing) before_drawing(ctx);
             ImGui::SetNextWindowPos(ImVec2(1000, 0));
             ImGui::SetNextWindowSize(ImVec2(330, 900));
             ImGui::Begin("inspector", nullptr, ImGuiWindowFlags_NoDecoration);
@@ -187,6 +198,108 @@ TEST(BookmarksPanel, AQueryMatchingNothingSaysSo) {
     f.frame();
     EXPECT_TRUE(f.has("No matches."));
     EXPECT_FALSE(f.has("Alpha"));
+}
+
+// Where each title is drawn against its row: its glyphs in the text colour, the page
+// label's in the muted colour, taken from the frame's triangles.
+struct TitleDrawn {
+    float right = -INFINITY, bottom = -INFINITY;  // of the title's glyphs in the row
+    float label_left = INFINITY;
+    bool any = false;
+};
+
+// The titles' glyphs in each row, and those drawn in the text colour outside every row.
+std::map<std::string, TitleDrawn> titles_drawn(PanelFrames& f, const std::vector<std::string>& titles,
+                                               std::vector<Vec2>& astray) {
+    const ThemePalette p = palette_or_light(f.h.ui());
+    const ImU32 text = to_toolkit(colour(p, Swatch::Text)), muted = to_toolkit(colour(p, Swatch::TextMuted));
+    const testing::Drawing drawing =
+        testing::drawn_triangles(f.h, [](std::string_view w) { return w.starts_with("inspector"); });
+    float top = INFINITY, bottom = -INFINITY;
+    for (const std::string& t : titles) {
+        top = std::min(top, f.widgets.at(t).min.y);
+        bottom = std::max(bottom, f.widgets.at(t).max.y);
+    }
+    std::map<std::string, TitleDrawn> out;
+    for (const testing::Corner& c : drawing.corners) {
+        if ((c.colour != text && c.colour != muted) || c.y < top || c.y > bottom) continue;
+        bool placed = false;
+        for (const std::string& t : titles) {
+            const Rect& row = f.widgets.at(t);
+            if (c.y < row.min.y || c.y > row.max.y) continue;
+            placed = true;
+            TitleDrawn& d = out[t];
+            if (c.colour == muted) {
+                d.label_left = std::min(d.label_left, c.x);
+            } else {
+                d.any = true;
+                d.right = std::max(d.right, c.x);
+                d.bottom = std::max(d.bottom, c.y);
+            }
+        }
+        if (!placed && c.colour == text) astray.push_back({c.x, c.y});
+    }
+    return out;
+}
+
+// Titles laid out while the atlas lacked their characters (measured as the replacement
+// glyph) are laid out again once the system faces bring them: every title stays in its
+// row, left of its page label, and no row keeps a line its title does not fill.
+TEST(BookmarksPanel, RowsAreLaidOutAgainWhenTheFontsChange) {
+    PanelFrames f;
+    InterfaceFonts fonts;
+    const std::function<FontSet()> make = [] { return add_system_fallback_fonts(InterfaceFontKind::General); };
+    f.before_drawing = [&](Context& ctx) { fonts.update_with(ctx, InterfaceFontKind::General, "en", make); };
+    // As the window starts: the fonts made ahead are put in place before the first frame.
+    fonts.take_early(std::make_unique<EarlyFonts>(InterfaceFontKind::General, first_font_bake("en"), make));
+    f.before_drawing(f.h.ui());
+    f.summary.outline = {
+        item("第一章 概述", 0),
+        item("第二章 文档结构与页面对象的基本概念", 1,
+             {item("第一节 字体与字形的映射关系及其在页面中的使用", 2), item("第二节 图像", 3)}),
+        item("A rather long Latin title that has to wrap over two lines in the side panel", 4),
+        item("日本語の見出し：ページの構造と注釈の扱いについて", 5),
+        item("第四章页面内容流中的文本对象与图形状态参数的设置", 6),
+        item("第五章注释与表单域的外观流及其在不同阅读器中的显示", 7),
+        item("第六章数字签名的验证流程以及证书链和时间戳的检查方法说明", 8),
+        item("第七章可访问性标签树的结构与阅读顺序在屏幕阅读器中的朗读方式", 9),
+        item("第八章页面标签与书签目录的编号规则与第九章附录以及索引和参考文献列表", 10),
+    };
+    std::vector<std::string> titles;
+    for (const render::OutlineItem& i : f.summary.outline) {
+        titles.push_back(i.title);
+        for (const render::OutlineItem& child : i.children) titles.push_back(child.title);
+    }
+    f.frame();
+    f.frame();
+    // Laid out with the first atlas, which has no Chinese or Japanese.
+    ASSERT_NE(f.h.ui().font_for({13, "medium"}), nullptr);
+    EXPECT_EQ(f.h.ui().font_for({13, "medium"})->FindGlyphNoFallback(0x7B2C), nullptr);
+    for (int i = 0; i < 60000 && (fonts.set_coming() || fonts.atlas_coming() || !glyphs_missing(f.h.ui()).empty() ||
+                                  !f.h.ui().font_for({13, "medium"})->FindGlyphNoFallback(0x7B2C));
+         ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        f.frame();
+    }
+    ASSERT_NE(f.h.ui().font_for({13, "medium"})->FindGlyphNoFallback(0x7B2C), nullptr) << "第 is baked";
+    ASSERT_TRUE(glyphs_missing(f.h.ui()).empty());
+    f.frame();
+    f.frame();
+    for (const std::string& t : titles) ASSERT_TRUE(f.has(t)) << t;
+    std::vector<Vec2> astray;
+    const std::map<std::string, TitleDrawn> drawn = titles_drawn(f, titles, astray);
+    const float line = f.h.ui().font_for({13, "medium"})->FontSize;
+    for (const std::string& t : titles) {
+        SCOPED_TRACE(t);
+        const Rect& row = f.widgets.at(t);
+        ASSERT_TRUE(drawn.contains(t));
+        const TitleDrawn& d = drawn.at(t);
+        ASSERT_TRUE(d.any);
+        ASSERT_TRUE(std::isfinite(d.label_left));
+        EXPECT_LT(d.right, d.label_left) << "the title runs into its page label";
+        EXPECT_LT(row.max.y - d.bottom, line + 6) << "the row keeps a line its title does not fill";
+    }
+    EXPECT_TRUE(astray.empty()) << "a title's glyph outside every row, at " << astray.front().x << ", " << astray.front().y;
 }
 
 // A form of many fields: the Fields panel draws the rows in view under their page's

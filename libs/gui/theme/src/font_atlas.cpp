@@ -772,6 +772,11 @@ void InterfaceFonts::take_set(Context& ctx, std::shared_ptr<const FontSet> set, 
     built_in_only_ = false;
     drawn_glyphs_.clear();
     catalogue_too_large_ = false;
+    // A text laid out once and then drawn from its layout (a bookmark's title) notes its
+    // characters once: every character noted so far, and those noted since the last
+    // update, are looked up again in the new faces.
+    for (char32_t c : ctx.take_missing_glyphs()) noted_glyphs_.insert(c);
+    glyphs_to_look_up_.assign(noted_glyphs_.begin(), noted_glyphs_.end());
     ctx.forget_missing_glyphs();
     // The atlas is baked again from the new faces, even for the same sizes and characters.
     requested_.reset();
@@ -896,7 +901,11 @@ void InterfaceFonts::take_misses(Context& ctx, const std::function<FontSet()>& m
         if (std::find(wanted_.fonts.begin(), wanted_.fonts.end(), id) == wanted_.fonts.end() && id.size > 0 &&
             std::isfinite(id.size) && id.size <= 512)
             wanted_.fonts.push_back(id);
-    std::vector<char32_t> missing = ctx.take_missing_glyphs();
+    std::vector<char32_t> missing = std::exchange(glyphs_to_look_up_, {});
+    for (char32_t c : ctx.take_missing_glyphs()) {
+        noted_glyphs_.insert(c);
+        missing.push_back(c);
+    }
     if (missing.empty() || !set_) return;
     // Only characters some face of the set has are worth a new atlas.
     std::set<char32_t> covered;

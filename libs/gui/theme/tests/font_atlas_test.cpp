@@ -4,11 +4,13 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <future>
 #include <optional>
 #include <set>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -291,6 +293,78 @@ TEST(FontAtlas, ACharacterOutsideTheFirstAtlasIsBakedAndDrawn) {
         EXPECT_GT(f.h.font_atlas_rebuilds(), rebuilds);
         for (const FontId& id : default_font_sizes())
             for (ImWchar ch : c.chars) EXPECT_NE(f.h.ui().font_for(id)->FindGlyphNoFallback(ch), nullptr) << id.family << " " << id.size;
+    }
+}
+
+// A text laid out once and then drawn from its layout (a bookmark's title) notes its
+// characters once, while the first atlas is in use: they are baked once the system faces
+// have come in, whether they were noted before that lookup or in the frame just before it
+// was taken.
+TEST(FontAtlas, ACharacterNotedOnceIsBakedAfterTheSystemFacesComeIn) {
+    struct Case {
+        const char* name;
+        bool noted_as_the_lookup_ends;
+    };
+    const Case cases[] = {
+        {"noted while the system faces are looked up", false},
+        {"noted in the frame before the looked-up faces are taken", true},
+    };
+    // ε (U+03B5) and ȳ (U+0233), both in the built-in faces and in none of the first atlas's ranges.
+    const char* titles = "LaTeX2\xCE\xB5\xE2\x80\x94the new LaTeX release, \\=y (\xC8\xB3)";
+    const std::vector<ImWchar> chars{0x03B5, 0x0233};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        // The lookup of the system faces, held until the test lets it go (or it ends early):
+        // the fonts wait for their lookup as they end.
+        struct Gate {
+            std::promise<void> promise;
+            std::shared_future<void> let_go = promise.get_future().share();
+            bool open = false;
+            void release() {
+                if (!std::exchange(open, true)) promise.set_value();
+            }
+            ~Gate() { release(); }
+        } gate;
+        f.make = [let_go = gate.let_go] {
+            let_go.wait_for(std::chrono::minutes(1));
+            return register_fonts();
+        };
+        f.start(std::make_unique<EarlyFonts>(InterfaceFontKind::General, first_font_bake("en"), f.make));
+        f.frames({}, 1);
+        for (int i = 0; i < 100 && !f.fonts.set_coming(); ++i) f.frames({}, 1);
+        ASSERT_TRUE(f.fonts.set_coming());
+        for (ImWchar ch : chars) EXPECT_EQ(f.h.ui().font_for({13, "proportional"})->FindGlyphNoFallback(ch), nullptr);
+        if (c.noted_as_the_lookup_ends) {
+            f.frames([&](Context& ctx) {
+                ctx.note_text(titles);
+                // The lookup ends before the next frame, which takes it before the characters.
+                const int repaints = f.h.repainter().repaints();
+                gate.release();
+                for (int i = 0; i < 60000 && f.h.repainter().repaints() == repaints; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }, 1);
+        } else {
+            f.frames([&](Context& ctx) { ctx.note_text(titles); }, 1);
+            f.frames({}, 2);  // the characters are taken while the lookup is held
+            gate.release();
+        }
+        for (int i = 0; i < 60000 && (f.fonts.set_coming() || f.fonts.atlas_coming()); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            f.frames({}, 1);
+        }
+        ASSERT_FALSE(f.fonts.set_coming());
+        f.frames({}, 3);  // drawn from the layout: nothing notes them again
+        std::string lacking;
+        for (const FontId& id : default_font_sizes())
+            for (ImWchar ch : chars)
+                if (!f.h.ui().font_for(id)->FindGlyphNoFallback(ch)) {
+                    char code[16];
+                    std::snprintf(code, sizeof code, " U+%04X; ", static_cast<unsigned>(ch));
+                    lacking += id.family + " " + std::to_string(id.size) + code;
+                }
+        EXPECT_EQ(lacking, "");
+        EXPECT_TRUE(glyphs_missing(f.h.ui()).empty());
     }
 }
 

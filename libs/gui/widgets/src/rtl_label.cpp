@@ -21,7 +21,12 @@ namespace zantorel::gui {
 namespace {
 
 using Lines = std::shared_ptr<const std::vector<WrappedLine>>;
-using WrapCache = std::unordered_map<std::uint64_t, Lines>;
+// The lines by label, wrapped with the fonts as they were at the fonts' count of changes
+// kept beside them: a new atlas measures the letters otherwise.
+struct WrapCache {
+    std::uint64_t font_changes = 0;
+    std::unordered_map<std::uint64_t, Lines> lines;
+};
 
 WidgetId cache_id() {
     static const WidgetId id = id_of("zantorel-rtl-wrap-cache");
@@ -172,7 +177,7 @@ std::uint64_t rtl_wrap_key(std::string_view text, const FontId& font, float widt
 
 std::size_t rtl_wrap_cache_size(Context& ctx) {
     const WrapCache* cache = ctx.memory().peek<WrapCache>(cache_id());
-    return cache ? cache->size() : 0;
+    return cache ? cache->lines.size() : 0;
 }
 
 Response rtl_wrapped_label(Context& ctx, std::string_view text, const FontId& font, Color32 colour, bool single_line) {
@@ -207,14 +212,18 @@ Response rtl_wrapped_label(Context& ctx, std::string_view text, const FontId& fo
     const float w = std::isnan(available) ? 1.0f : std::max(available, 1.0f);
     const std::uint64_t key = rtl_wrap_key(text, font, w, ctx.pixels_per_point(), single_line);
     WrapCache& cache = ctx.memory().get_or_insert_default<WrapCache>(cache_id());
+    if (cache.font_changes != ctx.font_changes()) {
+        cache.lines.clear();
+        cache.font_changes = ctx.font_changes();
+    }
     Lines lines;
-    if (auto hit = cache.find(key); hit != cache.end()) {
+    if (auto hit = cache.lines.find(key); hit != cache.lines.end()) {
         lines = hit->second;
     } else {
         auto measure_line = [&](std::string_view s) { return measure(ctx, font, s).x; };
         lines = std::make_shared<const std::vector<WrappedLine>>(wrap_rtl_text(text, w, single_line, measure_line));
-        if (cache.size() >= rtl_cache_limit) cache.clear();
-        cache.emplace(key, lines);
+        if (cache.lines.size() >= rtl_cache_limit) cache.lines.clear();
+        cache.lines.emplace(key, lines);
     }
     float height = 0;
     for (std::size_t i = 0; i < lines->size(); ++i) height += line_height(ctx, font);

@@ -2,15 +2,24 @@
 // cuts and the cache.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <functional>
 #include <limits>
+#include <thread>
 
 #include "window.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/fonts/bidi.hpp"
 #include "zantorel/gui/i18n/rtl.hpp"
+#include "zantorel/gui/input/text_fit.hpp"
+#include "zantorel/gui/testing/drawn_triangles.hpp"
 #include "zantorel/gui/testing/harness.hpp"
+#include "zantorel/gui/theme/font_atlas.hpp"
+#include "zantorel/gui/theme/fonts.hpp"
 #include "zantorel/gui/widgets/rtl_label.hpp"
 #include "zantorel/gui/widgets/text.hpp"
 #include "zantorel/testing/run_tool.hpp"
@@ -160,6 +169,65 @@ TEST(RtlLabel, TheKeyChangesWithEveryInput) {
     EXPECT_NE(base, rtl_wrap_key("t", font, 100, 2, false));
     EXPECT_NE(base, rtl_wrap_key("t", font, 100, 1, true));
     EXPECT_EQ(rtl_wrap_key("t", {0.0f, "medium"}, 100, 1, false), rtl_wrap_key("t", {-0.0f, "medium"}, 100, 1, false));
+}
+
+// A comment in Arabic or Hebrew wrapped while the first atlas lacked its letters (measured
+// as the replacement glyph) is wrapped again once the system faces bring them: every line
+// stays within the label, as many lines as its letters need.
+TEST(RtlLabel, TheLinesAreWrappedAgainWhenTheFontsChange) {
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"Arabic", "مستشفى الشمس الصغير في وسط المدينة يستقبل المرضى من جميع أنحاء البلاد بشكل مستمر ومنتظم"},
+        {"Hebrew", "ללא ספק זהו טקסט ארוך בעברית שצריך לשבור לשורות אחדות בתוך התווית הצרה"},
+    };
+    const Color32 ink = Color32::rgb(0x20, 0x30, 0x40);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        InterfaceFonts fonts;
+        const std::function<FontSet()> make = [] { return add_system_fallback_fonts(InterfaceFontKind::General); };
+        auto update = [&](Context& ctx) { fonts.update_with(ctx, InterfaceFontKind::General, "en", make); };
+        // As the window starts: the fonts made ahead are put in place before the first frame.
+        fonts.take_early(std::make_unique<EarlyFonts>(InterfaceFontKind::General, first_font_bake("en"), make));
+        update(h.ui());
+        Rect placed;
+        // The label starts 150 points into a wider window, so that a line too wide for it
+        // is drawn past its left edge rather than cut at the window's.
+        auto draw = [&](Context& ctx) {
+            update(ctx);
+            ImGui::SetNextWindowPos(ImVec2(0, 0));
+            ImGui::SetNextWindowSize(ImVec2(400, 600));
+            ImGui::Begin("comment", nullptr, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoDecoration);
+            ImGui::SetCursorPosX(150);
+            placed = rtl_wrapped_label(ctx, c.text, FontId{13}, ink, false).rect;
+            ImGui::End();
+        };
+        h.frame(draw);
+        ASSERT_FALSE(glyphs_missing(h.ui()).empty()) << "the first atlas has none of the letters";
+        for (int i = 0; i < 60000 && (fonts.set_coming() || fonts.atlas_coming() || !glyphs_missing(h.ui()).empty());
+             ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            h.frame(draw);
+        }
+        ASSERT_TRUE(glyphs_missing(h.ui()).empty()) << "the letters are baked";
+        h.frame(draw);
+        float left = INFINITY, right = -INFINITY;
+        for (const testing::Corner& corner :
+             testing::drawn_triangles(h, [](std::string_view w) { return w == "comment"; }).corners)
+            if (corner.colour == to_toolkit(ink)) {
+                left = std::min(left, corner.x);
+                right = std::max(right, corner.x);
+            }
+        ASSERT_TRUE(std::isfinite(left));
+        EXPECT_GE(left, placed.min.x - 0.5f) << "a line reaches past the label's left edge";
+        EXPECT_LE(right, placed.max.x + 0.5f);
+        const auto width = [&](std::string_view s) { return measure(h.ui(), FontId{13}, s).x; };
+        const std::size_t lines = wrap_rtl_text(c.text, placed.width(), false, width).size();
+        EXPECT_FLOAT_EQ(placed.height(), static_cast<float>(lines) * line_height(h.ui(), FontId{13}));
+    }
 }
 
 }  // namespace

@@ -50,6 +50,10 @@ struct GlyphItem {
     // letter alone, which gives its advance, and the accent is drawn over it as the page
     // drew it.
     std::optional<DrawnAccent> accent = std::nullopt;
+    // A space inside a formula (the white TeX sets around a relation or an operator): it
+    // keeps the width the page gave it, `widen` beyond its own advance, as the line's
+    // other spaces stretch or close up.
+    bool fixed = false;
     friend bool operator==(const GlyphItem&, const GlyphItem&) = default;
 };
 

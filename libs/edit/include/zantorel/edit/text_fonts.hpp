@@ -27,13 +27,28 @@
 
 namespace zantorel::edit {
 
+// Where the page draws an accent over a letter of the same font (TeX's \accent in a face
+// without the accented letter): from the letter's origin to the accent's, in text space
+// per unit of the font size.
+struct AccentPlace {
+    char32_t letter = 0;  // the letter the font draws (the dotless i for an accented i)
+    char32_t accent = 0;  // the spacing accent
+    double along = 0, up = 0;
+    friend bool operator==(const AccentPlace&, const AccentPlace&) = default;
+};
+
 // The show operations (Tj, or Tj and one-number TJ moves for spaces the font cannot
 // encode) that write the text in the font. An accent the font has over a capital it
 // has, where it lacks the accented capital, is shown raised by a show of its own, with
 // Ts operations around it that set the text rise `rise` the shows are drawn at again.
+// An accent over a letter is drawn where the page drew it over that letter in this font
+// (`places`); over a small letter the page has no such accent over, it takes the raise the
+// page gave it over a small letter as high in the font's program, centred; else it stands
+// as TeX places it.
 EditResult<std::vector<content::Operation>> encode_in_source_font(const fonts::PdfFont& font, std::string_view text,
                                                                   double size, double space_advance, double char_spacing,
-                                                                  double word_spacing, double rise = 0);
+                                                                  double word_spacing, double rise = 0,
+                                                                  std::span<const AccentPlace> places = {});
 // Whether the character of the text at `at` is a Latin letter followed by the combining
 // mark of a spacing accent (one that makes no single character with it).
 bool letter_with_accent_mark(std::u32string_view text, std::size_t at);

@@ -197,6 +197,8 @@ struct TextRun {
     std::vector<std::size_t> actual_text_markers;
     // Its letters whose accents another font draws.
     std::vector<DrawnAccent> drawn_accents;
+    // Where the page drew the accents its own font sets over its letters, in text order.
+    std::vector<AccentPlace> accent_places;
 };
 
 // The page's runs in content order.

@@ -24,6 +24,7 @@
 #include "zantorel/content/content.hpp"
 #include "zantorel/cos/document.hpp"
 #include "zantorel/edit/error.hpp"
+#include "zantorel/edit/text_fonts.hpp"
 #include "zantorel/fonts/pdf_font.hpp"
 #include "zantorel/geom/matrix.hpp"
 
@@ -173,6 +174,8 @@ struct TextOperation {
     std::vector<PlacedGlyph> glyphs;  // in drawing order, when the walk places glyphs
     std::vector<TextKern> kerns;      // in text order
     std::vector<TextGutter> gutters;  // in text order
+    // Where it drew each accent it read into the letter under it, in text order.
+    std::vector<AccentPlace> accent_places;
     // The white between each two words of the operation, as a gutter is given: the byte
     // of its text where the word after it begins, and where the ink before it ends and
     // that word begins along the baseline (its spaces, word spacing or letter spacing

@@ -1,6 +1,8 @@
 // The styled paragraph writer: the replacement text cut into pieces of restyled
 // runs, a font found for every character, the lines broken and placed, and the new
 // block put where the old paragraph stood or, when it grew, in front of the page.
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -137,16 +139,7 @@ std::vector<std::string> words_text(std::span<const GlyphItem> items,
     return out;
 }
 
-// How many words a new row keeps of its old one at its start and, after those, at its end.
-std::pair<std::size_t, std::size_t> kept_ends(std::span<const std::string> old_words,
-                                              std::span<const std::string> new_words) {
-    const std::size_t n_old = old_words.size(), n_new = new_words.size();
-    std::size_t head = 0, tail = 0;
-    while (head < n_old && head < n_new && old_words[head] == new_words[head]) ++head;
-    while (head + tail < n_old && head + tail < n_new && old_words[n_old - 1 - tail] == new_words[n_new - 1 - tail])
-        ++tail;
-    return {head, tail};
-}
+using detail::kept_ends;
 
 // The row's glyphs grouped by the words of its text (`text`, split at white space): each
 // word the glyphs whose letters spell it. None where the glyphs spell other letters.
@@ -172,7 +165,8 @@ std::optional<std::vector<detail::CellWord>> glyphs_by_words(std::span<const Pla
 // are (`widening`: user space along the line per unit of text space), so that a reader
 // takes the line for one piece still.
 EditResult<OperationList> widened_shows(const fonts::PdfFont& font, std::span<const GlyphItem> items, double size,
-                                        double space, const TextState& state, double widening) {
+                                        double space, const TextState& state, double widening,
+                                        std::span<const AccentPlace> accent_places) {
     std::vector<std::pair<std::string, double>> parts{{"", 0}};
     for (const GlyphItem& item : items) {
         base::append_utf8(parts.back().first, item.accent ? item.accent->letter : item.c);
@@ -188,7 +182,8 @@ EditResult<OperationList> widened_shows(const fonts::PdfFont& font, std::span<co
             out.push_back(Operation("TJ", {cos::Object::array(cos::Array{number_object(move)})}));
         }
         if (text.empty()) continue;
-        auto shows = encode_in_source_font(font, text, size, space, state.char_spacing, state.word_spacing, state.rise);
+        auto shows = encode_in_source_font(font, text, size, space, state.char_spacing, state.word_spacing, state.rise,
+                                           accent_places);
         if (!shows) return std::unexpected(shows.error());
         for (const Operation& op : *shows) shows_alone = detail::append_shown(shown, op) && shows_alone;
         out.insert(out.end(), shows->begin(), shows->end());
@@ -230,8 +225,9 @@ double space_factor_after(std::u32string_view before) {
 enum class Stretching : std::uint8_t { Widening, Closing };
 
 // Whether the item is a space a line's stretch widens: a space widened to a gap of the
-// page keeps that gap, the others take what the line lacks.
-bool stretched_space(const GlyphItem& item) { return item.c == U' ' && !(item.widen > 0); }
+// page keeps that gap, as does a space inside a formula, and the others take what the
+// line lacks.
+bool stretched_space(const GlyphItem& item) { return item.c == U' ' && !item.fixed && !(item.widen > 0); }
 
 double stretched_spaces(std::span<const GlyphItem> items) {
     return static_cast<double>(std::ranges::count_if(items, stretched_space));
@@ -277,6 +273,7 @@ private:
     const std::string& chosen_or_own_resource(const Piece& piece) const;
     std::optional<std::size_t> ligature_in_own_font(const Piece& piece, std::u32string_view text, std::size_t at) const;
     std::optional<DrawnAccent> accent_drawn_apart(const Piece& piece, char32_t c) const;
+    std::vector<AccentPlace> page_accent_places(std::string_view resource) const;
     EditResult<std::string> accented_letter_font(const Piece& piece, std::u32string_view text, std::size_t at) const;
     double kern_before(std::size_t piece) const;
     EditResult<void> assign_fonts();
@@ -287,6 +284,7 @@ private:
         std::vector<double> gaps;
         std::vector<double> wide;
         std::vector<std::vector<double>> starts;
+        double pitch = 0;  // the width of each of its glyphs where all are as wide (a typewriter face's)
     };
     std::vector<PlacedGlyph> row_glyphs(std::size_t row) const;
     std::vector<PlacedGlyph> glyphs_of_runs(std::span<const std::size_t> runs) const;
@@ -295,9 +293,22 @@ private:
     bool set_in_fixed_columns() const;
     RowGaps source_gaps(std::size_t row) const;
     std::vector<std::pair<std::size_t, std::size_t>> row_segments() const;
+    // A line of the text written as one row of the page: the row, and its items [from, to).
+    struct RowLine {
+        std::size_t row = 0;
+        std::pair<std::size_t, std::size_t> items;
+    };
+    std::vector<RowLine> lines_of_rows(std::span<const std::pair<std::size_t, std::size_t>> segments) const;
+    std::vector<RowLine> code_rows_alone() const;
+    void find_feed_rows(const std::string& unbroken, std::span<const std::size_t> ended, BreaksKept kept);
     void keep_wide_gaps();
     void keep_gaps_at_page_breaks();
-    void keep_gaps_in(std::span<const std::pair<std::size_t, std::size_t>> segments);
+    void keep_gaps_in(std::span<const RowLine> lines);
+    std::vector<double> code_columns() const;
+    void keep_code_column(const RowLine& line, const RowGaps& source, std::span<const double> columns);
+    void keep_gaps_of(std::pair<std::size_t, std::size_t> segment, std::span<const std::string> old_words,
+                      std::span<const double> old_gaps);
+    void keep_ended_row_gaps();
     void keep_code_letters();
     struct ColumnSpread {
         double before = 0;
@@ -341,10 +352,17 @@ private:
         std::u32string letters;
         std::vector<std::optional<double>> width;
         std::vector<std::optional<double>> white_after;
+        // By letter: how many letters the glyph it begins draws (a ligature's first letter
+        // more than one), 0 for a ligature's later letters.
+        std::vector<std::size_t> drawn;
+        std::optional<double> gap_after;  // the white before the next word of its row
+        std::size_t row = 0;
     };
     std::vector<PageWord> page_words() const;
     bool keeps_word_kerns() const;
     void keep_word_kerns();
+    void keep_formula_spaces();
+    bool inside_formula(std::span<const GlyphItem> before, std::span<const GlyphItem> after) const;
     TextAlign detected_alignment() const;
     bool keeps_positions() const { return !style_.width && !style_.alignment; }
     // A centred paragraph set again where it stands keeps the white the page set between
@@ -416,6 +434,11 @@ private:
     };
     double space_shrink(const GlyphItem& space) const;
     bool holds_to_page_break(std::size_t item) const;
+    bool shrunk_on_page(std::size_t row) const;
+    bool set_closer_than_the_face(std::size_t row) const;
+    // Narrower than the face's space by this much of the size, a row's gaps were shrunk.
+    static constexpr double kShrunkBy = 0.01;
+    mutable std::map<std::size_t, bool> shrunk_rows_;  // shrunk_on_page, by row
     EditResult<std::optional<std::size_t>> hyphen_break_in(std::size_t i, std::size_t j, const LineFill& fill,
                                                            double whole, double room, Filling filling) const;
     bool fills_its_row(const LineFill& fill) const;
@@ -512,6 +535,8 @@ private:
     // lines set flush as their rows were.
     bool source_rows_ = false;
     std::vector<std::size_t> ended_rows_;
+    // The rows of those whose break the new text keeps, one a line feed of the text.
+    std::vector<std::size_t> fed_rows_;
     // The last row when the rest of its line belongs to other text (keep_shared_row), the
     // line feed of the text (counted from 0) kept before it, whether the line that feed
     // ends is set flush as the paragraph's others are, and the line written on that row.
@@ -536,6 +561,13 @@ private:
     // Every row in a typewriter face (a block of code, or one row of it), or set in fixed
     // columns (fixed_columns_): its words and letters keep the places the page set them at.
     bool typewriter_ = false;
+    // By row, whether it is set in a typewriter face and left where it stands (every row
+    // of the paragraph where typewriter_ is set; a line of code in prose otherwise).
+    std::vector<bool> typewriter_rows_;
+    // By line feed of the text, in order, the row of the page it ends (the line feed
+    // after it in the paragraph's raw text, or the break after it kept); none for a line
+    // feed of the text's own.
+    std::vector<std::optional<std::size_t>> feed_rows_;
     // Every row set letter by letter in fixed columns, in any face (a listing's): its
     // words and letters keep their places too (typewriter_ is set with it).
     bool fixed_columns_ = false;
@@ -966,6 +998,14 @@ std::optional<DrawnAccent> StyledWriter::accent_drawn_apart(const Piece& piece, 
     return drawn && drawable(*drawn) ? drawn : std::nullopt;
 }
 
+// Where the page's runs in the font `resource` drew its accents over their letters.
+std::vector<AccentPlace> StyledWriter::page_accent_places(std::string_view resource) const {
+    std::vector<AccentPlace> out;
+    for (const TextRun& run : page_runs_)
+        if (run.resource == resource) out.insert(out.end(), run.accent_places.begin(), run.accent_places.end());
+    return out;
+}
+
 EditResult<void> StyledWriter::assign_fonts() {
     std::vector<std::size_t> fallback_items;
     for (std::size_t p = 0; p < pieces_.size(); ++p) {
@@ -1124,6 +1164,11 @@ StyledWriter::RowGaps StyledWriter::gaps_between(const std::vector<PlacedGlyph>&
         out.wide.push_back(words[k + 1].cell != words[k].cell && std::isfinite(gap) ? gap : 0);
     }
     if (std::ranges::all_of(out.wide, [](double gap) { return gap == 0; })) out.wide.clear();
+    constexpr double kSameWidth = 1e-3;  // user space
+    if (!glyphs.empty() && std::ranges::all_of(glyphs, [&](const PlacedGlyph& g) {
+            return std::fabs(g.width - glyphs.front().width) < kSameWidth;
+        }))
+        out.pitch = glyphs.front().width;
     return out;
 }
 
@@ -1138,20 +1183,65 @@ std::vector<std::pair<std::size_t, std::size_t>> StyledWriter::row_segments() co
     return segments;
 }
 
+// The lines of the text `segments` gives, one for each row of the paragraph, in order.
+std::vector<StyledWriter::RowLine> StyledWriter::lines_of_rows(
+    std::span<const std::pair<std::size_t, std::size_t>> segments) const {
+    std::vector<RowLine> out;
+    for (std::size_t r = 0; r < segments.size(); ++r) out.push_back({r, segments[r]});
+    return out;
+}
+
+// The lines of the text that each write one row in a typewriter face alone (a line of code
+// inside a paragraph of prose): the line feeds before and after it end the row before it
+// and the row itself (feed_rows_).
+std::vector<StyledWriter::RowLine> StyledWriter::code_rows_alone() const {
+    std::vector<RowLine> out;
+    const std::vector<std::pair<std::size_t, std::size_t>> segments = row_segments();
+    const std::size_t rows = paragraph_.rows.size();
+    if (segments.size() != feed_rows_.size() + 1 || typewriter_rows_.size() != rows) return out;
+    for (std::size_t k = 0; k < segments.size(); ++k) {
+        const std::optional<std::size_t> ended_before = k == 0 ? std::nullopt : feed_rows_[k - 1];
+        if (k > 0 && !ended_before) continue;
+        const std::size_t row = k == 0 ? 0 : *ended_before + 1;
+        const std::optional<std::size_t> ended = k + 1 == segments.size() ? std::optional(rows - 1) : feed_rows_[k];
+        if (ended && *ended == row && row < rows && typewriter_rows_[row]) out.push_back({row, segments[k]});
+    }
+    return out;
+}
+
+// Which row of the page each line feed of the text ends (feed_rows_): in the paragraph's
+// own text each feed ends its row; in a new one the feeds put in for the breaks `ended`
+// kept as `kept` says, found in the text before they were put in (`unbroken`).
+void StyledWriter::find_feed_rows(const std::string& unbroken, std::span<const std::size_t> ended, BreaksKept kept) {
+    feed_rows_.clear();
+    std::map<std::size_t, std::size_t> breaks;  // by offset of the text, the row the feed there ends
+    if (!source_rows_)
+        for (std::size_t row : ended)
+            for (std::size_t at : kept_row_breaks(paragraph_, unbroken, std::span(&row, 1), kept))
+                breaks.emplace(at, row);
+    std::size_t feeds = 0;
+    for (std::size_t at = text_.find('\n'); at != std::string::npos; at = text_.find('\n', at + 1), ++feeds) {
+        const auto found = breaks.find(at);
+        if (source_rows_) feed_rows_.emplace_back(feeds);
+        else feed_rows_.push_back(found == breaks.end() ? std::nullopt : std::optional(found->second));
+    }
+}
+
 // A centred row keeps each gap the page set between its words where the new text keeps
 // the words either side of it, or the words around a word put in or taken out: the space
 // there takes the gap's old width, and the row is centred with its gaps. Where its glyphs
 // do not spell its words, only the gaps far wider than its words' (the gaps TeX leaves
 // between an author block's names are fixed) are kept so. Only for rows that keep their place in a centred paragraph, each row
-// of the text its own line. The rows set in a typewriter face (a block of code, or a
-// row of it) keep every gap so, their words set where their author aligned them.
+// of the text its own line. The rows set in a typewriter face (a block of code, a row of
+// it, or a line of code inside a paragraph of prose written as a line of its own) keep
+// every gap so, their words set where their author aligned them.
 void StyledWriter::keep_wide_gaps() {
-    if (!keeps_positions() || !(alignment_ == TextAlign::Centre || typewriter_ || keeps_row_gaps_) ||
-        first_char_needing_shaper(text_))
-        return;
+    if (!keeps_positions() || first_char_needing_shaper(text_)) return;
     const std::vector<std::pair<std::size_t, std::size_t>> segments = row_segments();
-    if (segments.size() != paragraph_.rows.size()) return;
-    keep_gaps_in(segments);
+    const bool every_row = alignment_ == TextAlign::Centre || typewriter_ || keeps_row_gaps_;
+    if (every_row && segments.size() == paragraph_.rows.size()) keep_gaps_in(lines_of_rows(segments));
+    else
+        keep_gaps_in(code_rows_alone());
 }
 
 // Where the page's own breaks end every row of the new text (find_page_breaks), the rows
@@ -1169,35 +1259,152 @@ void StyledWriter::keep_gaps_at_page_breaks() {
         from = item;
     }
     segments.emplace_back(from, items_.size());
-    keep_gaps_in(segments);
+    keep_gaps_in(lines_of_rows(segments));
 }
 
-// Each row's gaps kept between the items `segments` gives it, row by row.
-void StyledWriter::keep_gaps_in(std::span<const std::pair<std::size_t, std::size_t>> segments) {
-    for (std::size_t r = 0; r < segments.size(); ++r) {
+// The gaps of each row `lines` names kept between the items of the line written as it.
+void StyledWriter::keep_gaps_in(std::span<const RowLine> lines) {
+    std::optional<std::vector<double>> columns;  // code_columns, once a row of code needs them
+    for (const RowLine& line : lines) {
+        const std::size_t r = line.row;
         const RowGaps source = source_gaps(r);
         const std::vector<std::string>& old_words = source.words;
-        const bool every_gap = typewriter_ || ((keeps_row_gaps_ || keeps_centred_gaps()) &&
-                                               glyphs_by_words(row_glyphs(r), row_text(r)));
+        const bool code_row = r < typewriter_rows_.size() && typewriter_rows_[r];
+        const bool spelt = (keeps_row_gaps_ || keeps_centred_gaps()) && glyphs_by_words(row_glyphs(r), row_text(r));
+        const bool every_gap = typewriter_ || code_row || spelt;
         const std::vector<double>& old_gaps = every_gap ? source.gaps : source.wide;
-        if (old_gaps.empty()) continue;
-        const std::vector<std::pair<std::size_t, std::size_t>> words = item_words(items_, segments[r]);
-        const std::size_t n_old = old_words.size(), n_new = words.size();
-        const auto [head, tail] = kept_ends(old_words, words_text(items_, words));
-        for (std::size_t g = 0; g + 1 < n_new; ++g) {
-            double kept = 0;
-            if (n_old == n_new || g + 1 < head) kept = old_gaps[std::min(g, n_old - 2)];
-            else if (g + tail >= n_new) kept = old_gaps[g + n_old - n_new];
-            else {
-                if (g + 1 == head && g + 1 < n_old) kept = old_gaps[g];
-                if (g + 1 + tail == n_new && tail > 0 && tail < n_old) kept = std::max(kept, old_gaps[n_old - tail - 1]);
-            }
+        if (old_gaps.empty() && !(code_row && source.pitch > 0)) continue;
+        const std::vector<std::pair<std::size_t, std::size_t>> words = item_words(items_, line.items);
+        const std::vector<double> page_gaps = detail::kept_gaps(old_words, old_gaps, words_text(items_, words));
+        for (std::size_t g = 0; g < page_gaps.size(); ++g) {
+            double kept = page_gaps[g];
+            // A gap the page did not set, in a row of code, is a space of its face's pitch.
+            if (!(kept > 0) && code_row) kept = source.pitch;
             if (!(kept > 0)) continue;
             // Written with the word before it, so that the word after it starts where that
             // show ends, as in TeX's line.
             widen_space_to(words[g].second, words[g + 1].first, kept);
         }
+        if (code_row && !fixed_columns_) {
+            if (!columns) columns = code_columns();
+            keep_code_column(line, source, *columns);
+        }
     }
+}
+
+// The gaps `old_gaps` the page set between a row's words `old_words` kept between the
+// items `segment` gives the row, where the new text keeps the words around them.
+void StyledWriter::keep_gaps_of(std::pair<std::size_t, std::size_t> segment, std::span<const std::string> old_words,
+                                std::span<const double> old_gaps) {
+    const std::vector<std::pair<std::size_t, std::size_t>> words = item_words(items_, segment);
+    const std::vector<double> kept_white = detail::kept_gaps(old_words, old_gaps, words_text(items_, words));
+    for (std::size_t g = 0; g < kept_white.size(); ++g) {
+        const double kept = kept_white[g];
+        if (!(kept > 0)) continue;
+        // Written with the word before it, so that the word after it starts where that
+        // show ends, as in TeX's line.
+        widen_space_to(words[g].second, words[g + 1].first, kept);
+    }
+}
+
+// A row its author ended (rows_ended_early) that the new text keeps as a line of its own,
+// the break before it kept too (or the paragraph's first row), its words unchanged, keeps
+// the gaps the page set between them, as wide as they stood at least: TeX set its spaces at their
+// natural width, not stretched to the paragraph's edge, and in a face without a space of
+// its own the writer's measure may take them narrower. So does the paragraph's last row
+// after such a break, where the text ends with its words (a display centred under the
+// running text, "⟨multicolumn text⟩" under a row set flush). Only in a paragraph with rows
+// its author ended; rows centred or ragged keep their gaps by their own steps.
+void StyledWriter::keep_ended_row_gaps() {
+    if (fed_rows_.empty() || !keeps_positions() || alignment_ != TextAlign::Left || typewriter_ || keeps_row_gaps_ ||
+        resized() || first_char_needing_shaper(text_))
+        return;
+    const std::vector<std::pair<std::size_t, std::size_t>> segments = row_segments();
+    if (segments.size() != fed_rows_.size() + 1) return;
+    bool measured = false;
+    for (std::size_t s = 0; s < segments.size(); ++s) {
+        const std::size_t first = s == 0 ? 0 : fed_rows_[s - 1] + 1;
+        const std::size_t last = s < fed_rows_.size() ? fed_rows_[s] : paragraph_.rows.size() - 1;
+        const bool last_row = last + 1 == paragraph_.rows.size();
+        if (last >= paragraph_.rows.size() || (first != last && !last_row) ||
+            (last_row && detail::row_ends_flush(paragraph_, page_runs_, last)))
+            continue;
+        // A row of code keeps its white by its own step, columns and all.
+        if (last < typewriter_rows_.size() && typewriter_rows_[last]) continue;
+        const std::vector<PlacedGlyph> glyphs = row_glyphs(last);
+        std::optional<std::vector<detail::CellWord>> words = glyphs_by_words(glyphs, row_text(last));
+        if (!words || words->size() < 2) continue;
+        const RowGaps source = gaps_between(glyphs, std::move(*words));
+        // The row's words, all of them kept: a row whose words change takes the white its
+        // line is set with, which may have to close up to hold them.
+        std::pair<std::size_t, std::size_t> segment = segments[s];
+        const std::vector<std::pair<std::size_t, std::size_t>> new_words = item_words(items_, segment);
+        const std::size_t n = source.words.size();
+        if (new_words.size() < n || (first == last && new_words.size() != n)) continue;
+        const std::span<const std::pair<std::size_t, std::size_t>> ending(
+            new_words.end() - static_cast<std::ptrdiff_t>(n), new_words.end());
+        if (words_text(items_, ending) != source.words) continue;
+        segment.first = ending.front().first;
+        // The gaps are measured with the scales the row's runs are written at.
+        if (!measured) fit_factors();
+        measured = true;
+        keep_gaps_of(segment, source.words, source.gaps);
+    }
+}
+
+constexpr double kAlignedGap = 1.5;    // of a typewriter face's pitch: white that aligns the word after it
+constexpr double kSameColumn = 0.05;   // user space: two words of code rows start in one column
+
+// Where the paragraph's rows in a typewriter face align words by white wider than a space
+// (the column of a block's comments): the start of each word after such white, once for
+// each row that aligns a word there.
+std::vector<double> StyledWriter::code_columns() const {
+    std::vector<double> out;
+    for (std::size_t r = 0; r < paragraph_.rows.size() && r < typewriter_rows_.size(); ++r) {
+        if (!typewriter_rows_[r]) continue;
+        const RowGaps source = source_gaps(r);
+        if (!(source.pitch > 0) || source.starts.size() != source.words.size()) continue;
+        for (std::size_t k = 0; k < source.gaps.size(); ++k)
+            if (source.gaps[k] > kAlignedGap * source.pitch && !source.starts[k + 1].empty())
+                out.push_back(source.starts[k + 1].front());
+    }
+    return out;
+}
+
+// A word changed, put in or taken out in a row of code leaves the word after it in the
+// column it stood in where that is a column of the block (white wider than a space led
+// to it, or two other rows align a word there) and the row has room: the white before it
+// takes what the new words leave, a space at least. Words put in at the column's white
+// follow the words before them (code typed after the code, the comment kept in place).
+void StyledWriter::keep_code_column(const RowLine& line, const RowGaps& source, std::span<const double> columns) {
+    const std::vector<std::pair<std::size_t, std::size_t>> words = item_words(items_, line.items);
+    const std::size_t n_old = source.words.size(), n_new = words.size();
+    if (!(source.pitch > 0) || source.starts.size() != n_old || source.gaps.size() + 1 != n_old) return;
+    const auto [head, tail] = kept_ends(source.words, words_text(items_, words));
+    if (tail == 0 || tail >= n_new || tail >= n_old || (n_old == n_new && head + tail == n_old)) return;
+    const std::size_t at = n_old - tail;         // the old word whose column is kept
+    const std::size_t before = n_new - tail - 1;  // the new word before it
+    if (source.starts[at].empty()) return;
+    const double column = source.starts[at].front();
+    const auto others = std::ranges::count_if(columns, [&](double c) { return std::fabs(c - column) < kSameColumn; });
+    const bool wide = source.gaps[at - 1] > kAlignedGap * source.pitch;
+    if (!wide && others < 2) return;
+    // Words put in where the column's white began follow the word before them at a space,
+    // so that the column keeps its place.
+    const bool put_in = head > 0 && head + tail == n_old && n_new > n_old;
+    if (put_in) {
+        items_[words[head - 1].second].widen = 0;
+        widen_space_to(words[head - 1].second, words[head].first, source.pitch);
+    }
+    // Where the word before it now ends, from the start of a word the page placed.
+    const std::size_t from = put_in ? head - 1 : std::min(head, before);
+    if (source.starts[from].empty()) return;
+    const std::size_t space = words[before].second, next = words[before + 1].first;
+    items_[space].widen = 0;
+    const AdvanceContext context = advance_context();
+    double end = source.starts[from].front();
+    for (std::size_t i = words[from].first; i < words[before].second; ++i) end += char_advance(context, items_[i]);
+    widen_space_to(space, next, std::max(column - end, source.pitch));
 }
 
 // Written with the word before it, the space items [from, to) between two words take
@@ -1515,7 +1722,7 @@ void StyledWriter::widen_spaces_to(double face) {
     if (!(was > 0) || advance == space_advances_.end()) return;
     advance->second *= wanted / was;
     for (GlyphItem& item : items_)
-        if (item.c == U' ' && item.resource == resource) {
+        if (item.c == U' ' && item.resource == resource && !item.fixed) {
             // A row that keeps every gap the page set keeps those narrower than a space too.
             if (item.widen > 0 || (item.widen < 0 && (keeps_row_gaps_ || fixed_columns_)))
                 item.widen = keeps_row_gaps_ || fixed_columns_ ? item.widen - (wanted - was)
@@ -1962,12 +2169,19 @@ std::vector<StyledWriter::PageWord> StyledWriter::page_words() const {
         for (std::size_t w = 0; w < words->size(); ++w) {
             const detail::CellWord& cell = (*words)[w];
             PageWord word;
+            word.row = r;
+            if (w + 1 < words->size() && cell.end > cell.first) {
+                const PlacedGlyph& last = glyphs[cell.end - 1];
+                word.gap_after = glyphs[(*words)[w + 1].first].origin.x - last.origin.x - last.width;
+            }
             for (std::size_t g = cell.first; g < cell.end; ++g) {
-                const bool alone = glyphs[g].text.size() == 1;
-                for (std::size_t k = 0; k < glyphs[g].text.size(); ++k) {
+                const std::size_t letters = glyphs[g].text.size();
+                for (std::size_t k = 0; k < letters; ++k) {
                     word.letters.push_back(glyphs[g].text[k]);
-                    word.width.push_back(alone ? std::optional(glyphs[g].width) : std::nullopt);
-                    const bool after = alone && g + 1 < cell.end;
+                    word.width.push_back(k == 0 ? std::optional(glyphs[g].width) : std::nullopt);
+                    word.drawn.push_back(k == 0 ? letters : 0);
+                    // The white after a glyph follows its last letter, a ligature's too.
+                    const bool after = k + 1 == letters && g + 1 < cell.end;
                     word.white_after.push_back(
                         after ? std::optional(glyphs[g + 1].origin.x - glyphs[g].origin.x - glyphs[g].width)
                               : std::nullopt);
@@ -1983,11 +2197,14 @@ std::vector<StyledWriter::PageWord> StyledWriter::page_words() const {
                     first.letters.pop_back();
                     first.width.pop_back();
                     first.white_after.pop_back();
+                    first.drawn.pop_back();
                 }
                 if (!first.white_after.empty()) first.white_after.back() = std::nullopt;
                 first.letters += word.letters;
                 first.width.insert(first.width.end(), word.width.begin(), word.width.end());
                 first.white_after.insert(first.white_after.end(), word.white_after.begin(), word.white_after.end());
+                first.drawn.insert(first.drawn.end(), word.drawn.begin(), word.drawn.end());
+                first.gap_after = word.gap_after;
             } else {
                 out.push_back(std::move(word));
             }
@@ -2035,19 +2252,34 @@ void StyledWriter::keep_word_kerns() {
         const PageWord& word = old_words[o];
         const auto [from, to] = new_words[n];
         bool same = to - from == word.letters.size();
+        // By letter: whether the writer draws its glyph as wide as the page did.
+        std::vector<bool> known(word.letters.size(), false);
         for (std::size_t i = from; i < to && same; ++i) {
             const GlyphItem& item = items_[i];
             const std::size_t k = i - from;
             same = !range_of(item.run) && item.resource == run_at(item.run).resource &&
-                   font_map_.contains(item.resource) && item.widen == 0 && item.extra == 0 &&
-                   (!word.width[k] || std::fabs(*word.width[k] - char_advance(context, item)) <= kSameWidth);
+                   font_map_.contains(item.resource) && item.widen == 0 && item.extra == 0;
+            if (!same || !word.width[k]) continue;
+            if (word.drawn[k] == 1) {
+                same = std::fabs(*word.width[k] - char_advance(context, item)) <= kSameWidth;
+                known[k] = same;
+                continue;
+            }
+            // A ligature the writer draws with its glyph again, as wide, keeps the white
+            // the page set around it; one it draws otherwise leaves the word as it was.
+            const std::size_t n = word.drawn[k];
+            const auto ligature = font_map_.at(item.resource).ligature_at(word.letters, k);
+            if (!ligature || ligature->letters != n || k + n > word.letters.size()) continue;
+            const std::string letters = fonts::utf32_to_utf8(word.letters.substr(k, n));
+            if (std::fabs(*word.width[k] - letters_advance(context, item, letters)) > kSameWidth) continue;
+            for (std::size_t j = k; j < k + n; ++j) known[j] = true;
         }
         if (!same) continue;
         for (std::size_t i = from; i + 1 < to; ++i) {
             const std::optional<double> white = word.white_after[i - from];
             const GlyphItem& next = items_[i + 1];
             if (!white || !std::isfinite(*white) || next.kern != 0 || next.run != items_[i].run ||
-                next.resource != items_[i].resource || !word.width[i - from] || !word.width[i + 1 - from] ||
+                next.resource != items_[i].resource || !known[i - from] || !known[i + 1 - from] ||
                 std::fabs(*white) > 0.5 * std::max(run_at(items_[i].run).size, 1.0))
                 continue;
             if (std::fabs(*white) > kNoWhite) whites[i] = *white;
@@ -2056,6 +2288,64 @@ void StyledWriter::keep_word_kerns() {
     }
     for (const auto& [item, white] : whites) items_[item].widen = white;
     for (std::size_t item : kept) items_[item].own_widths = true;
+}
+
+// The spaces TeX set inside a formula between two words the new text keeps side by side,
+// on a row TeX shrank ("A = (aij)": the white around a relation or an operator is math
+// glue, which TeX does not shrink), keep the white the page set there, however the line's
+// word spaces stretch or close up. On a row TeX stretched that white stretched too, and
+// it goes on stretching with the word spaces. Not for code, rows in fixed columns or a typewriter face (their gaps are
+// kept as they stand), text set at another size or text a shaper sets.
+void StyledWriter::keep_formula_spaces() {
+    if (code_ || typewriter_ || fixed_columns_ || resized() || first_char_needing_shaper(text_)) return;
+    const std::vector<PageWord> old_words = page_words();
+    const std::vector<std::pair<std::size_t, std::size_t>> new_words = item_words(items_, {0, items_.size()});
+    std::vector<std::u32string> old_letters, new_letters;
+    for (const PageWord& word : old_words) old_letters.push_back(word.letters);
+    for (const auto& [from, to] : new_words) {
+        std::u32string& letters = new_letters.emplace_back();
+        for (std::size_t i = from; i < to; ++i) letters.push_back(items_[i].c);
+    }
+    const AdvanceContext context = advance_context();
+    const std::vector<std::pair<std::size_t, std::size_t>> shared = shared_words(old_letters, new_letters);
+    for (std::size_t k = 0; k + 1 < shared.size(); ++k) {
+        const auto [o, n] = shared[k];
+        if (shared[k + 1] != std::pair{o + 1, n + 1} || !old_words[o].gap_after ||
+            !set_closer_than_the_face(old_words[o].row))
+            continue;
+        const std::size_t space = new_words[n].second;
+        if (space + 1 != new_words[n + 1].first || items_[space].c != U' ') continue;
+        const double gap = *old_words[o].gap_after;
+        const std::span<const GlyphItem> before(items_.data() + new_words[n].first, space - new_words[n].first);
+        const std::span<const GlyphItem> after(items_.data() + space + 1, new_words[n + 1].second - space - 1);
+        if (!inside_formula(before, after) || !std::isfinite(gap) || !(gap > 0)) continue;
+        GlyphItem& item = items_[space];
+        item.widen = gap - (char_advance(context, item) - item.widen);
+        item.fixed = true;
+    }
+}
+
+// Whether a space between the words `before` and `after` stands inside a formula: one of
+// them is a sign of relation or operation standing alone ("=", "+", "≤"; not the minus
+// of "−A", which follows a word space), or the letters either side of the space are both
+// set in a face of formulas or are no letters (digits, brackets), one of them in such a
+// face.
+bool StyledWriter::inside_formula(std::span<const GlyphItem> before, std::span<const GlyphItem> after) const {
+    if (before.empty() || after.empty()) return false;
+    const auto in_formula_face = [&](const GlyphItem& g) {
+        const auto font = font_map_.find(g.resource);
+        return font != font_map_.end() && detail::formula_font_name(font->second.name);
+    };
+    const auto of_formula = [&](const GlyphItem& g) {
+        return in_formula_face(g) || u_isalpha(static_cast<UChar32>(g.c)) == 0;
+    };
+    const auto sign = [](std::span<const GlyphItem> word) {
+        return word.size() == 1 && u_charType(static_cast<UChar32>(word.front().c)) == U_MATH_SYMBOL;
+    };
+    const GlyphItem& last = before.back();
+    const GlyphItem& first = after.front();
+    return sign(before) || sign(after) ||
+           (of_formula(last) && of_formula(first) && (in_formula_face(last) || in_formula_face(first)));
 }
 
 // Where the new text keeps a word the page broke over two rows with a hyphen (its letters
@@ -2222,7 +2512,9 @@ EditResult<void> StyledWriter::fill_lines(Filling filling) {
         }
         line.insert(line.end(), unit.begin(), unit.end());
         t += *width;
-        if (space && takes_word_spacing(items_[i].resource)) {
+        // A space inside a formula keeps its width: the line's stretch and shrink are its
+        // word spaces'.
+        if (space && takes_word_spacing(items_[i].resource) && !items_[i].fixed) {
             fill.spaces += *width;
             fill.count += static_cast<double>(j - i);
             for (const GlyphItem& item : unit) fill.shrink += space_shrink(item);
@@ -2241,26 +2533,71 @@ EditResult<void> StyledWriter::fill_lines(Filling filling) {
     return {};
 }
 
-// What space `space` may close up by in a justified line, as TeX shrinks its spaces: a
-// third of its own width, a third divided by its factor after a sentence's end or a
-// punctuation mark (keep_sentence_spaces); the white the writer adds to keep a gap of the
-// page (widen, extra) is no part of the space's own width.
+// What space `space` may close up by in a justified line, as TeX shrinks its spaces: to
+// two thirds of the face's space (the measured one where the face has none of its own,
+// keep_natural_space), by a third divided by its factor after a sentence's end or a
+// punctuation mark (keep_sentence_spaces), from the width it has now, which a row kept at
+// the page's gaps may have closed already (a negative widen). The white the writer adds
+// to keep a gap of the page (widen, extra) is no part of the space's own width, and a
+// space kept at a wider gap of the page keeps it (stretched_space).
 double StyledWriter::space_shrink(const GlyphItem& space) const {
-    if (!base::is_white_space(space.c)) return 0;
-    const double own = char_advance(advance_context(), space) - space.widen - space.extra;
-    return own > 0 ? own / 3 / std::max(space.factor, 1.0) : 0;
+    if (!stretched_space(space)) return 0;
+    const double now = char_advance(advance_context(), space);
+    const double own = now - space.widen - space.extra;
+    // A space of another resource written narrower than the face's space took the white
+    // of a row TeX shrank (written_space_advance): it shrinks from the face's space too.
+    const double natural = natural_space_.value_or(0) * run_at(space.run).size / std::max(reference().size, 1.0);
+    const double face = natural > 0 && (space.resource == reference().resource || own < natural) ? natural : own;
+    if (!(face > 0)) return 0;
+    const double narrowest = face * (1 - 1 / (3 * std::max(space.factor, 1.0))) + space.extra;
+    return std::max(now - narrowest, 0.0);
 }
 
-// Whether the line being filled reaches the page's break of its own row, a kept space
-// the page broke the row at, only past item `item`: the word there stood on that row on
-// the page. TeX shrank the row's spaces to hold it, so the line may too, rather than push
-// the word onto the next line. A row the page ended with a hyphen keeps its break by the
-// hyphen's own rule (hyphen_break_in): a word grown before it goes on whole. groff
-// stretches a row's spaces but never shrinks them.
+// Whether the line being filled reaches the page's break of its own row only past item
+// `item`: a kept space the page broke the row at, or a hyphen it broke a word with where
+// the row's gaps on the page are narrower than the face's space (shrunk_on_page). The
+// word there stood on that row on the page. TeX shrank the row's spaces to hold it, so
+// the line may too, rather than push the word onto the next line. A row the page ended
+// with a hyphen and did not shrink keeps its break by the hyphen's own rule
+// (hyphen_break_in): a word grown before it goes on whole. groff stretches a row's spaces
+// but never shrinks them.
 bool StyledWriter::holds_to_page_break(std::size_t item) const {
     if (reference().set_by_groff) return false;
-    const auto next = page_breaks_.upper_bound(item);
-    return next != page_breaks_.end() && next->second == lines_.size();
+    const std::size_t line = lines_.size();
+    const auto space = page_breaks_.upper_bound(item);
+    const auto hyphen = hyphen_breaks_.upper_bound(item);
+    const bool space_first = space != page_breaks_.end() && (hyphen == hyphen_breaks_.end() || space->first < hyphen->first);
+    if (space_first) return space->second == line;
+    return hyphen != hyphen_breaks_.end() && hyphen->second == line && shrunk_on_page(hyphen->second);
+}
+
+// Whether row `row` of the paragraph set its words closer on the page than the face's
+// space (the measured one where the face has none of its own, keep_natural_space): TeX
+// shrank its spaces to hold them. Not where a gap of the row is narrower than TeX shrinks
+// a space (dots a thin space apart, a kern): the writer sets such a gap as a space.
+bool StyledWriter::shrunk_on_page(std::size_t row) const {
+    if (!flush_ || resized()) return false;
+    if (const auto known = shrunk_rows_.find(row); known != shrunk_rows_.end()) return known->second;
+    const double size = std::max(reference().size, 1.0);
+    const double face = natural_space_.value_or(
+        char_advance(advance_context(), GlyphItem{paragraph_.runs.front(), U' ', reference().resource, 0, 0}));
+    // The row's words as its text parts them: dots a thin space apart are words of their own.
+    const std::vector<PlacedGlyph> glyphs = row_glyphs(row);
+    auto words = glyphs_by_words(glyphs, row_text(row));
+    const std::vector<double> gaps = words ? gaps_between(glyphs, std::move(*words)).gaps : source_gaps(row).gaps;
+    const bool shrunk = set_closer_than_the_face(row) &&
+                        std::ranges::all_of(gaps, [&](double g) { return g > 2 * face / 3 - kShrunkBy * size; });
+    shrunk_rows_.emplace(row, shrunk);
+    return shrunk;
+}
+
+// Whether the gaps of row `row` on the page are narrower than the face's space (the
+// measured one where the face has none of its own, keep_natural_space).
+bool StyledWriter::set_closer_than_the_face(std::size_t row) const {
+    const double face = natural_space_.value_or(
+        char_advance(advance_context(), GlyphItem{paragraph_.runs.front(), U' ', reference().resource, 0, 0}));
+    const double gap = source_gap(row);
+    return gap > 0 && gap < face - kShrunkBy * std::max(reference().size, 1.0);
 }
 
 // Whether the line being filled may end at the page's break of its row: in a flush
@@ -2436,12 +2773,13 @@ EditResult<void> StyledWriter::write_chunk(LineWriting& line_out, std::size_t li
         // A space of a higher factor takes its share of the line's stretch and its extra
         // white, the word spacing taking the word space's share of it.
         for (GlyphItem& item : chunk) {
-            if (item.widen > 0 && item.c == U' ') item.widen = std::max(item.widen - word_extra_, 0.0);
+            if (item.fixed && item.c == U' ') item.widen -= word_extra_;
+            else if (item.widen > 0 && item.c == U' ') item.widen = std::max(item.widen - word_extra_, 0.0);
             else if (item.c == U' ' && item.factor != 1) item.widen = factored_white(item, word_extra_) - word_extra_;
             item.extra = 0;
         }
         auto shows = widened_shows(font->second, chunk, f, cached_space_advance(advance_context(), resource, font->second),
-                                   state, widening);
+                                   state, widening, page_accent_places(resource));
         if (!shows) return std::unexpected(shows.error());
         out.insert(out.end(), shows->begin(), shows->end());
         auto measured = measure_glyph_items(advance_context(), *shaper_, chunk);
@@ -3218,10 +3556,20 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
         for (std::size_t row : ended)
             if (!kept_row_breaks(paragraph_, text_, std::span(&row, 1)).empty()) open_rows_.push_back(row);
     keeps_row_gaps_ = kept_in_place && !typewriter_ && keeps_page_gaps();
+    typewriter_rows_.clear();
+    for (const std::vector<std::size_t>& row : paragraph_.rows)
+        typewriter_rows_.push_back(typewriter_ || (kept_in_place && detail::row_in_typewriter(page_runs_, row)));
+    const std::string unbroken = text_;
     keep_shared_row(ended);
-    if (!shared_break_)
-        text_ = detail::with_row_breaks_kept(paragraph_, text_, ended,
-                                             code_ ? BreaksKept::WithTheirSpace : BreaksKept::WithTheTextAround);
+    const BreaksKept kept = code_ && !shared_break_ ? BreaksKept::WithTheirSpace : BreaksKept::WithTheTextAround;
+    fed_rows_.clear();
+    if (!shared_break_) {
+        if (!source_rows_ && text_.find('\n') == std::string::npos)
+            for (std::size_t row : ended)
+                if (!kept_row_breaks(paragraph_, text_, std::span(&row, 1), kept).empty()) fed_rows_.push_back(row);
+        text_ = detail::with_row_breaks_kept(paragraph_, text_, ended, kept);
+    }
+    if (std::ranges::find(typewriter_rows_, true) != typewriter_rows_.end()) find_feed_rows(unbroken, ended, kept);
 
     if (auto pieces = make_pieces(); !pieces) return std::unexpected(pieces.error());
     fonts_ = reading_->fonts;
@@ -3234,6 +3582,7 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
     // keeps are measured with the scales its runs are written at.
     if (keeps_row_gaps_ || keeps_centred_gaps()) fit_factors();
     keep_wide_gaps();
+    keep_ended_row_gaps();
     keep_label_gap();
     keep_heading_gap();
     find_hyphen_breaks();
@@ -3263,6 +3612,7 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
     keep_code_letters();
     keep_sentence_spaces();
     flush_ = stands_flush();
+    keep_formula_spaces();
     auto single = single_line_room();
     if (!single) return std::unexpected(single.error());
     first_line_room_ = *single;

@@ -90,6 +90,9 @@ public:
     // The top of the embedded program's "h", the height of the letters that rise above
     // the small ones; none where the program draws no "h".
     std::optional<double> ascender_height;
+    // The tops of the embedded program's small letters a-z and the dotless i and j, text
+    // space for a font size of 1, by letter; the letters it does not draw are missing.
+    std::map<char32_t, double> small_letter_tops;
     // How far the letters lean right per unit of height, by the descriptor's ItalicAngle
     // (tan of the angle, positive for a face leaning right); none where it gives none.
     std::optional<double> slant;

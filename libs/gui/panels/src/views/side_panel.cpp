@@ -227,16 +227,19 @@ const BookmarkLayout& bookmark_layout(Context& ctx, InspectorContext& ic, PanelM
     const WidgetId tree = ImGui::GetID("outline");
     const std::optional<BookmarkPath> renaming =
         ic.bookmark_rename ? std::optional(ic.bookmark_rename->path) : std::nullopt;
-    if (layout.built && layout.doc == ic.doc_id && layout.revision == ic.revision && layout.outline == &s.outline &&
-        layout.width == width && layout.spacing == spacing && layout.tree == tree && layout.folded_query == folded_query &&
+    // A new atlas measures the titles otherwise (a title first measured as the replacement
+    // glyph, then in the face that has its characters).
+    const std::uint64_t fonts = ctx.font_changes();
+    const bool same_titles = layout.built && layout.doc == ic.doc_id && layout.revision == ic.revision &&
+                             layout.outline == &s.outline && layout.width == width && layout.tree == tree &&
+                             layout.font_changes == fonts;
+    if (same_titles && layout.spacing == spacing && layout.folded_query == folded_query &&
         layout.expansion == memory.expansion && layout.renaming == renaming)
         return layout;
     std::unordered_map<WidgetId, Vec2> sizes;
-    if (layout.built && layout.doc == ic.doc_id && layout.revision == ic.revision && layout.outline == &s.outline &&
-        layout.width == width && layout.tree == tree)
-        sizes = std::move(layout.title_sizes);
+    if (same_titles) sizes = std::move(layout.title_sizes);
     layout = BookmarkLayout{true, ic.doc_id, ic.revision, &s.outline, width, spacing, tree, folded_query,
-                            memory.expansion, renaming, {}, 0, std::move(sizes)};
+                            memory.expansion, renaming, fonts, {}, 0, std::move(sizes)};
     LayoutPass pass{ctx, s, matches, !folded_query.empty(), layout};
     BookmarkPath path;
     lay_out_rows(pass, s.outline, path, tree);

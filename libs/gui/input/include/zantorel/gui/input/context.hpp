@@ -175,11 +175,20 @@ public:
     // scaled) and notes the size as missed, so that it can be baked for the next frame.
     // Families not registered at all fall back to "proportional", then to the
     // toolkit's default font (null here).
-    void register_font_family(const std::string& family, ImFont* font) { family_fonts_[family] = font; }
-    void register_font(const FontId& baked, ImFont* font) { sized_fonts_[baked.family][baked.size] = font; }
+    void register_font_family(const std::string& family, ImFont* font) {
+        family_fonts_[family] = font;
+        ++font_changes_;
+    }
+    void register_font(const FontId& baked, ImFont* font) {
+        sized_fonts_[baked.family][baked.size] = font;
+        ++font_changes_;
+    }
     // Forgets every registered font (their atlas is about to be rebuilt).
     void clear_fonts();
     ImFont* font_for(const FontId& id) const;
+    // Counts the changes of the registered fonts: a text measured while the count was
+    // another may measure otherwise now (a new atlas brings other faces or more characters).
+    std::uint64_t font_changes() const { return font_changes_; }
     // The sizes asked for since the last call that had no exact font, in order of first request.
     std::vector<FontId> take_font_misses() { return std::exchange(font_misses_, {}); }
 
@@ -258,6 +267,7 @@ private:
     std::map<std::string, ImFont*> family_fonts_;
     std::map<std::string, std::map<float, ImFont*>> sized_fonts_;
     mutable std::vector<FontId> font_misses_;
+    std::uint64_t font_changes_ = 0;
     std::vector<char32_t> missing_glyphs_;
     std::unordered_set<char32_t> glyphs_seen_missing_;
     std::vector<FontAtlasJob> atlas_jobs_;

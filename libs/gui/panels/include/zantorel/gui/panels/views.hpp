@@ -47,10 +47,11 @@ struct BookmarkLayout {
     std::string folded_query;
     std::uint64_t expansion = 0;
     std::optional<BookmarkPath> renaming;
+    std::uint64_t font_changes = 0;  // the fonts' count of changes the titles were measured with
     std::vector<BookmarkRow> rows;
     float total = 0;
-    // The title sizes measured for this revision and width, by row id, kept while only the
-    // query or the expanded rows change.
+    // The title sizes measured for this revision, width and fonts, by row id, kept while
+    // only the query or the expanded rows change.
     std::unordered_map<WidgetId, Vec2> title_sizes;
 };
 

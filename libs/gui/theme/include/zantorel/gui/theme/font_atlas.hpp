@@ -201,6 +201,10 @@ private:
     std::string language_;
     std::set<char32_t> language_glyphs_;
     std::set<char32_t> drawn_glyphs_;
+    // Every character texts drew that the fonts in use lacked, kept across sets; those
+    // still to be looked up in the faces of a set just taken.
+    std::set<char32_t> noted_glyphs_;
+    std::vector<char32_t> glyphs_to_look_up_;
     // The language's characters with the drawn ones passed the largest texture for this
     // set and scale: only the drawn ones are asked for, each baked when a text needs it.
     bool catalogue_too_large_ = false;

@@ -2,8 +2,8 @@
 // broken into lines that fit the available width, each line put into display order by
 // the bidirectional algorithm, right-to-left paragraphs aligned to the right edge. The
 // lines are cached per (text, font, width, pixels per point, mode), at most 256 entries
-// under "zantorel-rtl-wrap-cache". Texts without right-to-left letters are the toolkit's
-// ordinary wrapped label and are never cached.
+// under "zantorel-rtl-wrap-cache", and wrapped again once the fonts change. Texts without
+// right-to-left letters are the toolkit's ordinary wrapped label and are never cached.
 #pragma once
 
 #include <cstdint>
