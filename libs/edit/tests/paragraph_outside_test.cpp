@@ -3538,6 +3538,80 @@ TEST_F(ParagraphOutside, CodeRowsSetAgainKeepTheWhiteThatAlignsTheirComments) {
     }
 }
 
+// Justified prose in a paragraph that also holds lines of code keeps the page's right
+// edge when the paragraph is set again: memman p. 53's sentence over its code (its one
+// full row ends at 484.45 as the page's lines do), p. 208's and p. 486's prose under
+// a block of code that the reading joined to it. Most of their rows before the last are
+// code ending short, so only the prose rows tell that the page justified them; a row of
+// names of code reaching the edge is prose (p. 207, "\cftKaftersnum, \cftKaftersnumb,
+// …" between two rows of words). After a
+// word changed in the code or in the prose, pdftotext reads each prose row that ended at
+// the edge ending there again, on its baseline, and the prose's words as the page's with
+// the change made.
+TEST_F(ParagraphOutside, ProseRowsBesideCodeRowsKeepTheRightEdgeOfTheirJustifiedText) {
+    const std::string memman = "/usr/share/doc/texlive-doc/latex/memoir/memman.pdf";
+    ASSERT_TRUE(std::filesystem::exists(memman)) << "texlive documentation missing";
+    struct Case {
+        std::uint64_t page;
+        std::string_view start, from, to;
+        double top, bottom;  // pdftotext's bottoms of the prose rows' words
+    };
+    constexpr std::string_view kMemman53 = "If you are using a different font";
+    constexpr std::string_view kMemman208 = "{\\parindent} % indent from left margin";
+    constexpr std::string_view kMemman486 = "\\advance\\@tempdima by -\\foremargin";
+    const Case cases[] = {
+        {52, kMemman53, "\\begingroup", "\\bgroup", 460, 477},
+        {52, kMemman53, "a different font", "another font", 460, 477},
+        {207, kMemman208, "{-1em}", "{-2em}", 440, 517},
+        {207, kMemman208, "only a limited", "a limited", 440, 517},
+        {485, kMemman486, "%% error", "%% fault", 200, 253},
+        {206, "The set of commands", "analagous", "analogous", 270, 305},
+    };
+    constexpr double kSame = 0.05;  // user space
+    constexpr double kAtEdge = 0.5;  // how far short of the edge a stretched row may stop
+    for (const Case& c : cases) {
+        SCOPED_TRACE("memman p. " + std::to_string(c.page + 1) + ": " + std::string(c.from) + " made " +
+                     std::string(c.to));
+        const std::optional<CheckedRewrite> rewritten =
+            checked_word_rewrite(dir, memman, c.page, c.start, c.from, c.to, "prose_beside_code.pdf");
+        if (!rewritten) continue;
+        const int number = static_cast<int>(c.page) + 1;
+        const auto prose = [&](const std::string& pdf) {
+            std::vector<Word> out;
+            std::ranges::copy_if(poppler_words(pdf, number), std::back_inserter(out),
+                                 [&](const Word& w) { return w.box.y1 >= c.top && w.box.y1 <= c.bottom; });
+            return out;
+        };
+        const std::vector<Word> was = prose(memman), got = prose(rewritten->edited);
+        ASSERT_FALSE(was.empty());
+        const double edge = std::ranges::max(was, {}, [](const Word& w) { return w.box.x1; }).box.x1;
+        // The end of the row whose words stand on `bottom`.
+        const auto row_end = [](const std::vector<Word>& words, double bottom) {
+            double end = -INFINITY;
+            for (const Word& w : words)
+                if (std::fabs(w.box.y1 - bottom) < kSame) end = std::max(end, w.box.x1);
+            return end;
+        };
+        std::size_t flush = 0;
+        for (const Word& w : was) {
+            if (std::fabs(w.box.x1 - edge) >= kSame) continue;
+            ++flush;
+            EXPECT_NEAR(row_end(got, w.box.y1), edge, kAtEdge) << "the prose row on " << w.box.y1 << " ended at the edge";
+        }
+        EXPECT_GE(flush, 1u);
+        const auto read = [](const std::vector<Word>& words) {
+            std::string out;
+            for (const Word& w : words) out += w.text;
+            return out;
+        };
+        std::string wanted = read(was);
+        const std::string from = without_white_space(c.from);
+        if (const std::size_t at = wanted.find(from); at != std::string::npos)
+            wanted.replace(at, from.size(), without_white_space(c.to));
+        EXPECT_EQ(read(got), wanted) << "pdftotext's reading of the prose";
+    }
+}
+
 // man-db's PostScript manual (groff's) made a PDF by Ghostscript in the folder; empty,
 // the failure reported, when it could not be made.
 std::string ghostscript_manual(const TempDir& dir) {
