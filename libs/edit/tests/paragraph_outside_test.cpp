@@ -3471,8 +3471,10 @@ TEST_F(ParagraphOutside, LinesOfCodeInsideAParagraphStayOnTheirOwnRowsWhenAWordC
 // Rows of code in a typewriter face align their comments in a column by white of several
 // spaces: memman p. 53's lines of code inside a paragraph of prose ("\newlength{\mylen}",
 // sixteen spaces, "% a length"), p. 50's two rows under a sentence, p. 118's and p. 389's
-// blocks, utf8ienc p. 29's block. A word changed in such a row, or in its prose, keeps
-// that white: pdftotext reads every other word of the code rows where the page set it
+// blocks, utf8ienc p. 29's block; and numbered listings, whose line numbers are set in a
+// small roman before the code (slifonts p. 2, doc p. 3: "12 \RecordChanges % Gather…").
+// A word changed in such a row, or in its prose, keeps that white: pdftotext reads every
+// other word of the code rows where the page set it (each line's number too)
 // (the comment's first word after a changed word at its column, also where it followed the
 // code at a space in a column other rows align to), and the new word where it belongs (a
 // word put in at the column's white one space after the code before it, a word added at
@@ -3480,7 +3482,10 @@ TEST_F(ParagraphOutside, LinesOfCodeInsideAParagraphStayOnTheirOwnRowsWhenAWordC
 TEST_F(ParagraphOutside, CodeRowsSetAgainKeepTheWhiteThatAlignsTheirComments) {
     const std::string memman = "/usr/share/doc/texlive-doc/latex/memoir/memman.pdf";
     const std::string utf8ienc = "/usr/share/doc/texlive-doc/latex/base/utf8ienc.pdf";
-    ASSERT_TRUE(std::filesystem::exists(memman) && std::filesystem::exists(utf8ienc))
+    const std::string slifonts = "/usr/share/doc/texlive-doc/latex/base/slifonts.pdf";
+    const std::string doc = "/usr/share/doc/texlive-doc/latex/base/doc.pdf";
+    ASSERT_TRUE(std::filesystem::exists(memman) && std::filesystem::exists(utf8ienc) &&
+                std::filesystem::exists(slifonts) && std::filesystem::exists(doc))
         << "texlive documentation missing";
     constexpr std::string_view kMemman53 = "If you are using a different font";
     struct Case {
@@ -3509,6 +3514,12 @@ TEST_F(ParagraphOutside, CodeRowsSetAgainKeepTheWhiteThatAlignsTheirComments) {
          562.73, {}, "again", 301.895},
         {utf8ienc, 28, "\\DeclareTextSymbol{\\textbackslash}", "{\\textbar}{OMS}{106}", "{\\textbar}{OMS}{1}", 433, 470,
          446.05, {"\\DeclareTextSymbol{\\textbar}{OMS}{106}"}, "\\DeclareTextSymbol{\\textbar}{OMS}{1}", 144.727},
+        {slifonts, 1, "2 \\documentclass{ltxdoc}", "\\RecordChanges %", "\\Record %", 130, 230, 159.67,
+         {"\\RecordChanges"}, "\\Record", 159.325},
+        {slifonts, 1, "2 \\documentclass{ltxdoc}", "Gather update", "Gather the update", 130, 230, 159.67,
+         {"update", "information"}, "the", 295.838},
+        {doc, 2, "9 \\EnableCrossrefs", "\\hbadness=7000", "\\hbadness=700", 420, 600, 587.40, {"\\hbadness=7000"},
+         "\\hbadness=700", 155.351},
     };
     constexpr double kSame = 0.05;  // user space
     for (const Case& c : cases) {
