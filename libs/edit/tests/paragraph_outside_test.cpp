@@ -3859,8 +3859,10 @@ TEST_F(ParagraphOutside, LinesOfCodeInsideAParagraphStayOnTheirOwnRowsWhenAWordC
 // Rows of code in a typewriter face align their comments in a column by white of several
 // spaces: memman p. 53's lines of code inside a paragraph of prose ("\newlength{\mylen}",
 // sixteen spaces, "% a length"), p. 50's two rows under a sentence, p. 118's and p. 389's
-// blocks, utf8ienc p. 29's block. A word changed in such a row, or in its prose, keeps
-// that white: pdftotext reads every other word of the code rows where the page set it
+// blocks, utf8ienc p. 29's block; and numbered listings, whose line numbers are set in a
+// small roman before the code (slifonts p. 2, doc p. 3: "12 \RecordChanges % Gather…").
+// A word changed in such a row, or in its prose, keeps that white: pdftotext reads every
+// other word of the code rows where the page set it (each line's number too)
 // (the comment's first word after a changed word at its column, also where it followed the
 // code at a space in a column other rows align to), and the new word where it belongs (a
 // word put in at the column's white one space after the code before it, a word added at
@@ -3868,7 +3870,10 @@ TEST_F(ParagraphOutside, LinesOfCodeInsideAParagraphStayOnTheirOwnRowsWhenAWordC
 TEST_F(ParagraphOutside, CodeRowsSetAgainKeepTheWhiteThatAlignsTheirComments) {
     const std::string memman = "/usr/share/doc/texlive-doc/latex/memoir/memman.pdf";
     const std::string utf8ienc = "/usr/share/doc/texlive-doc/latex/base/utf8ienc.pdf";
-    ASSERT_TRUE(std::filesystem::exists(memman) && std::filesystem::exists(utf8ienc))
+    const std::string slifonts = "/usr/share/doc/texlive-doc/latex/base/slifonts.pdf";
+    const std::string doc = "/usr/share/doc/texlive-doc/latex/base/doc.pdf";
+    ASSERT_TRUE(std::filesystem::exists(memman) && std::filesystem::exists(utf8ienc) &&
+                std::filesystem::exists(slifonts) && std::filesystem::exists(doc))
         << "texlive documentation missing";
     constexpr std::string_view kMemman53 = "If you are using a different font";
     struct Case {
@@ -3897,6 +3902,12 @@ TEST_F(ParagraphOutside, CodeRowsSetAgainKeepTheWhiteThatAlignsTheirComments) {
          562.73, {}, "again", 301.895},
         {utf8ienc, 28, "\\DeclareTextSymbol{\\textbackslash}", "{\\textbar}{OMS}{106}", "{\\textbar}{OMS}{1}", 433, 470,
          446.05, {"\\DeclareTextSymbol{\\textbar}{OMS}{106}"}, "\\DeclareTextSymbol{\\textbar}{OMS}{1}", 144.727},
+        {slifonts, 1, "2 \\documentclass{ltxdoc}", "\\RecordChanges %", "\\Record %", 130, 230, 159.67,
+         {"\\RecordChanges"}, "\\Record", 159.325},
+        {slifonts, 1, "2 \\documentclass{ltxdoc}", "Gather update", "Gather the update", 130, 230, 159.67,
+         {"update", "information"}, "the", 295.838},
+        {doc, 2, "9 \\EnableCrossrefs", "\\hbadness=7000", "\\hbadness=700", 420, 600, 587.40, {"\\hbadness=7000"},
+         "\\hbadness=700", 155.351},
     };
     constexpr double kSame = 0.05;  // user space
     for (const Case& c : cases) {
@@ -3923,6 +3934,80 @@ TEST_F(ParagraphOutside, CodeRowsSetAgainKeepTheWhiteThatAlignsTheirComments) {
         EXPECT_GE(code_words, 6u) << "the page's code rows as before";
         EXPECT_TRUE(read_at(c.placed, c.x, c.row)) << "pdftotext reads no " << c.placed << " at " << c.x;
         EXPECT_EQ(new_overlaps(was, got), std::vector<std::string>{});
+    }
+}
+
+// Justified prose in a paragraph that also holds lines of code keeps the page's right
+// edge when the paragraph is set again: memman p. 53's sentence over its code (its one
+// full row ends at 484.45 as the page's lines do), p. 208's and p. 486's prose under
+// a block of code that the reading joined to it. Most of their rows before the last are
+// code ending short, so only the prose rows tell that the page justified them; a row of
+// names of code reaching the edge is prose (p. 207, "\cftKaftersnum, \cftKaftersnumb,
+// …" between two rows of words). After a
+// word changed in the code or in the prose, pdftotext reads each prose row that ended at
+// the edge ending there again, on its baseline, and the prose's words as the page's with
+// the change made.
+TEST_F(ParagraphOutside, ProseRowsBesideCodeRowsKeepTheRightEdgeOfTheirJustifiedText) {
+    const std::string memman = "/usr/share/doc/texlive-doc/latex/memoir/memman.pdf";
+    ASSERT_TRUE(std::filesystem::exists(memman)) << "texlive documentation missing";
+    struct Case {
+        std::uint64_t page;
+        std::string_view start, from, to;
+        double top, bottom;  // pdftotext's bottoms of the prose rows' words
+    };
+    constexpr std::string_view kMemman53 = "If you are using a different font";
+    constexpr std::string_view kMemman208 = "{\\parindent} % indent from left margin";
+    constexpr std::string_view kMemman486 = "\\advance\\@tempdima by -\\foremargin";
+    const Case cases[] = {
+        {52, kMemman53, "\\begingroup", "\\bgroup", 460, 477},
+        {52, kMemman53, "a different font", "another font", 460, 477},
+        {207, kMemman208, "{-1em}", "{-2em}", 440, 517},
+        {207, kMemman208, "only a limited", "a limited", 440, 517},
+        {485, kMemman486, "%% error", "%% fault", 200, 253},
+        {206, "The set of commands", "analagous", "analogous", 270, 305},
+    };
+    constexpr double kSame = 0.05;  // user space
+    constexpr double kAtEdge = 0.5;  // how far short of the edge a stretched row may stop
+    for (const Case& c : cases) {
+        SCOPED_TRACE("memman p. " + std::to_string(c.page + 1) + ": " + std::string(c.from) + " made " +
+                     std::string(c.to));
+        const std::optional<CheckedRewrite> rewritten =
+            checked_word_rewrite(dir, memman, c.page, c.start, c.from, c.to, "prose_beside_code.pdf");
+        if (!rewritten) continue;
+        const int number = static_cast<int>(c.page) + 1;
+        const auto prose = [&](const std::string& pdf) {
+            std::vector<Word> out;
+            std::ranges::copy_if(poppler_words(pdf, number), std::back_inserter(out),
+                                 [&](const Word& w) { return w.box.y1 >= c.top && w.box.y1 <= c.bottom; });
+            return out;
+        };
+        const std::vector<Word> was = prose(memman), got = prose(rewritten->edited);
+        ASSERT_FALSE(was.empty());
+        const double edge = std::ranges::max(was, {}, [](const Word& w) { return w.box.x1; }).box.x1;
+        // The end of the row whose words stand on `bottom`.
+        const auto row_end = [](const std::vector<Word>& words, double bottom) {
+            double end = -INFINITY;
+            for (const Word& w : words)
+                if (std::fabs(w.box.y1 - bottom) < kSame) end = std::max(end, w.box.x1);
+            return end;
+        };
+        std::size_t flush = 0;
+        for (const Word& w : was) {
+            if (std::fabs(w.box.x1 - edge) >= kSame) continue;
+            ++flush;
+            EXPECT_NEAR(row_end(got, w.box.y1), edge, kAtEdge) << "the prose row on " << w.box.y1 << " ended at the edge";
+        }
+        EXPECT_GE(flush, 1u);
+        const auto read = [](const std::vector<Word>& words) {
+            std::string out;
+            for (const Word& w : words) out += w.text;
+            return out;
+        };
+        std::string wanted = read(was);
+        const std::string from = without_white_space(c.from);
+        if (const std::size_t at = wanted.find(from); at != std::string::npos)
+            wanted.replace(at, from.size(), without_white_space(c.to));
+        EXPECT_EQ(read(got), wanted) << "pdftotext's reading of the prose";
     }
 }
 

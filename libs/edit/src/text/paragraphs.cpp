@@ -1890,10 +1890,29 @@ bool detail::set_as_code(std::span<const TextRun> runs, const Paragraph& paragra
     return paragraph.rows.size() >= 2 && set_in_typewriter(runs, paragraph);
 }
 
+namespace {
+
+// The row without the line's number it begins with: its first run that shows anything
+// holds figures alone, set in a face other than typewriter (a listing's numbers in a
+// small roman), and runs of the row follow it. None for a row that begins otherwise.
+std::optional<std::vector<std::size_t>> after_line_number(std::span<const TextRun> runs,
+                                                          const std::vector<std::size_t>& row) {
+    const auto first = std::ranges::find_if(
+        row, [&](std::size_t index) { return !base::trim_white_space(runs[index].text).empty(); });
+    if (first == row.end() || first + 1 == row.end() || in_typewriter(runs[*first])) return std::nullopt;
+    const std::string_view number = base::trim_white_space(runs[*first].text);
+    if (!std::ranges::all_of(number, [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+    return std::vector<std::size_t>(first + 1, row.end());
+}
+
+}  // namespace
+
 bool detail::row_in_typewriter(std::span<const TextRun> runs, const std::vector<std::size_t>& row) {
     if (row.empty() || std::ranges::any_of(row, [&](std::size_t index) { return index >= runs.size(); }))
         return false;
-    return typewriter_row(runs, Row{row, {}, row.front()});
+    if (typewriter_row(runs, Row{row, {}, row.front()})) return true;
+    const std::optional<std::vector<std::size_t>> code = after_line_number(runs, row);
+    return code && typewriter_row(runs, Row{*code, {}, code->front()});
 }
 
 bool detail::set_in_typewriter(std::span<const TextRun> runs, const Paragraph& paragraph) {

@@ -123,7 +123,7 @@ bool set_as_code(std::span<const TextRun> runs, const Paragraph& paragraph);
 // typewriter face.
 bool set_in_typewriter(std::span<const TextRun> runs, const Paragraph& paragraph);
 // Whether the row (a row of the paragraph's runs) sets its letters and figures in a
-// typewriter face.
+// typewriter face, after the line's number it may begin with (a numbered listing's).
 bool row_in_typewriter(std::span<const TextRun> runs, const std::vector<std::size_t>& row);
 // Whether the text is an entry of a table of contents, or of a list of figures or tables:
 // it ends in dot leaders (four dots or more, spaced or not) and a page number.

@@ -658,9 +658,66 @@ bool row_ends_flush(const Paragraph& paragraph, std::span<const TextRun> runs, s
     return std::fabs(row_box(paragraph.rows[row], runs).x1 - paragraph.bbox.x1) < tolerance;
 }
 
+namespace {
+
+// Whether a row of the paragraph before its last is set in a typewriter face while others
+// are not: lines of code shown between its sentences.
+bool holds_code_rows(const Paragraph& paragraph, std::span<const TextRun> runs) {
+    const auto& rows = paragraph.rows;
+    if (rows.size() < 2 || set_in_typewriter(runs, paragraph)) return false;
+    return std::any_of(rows.begin(), rows.end() - 1,
+                       [&](const std::vector<std::size_t>& row) { return !row.empty() && row_in_typewriter(runs, row); });
+}
+
+// Whether row `row` of the paragraph ends at the right edge of the text it stands in
+// (text_right_edge) and two pieces at least of the page's other text end there too: the
+// row reaches the edge of a justified column.
+bool row_ends_at_column_edge(const Paragraph& paragraph, std::span<const TextRun> runs, std::size_t row) {
+    const double size = runs[paragraph.runs.front()].size;
+    const double edge = text_right_edge(paragraph, runs, size);
+    const double tolerance = 0.25 * std::max(size, 1.0);
+    const double end = row_box(paragraph.rows[row], runs).x1;
+    if (!(std::fabs(edge - end) < tolerance)) return false;
+    // text_right_edge falls back on the widest line where no two end alike.
+    std::size_t ending = 0;
+    for (std::size_t i = 0; i < runs.size() && ending < 2; ++i) {
+        const TextRun& r = runs[i];
+        if (std::ranges::find(paragraph.runs, i) != paragraph.runs.end() || base::trim_white_space(r.text).empty())
+            continue;
+        if (std::fabs(r.bbox.x1 - end) < tolerance && r.bbox.x0 < paragraph.bbox.x1) ++ending;
+    }
+    return ending >= 2;
+}
+
+// rows_set_flush for a paragraph that holds lines of code: the rows of its prose alone
+// tell, each but those its author ended (a line of code ending short, the row before it,
+// or the end of a paragraph of the source the reading joined) and the last; a row of
+// names of code that reaches the edge is prose. Where none is left after the first row,
+// the first tells when it ends at the edge the page's other lines end at (its prose is a
+// sentence that leads into the code under it).
+bool prose_rows_set_flush(const Paragraph& paragraph, std::span<const TextRun> runs, std::size_t first) {
+    const auto& rows = paragraph.rows;
+    const std::vector<std::size_t> ended = rows_ended_early(paragraph, runs);
+    const auto prose = [&](std::size_t i) {
+        if (rows[i].empty() || std::ranges::binary_search(ended, i)) return false;
+        return !row_in_typewriter(runs, rows[i]) || row_ends_flush(paragraph, runs, i);
+    };
+    std::size_t counted = 0, flush = 0;
+    for (std::size_t i = first; i + 1 < rows.size(); ++i) {
+        if (!prose(i)) continue;
+        ++counted;
+        if (row_ends_flush(paragraph, runs, i)) ++flush;
+    }
+    if (counted > 0) return 2 * flush >= counted;
+    return first == 1 && prose(0) && row_ends_flush(paragraph, runs, 0) && row_ends_at_column_edge(paragraph, runs, 0);
+}
+
+}  // namespace
+
 bool rows_set_flush(const Paragraph& paragraph, std::span<const TextRun> runs, std::size_t first) {
     const auto& rows = paragraph.rows;
     if (rows.size() < first + 2) return false;
+    if (holds_code_rows(paragraph, runs)) return prose_rows_set_flush(paragraph, runs, first);
     std::size_t flush = 0;
     for (std::size_t i = first; i + 1 < rows.size(); ++i)
         if (row_ends_flush(paragraph, runs, i)) ++flush;

@@ -1164,11 +1164,17 @@ StyledWriter::RowGaps StyledWriter::gaps_between(const std::vector<PlacedGlyph>&
         out.wide.push_back(words[k + 1].cell != words[k].cell && std::isfinite(gap) ? gap : 0);
     }
     if (std::ranges::all_of(out.wide, [](double gap) { return gap == 0; })) out.wide.clear();
+    // A numbered listing's line number, set in a face of its own, has no say in its code's pitch.
+    const auto figures = [](std::string_view word) {
+        return !word.empty() && std::ranges::all_of(word, [](char c) { return c >= '0' && c <= '9'; });
+    };
+    const std::size_t first = words.size() >= 2 && figures(words.front().text) ? words[1].first : 0;
     constexpr double kSameWidth = 1e-3;  // user space
-    if (!glyphs.empty() && std::ranges::all_of(glyphs, [&](const PlacedGlyph& g) {
-            return std::fabs(g.width - glyphs.front().width) < kSameWidth;
-        }))
-        out.pitch = glyphs.front().width;
+    if (first < glyphs.size() && std::all_of(glyphs.begin() + static_cast<std::ptrdiff_t>(first), glyphs.end(),
+                                             [&](const PlacedGlyph& g) {
+                                                 return std::fabs(g.width - glyphs[first].width) < kSameWidth;
+                                             }))
+        out.pitch = glyphs[first].width;
     return out;
 }
 
