@@ -484,6 +484,85 @@ def faint_quote_checks(ztedit, root):
               f"check of the rewrite with a ’ in white: {r.stdout}{r.stderr}")
 
 
+def lighter_pixels(before, after, page, box, left_out, root, dpi=144):
+    """The pixels of a box of the page (x0, y0, x1, y1 in points from the top left) that
+    pdftoppm draws at least 64 of brightness lighter in AFTER than in BEFORE, at 144 dpi,
+    away from the boxes LEFT_OUT (the same way round)."""
+    x0, y0, x1, y1 = (int(round(v * dpi / 72)) for v in box)
+    images = []
+    for n, pdf in enumerate((before, after)):
+        stem = os.path.join(root, f"lighter{n}")
+        subprocess.run(["pdftoppm", "-gray", "-r", str(dpi), "-f", str(page), "-l", str(page), "-singlefile", "-x",
+                        str(x0), "-y", str(y0), "-W", str(x1 - x0), "-H", str(y1 - y0), pdf, stem], check=True)
+        with open(stem + ".pgm", "rb") as f:
+            magic, size, _ = f.readline(), f.readline().split(), f.readline()
+            images.append((int(size[0]), f.read()))
+        os.remove(stem + ".pgm")
+    (width, was), (_, now) = images
+    count = 0
+    for i, (a, b) in enumerate(zip(was, now)):
+        x, y = (x0 + i % width + 0.5) * 72 / dpi, (y0 + i // width + 0.5) * 72 / dpi
+        if b - a >= 64 and not any(l[0] <= x <= l[2] and l[1] <= y <= l[3] for l in left_out):
+            count += 1
+    return count
+
+
+def with_white_line_after(root, rewritten):
+    """The rewrite of pgfmanual p. 39's second example with a white line stroked through the
+    feet of its last row ("\\end{tikzpicture}", its p's tail) after the row is drawn, as the
+    page strokes the lines under its keys, 1.3 points under their baseline (331.923)."""
+    qdf = os.path.join(root, "white_line_source_qdf.pdf")
+    subprocess.run(["qpdf", "--qdf", "--object-streams=disable", rewritten, qdf], check=True)
+    with open(qdf, "rb") as f:
+        row = re.findall(rb"\n1 0 0 1 [\d.]+ 331\.923 Tm\n<[0-9a-fA-F]+> Tj\nET\n", f.read())
+    os.remove(qdf)
+    check(len(row) == 1, f"the rewrite ends the last row of pgfmanual p. 39's example once: {row}")
+    if len(row) != 1:
+        return None
+    line = b"q 1 G 0.598 w 193.106 330.628 m 265.05 330.628 l S Q\n"
+    return with_drawing_changed(root, rewritten, row[0], row[0] + line, "white_line", "the last row")
+
+
+def white_line_checks(ztedit, root):
+    """pgfmanual p. 39's second example strokes a white line under each key of its code
+    before the key, through the feet of the letters of its row. With "grid" changed to
+    "gris" in its third row, the rows from there are set again; the rewrite passes --check,
+    qpdf finds it sound, and pdftoppm draws the example's rows as on the page away from the
+    changed word (no pixel 64 lighter at 144 dpi: drawn where the third row began, the
+    white lines of the keys after it were painted over the g of "angle=30," and the p of
+    "\\end{tikzpicture}"). The rewrite with a white line stroked through its last row after
+    the row fails `check --against` the page: a word of the paragraph drawn lighter than the
+    page drew it is painted over."""
+    page = 39
+    paragraphs = json.loads(run(ztedit, "paragraphs", PGFMANUAL, str(page), "--json").stdout)
+    example = [p for p in paragraphs if "\\filldraw[fill=green!20!white" in p["text"]]
+    check(len(example) == 1 and " grid " in example[0]["text"], f"pgfmanual p. {page}'s second example: {len(example)}")
+    if len(example) != 1 or " grid " not in example[0]["text"]:
+        return
+    paragraph = example[0]
+    text = paragraph["text"].replace(" grid ", " gris ", 1)
+    out = os.path.join(root, "white_lines.pdf")
+    r = run(ztedit, "rewrite", PGFMANUAL, str(page), str(paragraph["paragraph"]), text, out, "--check")
+    check(r.returncode == 0 and "check: ok" in r.stdout, f"rewrite of pgfmanual p. {page}'s example: {r.stdout}{r.stderr}")
+    if r.returncode != 0:
+        return
+    check(run("qpdf", "--check", out).returncode == 0, f"qpdf --check of pgfmanual p. {page}'s example rewritten")
+    height = 841.89
+    x0, y0, x1, y1 = paragraph["box"]
+    changed = [w[1:] for w in page_words(out, page) if w[0] == "gris"]
+    check(len(changed) == 1, f"pdftotext reads \"gris\" once on p. {page}: {changed}")
+    lighter = lighter_pixels(PGFMANUAL, out, page, (x0 - 2, height - y1 - 2, x1 + 2, height - y0 + 2), changed, root)
+    check(lighter == 0, f"pdftoppm draws {lighter} pixels of pgfmanual p. {page}'s example rewritten lighter than the page")
+    faulty = with_white_line_after(root, out)
+    if faulty:
+        check(run("qpdf", "--check", faulty).returncode == 0, "qpdf --check of the rewrite with a white line after its row")
+        r = run(ztedit, "check", faulty, str(page), text, "--against", PGFMANUAL, str(paragraph["paragraph"]))
+        check(r.returncode != 0 and 'pdftoppm draws the paragraph\'s "\\end{tikzpicture}" lighter' in r.stderr,
+              f"check of the rewrite with a white line after its last row: {r.stdout}{r.stderr}")
+        for name in ("white_line_source_qdf.pdf", "white_line_qdf.pdf", "white_line.pdf"):
+            os.remove(os.path.join(root, name))
+
+
 def untouched_checks(ztedit, root):
     for name, page in UNTOUCHED:
         pdf = TEXDOC + name
@@ -516,6 +595,7 @@ def untouched_checks(ztedit, root):
               f"check of {name} p. {page} paragraph {number} with {old!r} as {new!r}: {r.stdout}{r.stderr}")
     unseen_text_checks(ztedit, root)
     faint_quote_checks(ztedit, root)
+    white_line_checks(ztedit, root)
     accent_over_capital_checks(ztedit, root)
     doubled_accent_checks(ztedit, root)
 

@@ -574,8 +574,9 @@ Placement placement_of(const edit::ParagraphStyle& style) {
 // wrote, or, where it kept the paragraph's place, to a centred paragraph's axis; none
 // when it kept to its own place.
 std::optional<std::string> rewrite_problem(const std::string& before, const std::string& after, std::uint64_t page,
-                                           const OldParagraph& old, std::string_view text, Placement placement) {
-    if (auto problem = zantorel::tools::overprint_problem(before, after, page, old.lines, old.slant)) return problem;
+                                           const OldParagraph& old, std::string_view text, Placement placement,
+                                           zantorel::tools::OwnWords own) {
+    if (auto problem = zantorel::tools::overprint_problem(before, after, page, old.lines, old.slant, own)) return problem;
     if (auto problem = zantorel::tools::outside_change_problem(before, after, page, old.lines, text)) return problem;
     if (old.slant == zantorel::tools::Slant::Slanted || placement == Placement::Changed) return std::nullopt;
     return zantorel::tools::centred_rows_problem(before, after, page, old.lines, old.direction, old.size);
@@ -736,7 +737,9 @@ int run_rewrite(const std::vector<std::string>& args) {
         zantorel::tools::words_past_the_page(before, *page + 1, read_old.lines, old_text, text);
     if (auto problem = zantorel::tools::outside_reading_problem(after, *page + 1, text, unread, past, before))
         return fail("check: " + *problem);
-    if (auto problem = rewrite_problem(before, after, *page + 1, read_old, text, placement_of(*style)))
+    const zantorel::tools::OwnWords own =
+        text_only(*style) ? zantorel::tools::OwnWords::AsOnThePage : zantorel::tools::OwnWords::Restyled;
+    if (auto problem = rewrite_problem(before, after, *page + 1, read_old, text, placement_of(*style), own))
         return fail("check: " + *problem);
     std::vector<std::pair<std::size_t, std::size_t>> restyled;
     for (const edit::StyleRange& range : style->ranges) restyled.emplace_back(range.start, range.end);
@@ -1053,7 +1056,8 @@ int run_check(const std::vector<std::string>& args) {
                                                                 against ? files.before() : std::string()))
         return fail("check: " + *problem);
     if (para) {
-        if (auto problem = rewrite_problem(files.before(), files.after(), *page + 1, old, args[3], Placement::Kept))
+        if (auto problem = rewrite_problem(files.before(), files.after(), *page + 1, old, args[3], Placement::Kept,
+                                           zantorel::tools::OwnWords::AsOnThePage))
             return fail("check: " + *problem);
         if (auto problem = zantorel::tools::cell_row_problem(files.before(), files.after(), *page + 1, old.lines,
                                                              old_text, args[3]))

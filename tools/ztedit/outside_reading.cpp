@@ -794,6 +794,50 @@ std::optional<std::string> drawn_over(const ReadPage& before, const ReadPage& af
     return std::nullopt;
 }
 
+// The first word of what the edit wrote (inside the edited boxes) that the page held at
+// the same place and that pdftoppm draws lighter than the page did: 3 pixels or more
+// inside it (half a point in from its edges) 64 or more of brightness lighter, and the
+// brightness its pixels gained more than four times what they lost, away from the words
+// the edit took away or wrote anew (their ink went, or came, with them). A row set again
+// where it stood draws its words as the page did, or with a stem a pixel or two over
+// where its letters stand a few thousandths of a point off (as much ink lost as gained);
+// where later painting of the page covers them (a white line under a key stroked after
+// them, through their feet), some of their ink is gone.
+std::optional<std::string> own_word_painted_over(const ReadPage& before, const ReadPage& after,
+                                                 const std::vector<bool>& kept, const std::vector<bool>& stays,
+                                                 std::span<const PageBox> edited) {
+    constexpr double kInside = 0.5;
+    constexpr int kLighter = 64;
+    constexpr std::size_t kFewest = 3;
+    const double k = kCompareDpi / 72;
+    std::vector<const BoxedWord*> changed;
+    for (std::size_t j = 0; j < before.words.size(); ++j)
+        if (!stays[j]) changed.push_back(&before.words[j]);
+    for (std::size_t i = 0; i < after.words.size(); ++i)
+        if (!kept[i]) changed.push_back(&after.words[i]);
+    for (std::size_t i = 0; i < after.words.size(); ++i) {
+        const BoxedWord& w = after.words[i];
+        if (!kept[i] || !centred_in(w, edited)) continue;
+        const PixelBox inner{std::max(0, static_cast<int>(std::ceil((w.x0 + kInside) * k))),
+                             std::max(0, static_cast<int>(std::ceil((w.y0 + kInside) * k))),
+                             std::min(after.image.width - 1, static_cast<int>((w.x1 - kInside) * k)),
+                             std::min(after.image.height - 1, static_cast<int>((w.y1 - kInside) * k))};
+        std::size_t lighter = 0;
+        long gained = 0, lost = 0;
+        for (int y = inner.y0; y <= inner.y1; ++y)
+            for (int x = inner.x0; x <= inner.x1; ++x) {
+                const double px = (x + 0.5) / k, py = (y + 0.5) / k;
+                if (std::ranges::any_of(changed, [&](const BoxedWord* o) { return inside(px, py, *o, 0); })) continue;
+                const int change = after.image.at(x, y) - before.image.at(x, y);
+                if (change >= kLighter) ++lighter;
+                (change > 0 ? gained : lost) += std::abs(change);
+            }
+        if (lighter >= kFewest && gained > 4 * lost)
+            return "pdftoppm draws the paragraph's " + quoted(w.text) + " lighter than the page did";
+    }
+    return std::nullopt;
+}
+
 // The text's words, split at white space.
 std::vector<std::string_view> text_words(std::string_view text) {
     std::vector<std::string_view> out;
@@ -1705,7 +1749,7 @@ std::optional<std::string> cell_row_problem(const std::string& before, const std
 }
 
 std::optional<std::string> overprint_problem(const std::string& before, const std::string& after, std::uint64_t page,
-                                             std::span<const PageBox> edited, Slant slant) {
+                                             std::span<const PageBox> edited, Slant slant, OwnWords own) {
     const std::string number = std::to_string(page);
     const auto old_page = read_page(before, number);
     if (!old_page) return old_page.error();
@@ -1760,7 +1804,9 @@ std::optional<std::string> overprint_problem(const std::string& before, const st
     if (old_page->image.width != new_page->image.width || old_page->image.height != new_page->image.height)
         return "pdftoppm draws the page at another size";
     GlyphInk ink(after, number);
-    return drawn_over(*old_page, *new_page, kept, stays, edited, ink);
+    if (auto problem = drawn_over(*old_page, *new_page, kept, stays, edited, ink)) return problem;
+    if (own == OwnWords::AsOnThePage) return own_word_painted_over(*old_page, *new_page, kept, stays, edited);
+    return std::nullopt;
 }
 
 namespace {

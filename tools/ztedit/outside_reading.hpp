@@ -118,10 +118,14 @@ std::optional<std::string> cell_row_problem(const std::string& before, const std
 // old lines of what the edit rewrote, may be drawn anew). None when the edit kept to its
 // own place. Where what the edit rewrote is set at a slant (at an angle that is not a
 // right angle), two words of what it wrote (inside the edited boxes, or not at their old
-// place) are not judged by their boxes.
+// place) are not judged by their boxes. Where the edit drew its own words as the page drew
+// them (`own`: only their text changed), a word inside the edited boxes that both pages
+// hold at the same place and that pdftoppm draws lighter than the page did (later painting
+// of the page laid over it) is wrong too.
 enum class Slant { Square, Slanted };
+enum class OwnWords { AsOnThePage, Restyled };
 std::optional<std::string> overprint_problem(const std::string& before, const std::string& after, std::uint64_t page,
-                                             std::span<const PageBox> edited, Slant slant);
+                                             std::span<const PageBox> edited, Slant slant, OwnWords own);
 
 // Which way a paragraph's rows run on the page as it is shown: along its width, or
 // along its height (text turned a quarter on the page as shown).

@@ -5910,10 +5910,10 @@ int red_pixels(const TempDir& dir, const std::string& pdf, int page, const geom:
 // paragraph drawn after them: with a word of its first row changed, it is written where it
 // began, so mutool's trace draws the first row before the path as on the page, and
 // pdftoppm still draws the red line over the first row's letters (in front of the page,
-// the letters covered it). A grey box painted under a word of the second row still takes
-// the paragraph in front of the box: mutool draws the second row after it, and pdftoppm
-// draws the word as dark as on the page. pdftotext reads the new text; qpdf finds the file
-// sound.
+// the letters covered it). A grey box painted under a word of the second row, or a white
+// line stroked through the feet of its letters, still takes the paragraph in front of it:
+// mutool draws the second row after it, and pdftoppm draws the word as dark as on the
+// page. pdftotext reads the new text; qpdf finds the file sound.
 TEST_F(ParagraphOutside, AParagraphOfSeveralFacesStaysWhereItBeganUnlessABoxIsPaintedUnderALaterWord) {
     const std::string first = "BT /F1 12 Tf 72 700 Td (The first row of the ) Tj /F2 12 Tf (bold) Tj /F1 12 Tf "
                               "( paragraph runs on) Tj ET\n";
@@ -5930,6 +5930,7 @@ TEST_F(ParagraphOutside, AParagraphOfSeveralFacesStaysWhereItBeganUnlessABoxIsPa
         {"frame", "0 0 1 RG 0.8 w 68 681 262 33 re S 0 G 1 w\n", "runs", "went", false},
         {"red line", "1 0 0 rg 72 702.6 230 1.6 re f 0 g\n", "first", "front", false},
         {"box under a later word", "0.75 g 182 683 43 13 re f 0 g\n", "row", "line", true},
+        {"white line under a later word", "1 G 0.6 w 72 686.4 m 300 686.4 l S 0 G 1 w\n", "row", "line", true},
     };
     const geom::Rect struck{72, 701.6, 302, 705.2};
     for (const Case& c : cases) {
@@ -5981,6 +5982,103 @@ TEST_F(ParagraphOutside, AParagraphOfSeveralFacesStaysWhereItBeganUnlessABoxIsPa
                 << "the first row's letters cover the red line (" << before << " red pixels on the page)";
         }
     }
+}
+
+// Pixels of a box of the page (user space) that pdftoppm draws at least a quarter of the
+// grey scale lighter in `after` than in `before`, rendered at two pixels a point, away from
+// the boxes left out (pdftotext's, y from the page's top).
+int lighter_pixels(const TempDir& dir, const std::string& before, const std::string& after, int page,
+                   const geom::Rect& box, double height, std::span<const geom::Rect> left_out) {
+    constexpr int kPerPoint = 2;
+    const auto at = [](double v) { return std::to_string(static_cast<int>(std::floor(v * kPerPoint))); };
+    const auto grey = [&](const std::string& pdf) {
+        const std::string out = dir.file("lighter");
+        run("pdftoppm -gray -r 144 -singlefile -f " + std::to_string(page) + " -l " + std::to_string(page) + " -x " +
+            at(box.x0) + " -y " + at(height - box.y1) + " -W " + at(box.x1 - box.x0) + " -H " + at(box.y1 - box.y0) +
+            " '" + pdf + "' '" + out + "'");
+        const std::string data = read_file(out + ".pgm");
+        std::filesystem::remove(out + ".pgm");
+        std::istringstream in(data);
+        std::string magic;
+        int width = 0, rows = 0, maxval = 0;
+        in >> magic >> width >> rows >> maxval;
+        in.get();
+        return std::pair{width, data.substr(static_cast<std::size_t>(in.tellg()))};
+    };
+    const auto [width, was] = grey(before);
+    const auto [width_now, now] = grey(after);
+    if (width != width_now || was.size() != now.size() || width <= 0) return -1;
+    const double x0 = std::floor(box.x0 * kPerPoint) / kPerPoint, top = std::floor((height - box.y1) * kPerPoint) / kPerPoint;
+    int count = 0;
+    for (std::size_t i = 0; i < was.size(); ++i) {
+        const double x = x0 + (static_cast<double>(i % static_cast<std::size_t>(width)) + 0.5) / kPerPoint;
+        const double y = top + (static_cast<double>(i / static_cast<std::size_t>(width)) + 0.5) / kPerPoint;
+        if (std::ranges::any_of(left_out, [&](const geom::Rect& r) { return x >= r.x0 && x <= r.x1 && y >= r.y0 && y <= r.y1; }))
+            continue;
+        if (static_cast<unsigned char>(now[i]) - static_cast<unsigned char>(was[i]) >= 64) ++count;
+    }
+    return count;
+}
+
+// pgfmanual p. 39's second example draws a white line under each key of its code, before
+// the key, through the feet of the letters of its row. With a word of its third row
+// changed ("grid" to "gris"), the rows from there are set again: written where the third
+// row began, the white lines of the keys after it would be painted over the new letters
+// (the g of "angle=30,", the p of "\end{tikzpicture}" drawn lighter), so the paragraph
+// goes in front of them. pdftoppm draws the paragraph's rows as on the page away from the
+// changed word (at 144 dpi, no pixel a quarter of the grey scale lighter; 33 such without
+// it), mutool's trace draws the last row's first glyph after the last white line, and
+// pdftotext reads the new text; qpdf finds the file sound.
+TEST_F(ParagraphOutside, WhiteLinesUnderTheKeysOfACodeExampleStayUnderItsRowsSetAgain) {
+    ASSERT_TRUE(std::filesystem::exists(kPgfManual)) << "texlive documentation missing";
+    cos::Document doc = testing::open_bytes(read_file(kPgfManual));
+    const auto [index, before] = paragraph_holding(doc, 38, "\\filldraw[fill=green!20!white");
+    const Paragraph paragraph = paragraphs_of(doc, 38).at(index);
+    ASSERT_EQ(paragraph.rows.size(), 9u);
+    std::string text = paragraph.text;
+    ASSERT_NE(text.find(" grid "), std::string::npos);
+    text.replace(text.find(" grid "), 6, " gris ");
+    const auto note = rewrite_paragraph(doc, 38, index, text, {});
+    ASSERT_TRUE(note) << note.error().message();
+    const std::string edited = testing::save_to(dir, doc, "keys.pdf");
+    const testing::Run sound = run("qpdf --check '" + edited + "'");
+    EXPECT_EQ(sound.status, 0) << sound.output;
+    EXPECT_NE(poppler_readings(edited, 39).find(without_white_space(text)), std::string::npos);
+
+    const double height = testing::page_height(doc, 38);
+    std::vector<geom::Rect> changed;
+    for (const Word& w : poppler_words(edited, 39))
+        if (w.text == "gris") changed.push_back(w.box);
+    ASSERT_EQ(changed.size(), 1u);
+    const geom::Rect box{paragraph.bbox.x0 - 2, paragraph.bbox.y0 - 2, paragraph.bbox.x1 + 2, paragraph.bbox.y1 + 2};
+    EXPECT_EQ(lighter_pixels(dir, kPgfManual, edited, 39, box, height, changed), 0)
+        << "pdftoppm draws the rows set again lighter than the page";
+
+    // mutool's trace: the last white line stroked in the paragraph's box (its transform
+    // set from the page's top) comes before the glyphs of its last row.
+    const std::string trace = run("mutool trace '" + edited + "' 39").output;
+    std::size_t last_line = 0, last_row = 0, place = 0;
+    const double last_baseline = 331.923;
+    for (std::size_t at = trace.find('<'); at != std::string::npos; at = trace.find('<', at + 1), ++place) {
+        const std::string_view element = std::string_view(trace).substr(at, trace.find('>', at) - at);
+        if (element.starts_with("<stroke_path") && element.find(R"(colorspace="DeviceGray" color="1")") != std::string_view::npos) {
+            const std::size_t transform = element.find(" transform=\"");
+            if (transform == std::string_view::npos) continue;
+            std::istringstream numbers{std::string(element.substr(transform + 12))};
+            double a = 0, b = 0, c = 0, d = 0, e = 0, f = 0;
+            numbers >> a >> b >> c >> d >> e >> f;
+            if (height - f > paragraph.bbox.y0 && height - f < paragraph.bbox.y1 && e > paragraph.bbox.x0 &&
+                e < paragraph.bbox.x1)
+                last_line = place;
+        }
+        const std::size_t y = element.find(" y=\"");
+        if (element.starts_with("<g ") && y != std::string_view::npos && last_row == 0 &&
+            std::fabs(std::stod(std::string(element.substr(y + 4))) - last_baseline) < 0.01)
+            last_row = place;
+    }
+    ASSERT_GT(last_line, 0u) << "mutool strokes no white line in the paragraph's box";
+    ASSERT_GT(last_row, 0u) << "mutool draws no glyph on the last row";
+    EXPECT_GT(last_row, last_line) << "the white lines are painted over the rows set again";
 }
 
 // A paragraph of three rows with a ground painted under a word of its second row, the

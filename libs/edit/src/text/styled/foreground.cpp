@@ -220,6 +220,28 @@ EditResult<cos::Object> expand_paragraph_to_foreground(cos::Document& document, 
     return rebuild_page_contents(document, pieces, data);
 }
 
+namespace {
+
+geom::Rect box_around(std::initializer_list<geom::Point> points) {
+    geom::Rect box{points.begin()->x, points.begin()->y, points.begin()->x, points.begin()->y};
+    for (const geom::Point& p : points)
+        box = geom::Rect{std::min(box.x0, p.x), std::min(box.y0, p.y), std::max(box.x1, p.x), std::max(box.y1, p.y)};
+    return box;
+}
+
+// Whether a piece of a stroked path crosses the box by more than a sliver each way (a
+// tenth of a point): a line drawn through where the glyph has its ink, a white underline
+// through its descender.
+bool strokes_cross(const PaintedShape& shape, const geom::Rect& ink) {
+    constexpr double kSliver = 0.1;
+    return std::ranges::any_of(shape.strokes, [&](const geom::Rect& piece) {
+        return std::min(piece.x1, ink.x1) - std::max(piece.x0, ink.x0) > kSliver &&
+               std::min(piece.y1, ink.y1) - std::max(piece.y0, ink.y0) > kSliver;
+    });
+}
+
+}  // namespace
+
 bool detail::paints_under_later_glyphs(const cos::Document& document, const detail::PageReading& reading,
                                        std::span<const TextRun> runs) {
     std::size_t first = reading.operations.size(), last = 0;
@@ -243,14 +265,18 @@ bool detail::paints_under_later_glyphs(const cos::Document& document, const deta
         const geom::Point forward{m.a / along, m.b / along}, upward{m.c / up, m.d / up};
         for (const PlacedGlyph& g : op.glyphs) {
             if (!g.shown || std::ranges::all_of(g.text, [](char32_t c) { return c == U' '; })) continue;
+            const auto at = [&](double x, double y) {
+                return geom::Point{g.origin.x + x * g.width * forward.x + y * g.size * upward.x,
+                                   g.origin.y + x * g.width * forward.y + y * g.size * upward.y};
+            };
             std::vector<geom::Point> middle;
             for (const double x : {0.25, 0.75})
-                for (const double y : {0.15, 0.5})
-                    middle.push_back({g.origin.x + x * g.width * forward.x + y * g.size * upward.x,
-                                      g.origin.y + x * g.width * forward.y + y * g.size * upward.y});
+                for (const double y : {0.15, 0.5}) middle.push_back(at(x, y));
+            const geom::Rect ink = box_around({at(0, -0.2), at(1, -0.2), at(0, 0.7), at(1, 0.7)});
             if (std::ranges::any_of(between, [&](const PaintedShape& shape) {
                     return shape.operation < op.operation &&
-                           std::ranges::all_of(middle, [&](const geom::Point& p) { return shape.paints_at(p); });
+                           (std::ranges::all_of(middle, [&](const geom::Point& p) { return shape.paints_at(p); }) ||
+                            strokes_cross(shape, ink));
                 }))
                 return true;
         }
