@@ -2812,8 +2812,10 @@ TEST_F(ParagraphOutside, ARowTeXShrankHoldsItsWordsWhenSetAgainAtThePagesBreaks)
 // K = (kij) is obtained … entry by" TeX shrank to word spaces of 2.75 pt with the white
 // around "=" at 2.77 pt (5 mu), a word of that row made longer. pdftotext reads the page
 // as before but the word; every row keeps its words and edges, the white either side of
-// "=" stays as the page set it while the row's word spaces close up (before, it closed up
-// with them, to 2.51 pt), and qpdf finds the file sound.
+// "=" stays as the page set it, to a hundredth of a point, while the row's word spaces
+// close up (before, it closed up with them, to 2.51 pt, and then it was written 0.03 pt
+// wider than the page's, the face's space set wider after it was kept), and qpdf finds
+// the file sound.
 TEST_F(ParagraphOutside, TheWhiteAroundARelationInAFormulaKeepsItsWidthAsItsRowClosesUp) {
     const std::string testmath = "/usr/share/doc/texlive-doc/latex/amsmath/testmath.pdf";
     ASSERT_TRUE(std::filesystem::exists(testmath)) << "texlive documentation missing";
@@ -2844,7 +2846,7 @@ TEST_F(ParagraphOutside, TheWhiteAroundARelationInAFormulaKeepsItsWidthAsItsRowC
         ASSERT_GT(at, 0U);
         ASSERT_LT(at, is->gaps.size());
         ASSERT_EQ(was->gaps.size(), is->gaps.size());
-        for (const std::size_t gap : {at - 1, at}) EXPECT_NEAR(is->gaps[gap], was->gaps[gap], 0.05) << is->words;
+        for (const std::size_t gap : {at - 1, at}) EXPECT_NEAR(is->gaps[gap], was->gaps[gap], 0.01) << is->words;
         // The row's word spaces closed up to hold the longer word, within TeX's shrink.
         const double word_gap = is->gaps.back(), page_gap = was->gaps.back();
         EXPECT_LT(word_gap, page_gap - 0.1) << is->words;

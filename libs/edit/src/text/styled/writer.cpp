@@ -1511,7 +1511,23 @@ void StyledWriter::widen_spaces_to(double face) {
     const double was = width(), wanted = face * run_at(space->run).size / std::max(reference().size, 1.0);
     const auto advance = space_advances_.find(resource);
     if (!(was > 0) || advance == space_advances_.end()) return;
+    // A space inside a formula keeps the white it was given: what its face's space gains,
+    // its widening gives back.
+    const auto own_widths = [&] {
+        std::vector<double> out;
+        for (const GlyphItem& item : items_)
+            if (item.fixed) out.push_back(char_advance(advance_context(), item) - item.widen);
+        return out;
+    };
+    const std::vector<double> fixed_before = own_widths();
     advance->second *= wanted / was;
+    const std::vector<double> fixed_after = own_widths();
+    std::size_t fixed = 0;
+    for (GlyphItem& item : items_)
+        if (item.fixed) {
+            item.widen -= fixed_after[fixed] - fixed_before[fixed];
+            ++fixed;
+        }
     for (GlyphItem& item : items_)
         if (item.c == U' ' && item.resource == resource && !item.fixed) {
             // A row that keeps every gap the page set keeps those narrower than a space too.
