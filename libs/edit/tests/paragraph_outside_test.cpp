@@ -2854,6 +2854,54 @@ TEST_F(ParagraphOutside, TheWhiteAroundARelationInAFormulaKeepsItsWidthAsItsRowC
     }
 }
 
+// A word space between running text and a formula is the text face's: testmath p. 3's
+// paragraph "where Il = {i1, . . . , il} and B(λ)(Il|Il) is the principal submatrix …",
+// in italic with formulas in math italic, whose rows TeX set with word spaces of 3.79 pt
+// and 3.57 pt, "where" and "its" each followed by a formula. A word of its first row made
+// longer (the row closing up) or shorter (the row stretching), and one of its second row
+// made longer: pdftotext reads the page as before but the word, every row keeps its words
+// and edges, qpdf finds the file sound, and on the row set again the space after "where"
+// or "its" is as wide as the row's other word spaces, as on the page (before, it was
+// written with the math italic's space, measured at the thin white between its letters:
+// 1.46-3.06 pt beside word spaces of 3.06-4.69 pt).
+TEST_F(ParagraphOutside, AWordSpaceBesideAFormulaIsTheTextFacesSpace) {
+    const std::string testmath = "/usr/share/doc/texlive-doc/latex/amsmath/testmath.pdf";
+    ASSERT_TRUE(std::filesystem::exists(testmath)) << "texlive documentation missing";
+    struct Case {
+        std::string_view from, to;
+        std::string_view beside;  // the word of the changed row before a formula
+        std::string_view plain;   // a word of that row before another word of text
+    };
+    const Case cases[] = {{"submatrix", "submatrices", "where", "the"},
+                          {"is the", "is a", "where", "principal"},
+                          {"deleting", "removing", "its", "by"}};
+    const auto gap_after = [](const RowRead& row, std::string_view word) -> std::optional<double> {
+        std::istringstream in(row.words);
+        std::size_t k = 0;
+        for (std::string w; in >> w && k < row.gaps.size(); ++k)
+            if (w == word) return row.gaps[k];
+        return std::nullopt;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.to));
+        const std::optional<RowsRewritten> read = rewrite_read(dir, testmath, 2, "where Il", c.from, c.to);
+        ASSERT_TRUE(read);
+        expect_rows_as_on_the_page(*read, c.from, c.to);
+        const auto row = std::ranges::find_if(read->after, [&](const RowRead& r) {
+            return r.words.find(c.to) != std::string::npos && r.words.find(c.beside) != std::string::npos;
+        });
+        ASSERT_NE(row, read->after.end());
+        const RowRead& was = read->before[static_cast<std::size_t>(row - read->after.begin())];
+        for (const RowRead* r : {&was, &*row}) {
+            const std::optional<double> beside = gap_after(*r, c.beside), plain = gap_after(*r, c.plain);
+            ASSERT_TRUE(beside && plain) << r->words;
+            EXPECT_NEAR(*beside, *plain, 0.1) << r->words;
+        }
+        // The row was set again: its word spaces are not the page's.
+        EXPECT_GT(std::fabs(*gap_after(*row, c.plain) - *gap_after(was, c.plain)), 0.1) << row->words;
+    }
+}
+
 // Justified paragraphs of TeX pages with words TeX broke over two rows with a hyphen, a
 // word before a break changed for one that still fits: unicode-math p. 12's paragraph
 // under the heading "'Literal' interface" run in to it ("docu-", "char-"), with a word
