@@ -3147,8 +3147,10 @@ TEST_F(ParagraphOutside, ARowTeXShrankHoldsItsWordsWhenSetAgainAtThePagesBreaks)
 // K = (kij) is obtained … entry by" TeX shrank to word spaces of 2.75 pt with the white
 // around "=" at 2.77 pt (5 mu), a word of that row made longer. pdftotext reads the page
 // as before but the word; every row keeps its words and edges, the white either side of
-// "=" stays as the page set it while the row's word spaces close up (before, it closed up
-// with them, to 2.51 pt), and qpdf finds the file sound.
+// "=" stays as the page set it, to a hundredth of a point, while the row's word spaces
+// close up (before, it closed up with them, to 2.51 pt, and then it was written 0.03 pt
+// wider than the page's, the face's space set wider after it was kept), and qpdf finds
+// the file sound.
 TEST_F(ParagraphOutside, TheWhiteAroundARelationInAFormulaKeepsItsWidthAsItsRowClosesUp) {
     const std::string testmath = "/usr/share/doc/texlive-doc/latex/amsmath/testmath.pdf";
     ASSERT_TRUE(std::filesystem::exists(testmath)) << "texlive documentation missing";
@@ -3179,11 +3181,59 @@ TEST_F(ParagraphOutside, TheWhiteAroundARelationInAFormulaKeepsItsWidthAsItsRowC
         ASSERT_GT(at, 0U);
         ASSERT_LT(at, is->gaps.size());
         ASSERT_EQ(was->gaps.size(), is->gaps.size());
-        for (const std::size_t gap : {at - 1, at}) EXPECT_NEAR(is->gaps[gap], was->gaps[gap], 0.05) << is->words;
+        for (const std::size_t gap : {at - 1, at}) EXPECT_NEAR(is->gaps[gap], was->gaps[gap], 0.01) << is->words;
         // The row's word spaces closed up to hold the longer word, within TeX's shrink.
         const double word_gap = is->gaps.back(), page_gap = was->gaps.back();
         EXPECT_LT(word_gap, page_gap - 0.1) << is->words;
         EXPECT_GT(word_gap, 2 * 0.333334 * 9.9626 / 3 - 0.05) << is->words;
+    }
+}
+
+// A word space between running text and a formula is the text face's: testmath p. 3's
+// paragraph "where Il = {i1, . . . , il} and B(λ)(Il|Il) is the principal submatrix …",
+// in italic with formulas in math italic, whose rows TeX set with word spaces of 3.79 pt
+// and 3.57 pt, "where" and "its" each followed by a formula. A word of its first row made
+// longer (the row closing up) or shorter (the row stretching), and one of its second row
+// made longer: pdftotext reads the page as before but the word, every row keeps its words
+// and edges, qpdf finds the file sound, and on the row set again the space after "where"
+// or "its" is as wide as the row's other word spaces, as on the page (before, it was
+// written with the math italic's space, measured at the thin white between its letters:
+// 1.46-3.06 pt beside word spaces of 3.06-4.69 pt).
+TEST_F(ParagraphOutside, AWordSpaceBesideAFormulaIsTheTextFacesSpace) {
+    const std::string testmath = "/usr/share/doc/texlive-doc/latex/amsmath/testmath.pdf";
+    ASSERT_TRUE(std::filesystem::exists(testmath)) << "texlive documentation missing";
+    struct Case {
+        std::string_view from, to;
+        std::string_view beside;  // the word of the changed row before a formula
+        std::string_view plain;   // a word of that row before another word of text
+    };
+    const Case cases[] = {{"submatrix", "submatrices", "where", "the"},
+                          {"is the", "is a", "where", "principal"},
+                          {"deleting", "removing", "its", "by"}};
+    const auto gap_after = [](const RowRead& row, std::string_view word) -> std::optional<double> {
+        std::istringstream in(row.words);
+        std::size_t k = 0;
+        for (std::string w; in >> w && k < row.gaps.size(); ++k)
+            if (w == word) return row.gaps[k];
+        return std::nullopt;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.to));
+        const std::optional<RowsRewritten> read = rewrite_read(dir, testmath, 2, "where Il", c.from, c.to);
+        ASSERT_TRUE(read);
+        expect_rows_as_on_the_page(*read, c.from, c.to);
+        const auto row = std::ranges::find_if(read->after, [&](const RowRead& r) {
+            return r.words.find(c.to) != std::string::npos && r.words.find(c.beside) != std::string::npos;
+        });
+        ASSERT_NE(row, read->after.end());
+        const RowRead& was = read->before[static_cast<std::size_t>(row - read->after.begin())];
+        for (const RowRead* r : {&was, &*row}) {
+            const std::optional<double> beside = gap_after(*r, c.beside), plain = gap_after(*r, c.plain);
+            ASSERT_TRUE(beside && plain) << r->words;
+            EXPECT_NEAR(*beside, *plain, 0.1) << r->words;
+        }
+        // The row was set again: its word spaces are not the page's.
+        EXPECT_GT(std::fabs(*gap_after(*row, c.plain) - *gap_after(was, c.plain)), 0.1) << row->words;
     }
 }
 

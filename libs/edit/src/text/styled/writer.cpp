@@ -362,6 +362,8 @@ private:
     bool keeps_word_kerns() const;
     void keep_word_kerns();
     void keep_formula_spaces();
+    void write_word_spaces_in_text_face();
+    bool in_formula_face(const GlyphItem& item) const;
     bool inside_formula(std::span<const GlyphItem> before, std::span<const GlyphItem> after) const;
     TextAlign detected_alignment() const;
     bool keeps_positions() const { return !style_.width && !style_.alignment; }
@@ -1726,7 +1728,23 @@ void StyledWriter::widen_spaces_to(double face) {
     const double was = width(), wanted = face * run_at(space->run).size / std::max(reference().size, 1.0);
     const auto advance = space_advances_.find(resource);
     if (!(was > 0) || advance == space_advances_.end()) return;
+    // A space inside a formula keeps the white it was given: what its face's space gains,
+    // its widening gives back.
+    const auto own_widths = [&] {
+        std::vector<double> out;
+        for (const GlyphItem& item : items_)
+            if (item.fixed) out.push_back(char_advance(advance_context(), item) - item.widen);
+        return out;
+    };
+    const std::vector<double> fixed_before = own_widths();
     advance->second *= wanted / was;
+    const std::vector<double> fixed_after = own_widths();
+    std::size_t fixed = 0;
+    for (GlyphItem& item : items_)
+        if (item.fixed) {
+            item.widen -= fixed_after[fixed] - fixed_before[fixed];
+            ++fixed;
+        }
     for (GlyphItem& item : items_)
         if (item.c == U' ' && item.resource == resource && !item.fixed) {
             // A row that keeps every gap the page set keeps those narrower than a space too.
@@ -2331,6 +2349,42 @@ void StyledWriter::keep_formula_spaces() {
     }
 }
 
+// Whether the item is written in a face TeX sets formulas in (detail::formula_font_name).
+bool StyledWriter::in_formula_face(const GlyphItem& item) const {
+    const auto font = font_map_.find(item.resource);
+    return font != font_map_.end() && detail::formula_font_name(font->second.name);
+}
+
+// A word space between a formula and a word of running text is the text face's, as TeX
+// sets it ("where Il = ...": the white after "where" is the italic's word space, not the
+// math italic's, whose space the writer measures at the thin white between its letters).
+// Such a space the text gives a formula's run is written with the word of running text
+// beside it (the one before it where both are), in that word's run and face; one between
+// two pieces of a formula stays as it is. A word of running text holds a letter, none of
+// it in a face of formulas. Not where a face or font was asked for.
+void StyledWriter::write_word_spaces_in_text_face() {
+    if (style_.font_resource || style_.standard_face || style_.bold) return;
+    const std::vector<std::pair<std::size_t, std::size_t>> words = item_words(items_, {0, items_.size()});
+    const auto running_text = [&](std::pair<std::size_t, std::size_t> word) {
+        const std::span<const GlyphItem> letters(items_.data() + word.first, word.second - word.first);
+        return std::ranges::any_of(letters, [](const GlyphItem& g) { return u_isalpha(static_cast<UChar32>(g.c)) != 0; }) &&
+               std::ranges::none_of(letters, [&](const GlyphItem& g) { return in_formula_face(g) || range_of(g.run); });
+    };
+    for (std::size_t w = 0; w + 1 < words.size(); ++w) {
+        const auto before = words[w], after = words[w + 1];
+        const std::optional<std::pair<std::size_t, std::size_t>> text =
+            running_text(before) ? std::optional(before) : running_text(after) ? std::optional(after) : std::nullopt;
+        if (!text) continue;
+        const GlyphItem& beside = items_[text == before ? before.second - 1 : after.first];
+        for (std::size_t i = before.second; i < after.first; ++i) {
+            GlyphItem& space = items_[i];
+            if (space.c != U' ' || !in_formula_face(space) || range_of(space.run)) continue;
+            space.run = beside.run;
+            space.resource = beside.resource;
+        }
+    }
+}
+
 // Whether a space between the words `before` and `after` stands inside a formula: one of
 // them is a sign of relation or operation standing alone ("=", "+", "≤"; not the minus
 // of "−A", which follows a word space), or the letters either side of the space are both
@@ -2338,10 +2392,6 @@ void StyledWriter::keep_formula_spaces() {
 // face.
 bool StyledWriter::inside_formula(std::span<const GlyphItem> before, std::span<const GlyphItem> after) const {
     if (before.empty() || after.empty()) return false;
-    const auto in_formula_face = [&](const GlyphItem& g) {
-        const auto font = font_map_.find(g.resource);
-        return font != font_map_.end() && detail::formula_font_name(font->second.name);
-    };
     const auto of_formula = [&](const GlyphItem& g) {
         return in_formula_face(g) || u_isalpha(static_cast<UChar32>(g.c)) == 0;
     };
@@ -3583,6 +3633,7 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
     if (auto read = read_fonts(); !read) return std::unexpected(read.error());
     if (auto checked = check_paragraph_numbers(style_); !checked) return std::unexpected(checked.error());
     if (auto assigned = assign_fonts(); !assigned) return std::unexpected(assigned.error());
+    write_word_spaces_in_text_face();
     keep_word_kerns();
     // A space written with the word before it takes that word's scale: the gaps a row
     // keeps are measured with the scales its runs are written at.
