@@ -978,10 +978,9 @@ std::optional<DrawnAccent> StyledWriter::accent_drawn_apart(const Piece& piece, 
 
 // Where the page's runs in the font `resource` drew its accents over their letters.
 std::vector<AccentPlace> StyledWriter::page_accent_places(std::string_view resource) const {
-    std::vector<AccentPlace> out;
-    for (const TextRun& run : page_runs_)
-        if (run.resource == resource) out.insert(out.end(), run.accent_places.begin(), run.accent_places.end());
-    return out;
+    std::vector<const TextRun*> runs;
+    for (const TextRun& run : page_runs_) runs.push_back(&run);
+    return detail::accent_places_in(runs, resource);
 }
 
 EditResult<void> StyledWriter::assign_fonts() {
