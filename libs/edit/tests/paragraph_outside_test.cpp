@@ -2410,21 +2410,31 @@ std::vector<AccentOverLetter> accents_over_letters(const std::string& pdf, int p
 // in one set again: mutool reads every accent of the page over its letter at the page's
 // offset within 0.005 pt (a row fitted again scales its letters, and the accent's
 // offset with them, by under 1 %), pdftotext reads the new word, the
-// accented words are drawn, and qpdf finds the file sound. A letter typed with an accent
+// accented words are drawn, and qpdf finds the file as sound as the page's own. A word
+// that holds such an accent keeps the kerns TeX set between its letters, in a row set
+// again: ltnews13 p. 1's "Skoumalov\u00E1" (CMR10, the acute drawn over its a) with its
+// k-o and o-v kerns of -0.27 pt, mutool reading each letter as far from the word's start
+// as on the page within 0.01 pt. A letter typed with an accent
 // the page drew over a letter as high takes its raise: "J\u0113ckie" in Bookman, whose e
 // stands as high as the a under the page's macron.
 TEST_F(ParagraphOutside, AnAccentOverASmallLetterStaysWhereThePageDrewItWhenAnotherWordChanges) {
     const std::string memman = "/usr/share/doc/texlive-doc/latex/memoir/memman.pdf";
     ASSERT_TRUE(std::filesystem::exists(memman)) << "texlive documentation missing";
     ASSERT_TRUE(std::filesystem::exists(kEtexMan)) << "texlive documentation missing";
+    const std::string ltnews13 = "/usr/share/doc/texlive-doc/latex/base/ltnews13.pdf";
+    ASSERT_TRUE(std::filesystem::exists(ltnews13)) << "texlive documentation missing";
     constexpr double kWithin = 0.005;
+    constexpr double kKernWithin = 0.01;  // points: a letter after a kern of the word
     struct Case {
         std::string pdf;
         int page;
         std::string_view start, from, to, accented;
+        std::size_t accents = 2;  // that mutool reads over their letters on the page, at least
+        std::vector<std::string_view> kerned = {};  // words whose letters keep the page's kerns
     };
     const Case cases[] = {
         {kEtexMan, 1, "Peter Breitenlohner", "Peter", "Pieter", "M\u00A8unchen"},
+        {ltnews13, 1, "The package inputenc", "package", "bundle", "Skoumalov\u00B4a", 1, {"Skoumalov\u00B4a"}},
         {memman, 76, "It was a dark and stormy", "stormy", "windy", "N\u02DData\u0142\u02D8\u0131e"},
         {memman, 77, "It was a dark and stormy", "Wendy", "Wanda", "K\u00AFaren"},
         {memman, 77, "It was a dark and stormy", "stormy", "windy", "\u0141au\u02D9ra"},
@@ -2434,12 +2444,14 @@ TEST_F(ParagraphOutside, AnAccentOverASmallLetterStaysWhereThePageDrewItWhenAnot
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.page) + " " + std::string(c.from) + " -> " + std::string(c.to));
         const std::vector<AccentOverLetter> original = accents_over_letters(c.pdf, c.page);
-        ASSERT_GE(original.size(), 2u) << "mutool reads no accents over letters";
+        ASSERT_GE(original.size(), c.accents) << "mutool reads no accents over letters";
         cos::Document doc = testing::open_bytes(read_file(c.pdf));
         ASSERT_TRUE(rewrite_words(doc, c.page - 1, c.start, c.from, c.to));
         const std::string edited = testing::save_to(dir, doc, "accent-kept.pdf");
+        // As sound as the page's own file (ltnews13's document information repeats two keys,
+        // which qpdf warns of).
         const testing::Run check = run("qpdf --check '" + edited + "'");
-        EXPECT_EQ(check.status, 0) << check.output;
+        EXPECT_EQ(check.status, run("qpdf --check '" + c.pdf + "'").status) << check.output;
         const std::vector<Word> words = poppler_words(edited, c.page);
         const std::string to = std::string(c.to.substr(0, c.to.find(' ')));
         EXPECT_TRUE(std::ranges::any_of(words, [&](const Word& w) { return w.text.starts_with(to); }))
@@ -2453,6 +2465,15 @@ TEST_F(ParagraphOutside, AnAccentOverASmallLetterStaysWhereThePageDrewItWhenAnot
             EXPECT_NEAR(drawn[i].up, original[i].up, kWithin);
         }
         EXPECT_EQ(testing::undrawn_letters(dir, edited, c.page, std::string(c.accented)), std::vector<std::string>{});
+        for (const std::string_view word : c.kerned) {
+            SCOPED_TRACE(std::string(word));
+            const std::vector<testing::PlacedLetter> was = testing::letters_of_text(testing::mupdf_letters(c.pdf, c.page), word);
+            const std::vector<testing::PlacedLetter> is = testing::letters_of_text(testing::mupdf_letters(edited, c.page), word);
+            ASSERT_FALSE(was.empty()) << "mutool does not read the word on the page";
+            ASSERT_EQ(is.size(), was.size()) << "mutool does not read the word after the rewrite";
+            for (std::size_t i = 1; i < was.size(); ++i)
+                EXPECT_NEAR(is[i].x0 - is[0].x0, was[i].x0 - was[0].x0, kKernWithin) << was[i].letter;
+        }
     }
 
     // The page's macron over the a of "K\u0101ren", and the one over the e typed into the row.

@@ -261,6 +261,10 @@ EditResult<std::optional<std::string>> write_styled_paragraph_with_rises(
     std::span<const std::vector<RunRise>> rises, std::optional<std::string_view> text, const ParagraphStyle& style,
     ContinuedRows* continued = nullptr);
 
+// Where the runs `runs` in the font `resource` drew its accents over their letters, run by
+// run in text order: what the writers draw a letter's accent by again.
+std::vector<AccentPlace> accent_places_in(std::span<const TextRun* const> runs, std::string_view resource);
+
 // The union of the boxes of a row's runs (indices past the runs are skipped).
 geom::Rect row_box(const std::vector<std::size_t>& row, std::span<const TextRun> runs);
 // The run of a paragraph's row whose baseline the row takes: its largest, the first of

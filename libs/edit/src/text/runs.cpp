@@ -1157,6 +1157,14 @@ const RunRise* rise_stretch_at(std::span<const RunRise> rises, std::size_t at) {
     return nullptr;
 }
 
+std::vector<AccentPlace> accent_places_in(std::span<const TextRun* const> runs, std::string_view resource) {
+    std::vector<AccentPlace> out;
+    for (const TextRun* run : runs)
+        if (run && run->resource == resource)
+            out.insert(out.end(), run->accent_places.begin(), run->accent_places.end());
+    return out;
+}
+
 }  // namespace detail
 
 EditResult<std::vector<TextRun>> read_text_runs(const cos::Document& document, std::uint64_t page) {

@@ -330,9 +330,10 @@ LettersApart letters_apart(const SingleStyleInput& in, const CellGlyph& face, st
 // each stretch placed by a text matrix of its own.
 class CellRowWriter {
 public:
-    // `colour`: the fill colour the row's text object opens with.
-    CellRowWriter(const geom::Matrix& to_drawn, ColourOperations colour)
-        : to_drawn_(to_drawn), colour_(std::move(colour)) {}
+    // `colour`: the fill colour the row's text object opens with; `runs`: the row's runs,
+    // where the page drew the accents of their faces over their letters.
+    CellRowWriter(const geom::Matrix& to_drawn, ColourOperations colour, std::span<const TextRun* const> runs)
+        : to_drawn_(to_drawn), colour_(std::move(colour)), runs_(runs) {}
 
     void draw(const CellGlyph& g, double x) {
         move_to(g, x);
@@ -344,9 +345,11 @@ public:
     }
 
     // The text in the face of g, from x on its baseline. An accent raised over a capital
-    // is shown between the rises around it, the arrays before and after it apart.
+    // is shown between the rises around it, the arrays before and after it apart; one over
+    // a letter the row's runs drew it over in that face stands where they drew it.
     EditResult<void> write(const CellGlyph& g, double x, std::string_view text) {
-        auto shows = encode_in_source_font(*g.loaded, text, g.font_size, g.space_advance, g.char_spacing, g.word_spacing);
+        auto shows = encode_in_source_font(*g.loaded, text, g.font_size, g.space_advance, g.char_spacing, g.word_spacing,
+                                           0, accent_places_in(runs_, g.font));
         if (!shows) return std::unexpected(shows.error());
         move_to(g, x);
         for (const Operation& op : *shows) {
@@ -420,6 +423,7 @@ private:
 
     geom::Matrix to_drawn_;
     ColourOperations colour_;
+    std::span<const TextRun* const> runs_;
     std::optional<CellGlyph> face_;  // of the stretch drawn last
     double pen_ = 0;                 // user space, along the row
     cos::Array shown_;
@@ -1098,10 +1102,7 @@ EditResult<OperationList> single_style_operations(const SingleStyleInput& in) {
     std::vector<Segment> underline;
     double previous_offset = 0, previous_tw = 0;
     std::string current_font = in.starting_font;
-    std::vector<AccentPlace> accent_places;
-    for (const TextRun* run : in.source_runs)
-        if (run && run->resource == in.starting_font)
-            accent_places.insert(accent_places.end(), run->accent_places.begin(), run->accent_places.end());
+    const std::vector<AccentPlace> accent_places = accent_places_in(in.source_runs, in.starting_font);
     const auto show = [&](const std::string& drawn, double tw) -> EditResult<void> {
         if (in.source_used) {
             const std::string shown = in.source->legacy_indic ? indic_logical_to_visual(drawn) : drawn;
@@ -1212,7 +1213,7 @@ EditResult<std::optional<OperationList>> cell_row_operations(const SingleStyleIn
     const auto changes = with_styled_words(*changed, styles, words, was.size(), is.size());
     if (!changes) return std::unexpected(changes.error());
 
-    CellRowWriter writer(*to_drawn, in.style.colour);
+    CellRowWriter writer(*to_drawn, in.style.colour, in.source_runs);
     for (std::size_t w = 0; w < words.size();) {
         const std::size_t cell = words[w].cell;
         std::size_t end = w;

@@ -160,6 +160,27 @@ std::optional<std::vector<detail::CellWord>> glyphs_by_words(std::span<const Pla
     return out;
 }
 
+// The row's glyphs, left to right, with each accent drawn as a glyph of its own over the
+// letter beside it taken into that letter, as the reading reads the two: the letter's
+// glyph spells the accented letter and keeps its origin and advance, the accent's goes.
+std::vector<PlacedGlyph> accents_in_their_letters(std::vector<PlacedGlyph> glyphs) {
+    std::vector<PlacedGlyph> out;
+    for (PlacedGlyph& g : glyphs) {
+        if (!out.empty() && out.back().text.size() == 1 && g.text.size() == 1) {
+            PlacedGlyph& last = out.back();
+            const fonts::PlacedChar before{last.text[0], last.origin.x, last.origin.x + last.width};
+            const fonts::PlacedChar now{g.text[0], g.origin.x, g.origin.x + g.width};
+            if (const auto composed = fonts::accent_over_letter(before, now)) {
+                if (!composed->letter_first) last = std::move(g);
+                last.text = composed->text();
+                continue;
+            }
+        }
+        out.push_back(std::move(g));
+    }
+    return out;
+}
+
 // The shows of items of one font written at size `size` in `state`: one array where an
 // item is widened or narrowed (GlyphItem::widen), that a move inside it as TeX's own kerns
 // are (`widening`: user space along the line per unit of text space), so that a reader
@@ -1002,10 +1023,9 @@ std::optional<DrawnAccent> StyledWriter::accent_drawn_apart(const Piece& piece, 
 
 // Where the page's runs in the font `resource` drew its accents over their letters.
 std::vector<AccentPlace> StyledWriter::page_accent_places(std::string_view resource) const {
-    std::vector<AccentPlace> out;
-    for (const TextRun& run : page_runs_)
-        if (run.resource == resource) out.insert(out.end(), run.accent_places.begin(), run.accent_places.end());
-    return out;
+    std::vector<const TextRun*> runs;
+    for (const TextRun& run : page_runs_) runs.push_back(&run);
+    return detail::accent_places_in(runs, resource);
 }
 
 EditResult<void> StyledWriter::assign_fonts() {
@@ -2178,13 +2198,14 @@ std::vector<std::pair<std::size_t, std::size_t>> shared_words(std::span<const st
 }
 
 // The paragraph's words as the page set them, row by row, a word the page broke over two
-// rows with a hyphen taken whole as the paragraph's text reads it. A row whose glyphs do
-// not spell its text gives no words.
+// rows with a hyphen taken whole as the paragraph's text reads it. An accent drawn over
+// its letter as a glyph of its own is part of that letter, which keeps its advance and
+// the white after it. A row whose glyphs do not spell its text gives no words.
 std::vector<StyledWriter::PageWord> StyledWriter::page_words() const {
     std::vector<PageWord> out;
     bool goes_on = false;  // the last word goes on in the next row
     for (std::size_t r = 0; r < paragraph_.rows.size(); ++r) {
-        const std::vector<PlacedGlyph> glyphs = row_glyphs(r);
+        const std::vector<PlacedGlyph> glyphs = accents_in_their_letters(row_glyphs(r));
         const std::optional<std::vector<detail::CellWord>> words = glyphs_by_words(glyphs, row_text(r));
         if (!words) {
             goes_on = false;
