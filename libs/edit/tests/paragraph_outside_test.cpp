@@ -5096,6 +5096,14 @@ std::vector<LetteredWord> lettered_words(const std::string& pdf, int page) {
     return out;
 }
 
+// The word's letters but the spaces mutool puts at its ends.
+std::vector<std::pair<std::string, double>> inked_letters(const LetteredWord& w) {
+    std::vector<std::pair<std::string, double>> out;
+    for (const auto& letter : w.letters)
+        if (letter.first != " ") out.push_back(letter);
+    return out;
+}
+
 // TeX sets kerns between the letters of a word (a TJ's numbers inside it, a move between
 // two pieces of it: groff's "(gr) Tj … Td (ep)"); a rewrite of one word of a paragraph
 // sets its rows again from the change on. Every word it keeps keeps those kerns: mutool
@@ -5181,12 +5189,6 @@ TEST_F(ParagraphOutside, AKeptWordKeepsTheWhiteThePageSetAroundALigatureInIt) {
         {20, "\u2022 Local options are those", "Local options", "Local own options", "specified"},
     };
     // A word's letters but the white mutool may read at the end of its box.
-    const auto inked = [](const LetteredWord& w) {
-        std::vector<std::pair<std::string, double>> out;
-        for (const auto& letter : w.letters)
-            if (letter.first != " ") out.push_back(letter);
-        return out;
-    };
     const auto has_ligature = [](const std::string& word) {
         return word.find("fi") != std::string::npos || word.find("ff") != std::string::npos ||
                word.find("fl") != std::string::npos;
@@ -5202,25 +5204,91 @@ TEST_F(ParagraphOutside, AKeptWordKeepsTheWhiteThePageSetAroundALigatureInIt) {
         const std::vector<LetteredWord> was = lettered_words(clsguide, page), got = lettered_words(rewritten->edited, page);
         bool named = false;
         for (const LetteredWord& w : was) {
-            const std::vector<std::pair<std::string, double>> letters = inked(w);
+            const std::vector<std::pair<std::string, double>> letters = inked_letters(w);
             if (w.word.box.y0 < top - 1 || w.word.box.y1 > bottom + 1 || !has_ligature(w.word.text) ||
                 letters.size() != base::decode_utf8(w.word.text).size())
                 continue;
             // The same word after the rewrite, on its row, moved along it.
             const LetteredWord* now = nullptr;
             for (const LetteredWord& g : got)
-                if (g.word.text == w.word.text && inked(g).size() == letters.size() &&
+                if (g.word.text == w.word.text && inked_letters(g).size() == letters.size() &&
                     std::fabs(g.word.box.y1 - w.word.box.y1) < 0.05 &&
                     (!now || std::fabs(g.word.box.x0 - w.word.box.x0) < std::fabs(now->word.box.x0 - w.word.box.x0)))
                     now = &g;
             if (!now) continue;
             named = named || w.word.text == c.named;
-            const std::vector<std::pair<std::string, double>> moved_letters = inked(*now);
+            const std::vector<std::pair<std::string, double>> moved_letters = inked_letters(*now);
             const double moved = moved_letters.front().second - letters.front().second;
             for (std::size_t k = 1; k < letters.size(); ++k)
                 EXPECT_NEAR(moved_letters[k].second - moved, letters[k].second, 0.004)
                     << w.word.text << " at " << w.word.box.x0 << ", " << w.word.box.y1 << ": its letter "
                     << letters[k].first << " moved from the word's first letter";
+        }
+        EXPECT_TRUE(named) << "pdftotext reads no " << c.named << " in the paragraph, before and after";
+    }
+}
+
+// A paragraph of one face set again at its size by the one-face writer keeps the kerns TeX
+// set between the letters of each word it keeps, as the styled writer does: mutool puts
+// every letter of such a word where the page had it, to 0.01 pt from the word's first
+// letter, and a word its row leaves in place has its first letter where it stood
+// (before: multicol p. 1's heading "Preface to version 1.8" drew "version" as one string,
+// its "e" and the letters after it 0.45 pt right of the page's, and usrguide p. 2's
+// "argument", after a heading's number, 0.38 pt wider). groff's rows of ls's manual page,
+// which set no kern inside a word, keep every letter in place too.
+TEST_F(ParagraphOutside, AWordTheOneFaceWriterKeepsHasTheKernsThePageSetBetweenItsLetters) {
+    const std::string ls = dir.file("ls.pdf");
+    const testing::Run set = run("zcat /usr/share/man/man1/ls.1.gz | groff -man -Tpdf > '" + ls + "'");
+    ASSERT_EQ(set.status, 0) << "groff could not set ls's manual page: " << set.output;
+    struct Case {
+        std::string pdf;
+        std::uint64_t page;
+        std::string start, from, to;
+        std::string named;  // a kerned word the new text keeps
+        bool stays = true;  // where it was (else moved along its row)
+    };
+    const Case cases[] = {
+        {"/usr/share/doc/texlive-doc/latex/tools/multicol.pdf", 0, "Preface to version", "1.8", "8.1", "version"},
+        {"/usr/share/doc/texlive-doc/latex/base/usrguide.pdf", 1, "2.2 Describing argument", "types", "type",
+         "argument", false},
+        {ls, 0, "print C-style escapes", "for", "of", "escapes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pdf + " p. " + std::to_string(c.page + 1) + ": " + c.from + " made " + c.to);
+        ASSERT_TRUE(std::filesystem::exists(c.pdf)) << "texlive documentation missing";
+        const std::optional<CheckedRewrite> rewritten =
+            checked_word_rewrite(dir, c.pdf, c.page, c.start, c.from, c.to, "one_face_kerns.pdf");
+        ASSERT_TRUE(rewritten);
+        const double height = testing::page_height(testing::open_bytes(read_file(c.pdf)), c.page);
+        const double top = height - rewritten->before.bbox.y1, bottom = height - rewritten->before.bbox.y0;
+        const int page = static_cast<int>(c.page) + 1;
+        const std::vector<LetteredWord> was = lettered_words(c.pdf, page), got = lettered_words(rewritten->edited, page);
+        bool named = false;
+        for (const LetteredWord& w : was) {
+            const std::vector<std::pair<std::string, double>> letters = inked_letters(w);
+            if (w.word.box.y0 < top - 1 || w.word.box.y1 > bottom + 1 || letters.size() < 2 ||
+                letters.size() != base::decode_utf8(w.word.text).size())
+                continue;
+            // The same word after the rewrite: on its line, the nearest one.
+            const LetteredWord* now = nullptr;
+            for (const LetteredWord& g : got)
+                if (g.word.text == w.word.text && inked_letters(g).size() == letters.size() &&
+                    std::fabs(g.word.box.y1 - w.word.box.y1) < 0.05 &&
+                    (!now || std::fabs(g.word.box.x0 - w.word.box.x0) < std::fabs(now->word.box.x0 - w.word.box.x0)))
+                    now = &g;
+            if (!now) continue;
+            const std::vector<std::pair<std::string, double>> placed = inked_letters(*now);
+            const double moved = placed.front().second - letters.front().second;
+            for (std::size_t k = 1; k < letters.size(); ++k)
+                EXPECT_NEAR(placed[k].second - moved, letters[k].second, 0.01)
+                    << w.word.text << " at " << w.word.box.x0 << ", " << w.word.box.y1 << ": its letter "
+                    << letters[k].first << " moved from the word's first letter";
+            if (w.word.text == c.named && !named) {
+                named = true;
+                if (c.stays) {
+                    EXPECT_NEAR(moved, 0, 0.01) << c.named << " moved";
+                }
+            }
         }
         EXPECT_TRUE(named) << "pdftotext reads no " << c.named << " in the paragraph, before and after";
     }

@@ -9,6 +9,7 @@
 #include "reading.hpp"
 #include "single_style.hpp"
 #include "text_edits.hpp"
+#include "zantorel/base/text.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/edit/bidi.hpp"
 #include "zantorel/edit/group_move.hpp"
@@ -1017,6 +1018,24 @@ EditResult<RowOfCell> row_of_cell(const cos::Document& document, const detail::P
     return edit_failure(std::string(detail::kSharedOperationReason));
 }
 
+// The paragraph's words as the page drew them, row by row (each row's glyphs left to right),
+// a word broken over two rows with a hyphen taken whole.
+std::vector<detail::DrawnWord> page_drawn_words(const cos::Document& document, const detail::PageReading& reading,
+                                                const Paragraph& paragraph, std::span<const TextRun> runs) {
+    const std::vector<std::string_view> texts = base::split_at_any(paragraph.raw_text, "\n");
+    if (texts.size() != paragraph.rows.size()) return {};
+    std::vector<detail::DrawnRow> rows;
+    for (std::size_t r = 0; r < paragraph.rows.size(); ++r) {
+        std::vector<TextRun> row;
+        for (std::size_t index : paragraph.rows[r])
+            if (index < runs.size()) row.push_back(runs[index]);
+        std::vector<PlacedGlyph> glyphs = detail::shown_glyphs(document, reading, row, std::nullopt);
+        std::ranges::stable_sort(glyphs, {}, [](const PlacedGlyph& g) { return g.origin.x; });
+        rows.push_back({std::move(glyphs), texts[r]});
+    }
+    return detail::drawn_words(rows, paragraph.text, true);
+}
+
 EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std::uint64_t page,
                                                     std::uint64_t paragraph_index, std::optional<std::string_view> text,
                                                     const ParagraphStyle& style, const FallbackFaces& faces,
@@ -1317,6 +1336,11 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
             !params.width && !params.alignment)
             in.kept_gaps = detail::kept_row_gaps(glyphs, std::max(first.size, 1.0), paragraph.text, in.text);
     }
+    // Set again in its own face and size, the words the new text keeps keep the white the
+    // page set between their letters.
+    if (in.source_used && !params.font_size && !params.letter_spacing && !params.horizontal_scaling &&
+        detail::same_angle(paragraph.angle, 0))
+        in.page_words = page_drawn_words(document, *reading, paragraph, runs);
     // A heading of one row left where it is runs on along its line as far as its column goes.
     if (in.number_white && !params.offset && !params.width && !params.alignment)
         if (const std::optional<detail::RowEnd> end = detail::row_end_on_right(paragraph, runs))
@@ -1346,6 +1370,7 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
         in.starting_font = *first.state.font;
     } else if (*system) {
         in.kept_gaps.clear();  // measured with the page's face, not this one
+        in.page_words.clear();
         // Written as in a font of the page's own: the face's codes, measured by its widths.
         in.source = &(*system)->font;
         in.source_used = true;

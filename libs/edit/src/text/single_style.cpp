@@ -13,6 +13,7 @@
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/edit/indic.hpp"
 #include "zantorel/edit/text_fonts.hpp"
+#include "zantorel/fonts/shaping.hpp"
 #include "zantorel/fonts/standard_text.hpp"
 #include "zantorel/fonts/unicode_map.hpp"
 
@@ -966,6 +967,162 @@ std::optional<double> white_after_number(std::span<const CellGlyph> glyphs, doub
     return glyphs[words[1].first].glyph.origin.x - (last.origin.x + last.width);
 }
 
+std::optional<std::vector<CellWord>> glyphs_by_words(std::span<const PlacedGlyph> glyphs, std::string_view text) {
+    std::vector<CellWord> out;
+    std::size_t g = 0;
+    for (std::string_view word : base::split_at_any(text, " \t\n")) {
+        if (word.empty()) continue;
+        const std::u32string letters = fonts::utf8_to_utf32(word);
+        const std::size_t first = g;
+        std::u32string spelt;
+        while (spelt.size() < letters.size() && g < glyphs.size()) spelt += glyphs[g++].text;
+        if (spelt != letters) return std::nullopt;
+        out.push_back({std::string(word), first, g, 0});
+    }
+    if (g != glyphs.size()) return std::nullopt;
+    return out;
+}
+
+namespace {
+
+// The word the glyphs [cell.first, cell.end) of a row draw, as they draw it.
+DrawnWord drawn_word(std::span<const PlacedGlyph> glyphs, const CellWord& cell) {
+    DrawnWord word;
+    for (std::size_t g = cell.first; g < cell.end; ++g) {
+        const std::size_t letters = glyphs[g].text.size();
+        for (std::size_t k = 0; k < letters; ++k) {
+            word.letters.push_back(glyphs[g].text[k]);
+            word.width.push_back(k == 0 ? std::optional(glyphs[g].width) : std::nullopt);
+            word.drawn.push_back(k == 0 ? letters : 0);
+            // The white after a glyph follows its last letter, a ligature's too.
+            const bool after = k + 1 == letters && g + 1 < cell.end;
+            word.white_after.push_back(
+                after ? std::optional(glyphs[g + 1].origin.x - glyphs[g].origin.x - glyphs[g].width) : std::nullopt);
+        }
+    }
+    return word;
+}
+
+// The piece of a word before a row's break (`first`, its hyphen last) and the piece after
+// it, as one word: its hyphen dropped where the paragraph's text drops it.
+void join_broken(DrawnWord& first, const DrawnWord& rest, std::string_view text) {
+    std::u32string joined = first.letters.substr(0, first.letters.size() - 1) + rest.letters;
+    if (text.find(fonts::utf32_to_utf8(joined)) != std::string::npos) {
+        first.letters.pop_back();
+        first.width.pop_back();
+        first.white_after.pop_back();
+        first.drawn.pop_back();
+    }
+    if (!first.white_after.empty()) first.white_after.back() = std::nullopt;
+    first.letters += rest.letters;
+    first.width.insert(first.width.end(), rest.width.begin(), rest.width.end());
+    first.white_after.insert(first.white_after.end(), rest.white_after.begin(), rest.white_after.end());
+    first.drawn.insert(first.drawn.end(), rest.drawn.begin(), rest.drawn.end());
+    first.gap_after = rest.gap_after;
+}
+
+}  // namespace
+
+std::vector<PlacedGlyph> accents_in_their_letters(std::vector<PlacedGlyph> glyphs) {
+    std::vector<PlacedGlyph> out;
+    for (PlacedGlyph& g : glyphs) {
+        if (!out.empty() && out.back().text.size() == 1 && g.text.size() == 1) {
+            PlacedGlyph& last = out.back();
+            const fonts::PlacedChar before{last.text[0], last.origin.x, last.origin.x + last.width};
+            const fonts::PlacedChar now{g.text[0], g.origin.x, g.origin.x + g.width};
+            if (const auto composed = fonts::accent_over_letter(before, now)) {
+                if (!composed->letter_first) last = std::move(g);
+                last.text = composed->text();
+                continue;
+            }
+        }
+        out.push_back(std::move(g));
+    }
+    return out;
+}
+
+std::vector<DrawnWord> drawn_words(std::span<const DrawnRow> rows, std::string_view text, bool joins_broken) {
+    std::vector<DrawnWord> out;
+    bool goes_on = false;  // the last word goes on in the next row
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const std::vector<PlacedGlyph> glyphs = accents_in_their_letters(rows[r].glyphs);
+        const std::optional<std::vector<CellWord>> words = glyphs_by_words(glyphs, rows[r].text);
+        if (!words) {
+            goes_on = false;
+            continue;
+        }
+        for (std::size_t w = 0; w < words->size(); ++w) {
+            DrawnWord word = drawn_word(glyphs, (*words)[w]);
+            word.row = r;
+            if (const CellWord& cell = (*words)[w]; w + 1 < words->size() && cell.end > cell.first) {
+                const PlacedGlyph& last = glyphs[cell.end - 1];
+                word.gap_after = glyphs[(*words)[w + 1].first].origin.x - last.origin.x - last.width;
+            }
+            if (goes_on && w == 0 && !out.empty()) join_broken(out.back(), word, text);
+            else out.push_back(std::move(word));
+        }
+        const std::u32string& last = out.empty() ? std::u32string() : out.back().letters;
+        goes_on = joins_broken && !words->empty() && last.size() > 1 && last.back() == U'-' && r + 1 < rows.size();
+    }
+    return out;
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> shared_words(std::span<const std::u32string> old_words,
+                                                              std::span<const std::u32string> new_words) {
+    constexpr std::size_t kMostPairs = 1'000'000;
+    const std::size_t n = old_words.size(), m = new_words.size();
+    std::size_t head = 0, tail = 0;
+    while (head < n && head < m && old_words[head] == new_words[head]) ++head;
+    while (head + tail < n && head + tail < m && old_words[n - 1 - tail] == new_words[m - 1 - tail]) ++tail;
+    std::vector<std::pair<std::size_t, std::size_t>> out;
+    for (std::size_t k = 0; k < head; ++k) out.emplace_back(k, k);
+    const std::size_t a = n - head - tail, b = m - head - tail;
+    if (a > 0 && b > 0 && a * b <= kMostPairs) {
+        // longest[i][j]: the words old [head + i, ...) and new [head + j, ...) share.
+        std::vector<std::uint32_t> longest((a + 1) * (b + 1), 0);
+        const auto at = [&](std::size_t i, std::size_t j) -> std::uint32_t& { return longest[i * (b + 1) + j]; };
+        for (std::size_t i = a; i-- > 0;)
+            for (std::size_t j = b; j-- > 0;)
+                at(i, j) = old_words[head + i] == new_words[head + j] ? at(i + 1, j + 1) + 1
+                                                                      : std::max(at(i + 1, j), at(i, j + 1));
+        for (std::size_t i = 0, j = 0; i < a && j < b;) {
+            if (old_words[head + i] == new_words[head + j]) out.emplace_back(head + i++, head + j++);
+            else if (at(i + 1, j) >= at(i, j + 1)) ++i;
+            else ++j;
+        }
+    }
+    for (std::size_t k = tail; k-- > 0;) out.emplace_back(n - 1 - k, m - 1 - k);
+    return out;
+}
+
+std::optional<std::vector<std::optional<double>>> kept_word_whites(const DrawnWord& word, const LettersAdvance& advance,
+                                                                   double size) {
+    constexpr double kSameWidth = 0.005;  // user space: the page's glyph and the writer's letter agree
+    constexpr double kNoWhite = 1e-4;     // user space: no kern
+    const std::size_t n = word.letters.size();
+    // By letter: whether the writer draws its glyph as wide as the page did.
+    std::vector<bool> known(n, false);
+    for (std::size_t k = 0; k < n; ++k) {
+        if (!word.width[k] || word.drawn[k] == 0) continue;
+        const std::size_t letters = word.drawn[k];
+        const std::optional<double> own = k + letters <= n ? advance(k, letters) : std::nullopt;
+        const bool same = own && std::fabs(*word.width[k] - *own) <= kSameWidth;
+        // A letter drawn otherwise leaves the word as it is; a ligature the writer does not
+        // form, or draws at another width, only the white around it.
+        if (letters == 1 && !same) return std::nullopt;
+        if (same)
+            for (std::size_t j = k; j < k + letters; ++j) known[j] = true;
+    }
+    std::vector<std::optional<double>> out(n);
+    for (std::size_t k = 0; k + 1 < n; ++k) {
+        const std::optional<double> white = word.white_after[k];
+        if (white && std::isfinite(*white) && known[k] && known[k + 1] && std::fabs(*white) <= 0.5 * std::max(size, 1.0) &&
+            std::fabs(*white) > kNoWhite)
+            out[k] = white;
+    }
+    return out;
+}
+
 std::pair<std::size_t, std::size_t> kept_ends(std::span<const std::string> old_words,
                                               std::span<const std::string> new_words) {
     const std::size_t n_old = old_words.size(), n_new = new_words.size();
@@ -1057,6 +1214,49 @@ std::string row_overrun(const RowRoom& room, double over) {
            " pt wider than its line has room for before " + room.beside;
 }
 
+namespace {
+
+// The white the page set between the letters of each word of the text that the new text
+// keeps (kept_word_whites), by word of the text and the byte of the word each white
+// follows; empty where the writer sets no word so: text it writes in another face, at
+// another size or spacing, and lines it sets centred, flush right or right to left (their
+// places are measured without the kerns).
+std::vector<std::vector<std::pair<std::size_t, double>>> kept_word_kerns(const SingleStyleInput& in,
+                                                                         const LineMeasure& measure,
+                                                                         std::optional<TextAlign> alignment,
+                                                                         bool right_to_left) {
+    if (in.page_words.empty() || !in.source_used || in.source->legacy_indic || right_to_left ||
+        in.style.char_spacing != 0 || in.style.horizontal_scaling != 1 || in.size != in.old_size ||
+        fonts::first_char_needing_shaping(in.text) || visual_order_text(in.text) != in.text ||
+        (alignment && alignment != TextAlign::Left && alignment != TextAlign::Justify))
+        return {};
+    const std::vector<std::string> words = words_of(in.text);
+    std::vector<std::u32string> old_letters, new_letters;
+    for (const DrawnWord& word : in.page_words) old_letters.push_back(word.letters);
+    for (const std::string& word : words) new_letters.push_back(fonts::utf8_to_utf32(word));
+    std::vector<std::vector<std::pair<std::size_t, double>>> out(words.size());
+    for (const auto& [o, n] : shared_words(old_letters, new_letters)) {
+        const std::u32string& letters = new_letters[n];
+        const LettersAdvance advance = [&](std::size_t at, std::size_t count) -> std::optional<double> {
+            if (count > 1) {
+                const auto ligature = in.source->ligature_at(letters, at);
+                if (!ligature || ligature->letters != count) return std::nullopt;
+            }
+            return measure_line_width(fonts::utf32_to_utf8(letters.substr(at, count)), measure);
+        };
+        const auto whites = kept_word_whites(in.page_words[o], advance, in.size * in.scale);
+        if (!whites) continue;
+        std::size_t byte = 0;
+        for (std::size_t k = 0; k < letters.size(); ++k) {
+            byte += fonts::utf32_to_utf8(letters.substr(k, 1)).size();
+            if ((*whites)[k]) out[n].emplace_back(byte, *(*whites)[k]);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 EditResult<OperationList> single_style_operations(const SingleStyleInput& in) {
     const bool right_to_left = text_base_direction(in.text);
     const bool rtl_single_run = right_to_left && !in.params.width && in.source_runs.size() == 1;
@@ -1095,8 +1295,37 @@ EditResult<OperationList> single_style_operations(const SingleStyleInput& in) {
         }
         if (std::ranges::all_of(gaps, [](double wider) { return wider == 0; })) gaps.clear();
     }
+    // The moves inside each line beyond the writer's own widths, by the byte of the line
+    // each follows: what a space's gap takes beyond it (gaps), and the white the page set
+    // between the letters of a word the line keeps (kerns).
+    const std::vector<std::vector<std::pair<std::size_t, double>>> kerns =
+        kept_word_kerns(in, measure, alignment, right_to_left);
+    struct LineMoves {
+        std::vector<std::pair<std::size_t, double>> moves;
+        double kerned = 0;  // the kerns' share of them
+    };
+    std::vector<LineMoves> line_moves(lines.size());
+    for (std::size_t i = 0, word = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        std::size_t gap = 0, word_start = 0;
+        for (std::size_t at = 0; at <= line.size(); ++at) {
+            if (at < line.size() && line[at] != ' ') continue;
+            if (at > word_start) {
+                if (word < kerns.size())
+                    for (const auto& [byte, white] : kerns[word]) {
+                        line_moves[i].moves.emplace_back(word_start + byte, white);
+                        line_moves[i].kerned += white;
+                    }
+                ++word;
+            }
+            if (at < line.size() && !gaps.empty() && gaps[gap++] != 0)
+                line_moves[i].moves.emplace_back(at + 1, gaps[gap - 1]);
+            word_start = at + 1;
+        }
+    }
     if (in.row_room && !lines.empty()) {
-        const double over = measure_line_width(lines.front(), measure) + gaps_wider - in.row_room->length;
+        const double over =
+            measure_line_width(lines.front(), measure) + gaps_wider + line_moves.front().kerned - in.row_room->length;
         if (over > kCellSlack) return edit_failure(row_overrun(*in.row_room, over));
     }
     std::vector<Segment> underline;
@@ -1123,24 +1352,26 @@ EditResult<OperationList> single_style_operations(const SingleStyleInput& in) {
         }
         return {};
     };
-    // The line word by word, each space followed by what its gap takes beyond it (gaps).
-    const auto show_with_gaps = [&](const std::string& line) -> EditResult<void> {
-        std::size_t gap = 0, from = 0;
-        for (std::size_t at = line.find(' '); at != std::string::npos; at = line.find(' ', at + 1)) {
-            const double wider = gaps[gap++];
-            if (wider == 0) continue;
-            if (auto shown = show(line.substr(from, at + 1 - from), 0); !shown) return shown;
+    // The line piece by piece, each piece followed by the move after it.
+    const auto show_with_moves = [&](const std::string& line, std::span<const std::pair<std::size_t, double>> moves,
+                                     double tw) -> EditResult<void> {
+        std::size_t from = 0;
+        for (const auto& [at, wider] : moves) {
+            if (auto shown = show(line.substr(from, at - from), tw); !shown) return shown;
             out.emplace_back("TJ", std::vector{Object::array({number_object(-wider / in.scale * 1000 / in.size)})});
-            from = at + 1;
+            from = at;
         }
-        return show(line.substr(from), 0);
+        return show(line.substr(from), tw);
     };
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
         const std::size_t spaces = spaces_in(line);
+        const std::vector<std::pair<std::size_t, double>>& moves = line_moves[i].moves;
+        const double kerned = line_moves[i].kerned;
         double tw = 0;
         if (justify && spaces > 0 && i + 1 < lines.size())
-            tw = std::max(*width - measure_line_width(line, measure), 0.0) / in.scale / th / static_cast<double>(spaces);
+            tw = std::max(*width - measure_line_width(line, measure) - kerned, 0.0) / in.scale / th /
+                 static_cast<double>(spaces);
         // The title after a heading number begins as far after it as it did.
         const std::size_t after_number = i == 0 && number.widened > 0 && tw == 0 ? line.find(' ') : std::string::npos;
         double offset =
@@ -1156,20 +1387,32 @@ EditResult<OperationList> single_style_operations(const SingleStyleInput& in) {
             previous_tw = tw;
         }
         if (after_number != std::string::npos) {
+            // The number and the title each with the kerns of their words.
             const std::string head = line.substr(0, after_number);
-            if (auto shown = show(head, tw); !shown) return std::unexpected(shown.error());
-            const double step = (measure_line_width(head, measure) + number.white) / in.scale;
+            std::vector<std::pair<std::size_t, double>> head_moves, title_moves;
+            double head_kerned = 0;
+            for (const auto& [at, white] : moves) {
+                if (at < after_number) {
+                    head_moves.emplace_back(at, white);
+                    head_kerned += white;
+                } else if (at > after_number + 1) {
+                    title_moves.emplace_back(at - after_number - 1, white);
+                }
+            }
+            if (auto shown = show_with_moves(head, head_moves, tw); !shown) return std::unexpected(shown.error());
+            const double step = (measure_line_width(head, measure) + head_kerned + number.white) / in.scale;
             out.push_back(numbers("Td", {step, 0}));
             previous_offset += step;
-            if (auto shown = show(line.substr(after_number + 1), tw); !shown) return std::unexpected(shown.error());
-        } else if (!gaps.empty()) {
-            if (auto shown = show_with_gaps(line); !shown) return std::unexpected(shown.error());
+            if (auto shown = show_with_moves(line.substr(after_number + 1), title_moves, tw); !shown)
+                return std::unexpected(shown.error());
+        } else if (!moves.empty()) {
+            if (auto shown = show_with_moves(line, moves, tw); !shown) return std::unexpected(shown.error());
         } else if (auto shown = show(visual_order_text(line), tw); !shown) {
             return std::unexpected(shown.error());
         }
         const double extent =
             (measure_line_width(line, measure) + (after_number != std::string::npos ? number.widened : 0) +
-             gaps_wider + tw * static_cast<double>(spaces) * th * in.scale) / in.scale;
+             gaps_wider + kerned + tw * static_cast<double>(spaces) * th * in.scale) / in.scale;
         underline.push_back({offset, offset + extent, -0.12 * in.size - static_cast<double>(i) * leading});
     }
     out.emplace_back("ET");

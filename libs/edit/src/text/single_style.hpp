@@ -45,6 +45,19 @@ std::optional<RowRoom> room_on_line(const cos::Document& document, const PageRea
 // of the numbers written.
 inline constexpr double kCellSlack = 0.05;
 
+// A word of a paragraph as the page drew it: its letters, and by letter the advance of
+// the glyph that draws it alone and the white the page set after it before the next
+// letter (none where a glyph draws more letters, or the word goes on in the next row).
+struct DrawnWord {
+    std::u32string letters;
+    std::vector<std::optional<double>> width;
+    std::vector<std::optional<double>> white_after;
+    // By letter: how many letters the glyph it begins draws (a ligature's first letter
+    // more than one), 0 for a ligature's later letters.
+    std::vector<std::size_t> drawn;
+    std::optional<double> gap_after;  // the white before the next word of its row
+    std::size_t row = 0;
+};
 // What the single-style writer lays out, prepared by the rewrite.
 struct SingleStyleInput {
     std::string text;        // words joined with single spaces
@@ -82,6 +95,10 @@ struct SingleStyleInput {
     // of a row of its own set again at its size, where the text keeps that white
     // (kept_row_gaps); NaN where the writer's own space stands. Empty where none is kept.
     std::vector<double> kept_gaps;
+    // The paragraph's words as the page drew them (drawn_words), where its text is set
+    // again in the page's own face at its size: the words the new text keeps keep the
+    // white the page set between their letters. Empty where none is kept.
+    std::vector<DrawnWord> page_words;
     // One cell of a table's row whose other cells are drawn by strings the rewrite keeps:
     // the cell writer sets it alone, as one of a row.
     bool lone_cell = false;
@@ -159,6 +176,41 @@ std::vector<double> kept_gaps(std::span<const std::string> was, std::span<const 
 // word for word (cell_words): empty where they do not.
 std::vector<double> kept_row_gaps(std::span<const CellGlyph> glyphs, double size, std::string_view was,
                                   std::string_view to);
+// The row's glyphs, left to right, grouped by the words of its text (`text`, split at
+// white space): each word the glyphs whose letters spell it. None where the glyphs spell
+// other letters.
+std::optional<std::vector<CellWord>> glyphs_by_words(std::span<const PlacedGlyph> glyphs, std::string_view text);
+// A row of a paragraph as the page drew it: its glyphs left to right along its baseline,
+// and its text.
+struct DrawnRow {
+    std::vector<PlacedGlyph> glyphs;
+    std::string_view text;
+};
+// The paragraph's words as the page drew them, row by row; where `joins_broken`, a word
+// the page broke over two rows with a hyphen taken whole as the paragraph's text `text`
+// reads it. An accent drawn over its letter as a glyph of its own is part of that letter
+// (accents_in_their_letters). A row whose glyphs do not spell its text gives no words.
+std::vector<DrawnWord> drawn_words(std::span<const DrawnRow> rows, std::string_view text, bool joins_broken);
+// The row's glyphs, left to right, with each accent drawn as a glyph of its own over the
+// letter beside it taken into that letter, as the reading reads the two: the letter's
+// glyph spells the accented letter and keeps its origin and advance, the accent's goes.
+std::vector<PlacedGlyph> accents_in_their_letters(std::vector<PlacedGlyph> glyphs);
+// The pairs (old, new) of words two texts share in order, as many as they can share: the
+// words before and after the first and last change, and between those the longest
+// sequence both hold. Past a bound on the work only the words at the two ends.
+std::vector<std::pair<std::size_t, std::size_t>> shared_words(std::span<const std::u32string> old_words,
+                                                              std::span<const std::u32string> new_words);
+// The writer's advance, user space, of the glyph it draws for the letters [at, at + n) of
+// a word; none where it draws them with no one glyph.
+using LettersAdvance = std::function<std::optional<double>(std::size_t at, std::size_t n)>;
+// The white the page set between the letters of a word it drew (`word`) that a writer
+// keeps where it sets the word again (TeX's kerns): by letter, the white after it, none
+// after the last letter, beside a glyph the writer draws otherwise (a ligature it does not
+// form), where the page set none, or where it is more than half the size `size`. None
+// when the writer draws a letter the page drew alone at another width than the page did
+// (another face): such a word is left as the writer sets it.
+std::optional<std::vector<std::optional<double>>> kept_word_whites(const DrawnWord& word, const LettersAdvance& advance,
+                                                                   double size);
 // Where a cell of a row of table cells stands along its row: from its first glyph's
 // origin to its last glyph's end, in user space.
 struct CellSpan {

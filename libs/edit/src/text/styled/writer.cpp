@@ -141,45 +141,7 @@ std::vector<std::string> words_text(std::span<const GlyphItem> items,
 
 using detail::kept_ends;
 
-// The row's glyphs grouped by the words of its text (`text`, split at white space): each
-// word the glyphs whose letters spell it. None where the glyphs spell other letters.
-std::optional<std::vector<detail::CellWord>> glyphs_by_words(std::span<const PlacedGlyph> glyphs,
-                                                             std::string_view text) {
-    std::vector<detail::CellWord> out;
-    std::size_t g = 0;
-    for (std::string_view word : base::split_at_any(text, " \t\n")) {
-        if (word.empty()) continue;
-        const std::u32string letters = fonts::utf8_to_utf32(word);
-        const std::size_t first = g;
-        std::u32string spelt;
-        while (spelt.size() < letters.size() && g < glyphs.size()) spelt += glyphs[g++].text;
-        if (spelt != letters) return std::nullopt;
-        out.push_back({std::string(word), first, g, 0});
-    }
-    if (g != glyphs.size()) return std::nullopt;
-    return out;
-}
-
-// The row's glyphs, left to right, with each accent drawn as a glyph of its own over the
-// letter beside it taken into that letter, as the reading reads the two: the letter's
-// glyph spells the accented letter and keeps its origin and advance, the accent's goes.
-std::vector<PlacedGlyph> accents_in_their_letters(std::vector<PlacedGlyph> glyphs) {
-    std::vector<PlacedGlyph> out;
-    for (PlacedGlyph& g : glyphs) {
-        if (!out.empty() && out.back().text.size() == 1 && g.text.size() == 1) {
-            PlacedGlyph& last = out.back();
-            const fonts::PlacedChar before{last.text[0], last.origin.x, last.origin.x + last.width};
-            const fonts::PlacedChar now{g.text[0], g.origin.x, g.origin.x + g.width};
-            if (const auto composed = fonts::accent_over_letter(before, now)) {
-                if (!composed->letter_first) last = std::move(g);
-                last.text = composed->text();
-                continue;
-            }
-        }
-        out.push_back(std::move(g));
-    }
-    return out;
-}
+using detail::glyphs_by_words;
 
 // The shows of items of one font written at size `size` in `state`: one array where an
 // item is widened or narrowed (GlyphItem::widen), that a move inside it as TeX's own kerns
@@ -365,21 +327,7 @@ private:
     double kerns_inside(std::size_t run) const;
     std::optional<double> glyphs_extent(std::size_t i) const;
     void fit_factors();
-    // A word of the paragraph as the page set it: its letters, and by letter the advance
-    // of the glyph that draws it alone and the white the page set after it before the
-    // next letter (none where a glyph draws more letters, or the word goes on in the
-    // next row).
-    struct PageWord {
-        std::u32string letters;
-        std::vector<std::optional<double>> width;
-        std::vector<std::optional<double>> white_after;
-        // By letter: how many letters the glyph it begins draws (a ligature's first letter
-        // more than one), 0 for a ligature's later letters.
-        std::vector<std::size_t> drawn;
-        std::optional<double> gap_after;  // the white before the next word of its row
-        std::size_t row = 0;
-    };
-    std::vector<PageWord> page_words() const;
+    std::vector<detail::DrawnWord> page_words() const;
     bool keeps_word_kerns() const;
     void keep_word_kerns();
     void keep_formula_spaces();
@@ -2166,99 +2114,14 @@ void StyledWriter::fit_factors() {
     }
 }
 
-// The pairs (old, new) of words two texts share in order, as many as they can share: the
-// words before and after the first and last change, and between those the longest
-// sequence both hold. Past a bound on the work only the words at the two ends.
-std::vector<std::pair<std::size_t, std::size_t>> shared_words(std::span<const std::u32string> old_words,
-                                                              std::span<const std::u32string> new_words) {
-    constexpr std::size_t kMostPairs = 1'000'000;
-    const std::size_t n = old_words.size(), m = new_words.size();
-    std::size_t head = 0, tail = 0;
-    while (head < n && head < m && old_words[head] == new_words[head]) ++head;
-    while (head + tail < n && head + tail < m && old_words[n - 1 - tail] == new_words[m - 1 - tail]) ++tail;
-    std::vector<std::pair<std::size_t, std::size_t>> out;
-    for (std::size_t k = 0; k < head; ++k) out.emplace_back(k, k);
-    const std::size_t a = n - head - tail, b = m - head - tail;
-    if (a > 0 && b > 0 && a * b <= kMostPairs) {
-        // longest[i][j]: the words old [head + i, ...) and new [head + j, ...) share.
-        std::vector<std::uint32_t> longest((a + 1) * (b + 1), 0);
-        const auto at = [&](std::size_t i, std::size_t j) -> std::uint32_t& { return longest[i * (b + 1) + j]; };
-        for (std::size_t i = a; i-- > 0;)
-            for (std::size_t j = b; j-- > 0;)
-                at(i, j) = old_words[head + i] == new_words[head + j] ? at(i + 1, j + 1) + 1
-                                                                      : std::max(at(i + 1, j), at(i, j + 1));
-        for (std::size_t i = 0, j = 0; i < a && j < b;) {
-            if (old_words[head + i] == new_words[head + j]) out.emplace_back(head + i++, head + j++);
-            else if (at(i + 1, j) >= at(i, j + 1)) ++i;
-            else ++j;
-        }
-    }
-    for (std::size_t k = tail; k-- > 0;) out.emplace_back(n - 1 - k, m - 1 - k);
-    return out;
-}
-
 // The paragraph's words as the page set them, row by row, a word the page broke over two
 // rows with a hyphen taken whole as the paragraph's text reads it. An accent drawn over
 // its letter as a glyph of its own is part of that letter, which keeps its advance and
-// the white after it. A row whose glyphs do not spell its text gives no words.
-std::vector<StyledWriter::PageWord> StyledWriter::page_words() const {
-    std::vector<PageWord> out;
-    bool goes_on = false;  // the last word goes on in the next row
-    for (std::size_t r = 0; r < paragraph_.rows.size(); ++r) {
-        const std::vector<PlacedGlyph> glyphs = accents_in_their_letters(row_glyphs(r));
-        const std::optional<std::vector<detail::CellWord>> words = glyphs_by_words(glyphs, row_text(r));
-        if (!words) {
-            goes_on = false;
-            continue;
-        }
-        for (std::size_t w = 0; w < words->size(); ++w) {
-            const detail::CellWord& cell = (*words)[w];
-            PageWord word;
-            word.row = r;
-            if (w + 1 < words->size() && cell.end > cell.first) {
-                const PlacedGlyph& last = glyphs[cell.end - 1];
-                word.gap_after = glyphs[(*words)[w + 1].first].origin.x - last.origin.x - last.width;
-            }
-            for (std::size_t g = cell.first; g < cell.end; ++g) {
-                const std::size_t letters = glyphs[g].text.size();
-                for (std::size_t k = 0; k < letters; ++k) {
-                    word.letters.push_back(glyphs[g].text[k]);
-                    word.width.push_back(k == 0 ? std::optional(glyphs[g].width) : std::nullopt);
-                    word.drawn.push_back(k == 0 ? letters : 0);
-                    // The white after a glyph follows its last letter, a ligature's too.
-                    const bool after = k + 1 == letters && g + 1 < cell.end;
-                    word.white_after.push_back(
-                        after ? std::optional(glyphs[g + 1].origin.x - glyphs[g].origin.x - glyphs[g].width)
-                              : std::nullopt);
-                }
-            }
-            if (goes_on && w == 0 && !out.empty()) {
-                // The piece before the break: its hyphen dropped where the text drops it.
-                PageWord& first = out.back();
-                std::u32string joined = first.letters.substr(0, first.letters.size() - 1) + word.letters;
-                if (paragraph_.text.find(fonts::utf32_to_utf8(joined)) == std::string::npos) {
-                    joined = first.letters + word.letters;
-                } else {
-                    first.letters.pop_back();
-                    first.width.pop_back();
-                    first.white_after.pop_back();
-                    first.drawn.pop_back();
-                }
-                if (!first.white_after.empty()) first.white_after.back() = std::nullopt;
-                first.letters += word.letters;
-                first.width.insert(first.width.end(), word.width.begin(), word.width.end());
-                first.white_after.insert(first.white_after.end(), word.white_after.begin(), word.white_after.end());
-                first.drawn.insert(first.drawn.end(), word.drawn.begin(), word.drawn.end());
-                first.gap_after = word.gap_after;
-            } else {
-                out.push_back(std::move(word));
-            }
-        }
-        const std::u32string& last = out.empty() ? std::u32string() : out.back().letters;
-        goes_on = !source_rows_ && !words->empty() && last.size() > 1 && last.back() == U'-' &&
-                  r + 1 < paragraph_.rows.size();
-    }
-    return out;
+// the white after it.
+std::vector<detail::DrawnWord> StyledWriter::page_words() const {
+    std::vector<detail::DrawnRow> rows;
+    for (std::size_t r = 0; r < paragraph_.rows.size(); ++r) rows.push_back({row_glyphs(r), row_text(r)});
+    return detail::drawn_words(rows, paragraph_.text, !source_rows_);
 }
 
 // Whether the words the new text keeps are set with the page's kerns between their
@@ -2280,54 +2143,43 @@ bool StyledWriter::keeps_word_kerns() const {
 // word of a run restyled.
 void StyledWriter::keep_word_kerns() {
     if (!keeps_word_kerns()) return;
-    const std::vector<PageWord> old_words = page_words();
+    const std::vector<detail::DrawnWord> old_words = page_words();
     const std::vector<std::pair<std::size_t, std::size_t>> new_words = item_words(items_, {0, items_.size()});
     std::vector<std::u32string> old_letters, new_letters;
-    for (const PageWord& word : old_words) old_letters.push_back(word.letters);
+    for (const detail::DrawnWord& word : old_words) old_letters.push_back(word.letters);
     for (const auto& [from, to] : new_words) {
         std::u32string& letters = new_letters.emplace_back();
         for (std::size_t i = from; i < to; ++i) letters.push_back(items_[i].c);
     }
-    constexpr double kSameWidth = 0.005;  // user space: the page's glyph and the writer's letter agree
-    constexpr double kNoWhite = 1e-4;     // user space: no kern
     const AdvanceContext context = advance_context();
     std::map<std::size_t, double> whites;  // by item
     std::set<std::size_t> kept;            // the items of the words kept
-    for (const auto& [o, n] : shared_words(old_letters, new_letters)) {
-        const PageWord& word = old_words[o];
+    for (const auto& [o, n] : detail::shared_words(old_letters, new_letters)) {
+        const detail::DrawnWord& word = old_words[o];
         const auto [from, to] = new_words[n];
-        bool same = to - from == word.letters.size();
-        // By letter: whether the writer draws its glyph as wide as the page did.
-        std::vector<bool> known(word.letters.size(), false);
-        for (std::size_t i = from; i < to && same; ++i) {
-            const GlyphItem& item = items_[i];
-            const std::size_t k = i - from;
-            same = !range_of(item.run) && item.resource == run_at(item.run).resource &&
+        if (to - from != word.letters.size() || from == to) continue;
+        const auto drawn_as_its_run = [&](const GlyphItem& item) {
+            return !range_of(item.run) && item.resource == run_at(item.run).resource &&
                    font_map_.contains(item.resource) && item.widen == 0 && item.extra == 0;
-            if (!same || !word.width[k]) continue;
-            if (word.drawn[k] == 1) {
-                same = std::fabs(*word.width[k] - char_advance(context, item)) <= kSameWidth;
-                known[k] = same;
-                continue;
-            }
-            // A ligature the writer draws with its glyph again, as wide, keeps the white
-            // the page set around it; one it draws otherwise leaves the word as it was.
-            const std::size_t n = word.drawn[k];
-            const auto ligature = font_map_.at(item.resource).ligature_at(word.letters, k);
-            if (!ligature || ligature->letters != n || k + n > word.letters.size()) continue;
-            const std::string letters = fonts::utf32_to_utf8(word.letters.substr(k, n));
-            if (std::fabs(*word.width[k] - letters_advance(context, item, letters)) > kSameWidth) continue;
-            for (std::size_t j = k; j < k + n; ++j) known[j] = true;
-        }
-        if (!same) continue;
+        };
+        if (!std::all_of(items_.begin() + static_cast<std::ptrdiff_t>(from),
+                         items_.begin() + static_cast<std::ptrdiff_t>(to), drawn_as_its_run))
+            continue;
+        // A ligature is drawn with its glyph again only where the font forms it there.
+        const detail::LettersAdvance advance = [&](std::size_t at, std::size_t letters) -> std::optional<double> {
+            const GlyphItem& item = items_[from + at];
+            if (letters == 1) return char_advance(context, item);
+            const auto ligature = font_map_.at(item.resource).ligature_at(word.letters, at);
+            if (!ligature || ligature->letters != letters) return std::nullopt;
+            return letters_advance(context, item, fonts::utf32_to_utf8(word.letters.substr(at, letters)));
+        };
+        const auto white_after = detail::kept_word_whites(word, advance, run_at(items_[from].run).size);
+        if (!white_after) continue;
         for (std::size_t i = from; i + 1 < to; ++i) {
-            const std::optional<double> white = word.white_after[i - from];
+            const std::optional<double> white = (*white_after)[i - from];
             const GlyphItem& next = items_[i + 1];
-            if (!white || !std::isfinite(*white) || next.kern != 0 || next.run != items_[i].run ||
-                next.resource != items_[i].resource || !known[i - from] || !known[i + 1 - from] ||
-                std::fabs(*white) > 0.5 * std::max(run_at(items_[i].run).size, 1.0))
-                continue;
-            if (std::fabs(*white) > kNoWhite) whites[i] = *white;
+            if (white && next.kern == 0 && next.run == items_[i].run && next.resource == items_[i].resource)
+                whites[i] = *white;
         }
         for (std::size_t i = from; i < to; ++i) kept.insert(i);
     }
@@ -2343,16 +2195,16 @@ void StyledWriter::keep_word_kerns() {
 // kept as they stand), text set at another size or text a shaper sets.
 void StyledWriter::keep_formula_spaces() {
     if (code_ || typewriter_ || fixed_columns_ || resized() || first_char_needing_shaper(text_)) return;
-    const std::vector<PageWord> old_words = page_words();
+    const std::vector<detail::DrawnWord> old_words = page_words();
     const std::vector<std::pair<std::size_t, std::size_t>> new_words = item_words(items_, {0, items_.size()});
     std::vector<std::u32string> old_letters, new_letters;
-    for (const PageWord& word : old_words) old_letters.push_back(word.letters);
+    for (const detail::DrawnWord& word : old_words) old_letters.push_back(word.letters);
     for (const auto& [from, to] : new_words) {
         std::u32string& letters = new_letters.emplace_back();
         for (std::size_t i = from; i < to; ++i) letters.push_back(items_[i].c);
     }
     const AdvanceContext context = advance_context();
-    const std::vector<std::pair<std::size_t, std::size_t>> shared = shared_words(old_letters, new_letters);
+    const std::vector<std::pair<std::size_t, std::size_t>> shared = detail::shared_words(old_letters, new_letters);
     for (std::size_t k = 0; k + 1 < shared.size(); ++k) {
         const auto [o, n] = shared[k];
         if (shared[k + 1] != std::pair{o + 1, n + 1} || !old_words[o].gap_after ||
