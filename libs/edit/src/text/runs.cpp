@@ -461,6 +461,51 @@ std::vector<GutteredString> table_strings(std::span<const TextOperation> operati
     return out;
 }
 
+// A string of text set as a table's row whose last cell is one of a column set flush
+// right (figures or a word pushed to the column's right edge), and the operation that
+// draws it.
+struct FlushRightRow {
+    GutteredString string;
+    std::size_t operation = 0;
+};
+
+// The strings of text (not code) that set a table's rows ending in a column set flush
+// right: in three rows or more a string, its every piece a word, starts at one place and
+// its last piece, after a gutter, ends at one place; those last pieces start at more than
+// one place, and no other row of their size ends where the column does (the lines of a
+// justified paragraph end at its edge, a white stretched in a few of them or not).
+std::vector<FlushRightRow> flush_right_rows(std::span<const TextOperation> operations) {
+    constexpr std::size_t kFewestRows = 3;
+    constexpr double kSameEdge = 0.5;  // points
+    std::vector<FlushRightRow> rows;
+    std::vector<std::pair<double, double>> along;
+    for (const TextOperation& op : operations)
+        if (may_part(op) && pieces_hold_words(op))
+            rows.push_back({{pieces_between_gutters(op, along), op.start_y, op.font_size, true}, op.operation});
+    const auto same_size = [](double a, double b) { return std::fabs(a - b) < 0.01 * b; };
+    std::vector<FlushRightRow> out;
+    for (const FlushRightRow& row : rows) {
+        const GutteredString& s = row.string;
+        std::set<double> baselines;
+        bool ragged = false;
+        for (const FlushRightRow& other : rows) {
+            const GutteredString& o = other.string;
+            if (!same_size(o.size, s.size) || std::fabs(o.pieces.front().x0 - s.pieces.front().x0) >= kSameColumnEdge ||
+                std::fabs(o.pieces.back().x1 - s.pieces.back().x1) >= kSameColumnEdge)
+                continue;
+            baselines.insert(o.baseline);
+            ragged = ragged || std::fabs(o.pieces.back().x0 - s.pieces.back().x0) >= kSameColumnEdge;
+        }
+        const auto ends_there = [&](const TextOperation& op) {
+            return same_size(op.font_size, s.size) && std::fabs(op.box.x1 - s.pieces.back().x1) < kSameEdge &&
+                   std::ranges::none_of(baselines, [&](double y) { return std::fabs(y - op.start_y) < 0.5 * s.size; });
+        };
+        if (baselines.size() >= kFewestRows && ragged && std::ranges::none_of(operations, ends_there))
+            out.push_back(row);
+    }
+    return out;
+}
+
 // Marks the pieces of parted rows (`parts`, indices into `operations`) that share their
 // baseline with the pieces of another parted row: two tables set side by side, each
 // table's row a string of its own, such as two tables of commands under one head.
@@ -489,6 +534,12 @@ std::vector<TextOperation> parted_at_gutters(std::vector<TextOperation> operatio
     const std::vector<GutteredString> code = code_strings(operations);
     std::vector<GutteredString> code_and_table = code;
     std::ranges::copy(table_strings(operations, rulings), std::back_inserter(code_and_table));
+    const std::vector<FlushRightRow> flush_right = flush_right_rows(operations);
+    std::vector<GutteredString> code_and_flush_right = code;
+    for (const FlushRightRow& row : flush_right) code_and_flush_right.push_back(row.string);
+    const auto ends_flush_right = [&](const TextOperation& op) {
+        return std::ranges::any_of(flush_right, [&](const FlushRightRow& row) { return row.operation == op.operation; });
+    };
     std::vector<TextOperation> out;
     out.reserve(operations.size());
     std::vector<std::pair<double, double>> pieces;
@@ -499,7 +550,9 @@ std::vector<TextOperation> parted_at_gutters(std::vector<TextOperation> operatio
             continue;
         }
         const std::vector<Piece> placed = pieces_between_gutters(op, pieces);
-        const std::span<const GutteredString> strings = table_text_row(op, rulings) ? code_and_table : code;
+        const std::span<const GutteredString> strings = table_text_row(op, rulings) ? code_and_table
+                                                        : ends_flush_right(op)      ? code_and_flush_right
+                                                                                    : code;
         // A gutter parts the row where cells or strings of code of two other rows at least
         // line up with the piece before it or the piece after it, and a fourth as many rows or
         // more as read one cell across it (strings set whole as this one is, which other
