@@ -1712,18 +1712,42 @@ def moved_contents_checks(ztedit, manual, root):
               f"{what}: pdftotext no longer reads {lost[:6]} where they were, or moved with the entry")
 
 
-def groff_leaders(root, name, entry):
-    """A contents page set by groff -Tps and made a PDF by Ghostscript, its leaders run on
-    from the titles without a space ("2.1 Options........ 5"), its second entry `entry`."""
+def groff_pdf(root, name, text):
+    """The groff source TEXT set by groff -Tps and made a PDF by Ghostscript."""
     source = os.path.join(root, name + ".tr")
     with open(source, "w") as f:
-        f.write(".ll 6i\n.nf\n.ta 5iR\n.lc .\n.ft B\nContents\n.ft R\n.sp\n1. Introduction\x01 1\n" + entry +
-                "\n2.1 Options\x01 5\n2.2 Environment\x01 7\n3. Files\x01 12\n")
+        f.write(text)
     ps, pdf = os.path.join(root, name + ".ps"), os.path.join(root, name + ".pdf")
     with open(ps, "wb") as f:
         subprocess.run(["groff", "-Tps", source], stdout=f, check=True)
     subprocess.run(["ps2pdf", ps, pdf], check=True)
     return pdf
+
+
+def groff_leaders(root, name, entry):
+    """A contents page set by groff -Tps and made a PDF by Ghostscript, its leaders run on
+    from the titles without a space ("2.1 Options........ 5"), its second entry `entry`."""
+    return groff_pdf(root, name, ".ll 6i\n.nf\n.ta 5iR\n.lc .\n.ft B\nContents\n.ft R\n.sp\n1. Introduction\x01 1\n" +
+                     entry + "\n2.1 Options\x01 5\n2.2 Environment\x01 7\n3. Files\x01 12\n")
+
+
+def moved_lead_checks(ztedit, root):
+    """Rows of a paragraph ahead of its changed word that an edit moved pass the check
+    with a note naming the first word moved: groff's three rows, a word of the second
+    changed, checked --against the page with the first row set 3 pt further right, where
+    the page with only the word changed passes with no note."""
+    rows = ".ll 6i\n.nf\n{}The first row of words\nthe second row with {} word\nand the third row\n"
+    original = groff_pdf(root, "lead", rows.format("", "a"))
+    entry = listed_paragraph(ztedit, original, 1, "The first")
+    if entry is None:
+        return
+    text = entry["text"].replace("with a", "with the", 1)
+    for name, shift, note in (("lead_kept", "", None), ("lead_moved", "\\h'3p'", 'pdftotext reads "The" at')):
+        made = groff_pdf(root, name, rows.format(shift, "the"))
+        r = run(ztedit, "check", made, "1", text, "--against", original, str(entry["paragraph"]))
+        noted = "check: note:" in r.stdout
+        check(r.returncode == 0 and "check: ok" in r.stdout and noted == (note is not None) and
+              (note is None or note in r.stdout), f"check --against groff's rows of {name}: {r.stdout}{r.stderr}")
 
 
 def glued_leaders_checks(ztedit, root):
@@ -1942,6 +1966,7 @@ def rewrite_table_checks(ztedit, ztocr, root):
     groff_contents_checks(ztedit, manual, root)
     moved_contents_checks(ztedit, manual, root)
     glued_leaders_checks(ztedit, root)
+    moved_lead_checks(ztedit, root)
     heading_row_checks(ztedit, manual, root)
     flush_right_head_checks(ztedit, root)
     synopsis_checks(ztedit, root)
@@ -3729,6 +3754,10 @@ ALIGNED_CELL_REWRITES = (
     ("latex/memoir/memman.pdf", 52, "56", "58", 0, "right"),  # "72" drawn by its string
     ("latex/booktabs/booktabs.pdf", 2, "13.65", "113.65", 0, "right"),
     ("latex/amsmath/amsldoc.pdf", 29, "\\varDelta", "\\varDelt", 0, "right"),
+    # fntguide's widths of fonts draw each row's name and percentage in one string: the
+    # percentage keeps its right edge, the name's first word its place.
+    ("latex/base/fntguide.pdf", 5, "62.5%", "60%", 0, "right"),
+    ("latex/base/fntguide.pdf", 5, "Extra Condensed", "Extra Narrow", 1, "left"),
     ("latex/tools/array.pdf", 10, "0 3", "0 33", 1, "centre"),
     ("latex/tools/array.pdf", 10, "0 3", "00 3", 0, "centre"),
     # Head rows set as one string over body rows of code read a cell a column: one word

@@ -602,6 +602,17 @@ std::optional<std::string> kept_lead_problem(const std::string& before, const st
     return zantorel::tools::kept_break_problem(before, after, page, old.lines, old_text, text, old.rows, old.ended);
 }
 
+// Prints a note of a word ahead of the change that a rewrite of only the text moved
+// (moved_lead_note), where the paragraph's rows run across the page unslanted.
+void note_moved_lead(const std::string& before, const std::string& after, std::uint64_t page, const OldParagraph& old,
+                     std::string_view old_text, std::string_view text, const edit::ParagraphStyle& style) {
+    if (old.slant == zantorel::tools::Slant::Slanted || old.direction != zantorel::tools::RowDirection::Across ||
+        !text_only(style))
+        return;
+    if (auto note = zantorel::tools::moved_lead_note(before, after, page, old.lines, old_text, text))
+        std::printf("check: note: %s\n", note->c_str());
+}
+
 int save_to(const cos::Document& doc, const std::string& out) {
     auto bytes = cos::write_full(doc, cos::SaveOptions::defaults());
     if (!bytes) return fail(out + ": " + bytes.error().message());
@@ -748,6 +759,7 @@ int run_rewrite(const std::vector<std::string>& args) {
         return fail("check: " + *problem);
     if (auto problem = kept_lead_problem(args[1], args[5], *page + 1, old, old_text, text, *style))
         return fail("check: " + *problem);
+    note_moved_lead(args[1], args[5], *page + 1, old, old_text, text, *style);
     std::puts("check: ok");
     return 0;
 }
@@ -1069,6 +1081,7 @@ int run_check(const std::vector<std::string>& args) {
                                                                         old.lines, old_text, args[3], old.rows, old.ended)
                                   : std::nullopt)
             return fail("check: " + *problem);
+        note_moved_lead(files.before(), files.after(), *page + 1, old, old_text, args[3], {});
     }
     std::puts("check: ok");
     return 0;

@@ -1424,6 +1424,58 @@ std::optional<std::string> kept_lead_problem(const std::string& before, const st
     return std::nullopt;
 }
 
+std::optional<std::string> moved_lead_note(const std::string& before, const std::string& after, std::uint64_t page,
+                                           std::span<const PageBox> edited, std::string_view old_text,
+                                           std::string_view text) {
+    constexpr double kSameLine = 1;
+    const std::string number = std::to_string(page);
+    const std::optional<std::string> old_html = tool_output({"pdftotext", "-f", number, "-l", number, "-bbox", before, "-"});
+    const std::optional<std::string> new_html = tool_output({"pdftotext", "-f", number, "-l", number, "-bbox", after, "-"});
+    if (!old_html || !new_html) return std::nullopt;
+    const std::vector<std::vector<BoxedWord>> rows = rows_read_in(boxed_words(*old_html), edited);
+    // The letters of the words both texts begin with.
+    const std::vector<std::string> was = words_of(old_text), is = words_of(text);
+    std::u32string lead;
+    for (std::size_t i = 0; i < was.size() && i < is.size() && was[i] == is[i]; ++i)
+        lead += letters_of(base::decode_utf8(was[i]));
+    const std::vector<BoxedWord> now = boxed_words(*new_html);
+    const auto letters_read = [](const BoxedWord& w) { return letters_of(base::decode_utf8(w.text)); };
+    std::vector<BoxedWord> moved;
+    std::size_t read = 0;
+    bool ahead = true;
+    for (const std::vector<BoxedWord>& row : rows) {
+        if (!ahead) break;
+        std::size_t in_row = 0;
+        for (const BoxedWord& w : row) in_row += letters_read(w).size();
+        // The row of the first change may be set again along its line (its spaces stretched anew).
+        const bool changed_row = read + in_row > lead.size();
+        for (const BoxedWord& w : row) {
+            const std::u32string letters = letters_read(w);
+            ahead = read + letters.size() <= lead.size() && lead.compare(read, letters.size(), letters) == 0;
+            if (!ahead) break;
+            read += letters.size();
+            const auto kept = [&](const BoxedWord& v) {
+                return kept_at_place(w, v) || (changed_row && v.text == w.text && std::fabs(v.y1 - w.y1) <= kSameLine);
+            };
+            if (std::ranges::none_of(now, kept)) moved.push_back(w);
+        }
+        ahead = ahead && !changed_row;
+    }
+    if (moved.empty()) return std::nullopt;
+    // Where the new page reads the first of them: the same word nearest its old place.
+    const BoxedWord& first = moved.front();
+    const BoxedWord* found = nullptr;
+    const auto distance = [&](const BoxedWord& v) { return std::hypot(v.x0 - first.x0, v.y0 - first.y0); };
+    for (const BoxedWord& v : now)
+        if (v.text == first.text && (!found || distance(v) < distance(*found))) found = &v;
+    char was_at[64];
+    std::snprintf(was_at, sizeof was_at, "%.1f, %.1f", first.x0, first.y0);
+    std::string note = "pdftotext reads " + (found ? placed(*found) : quoted(first.text) + " nowhere") +
+                       ", no longer at " + was_at + ", ahead of the words the rewrite changed";
+    if (moved.size() > 1) note += " (and " + std::to_string(moved.size() - 1) + " more such words)";
+    return note;
+}
+
 namespace {
 
 // The words of the new page that a rewrite wrote: those read inside the `edited` boxes

@@ -74,6 +74,17 @@ std::optional<std::string> kept_lead_problem(const std::string& before, const st
                                              std::span<const PageBox> edited, std::string_view old_text,
                                              std::string_view text);
 
+// A word ahead of the first word a rewrite changed that it yet moved, worth a note (not
+// a failure): a word pdftotext reads inside the `edited` boxes (the old lines) on the page
+// (1-based) of the file it was made from, before the words `text` changes of `old_text`,
+// on a row before the change's that it no longer reads at that place on the edited page,
+// or on the change's row that it no longer reads on that line (the row with the change
+// may be set again along its line): a table's rows read as one paragraph and set anew
+// move cells of rows the rewrite did not change. None when every such word stayed.
+std::optional<std::string> moved_lead_note(const std::string& before, const std::string& after, std::uint64_t page,
+                                           std::span<const PageBox> edited, std::string_view old_text,
+                                           std::string_view text);
+
 // What a rewrite did to a row its author ended, where the text from the next row on is
 // unchanged and new text stands ahead of it: pdftotext reads the next row's first word on
 // the page (1-based) of the edited file after a word of the rewritten text on its line

@@ -1088,6 +1088,10 @@ TEST_F(ParagraphOutside, ATablesRowsReadApartAndItsColumnsCellByCell) {
         {tex + "base/clsguide.pdf", 26,
          {"\\uppercase{aBcD\\ae\\AA\\ss\\OE}", "\\lowercase{aBcD\\ae\\AA\\ss\\OE}",
           "\\MakeUppercase{aBcD\\ae\\AA\\ss\\OE}", "\\MakeLowercase{aBcD\\ae\\AA\\ss\\OE}"}},
+        // A table whose rows each draw a name and a percentage set flush right in one
+        // string, a gutter between them: fntguide's widths of fonts read a cell a column.
+        {tex + "base/fntguide.pdf", 5,
+         {"uc", "Ultra Condensed", "50%", "ec", "Extra Condensed", "62.5%", "sx", "Semi Expanded", "112.5%"}},
         {tex + "base/alltt.pdf", 2,
          {"2 \\begingroup 3 \\lccode\u2018\\~=\u2018\\\u2019 4 \\lowercase{\\endgroup 5 \\newenvironment{alltt}{% 6 "
           "\\trivlist 7 \\item\\relax"}},
@@ -4143,7 +4147,9 @@ TEST_F(ParagraphOutside, ARuledTablesRowDrawnInOneStringAcrossItsColumnRulesRead
 // ("118pt, (10)" in two columns); tables of two columns whose first is set flush right:
 // fntguide p. 7's names of shapes and what they stand for, clsguide p. 26's commands,
 // amsldoc p. 29's "\varDelta" (a name made shorter keeps its right edge, a gutter from
-// its letter). The cell reads as a paragraph of its own, the rewrite
+// its letter); fntguide p. 5's widths of fonts, each row's name and percentage drawn in
+// one string (a name made shorter keeps the percentage after it where it was, a
+// percentage made shorter keeps its right edge). The cell reads as a paragraph of its own, the rewrite
 // passes the check of every other glyph and qpdf finds the file sound; pdftotext -bbox
 // reads the new word on the cell's row, its left edge (a flush-right cell: its right
 // edge) within 0.1 pt of where the cell's was, and every word of the page outside the
@@ -4174,6 +4180,8 @@ TEST_F(ParagraphOutside, ACellOfATableOfTextRowsRewrittenKeepsTheRowsOtherCells)
         {clsguide, 25, "\\MakeLowercase{aBcD\\ae\\AA\\ss\\OE}", "\\MakeLowercase{aBcD\\ae\\AA\\ss\\OE}",
          "\\MakeLower{aBcD\\ae\\AA\\ss\\OE}", true},
         {amsldoc, 28, "\\varDelta", "\\varDelta", "\\varDelt", true},
+        {fntguide, 4, "Extra Condensed", "Condensed", "Narrow"},
+        {fntguide, 4, "62.5%", "62.5%", "60%", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.cell) + " as " + std::string(c.to));

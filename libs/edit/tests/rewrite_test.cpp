@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <map>
+#include <tuple>
 
 #include "text/reading.hpp"
 #include "text/single_style.hpp"
@@ -293,6 +295,109 @@ TEST(RewriteParagraph, ACellOfARightAlignedOrCentredColumnKeepsItsRightEdgeOrCen
         paragraphs = page_paragraphs(doc, 0);
         ASSERT_TRUE(paragraphs && paragraphs->size() == 3);
         EXPECT_EQ((*paragraphs)[c.paragraph].text, c.text);
+    }
+}
+
+// A table whose rows each draw a name and a figure set flush right with one TJ, a gutter
+// between them and a space between the name's words, the names starting at one place and
+// the figures ending at one: each row reads as two cells, and so it does where one text
+// object draws the rows, a Td moving each row to its figure across the gutter. The same
+// rows with a line of a paragraph ending where the figures end, or with their figures
+// starting at one place, read whole. A figure rewritten keeps its right edge and a name rewritten longer
+// keeps its row's figure where it was, every glyph of the other rows in its place.
+TEST(RewriteParagraph, ARowDrawnInOneStringEndingInAFlushRightColumnReadsCellByCell) {
+    // Helvetica in 10 points: every letter of these names and every figure is 5.56 wide.
+    constexpr double kLetter = 5.56, kSpace = 2.78, kPoint = 2.78, kPercent = 8.89, kEdge = 250;
+    const auto width = [&](std::string_view text) {
+        double w = 0;
+        for (char c : text) w += c == ' ' ? kSpace : c == '.' ? kPoint : c == '%' ? kPercent : kLetter;
+        return w;
+    };
+    // A row at `y` from 100: `name`, then `figure` ending at the edge.
+    const auto row = [&](double y, const std::string& name, const std::string& figure) {
+        const double white = kEdge - width(figure) - 100 - width(name);
+        return "BT /F1 10 Tf 100 " + std::to_string(y) + " Td [(" + name + ")" + std::to_string(-white * 100) + "(" +
+               figure + ")]TJ ET\n";
+    };
+    const std::string table = row(700, "hand bound", "50%") + row(688, "opened", "62.5%") + row(676, "pound", "100%");
+    // Rows drawn in one text object, each name and figure a string of its own, a Td
+    // moving to the figure across a gutter less than three sizes wide.
+    const auto moved_rows = [&](double edge, std::array<std::string, 3> figures) {
+        std::string shown = "BT /F1 10 Tf 100 700 Td ";
+        double x = 100;
+        for (const auto& [y, name, figure] : {std::tuple{700, "hand bound", figures[0]},
+                                              std::tuple{688, "opened", figures[1]}, std::tuple{676, "bound", figures[2]}}) {
+            shown += std::to_string(100 - x) + (y == 700 ? " 0" : " -12") + " Td (" + name + ") Tj ";
+            shown += std::to_string(edge - width(figure) - 100) + " 0 Td (" + figure + ") Tj ";
+            x = edge - width(figure);
+        }
+        return shown + "ET\n";
+    };
+    const std::string line(27, 'o');
+    const std::string paragraph_line = "BT /F1 10 Tf " + std::to_string(kEdge - width(line)) + " 652 Td (" + line + ")Tj ET\n";
+    const std::string figures_at_one_place =
+        row(700, "hand bound", "50%") + row(688, "opened", "62%") + row(676, "pound", "10%");
+    struct Case {
+        const char* name;
+        std::string content;
+        std::vector<std::string> texts;
+    };
+    const Case readings[] = {
+        {"a table", table, {"hand bound", "50%", "opened", "62.5%", "pound", "100%"}},
+        {"beside a line ending at the figures' edge", table + paragraph_line,
+         {"hand bound 50%", "opened 62.5%", "pound 100%", line}},
+        {"figures starting at one place", figures_at_one_place, {"hand bound 50%", "opened 62%", "pound 10%"}},
+        {"moved across the gutter", moved_rows(185, {"50%", "62.5%", "100%"}),
+         {"hand bound", "50%", "opened", "62.5%", "bound", "100%"}},
+
+    };
+    for (const Case& c : readings) {
+        SCOPED_TRACE(c.name);
+        cos::Document doc = one_line(c.content);
+        const auto paragraphs = page_paragraphs(doc, 0);
+        ASSERT_TRUE(paragraphs);
+        std::vector<std::string> texts;
+        for (const Paragraph& p : *paragraphs) texts.push_back(p.text);
+        EXPECT_EQ(texts, c.texts);
+    }
+    struct Rewrite {
+        std::string content;
+        std::uint64_t cell;
+        const char* text;
+        double start;  // where the row's first glyph stands after the rewrite
+        double end;    // where its last glyph ends
+    };
+    const Rewrite rewrites[] = {
+        {table, 3, "60%", 100, kEdge},
+        {table, 2, "opened wide", 100, kEdge},
+        {table, 5, "7%", 100, kEdge},
+        {moved_rows(185, {"50%", "62.5%", "100%"}), 3, "60%", 100, 185},
+    };
+    for (const Rewrite& r : rewrites) {
+        SCOPED_TRACE(r.text);
+        cos::Document doc = one_line(r.content);
+        const auto before = drawn_glyphs(doc);
+        const double y = r.cell < 2 ? 700 : r.cell < 4 ? 688 : 676;
+        const auto note = rewrite_paragraph(doc, 0, r.cell, r.text, {});
+        ASSERT_TRUE(note) << note.error().message();
+        const auto after = drawn_glyphs(doc);
+        std::vector<DrawnGlyph> on_row;
+        for (const DrawnGlyph& g : after)
+            if (std::fabs(g.y - y) < 0.01) on_row.push_back(g);
+        ASSERT_FALSE(on_row.empty());
+        std::ranges::sort(on_row, {}, &DrawnGlyph::x);
+        EXPECT_NEAR(on_row.front().x, r.start, 0.01);
+        EXPECT_EQ(on_row.back().text, U"%");
+        EXPECT_NEAR(on_row.back().x + kPercent, r.end, 0.01) << "the figure left its edge";
+        for (const DrawnGlyph& g : before) {
+            if (std::fabs(g.y - y) < 0.01) continue;
+            EXPECT_TRUE(std::ranges::any_of(after, [&](const DrawnGlyph& a) {
+                return a.text == g.text && std::fabs(a.x - g.x) <= 0.01 && std::fabs(a.y - g.y) <= 0.01;
+            })) << "a glyph of another row at " << g.x << ", " << g.y;
+        }
+        const auto paragraphs = page_paragraphs(doc, 0);
+        ASSERT_TRUE(paragraphs && paragraphs->size() == 6);
+        EXPECT_EQ((*paragraphs)[r.cell].text, r.text);
     }
 }
 

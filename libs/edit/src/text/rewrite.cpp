@@ -620,6 +620,22 @@ std::optional<double> next_on_row(const Paragraph& paragraph, std::span<const Te
     return next;
 }
 
+// Whether the paragraph, one row, stands a gutter's white (1.2 of `size` or more) after
+// other text on its row.
+bool after_gutter(const Paragraph& paragraph, std::span<const TextRun> runs, double size) {
+    constexpr double kSameBaseline = 0.5;  // points
+    if (paragraph.rows.size() != 1 || paragraph.runs.empty() || paragraph.runs.front() >= runs.size()) return false;
+    const TextRun& first = runs[paragraph.runs.front()];
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const TextRun& run = runs[i];
+        if (std::ranges::find(paragraph.runs, i) != paragraph.runs.end() ||
+            std::fabs(run.baseline - first.baseline) > kSameBaseline || run.bbox.x1 > paragraph.bbox.x0)
+            continue;
+        if (paragraph.bbox.x0 - run.bbox.x1 >= kGutterGap * size * (1 - 1e-3)) return true;
+    }
+    return false;
+}
+
 // Whether the style asks more of the text than a new place for it (a move, a frame).
 bool restyles(ParagraphStyle style) {
     style.offset.reset();
@@ -828,9 +844,11 @@ EditResult<std::optional<OperationList>> kept_cells(cos::Document& document, con
     const std::vector<detail::CellSpan> others = other_rows_cells(placed, glyphs, size);
     const detail::BesideRow beside = beside_the_row(placed, glyphs, sources, size);
     // A name of a table of two columns set flush right (a command left of what it does),
-    // read apart from the cell after it, keeps its right edge as its column does.
+    // read apart from the cell after it, and a row's last cell a gutter after the one
+    // before it, keep their right edge as their column does.
     const bool lone_flush_right =
-        detail::flush_right_label_cell(runs, paragraph) && detail::set_flush_right_in_column(glyphs, others);
+        (detail::flush_right_label_cell(runs, paragraph) || (!room && after_gutter(paragraph, runs, size))) &&
+        detail::set_flush_right_in_column(glyphs, others);
     if (!spread && !entry && !lone_flush_right && !holds_gutter(glyphs, size)) return std::nullopt;
     // A face asked for words writes the letters the row draws with codes of the page's
     // choice with those codes.

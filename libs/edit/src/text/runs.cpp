@@ -370,15 +370,18 @@ bool may_part(const TextOperation& op) {
            !sets_contents_entry(op) && font_family_class(op.font_name) != StandardFamily::Courier;
 }
 
+// Whether the text holds a letter or a figure (or a character outside ASCII).
+bool holds_word(std::string_view text) {
+    return std::ranges::any_of(text, [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c & 0x80) != 0;
+    });
+}
+
 // Whether each piece of the operation between its gutters holds a letter or a figure (or
 // a character outside ASCII): a sign set between a table's columns as their decoration
 // (longtable's "*" each side of a row) is no cell of its own, and its row reads whole.
 bool pieces_hold_words(const TextOperation& op) {
-    const auto word = [](std::string_view piece) {
-        return std::ranges::any_of(piece, [](char c) {
-            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c & 0x80) != 0;
-        });
-    };
+    const auto word = holds_word;
     std::size_t start = 0;
     for (const TextGutter& g : op.gutters) {
         const std::size_t end = std::min(g.at, op.text.size());
@@ -461,6 +464,99 @@ std::vector<GutteredString> table_strings(std::span<const TextOperation> operati
     return out;
 }
 
+// A string of text set as a table's row whose last cell is one of a column set flush
+// right (figures or a word pushed to the column's right edge), and the operation that
+// draws it.
+struct FlushRightRow {
+    GutteredString string;
+    std::size_t operation = 0;
+};
+
+bool same_size(double a, double b) { return std::fabs(a - b) < 0.01 * b; }
+
+// Whether `op` goes on the row `prev` draws: the next string, upright text in its size on
+// its baseline, after it, neither with gutters of its own (a row one text object draws,
+// or one whose cell a rewrite drew in a text object of its own).
+bool goes_on_row(const TextOperation& prev, const TextOperation& op) {
+    const auto plain = [](const TextOperation& o) {
+        return o.gutters.empty() && upright_operation(o) && !o.from_actual_text && o.extra_operations.empty() &&
+               holds_word(o.text) && font_family_class(o.font_name) != StandardFamily::Courier;
+    };
+    return plain(prev) && plain(op) && same_size(op.font_size, prev.font_size) &&
+           std::fabs(op.start_y - prev.start_y) < 0.01 * op.font_size && op.start_x > prev.end_x - 0.01 * op.font_size;
+}
+
+// The rows drawn with strings of their own on one baseline, each moved to its place
+// after the one before it, parted where a string stands a gutter's white on
+// from the one before it: each row ending in the piece after such a white, and the
+// operation that begins that piece. A row ending in a page number is a contents entry.
+std::vector<FlushRightRow> rows_moved_across_gutters(std::span<const TextOperation> operations) {
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<FlushRightRow> rows;
+    for (std::size_t i = 0; i < operations.size();) {
+        std::size_t end = i + 1;
+        while (end < operations.size() && goes_on_row(operations[end - 1], operations[end])) ++end;
+        const TextOperation& first = operations[i];
+        GutteredString row{{}, first.start_y, first.font_size, true};
+        std::size_t last = i;
+        for (std::size_t k = i; k < end; ++k) {
+            const TextOperation& op = operations[k];
+            if (k == i || op.start_x - operations[k - 1].end_x >= kGutterGap * op.font_size * (1 - 1e-3)) {
+                if (!row.pieces.empty()) row.pieces.back().white_right = op.box.x0;
+                row.pieces.push_back({op.box.x0, op.box.x1, row.pieces.empty() ? -inf : row.pieces.back().x1, inf});
+                last = k;
+            } else {
+                row.pieces.back().x1 = std::max(row.pieces.back().x1, op.box.x1);
+            }
+        }
+        std::string last_piece;
+        for (std::size_t k = last; k < end; ++k) last_piece += operations[k].text;
+        if (row.pieces.size() > 1 && !page_number_piece(last_piece))
+            rows.push_back({std::move(row), operations[last].operation});
+        i = end;
+    }
+    return rows;
+}
+
+// The strings of text (not code) that set a table's rows ending in a column set flush
+// right: in three rows or more a string (or the strings of one row moved across a gutter,
+// rows_moved_across_gutters), its every piece a word, starts at one place and its last
+// piece, after a gutter, ends at one place and is no page number (a contents entry's);
+// those last pieces start at more than one place, and no other row of their size ends
+// where the column does (the lines of a justified paragraph end at its edge, a white
+// stretched in a few of them or not).
+std::vector<FlushRightRow> flush_right_rows(std::span<const TextOperation> operations) {
+    constexpr std::size_t kFewestRows = 3;
+    constexpr double kSameEdge = 0.5;  // points
+    std::vector<FlushRightRow> rows = rows_moved_across_gutters(operations);
+    std::vector<std::pair<double, double>> along;
+    for (const TextOperation& op : operations)
+        if (may_part(op) && pieces_hold_words(op) &&
+            !page_number_piece(std::string_view(op.text).substr(std::min(op.gutters.back().at, op.text.size()))))
+            rows.push_back({{pieces_between_gutters(op, along), op.start_y, op.font_size, true}, op.operation});
+    std::vector<FlushRightRow> out;
+    for (const FlushRightRow& row : rows) {
+        const GutteredString& s = row.string;
+        std::set<double> baselines;
+        bool ragged = false;
+        for (const FlushRightRow& other : rows) {
+            const GutteredString& o = other.string;
+            if (!same_size(o.size, s.size) || std::fabs(o.pieces.front().x0 - s.pieces.front().x0) >= kSameColumnEdge ||
+                std::fabs(o.pieces.back().x1 - s.pieces.back().x1) >= kSameColumnEdge)
+                continue;
+            baselines.insert(o.baseline);
+            ragged = ragged || std::fabs(o.pieces.back().x0 - s.pieces.back().x0) >= kSameColumnEdge;
+        }
+        const auto ends_there = [&](const TextOperation& op) {
+            return same_size(op.font_size, s.size) && std::fabs(op.box.x1 - s.pieces.back().x1) < kSameEdge &&
+                   std::ranges::none_of(baselines, [&](double y) { return std::fabs(y - op.start_y) < 0.5 * s.size; });
+        };
+        if (baselines.size() >= kFewestRows && ragged && std::ranges::none_of(operations, ends_there))
+            out.push_back(row);
+    }
+    return out;
+}
+
 // Marks the pieces of parted rows (`parts`, indices into `operations`) that share their
 // baseline with the pieces of another parted row: two tables set side by side, each
 // table's row a string of its own, such as two tables of commands under one head.
@@ -489,17 +585,28 @@ std::vector<TextOperation> parted_at_gutters(std::vector<TextOperation> operatio
     const std::vector<GutteredString> code = code_strings(operations);
     std::vector<GutteredString> code_and_table = code;
     std::ranges::copy(table_strings(operations, rulings), std::back_inserter(code_and_table));
+    const std::vector<FlushRightRow> flush_right = flush_right_rows(operations);
+    std::vector<GutteredString> code_and_flush_right = code;
+    for (const FlushRightRow& row : flush_right) code_and_flush_right.push_back(row.string);
+    const auto ends_flush_right = [&](const TextOperation& op) {
+        return std::ranges::any_of(flush_right, [&](const FlushRightRow& row) { return row.operation == op.operation; });
+    };
     std::vector<TextOperation> out;
     out.reserve(operations.size());
     std::vector<std::pair<double, double>> pieces;
     std::vector<std::size_t> parts;  // the pieces of parted rows in `out`
     for (TextOperation& op : operations) {
         if (!may_part(op)) {
+            // A string moved across a gutter to the column set flush right stands apart
+            // from the one before it on its row.
+            if (op.gutters.empty() && ends_flush_right(op)) op.opens_code_column = true;
             out.push_back(std::move(op));
             continue;
         }
         const std::vector<Piece> placed = pieces_between_gutters(op, pieces);
-        const std::span<const GutteredString> strings = table_text_row(op, rulings) ? code_and_table : code;
+        const std::span<const GutteredString> strings = table_text_row(op, rulings) ? code_and_table
+                                                        : ends_flush_right(op)      ? code_and_flush_right
+                                                                                    : code;
         // A gutter parts the row where cells or strings of code of two other rows at least
         // line up with the piece before it or the piece after it, and a fourth as many rows or
         // more as read one cell across it (strings set whole as this one is, which other
@@ -900,6 +1007,7 @@ bool joins(const TextRun& run, const TextOperation& prev, const TextOperation& o
     if (prev.operation == op.operation) return false;
     if (prev_piece != piece || cell != run.cell || !continues_run(run, prev, op)) return false;
     const double s = std::max(prev.font_size, 1.0);
+    if (op.opens_code_column && step_along_baseline(prev, op).along >= kGutterGap * s * (1 - 1e-3)) return false;
     if (prev.beside_table && op.beside_table && step_along_baseline(prev, op).along >= kGutterGap * s * (1 - 1e-3))
         return false;
     return !(step_along_baseline(prev, op).along >= 0.6 * s && op.state.render_mode == 3);
@@ -1116,7 +1224,7 @@ RisenRuns runs_with_rises(const cos::Document& document, const PageReading& read
         // The parts share the operation and keep its gutters, which may part them further.
         if (part_cells) operations = parted_at_rules(std::move(operations), column_rules);
     }
-    if (part_cells && std::ranges::any_of(operations, may_part))
+    if (part_cells && (std::ranges::any_of(operations, may_part) || !rows_moved_across_gutters(operations).empty()))
         operations = parted_until_settled(reading, operations, rulings);
     RisenRuns out = risen_runs(reading, parted_before_accents(document, reading, std::move(operations)));
     if (made_by_groff(document))
