@@ -413,6 +413,7 @@ private:
     EditResult<std::optional<std::size_t>> hyphen_break_in(std::size_t i, std::size_t j, const LineFill& fill,
                                                            double whole, double room, Filling filling) const;
     bool fills_its_row(const LineFill& fill) const;
+    bool code_row_ended(std::size_t row) const;
     EditResult<void> fill_lines(Filling filling);
     EditResult<void> break_lines();
     EditResult<void> break_into_rows();
@@ -2409,7 +2410,8 @@ EditResult<void> StyledWriter::fill_lines(Filling filling) {
             const auto kept = page_breaks_.find(i);
             if (kept != page_breaks_.end() && kept->second == lines_.size() && fills_its_row(fill)) {
                 while (!line.empty() && base::is_white_space(line.back().c)) line.pop_back();
-                end_line(false);
+                // A line of code its author ended keeps its spaces, as a line feed's does.
+                end_line(flush_ && code_row_ended(lines_.size()));
                 while (i < items_.size() && items_[i].c != U'\n' && base::is_white_space(items_[i].c)) ++i;
                 continue;
             }
@@ -2529,11 +2531,17 @@ bool StyledWriter::set_closer_than_the_face(std::size_t row) const {
     return gap > 0 && gap < face - kShrunkBy * std::max(reference().size, 1.0);
 }
 
+// Whether row `row` is set in a typewriter face and its author ended it (ended_rows_): a
+// line of code inside the paragraph, short of its edge on the page too.
+bool StyledWriter::code_row_ended(std::size_t row) const {
+    return row < typewriter_rows_.size() && typewriter_rows_[row] && std::ranges::find(ended_rows_, row) != ended_rows_.end();
+}
+
 // Whether the line being filled may end at the page's break of its row: in a flush
 // paragraph, where stretched to the paragraph's edge its gaps grow no wider than
-// widest_flush_gap.
+// widest_flush_gap, or where the row is a line of code its author ended short.
 bool StyledWriter::fills_its_row(const LineFill& fill) const {
-    if (!flush_) return true;
+    if (!flush_ || code_row_ended(lines_.size())) return true;
     const double missing = break_room(lines_.size()) - fill.width;
     if (!(missing > 0.5)) return true;
     if (!(fill.count > 0)) return false;
