@@ -262,6 +262,14 @@ REWRITTEN = (("latex/graphics/rotating.pdf", 2, "alias for"), ("latex/graphics/r
              ("latex/amsmath/amsldoc.pdf", 6, "and so forth", ("so forth", "so on")))
 
 
+def qdf_bytes(root, pdf, name):
+    """The bytes of `pdf` as qpdf writes it in its QDF form, its streams plain, kept as `name` under `root`."""
+    qdf = os.path.join(root, name)
+    subprocess.run(["qpdf", "--qdf", "--object-streams=disable", pdf, qdf], check=True)
+    with open(qdf, "rb") as f:
+        return f.read()
+
+
 def ligature_rows():
     """Rewrite table rows in rotating's footnote, set in a CMR8 subset that holds "fi" only
     as its ligature glyph, with no "f" of its own: the kept "file" and a typed "first" are
@@ -410,10 +418,7 @@ def with_quote_covered(root, rewritten):
     """The rewrite of memman p. 79's Zapf Chancery sample with the ink of the ’ of its
     "Kafka’s" covered by a white box drawn after the row, as a rewrite that drew a box
     over its row would leave it."""
-    qdf = os.path.join(root, "quote_source_qdf.pdf")
-    subprocess.run(["qpdf", "--qdf", "--object-streams=disable", rewritten, qdf], check=True)
-    with open(qdf, "rb") as f:
-        row = re.search(rb"\n(<[0-9a-f]*4b61666b612773[0-9a-f]*> Tj\nET\n)", f.read())
+    row = re.search(rb"\n(<[0-9a-f]*4b61666b612773[0-9a-f]*> Tj\nET\n)", qdf_bytes(root, rewritten, "quote_source_qdf.pdf"))
     check(row is not None, "the rewrite draws the row of \"Kafka’s\" in one string")
     if row is None:
         return None
@@ -432,10 +437,7 @@ def with_quote_white(root, rewritten):
     """The rewrite of memman p. 79's Zapf Chancery sample with the ’ of its "Kafka’s"
     painted in white, the letters beside it in black, as a rewrite that lost the letter's
     colour would leave it: the next letter's ink reaches into the ’'s box."""
-    qdf = os.path.join(root, "white_quote_source_qdf.pdf")
-    subprocess.run(["qpdf", "--qdf", "--object-streams=disable", rewritten, qdf], check=True)
-    with open(qdf, "rb") as f:
-        row = re.search(rb"\n0 g\n[^\n]* Tm\n(<([0-9a-f]*4b61666b61)27(73[0-9a-f]*)> Tj)\n", f.read())
+    row = re.search(rb"\n0 g\n[^\n]* Tm\n(<([0-9a-f]*4b61666b61)27(73[0-9a-f]*)> Tj)\n", qdf_bytes(root, rewritten, "white_quote_source_qdf.pdf"))
     check(row is not None, "the rewrite draws the row of \"Kafka’s\" in black in one string")
     if row is None:
         return None

@@ -328,6 +328,14 @@ private:
     std::optional<double> glyphs_extent(std::size_t i) const;
     void fit_factors();
     std::vector<detail::DrawnWord> page_words() const;
+    // The paragraph's words as the page drew them (page_words), the new text's words as
+    // ranges of items, and the pairs of the two the texts share in order.
+    struct SharedPageWords {
+        std::vector<detail::DrawnWord> old_words;
+        std::vector<std::pair<std::size_t, std::size_t>> new_words;
+        std::vector<std::pair<std::size_t, std::size_t>> shared;
+    };
+    SharedPageWords shared_page_words() const;
     bool keeps_word_kerns() const;
     void keep_word_kerns();
     void keep_formula_spaces();
@@ -2125,6 +2133,18 @@ std::vector<detail::DrawnWord> StyledWriter::page_words() const {
     return detail::drawn_words(rows, paragraph_.text, !source_rows_);
 }
 
+StyledWriter::SharedPageWords StyledWriter::shared_page_words() const {
+    SharedPageWords out{page_words(), item_words(items_, {0, items_.size()}), {}};
+    std::vector<std::u32string> old_letters, new_letters;
+    for (const detail::DrawnWord& word : out.old_words) old_letters.push_back(word.letters);
+    for (const auto& [from, to] : out.new_words) {
+        std::u32string& letters = new_letters.emplace_back();
+        for (std::size_t i = from; i < to; ++i) letters.push_back(items_[i].c);
+    }
+    out.shared = detail::shared_words(old_letters, new_letters);
+    return out;
+}
+
 // Whether the words the new text keeps are set with the page's kerns between their
 // letters: not for rows in a typewriter face (keep_code_letters places their letters),
 // text a shaper sets, text set at another size, spacing or scale, or in another face.
@@ -2144,18 +2164,13 @@ bool StyledWriter::keeps_word_kerns() const {
 // word of a run restyled.
 void StyledWriter::keep_word_kerns() {
     if (!keeps_word_kerns()) return;
-    const std::vector<detail::DrawnWord> old_words = page_words();
-    const std::vector<std::pair<std::size_t, std::size_t>> new_words = item_words(items_, {0, items_.size()});
-    std::vector<std::u32string> old_letters, new_letters;
-    for (const detail::DrawnWord& word : old_words) old_letters.push_back(word.letters);
-    for (const auto& [from, to] : new_words) {
-        std::u32string& letters = new_letters.emplace_back();
-        for (std::size_t i = from; i < to; ++i) letters.push_back(items_[i].c);
-    }
+    const SharedPageWords words = shared_page_words();
+    const std::vector<detail::DrawnWord>& old_words = words.old_words;
+    const std::vector<std::pair<std::size_t, std::size_t>>& new_words = words.new_words;
     const AdvanceContext context = advance_context();
     std::map<std::size_t, double> whites;  // by item
     std::set<std::size_t> kept;            // the items of the words kept
-    for (const auto& [o, n] : detail::shared_words(old_letters, new_letters)) {
+    for (const auto& [o, n] : words.shared) {
         const detail::DrawnWord& word = old_words[o];
         const auto [from, to] = new_words[n];
         if (to - from != word.letters.size() || from == to) continue;
@@ -2196,16 +2211,11 @@ void StyledWriter::keep_word_kerns() {
 // kept as they stand), text set at another size or text a shaper sets.
 void StyledWriter::keep_formula_spaces() {
     if (code_ || typewriter_ || fixed_columns_ || resized() || first_char_needing_shaper(text_)) return;
-    const std::vector<detail::DrawnWord> old_words = page_words();
-    const std::vector<std::pair<std::size_t, std::size_t>> new_words = item_words(items_, {0, items_.size()});
-    std::vector<std::u32string> old_letters, new_letters;
-    for (const detail::DrawnWord& word : old_words) old_letters.push_back(word.letters);
-    for (const auto& [from, to] : new_words) {
-        std::u32string& letters = new_letters.emplace_back();
-        for (std::size_t i = from; i < to; ++i) letters.push_back(items_[i].c);
-    }
+    const SharedPageWords words = shared_page_words();
+    const std::vector<detail::DrawnWord>& old_words = words.old_words;
+    const std::vector<std::pair<std::size_t, std::size_t>>& new_words = words.new_words;
     const AdvanceContext context = advance_context();
-    const std::vector<std::pair<std::size_t, std::size_t>> shared = detail::shared_words(old_letters, new_letters);
+    const std::vector<std::pair<std::size_t, std::size_t>>& shared = words.shared;
     for (std::size_t k = 0; k + 1 < shared.size(); ++k) {
         const auto [o, n] = shared[k];
         if (shared[k + 1] != std::pair{o + 1, n + 1} || !old_words[o].gap_after ||
