@@ -4149,11 +4149,13 @@ TEST_F(ParagraphOutside, ARuledTablesRowDrawnInOneStringAcrossItsColumnRulesRead
 // amsldoc p. 29's "\varDelta" (a name made shorter keeps its right edge, a gutter from
 // its letter); fntguide p. 5's widths of fonts, each row's name and percentage drawn in
 // one string (a name made shorter keeps the percentage after it where it was, a
-// percentage made shorter keeps its right edge). The cell reads as a paragraph of its own, the rewrite
-// passes the check of every other glyph and qpdf finds the file sound; pdftotext -bbox
-// reads the new word on the cell's row, its left edge (a flush-right cell: its right
-// edge) within 0.1 pt of where the cell's was, and every word of the page outside the
-// cell where it was.
+// percentage made shorter keeps its right edge), and the names of widths set flush right
+// in the table that shares its baselines with the table of weights (a name made longer
+// grows to the left, one made shorter keeps its right edge too). The cell reads as a
+// paragraph of its own, the rewrite passes the check of every other glyph and qpdf finds
+// the file sound; pdftotext -bbox reads the new word on the cell's row, its left edge (a
+// flush-right cell: its right edge) within 0.1 pt of where the cell's was, and every word
+// of the page outside the cell where it was.
 TEST_F(ParagraphOutside, ACellOfATableOfTextRowsRewrittenKeepsTheRowsOtherCells) {
     const std::string tex = "/usr/share/doc/texlive-doc/latex/";
     const std::string booktabs = tex + "booktabs/booktabs.pdf", ltxtable = tex + "carlisle/ltxtable.pdf",
@@ -4182,6 +4184,8 @@ TEST_F(ParagraphOutside, ACellOfATableOfTextRowsRewrittenKeepsTheRowsOtherCells)
         {amsldoc, 28, "\\varDelta", "\\varDelta", "\\varDelt", true},
         {fntguide, 4, "Extra Condensed", "Condensed", "Narrow"},
         {fntguide, 4, "62.5%", "62.5%", "60%", true},
+        {fntguide, 4, "uc", "uc", "ucx", true},
+        {fntguide, 4, "sx", "sx", "x", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.cell) + " as " + std::string(c.to));

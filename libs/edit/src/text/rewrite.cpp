@@ -636,6 +636,29 @@ bool after_gutter(const Paragraph& paragraph, std::span<const TextRun> runs, dou
     return false;
 }
 
+// Whether the paragraph, one row, stands between two gutters of its row: a gutter's white
+// (1.2 of `size` or more) parts it from the nearest text on its row on either side, as a
+// cell of a middle column stands (a table's name set flush right between the table left
+// of it on its baselines and the cells after it).
+bool between_gutters(const Paragraph& paragraph, std::span<const TextRun> runs, double size) {
+    constexpr double kSameBaseline = 0.5;  // points
+    const double gutter = kGutterGap * size * (1 - 1e-3);
+    const std::optional<double> next = next_on_row(paragraph, runs);
+    if (paragraph.rows.size() != 1 || paragraph.runs.empty() || paragraph.runs.front() >= runs.size() || !next ||
+        *next - paragraph.bbox.x1 < gutter)
+        return false;
+    const TextRun& first = runs[paragraph.runs.front()];
+    std::optional<double> before;  // where the nearest text left of it on its row ends
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const TextRun& run = runs[i];
+        if (std::ranges::find(paragraph.runs, i) != paragraph.runs.end() ||
+            std::fabs(run.baseline - first.baseline) > kSameBaseline || run.bbox.x0 >= paragraph.bbox.x0)
+            continue;
+        before = std::max(before.value_or(run.bbox.x1), run.bbox.x1);
+    }
+    return before && paragraph.bbox.x0 - *before >= gutter;
+}
+
 // Whether the style asks more of the text than a new place for it (a move, a frame).
 bool restyles(ParagraphStyle style) {
     style.offset.reset();
@@ -844,11 +867,14 @@ EditResult<std::optional<OperationList>> kept_cells(cos::Document& document, con
     const std::vector<detail::CellSpan> others = other_rows_cells(placed, glyphs, size);
     const detail::BesideRow beside = beside_the_row(placed, glyphs, sources, size);
     // A name of a table of two columns set flush right (a command left of what it does),
-    // read apart from the cell after it, and a row's last cell a gutter after the one
-    // before it, keep their right edge as their column does.
-    const bool lone_flush_right =
-        (detail::flush_right_label_cell(runs, paragraph) || (!room && after_gutter(paragraph, runs, size))) &&
-        detail::set_flush_right_in_column(glyphs, others);
+    // read apart from the cell after it, a row's last cell a gutter after the one before
+    // it, and a cell a gutter from the text on either side of it on its row (a table's
+    // names beside another table on the same baselines), keep their right edge as their
+    // column does.
+    const bool lone_flush_right = (detail::flush_right_label_cell(runs, paragraph) ||
+                                   (!room && after_gutter(paragraph, runs, size)) ||
+                                   between_gutters(paragraph, runs, size)) &&
+                                  detail::set_flush_right_in_column(glyphs, others);
     if (!spread && !entry && !lone_flush_right && !holds_gutter(glyphs, size)) return std::nullopt;
     // A face asked for words writes the letters the row draws with codes of the page's
     // choice with those codes.
