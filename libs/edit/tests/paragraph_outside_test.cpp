@@ -4151,11 +4151,13 @@ TEST_F(ParagraphOutside, ARuledTablesRowDrawnInOneStringAcrossItsColumnRulesRead
 // one string (a name made shorter keeps the percentage after it where it was, a
 // percentage made shorter keeps its right edge), and the names of widths set flush right
 // in the table that shares its baselines with the table of weights (a name made longer
-// grows to the left, one made shorter keeps its right edge too). The cell reads as a
-// paragraph of its own, the rewrite passes the check of every other glyph and qpdf finds
-// the file sound; pdftotext -bbox reads the new word on the cell's row, its left edge (a
-// flush-right cell: its right edge) within 0.1 pt of where the cell's was, and every word
-// of the page outside the cell where it was.
+// grows to the left, one made shorter keeps its right edge too); p. 5's names of series
+// set flush right under the page's tables of encodings and families, whose names stand in
+// the same place and set their own columns. The cell reads as a paragraph of its own, the
+// rewrite passes the check of every other glyph and qpdf finds the file sound; pdftotext
+// -bbox reads the new word on the cell's row, its left edge (a flush-right cell: its right
+// edge) within 0.1 pt of where the cell's was, and every word of the page outside the cell
+// where it was.
 TEST_F(ParagraphOutside, ACellOfATableOfTextRowsRewrittenKeepsTheRowsOtherCells) {
     const std::string tex = "/usr/share/doc/texlive-doc/latex/";
     const std::string booktabs = tex + "booktabs/booktabs.pdf", ltxtable = tex + "carlisle/ltxtable.pdf",
@@ -4186,6 +4188,7 @@ TEST_F(ParagraphOutside, ACellOfATableOfTextRowsRewrittenKeepsTheRowsOtherCells)
         {fntguide, 4, "62.5%", "62.5%", "60%", true},
         {fntguide, 4, "uc", "uc", "ucx", true},
         {fntguide, 4, "sx", "sx", "x", true},
+        {fntguide, 4, "bx", "bx", "bxx", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.cell) + " as " + std::string(c.to));

@@ -511,12 +511,31 @@ std::vector<detail::CellGlyph> row_glyphs(const cos::Document& document, const d
     return glyphs;
 }
 
-// The cells of the page's upright rows of glyphs but those on the baselines of `row`
-// (its raised marks' too), each row's glyphs on one baseline parted into cells as a row
-// of cells is (cell_words, in `size`).
+// The cells of one row of glyphs on one baseline, parted as a row of cells is
+// (cell_words, in `size`).
+std::vector<detail::CellSpan> cells_of_row(std::vector<PlacedGlyph>& glyphs, double size) {
+    std::ranges::stable_sort(glyphs, {}, [](const PlacedGlyph& g) { return g.origin.x; });
+    const std::vector<detail::CellWord> words = detail::cell_words(glyphs, size);
+    std::vector<detail::CellSpan> cells;
+    for (std::size_t w = 0; w < words.size(); ++w) {
+        const PlacedGlyph& last = glyphs[words[w].end - 1];
+        if (w == 0 || words[w].cell != words[w - 1].cell)
+            cells.push_back({glyphs[words[w].first].origin.x, last.origin.x + last.width});
+        else
+            cells.back().right = last.origin.x + last.width;
+    }
+    return cells;
+}
+
+// The cells of the other rows of the table `row` stands in: of the page's upright rows of
+// glyphs but those on the baselines of `row` (its raised marks' too), those above and
+// below it up to the first row, either way, that crosses its place on both sides by three
+// sizes or more (running text before or after the table, a heading over it): another
+// table further up or down the page in the same place sets its own columns.
 std::vector<detail::CellSpan> other_rows_cells(std::span<const TextOperation> placed,
                                                std::span<const detail::CellGlyph> row, double size) {
     constexpr double kSameBaseline = 100;  // baselines are kept to a hundredth of a point
+    constexpr double kCrossing = 3;        // of the size, beyond the row on either side
     std::map<long, std::vector<PlacedGlyph>> rows;
     for (const TextOperation& op : placed) {
         const geom::Matrix m = geom::Matrix::multiply(op.text_matrix, op.state.ctm);
@@ -524,19 +543,26 @@ std::vector<detail::CellSpan> other_rows_cells(std::span<const TextOperation> pl
         for (const PlacedGlyph& g : op.glyphs)
             if (shows_ink(g) && std::isfinite(g.origin.y)) rows[std::lround(g.origin.y * kSameBaseline)].push_back(g);
     }
+    if (row.empty()) return {};
     for (const detail::CellGlyph& g : row) rows.erase(std::lround(g.glyph.origin.y * kSameBaseline));
+    const double left = row.front().glyph.origin.x, right = row.back().glyph.origin.x + row.back().glyph.width;
+    const auto crosses = [&](const std::vector<detail::CellSpan>& cells) {
+        return std::ranges::any_of(cells, [&](const detail::CellSpan& c) {
+            return c.left <= left - kCrossing * size && c.right >= right + kCrossing * size;
+        });
+    };
     std::vector<detail::CellSpan> cells;
-    for (auto& [at, glyphs] : rows) {
-        std::ranges::stable_sort(glyphs, {}, [](const PlacedGlyph& g) { return g.origin.x; });
-        const std::vector<detail::CellWord> words = detail::cell_words(glyphs, size);
-        for (std::size_t w = 0; w < words.size(); ++w) {
-            const PlacedGlyph& last = glyphs[words[w].end - 1];
-            if (w == 0 || words[w].cell != words[w - 1].cell)
-                cells.push_back({glyphs[words[w].first].origin.x, last.origin.x + last.width});
-            else
-                cells.back().right = last.origin.x + last.width;
-        }
-    }
+    const auto take = [&](std::vector<PlacedGlyph>& glyphs) {
+        std::vector<detail::CellSpan> spans = cells_of_row(glyphs, size);
+        if (crosses(spans)) return false;
+        cells.insert(cells.end(), spans.begin(), spans.end());
+        return true;
+    };
+    const auto at = rows.lower_bound(std::lround(row.front().glyph.origin.y * kSameBaseline));
+    auto above = at;
+    while (above != rows.end() && take(above->second)) ++above;
+    auto below = std::make_reverse_iterator(at);
+    while (below != rows.rend() && take(below->second)) ++below;
     return cells;
 }
 
