@@ -3941,7 +3941,11 @@ TEST_F(ParagraphOutside, LinesOfCodeInsideAParagraphStayOnTheirOwnRowsWhenAWordC
 // (the comment's first word after a changed word at its column, also where it followed the
 // code at a space in a column other rows align to), and the new word where it belongs (a
 // word put in at the column's white one space after the code before it, a word added at
-// the end one space after the last).
+// the end one space after the last). So does a row whose last word changes, so that the
+// text no longer keeps the line feed after it as it was (memman p. 53 "local" made
+// "locals", with its first word too; p. 50 "times 8" made "times 8.", which held the next
+// row's comment in its column as well), and code typed past the column pushes the comment
+// on by one space only.
 TEST_F(ParagraphOutside, CodeRowsSetAgainKeepTheWhiteThatAlignsTheirComments) {
     const std::string memman = "/usr/share/doc/texlive-doc/latex/memoir/memman.pdf";
     const std::string utf8ienc = "/usr/share/doc/texlive-doc/latex/base/utf8ienc.pdf";
@@ -3969,6 +3973,14 @@ TEST_F(ParagraphOutside, CodeRowsSetAgainKeepTheWhiteThatAlignsTheirComments) {
          "\\newcommand{\\alphabet}{a...z}", 97.405},
         {memman, 52, kMemman53, "\\newlength{\\mylen} %", "\\newlength{\\mylen} \\relax %", 488, 590, 490.55, {},
          "\\relax", 194.894},
+        {memman, 52, kMemman53, "change local %", "change locals %", 488, 590, 514.46, {"local"}, "locals", 369.35},
+        {memman, 52, kMemman53, "\\begingroup % keep font change local %", "\\bgroup % keep font change locals %", 488,
+         590, 514.46, {"\\begingroup", "local"}, "\\bgroup", 97.405},
+        {memman, 52, kMemman53, "\\begingroup % keep font change local %",
+         "\\begingroup\\relax\\relax\\relax\\relax\\relax % keep font change locals %", 488, 590, 514.46,
+         {"\\begingroup", "%", "keep", "font", "change", "local"}, "%", 312.91},
+        {memman, 49, "or for the page dimensions", "0.625 times 8", "0.625 times 8.", 572, 600, 586.77, {"8"}, "8.",
+         390.82},
         {memman, 49, "or for the page dimensions", "{*}{0.625}", "{*}{.625}", 572, 600, 586.77,
          {"\\settrimmedsize{8in}{*}{0.625}"}, "\\settrimmedsize{8in}{*}{.625}", 134.267},
         {memman, 117, "\\newcommand{\\part}[1]{%", "\\thispagestyle{part}", "\\pagestyle{part}", 447, 583, 473.61,

@@ -801,7 +801,8 @@ TEST(ParagraphArms, ARewriteThatWouldRunARowItsAuthorEndedIntoTheNextIsRefusedAn
 // local" over "% font specification"): the window's commit of a word changed at the end of
 // one keeps every line on its row. The commit goes through, and pdftotext reads "locals" and
 // the next line's "%" first on its line where it was (the rows were run together, "locals
-// % font", and the commit refused).
+// % font", and the commit refused), and every other word of the changed line where it was:
+// its comment in the column the lines above align theirs at (it had closed up to the code).
 TEST(ParagraphArms, AWordChangedAtTheEndOfALineOfCodeInsideAParagraphKeepsTheNextLineOnItsRow) {
     const std::string memman = "/usr/share/doc/texlive-doc/latex/memoir/memman.pdf";
     constexpr std::uint64_t kPage = 52;
@@ -828,6 +829,17 @@ TEST(ParagraphArms, AWordChangedAtTheEndOfALineOfCodeInsideAParagraphKeepsTheNex
     });
     ASSERT_NE(kept, after.end()) << "pdftotext no longer reads % at " << next->x0 << ", " << next->y0;
     EXPECT_FALSE(word_before_on_its_line(after, *kept)) << joined_words(after);
+    const auto local = std::ranges::find(before, std::string("local"), &BoxedWord::text);
+    ASSERT_NE(local, before.end());
+    std::size_t row_words = 0;
+    for (const BoxedWord& w : before) {
+        if (std::fabs(w.y0 - local->y0) > 0.05 || w.text == "local") continue;
+        ++row_words;
+        EXPECT_TRUE(std::ranges::any_of(after, [&](const BoxedWord& g) {
+            return g.text == w.text && std::fabs(g.x0 - w.x0) < 0.05 && std::fabs(g.y0 - w.y0) < 0.05;
+        })) << "pdftotext no longer reads " << w.text << " at " << w.x0 << ", " << w.y0;
+    }
+    EXPECT_EQ(row_words, 5u) << "\\begingroup % keep font change, on the row of local";
 }
 
 }  // namespace

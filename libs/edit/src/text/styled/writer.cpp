@@ -283,6 +283,8 @@ private:
     };
     std::vector<RowLine> lines_of_rows(std::span<const std::pair<std::size_t, std::size_t>> segments) const;
     std::vector<RowLine> code_rows_alone() const;
+    std::vector<RowLine> rows_at_page_breaks(std::pair<std::size_t, std::size_t> segment, std::size_t first,
+                                             std::size_t last) const;
     void find_feed_rows(const std::string& unbroken, std::span<const std::size_t> ended, BreaksKept kept);
     void keep_wide_gaps();
     void keep_gaps_at_page_breaks();
@@ -1178,7 +1180,9 @@ std::vector<StyledWriter::RowLine> StyledWriter::lines_of_rows(
 
 // The lines of the text that each write one row in a typewriter face alone (a line of code
 // inside a paragraph of prose): the line feeds before and after it end the row before it
-// and the row itself (feed_rows_).
+// and the row itself (feed_rows_). Between two such feeds that end rows further apart (a
+// feed the change touched was not kept), the spaces the page broke those rows at
+// (page_breaks_) part the text into its rows, where they end each row in turn.
 std::vector<StyledWriter::RowLine> StyledWriter::code_rows_alone() const {
     std::vector<RowLine> out;
     const std::vector<std::pair<std::size_t, std::size_t>> segments = row_segments();
@@ -1189,8 +1193,29 @@ std::vector<StyledWriter::RowLine> StyledWriter::code_rows_alone() const {
         if (k > 0 && !ended_before) continue;
         const std::size_t row = k == 0 ? 0 : *ended_before + 1;
         const std::optional<std::size_t> ended = k + 1 == segments.size() ? std::optional(rows - 1) : feed_rows_[k];
-        if (ended && *ended == row && row < rows && typewriter_rows_[row]) out.push_back({row, segments[k]});
+        if (!ended || *ended < row || *ended >= rows) continue;
+        for (const RowLine& line : rows_at_page_breaks(segments[k], row, *ended))
+            if (typewriter_rows_[line.row]) out.push_back(line);
     }
+    return out;
+}
+
+// The rows [first, last] of the page that the text's items `segment` write, each with its
+// items: the page's breaks inside the segment (page_breaks_) must end rows first to last - 1,
+// in order, each at a space of its own and each a row its author ended (ended_rows_); none
+// where they do not. A row that ran to the paragraph's edge is set again as the others.
+std::vector<StyledWriter::RowLine> StyledWriter::rows_at_page_breaks(std::pair<std::size_t, std::size_t> segment,
+                                                                     std::size_t first, std::size_t last) const {
+    std::vector<RowLine> out;
+    std::size_t from = segment.first, row = first;
+    for (auto b = page_breaks_.lower_bound(segment.first); b != page_breaks_.end() && b->first < segment.second; ++b) {
+        if (b->second != row || row >= last || b->first < from || std::ranges::find(ended_rows_, row) == ended_rows_.end())
+            return {};
+        out.push_back({row++, {from, b->first}});
+        from = b->first + 1;
+    }
+    if (row != last) return {};
+    out.push_back({row, {from, segment.second}});
     return out;
 }
 
@@ -1356,6 +1381,22 @@ std::vector<double> StyledWriter::code_columns() const {
     return out;
 }
 
+// The first word of the old row `was` from word `head` on that stands in a column
+// (`in_column`) and that it and the new row `now` each hold once, past the new row's first
+// word: its index in the old row and the index of the new word before it.
+template <typename InColumn>
+std::optional<std::pair<std::size_t, std::size_t>> column_word_kept(std::span<const std::string> was,
+                                                                    std::span<const std::string> now, std::size_t head,
+                                                                    InColumn in_column) {
+    for (std::size_t at = std::max<std::size_t>(head, 1); at < was.size(); ++at) {
+        if (!in_column(at) || std::ranges::count(was, was[at]) != 1 || std::ranges::count(now, was[at]) != 1) continue;
+        const auto k = static_cast<std::size_t>(std::ranges::find(now, was[at]) - now.begin());
+        if (k == 0) return std::nullopt;
+        return std::pair(at, k - 1);
+    }
+    return std::nullopt;
+}
+
 // A word changed, put in or taken out in a row of code leaves the word after it in the
 // column it stood in where that is a column of the block (white wider than a space led
 // to it, or two other rows align a word there) and the row has room: the white before it
@@ -1365,18 +1406,29 @@ void StyledWriter::keep_code_column(const RowLine& line, const RowGaps& source, 
     const std::vector<std::pair<std::size_t, std::size_t>> words = item_words(items_, line.items);
     const std::size_t n_old = source.words.size(), n_new = words.size();
     if (!(source.pitch > 0) || source.starts.size() != n_old || source.gaps.size() + 1 != n_old) return;
-    const auto [head, tail] = kept_ends(source.words, words_text(items_, words));
-    if (tail == 0 || tail >= n_new || tail >= n_old || (n_old == n_new && head + tail == n_old)) return;
-    const std::size_t at = n_old - tail;         // the old word whose column is kept
-    const std::size_t before = n_new - tail - 1;  // the new word before it
-    if (source.starts[at].empty()) return;
+    const std::vector<std::string> new_words = words_text(items_, words);
+    const auto [head, tail] = kept_ends(source.words, new_words);
+    if (n_new < 2 || (n_old == n_new && head + tail == n_old)) return;
+    const auto in_column = [&](std::size_t at) {
+        if (at == 0 || at >= n_old || source.starts[at].empty()) return false;
+        const double column = source.starts[at].front();
+        const auto others = std::ranges::count_if(columns, [&](double c) { return std::fabs(c - column) < kSameColumn; });
+        return source.gaps[at - 1] > kAlignedGap * source.pitch || others >= 2;
+    };
+    // The old word whose column is kept and the new word before it: the first of the words
+    // the row keeps at its end, or else (the row's last words changed too) the first word
+    // in a column after the words it keeps at its start that both rows hold once.
+    std::size_t at = n_old - tail, before = n_new - tail - 1;
+    const bool by_tail = tail > 0 && tail < n_new && tail < n_old && in_column(at);
+    if (!by_tail) {
+        const auto found = column_word_kept(source.words, new_words, head, in_column);
+        if (!found) return;
+        std::tie(at, before) = *found;
+    }
     const double column = source.starts[at].front();
-    const auto others = std::ranges::count_if(columns, [&](double c) { return std::fabs(c - column) < kSameColumn; });
-    const bool wide = source.gaps[at - 1] > kAlignedGap * source.pitch;
-    if (!wide && others < 2) return;
     // Words put in where the column's white began follow the word before them at a space,
     // so that the column keeps its place.
-    const bool put_in = head > 0 && head + tail == n_old && n_new > n_old;
+    const bool put_in = by_tail && head > 0 && head + tail == n_old && n_new > n_old;
     if (put_in) {
         items_[words[head - 1].second].widen = 0;
         widen_space_to(words[head - 1].second, words[head].first, source.pitch);
@@ -3529,12 +3581,14 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
     // A space written with the word before it takes that word's scale: the gaps a row
     // keeps are measured with the scales its runs are written at.
     if (keeps_row_gaps_ || keeps_centred_gaps()) fit_factors();
+    // The page's breaks are found first: a line of code whose row a break ends keeps its
+    // gaps by them.
+    find_hyphen_breaks();
+    find_page_breaks();
     keep_wide_gaps();
     keep_ended_row_gaps();
     keep_label_gap();
     keep_heading_gap();
-    find_hyphen_breaks();
-    find_page_breaks();
     keep_gaps_at_page_breaks();
     const bool heading = keep_number_gap();
 
