@@ -5050,6 +5050,91 @@ TEST_F(ParagraphOutside, ACentredRowKeepsTheGapsThePageSetBetweenItsWords) {
     }
 }
 
+// A display centred under a justified paragraph's rows, set again with a row above it
+// that changes, stands on its old middle with the gaps the page set between its words,
+// and the rows above keep their left edges: multicol p. 2's "⟨multicolumn text⟩" under a
+// row of code (its middle 1.75 pt right of the column's), the paragraph set again from
+// its first row; syntax p. 8's "A syntax diagram" under a full justified row, set again
+// from that row (which once was taken with it for a centred pair and moved 1.67 pt right)
+// or from the paragraph's first row. A row hung under the text of a list item (btxdoc
+// p. 2, item 2, its start where the item's first word starts) is no display and keeps its
+// left edge. pdftotext -bbox reads the last row's middle (or start) and its gaps, and the
+// start of the row above it, as before (0.05 pt).
+TEST_F(ParagraphOutside, ADisplayUnderAChangedRowKeepsItsMiddleAndTheRowsAboveTheirLeftEdges) {
+    const std::string docs = "/usr/share/doc/texlive-doc/";
+    struct Case {
+        std::string pdf;
+        std::uint64_t page;
+        std::string start, from, to;
+        bool display;  // the paragraph's last row is a display, else a row that keeps its left edge
+    };
+    const Case cases[] = {
+        {docs + "latex/tools/multicol.pdf", 1, "To use the environment",
+         "one simply says \\begin{multicols}{\u27e8number\u27e9} \u27e8multicolumn text\u27e9",
+         "ones simply says \\begin{multicols}{\u27e8number\u27e9} \u27e8multicolumn texts\u27e9", true},
+        {docs + "latex/mdwtools/syntax.pdf", 7, "Note that items on the backwards", "confusing readers. A syntax diagram",
+         "confused readers. A syntax chart", true},
+        {docs + "latex/mdwtools/syntax.pdf", 7, "Note that items on the backwards", "Note that", "Note:", true},
+        {docs + "latex/mdwtools/syntax.pdf", 7, "Note that items on the backwards", "A syntax diagram", "A syntax chart",
+         true},
+        {docs + "bibtex/base/btxdoc.pdf", 1, "2. You can now have", "several strings. For example if you\u2019ve defined",
+         "many strings. For example if you\u2019ve given", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pdf + " p. " + std::to_string(c.page + 1) + ": " + c.from + " made " + c.to);
+        ASSERT_TRUE(std::filesystem::exists(c.pdf)) << "texlive documentation missing";
+        const std::optional<CheckedRewrite> rewritten =
+            checked_word_rewrite(dir, c.pdf, c.page, c.start, c.from, c.to, "display.pdf");
+        ASSERT_TRUE(rewritten);
+        const int page = static_cast<int>(c.page) + 1;
+        const double height = testing::page_height(testing::open_bytes(read_file(c.pdf)), c.page);
+        const geom::Rect& box = rewritten->before.bbox;
+        const double top = height - box.y1, bottom = height - box.y0;
+        // pdftotext's words of the paragraph on the line whose words end `y1` down the page,
+        // left to right; and the y1 of its last two lines.
+        const auto words_of = [&](const std::string& pdf) {
+            std::vector<Word> words = poppler_words(pdf, page);
+            std::erase_if(words, [&](const Word& w) {
+                return w.box.y0 < top - 1 || w.box.y1 > bottom + 1 || w.box.x0 < box.x0 - 8 || w.box.x1 > box.x1 + 8;
+            });
+            return words;
+        };
+        const auto line_at = [](const std::vector<Word>& words, double y1) {
+            std::vector<Word> line;
+            for (const Word& w : words)
+                if (std::fabs(w.box.y1 - y1) < 0.5) line.push_back(w);
+            std::ranges::sort(line, {}, [](const Word& w) { return w.box.x0; });
+            return line;
+        };
+        const std::vector<Word> was_words = words_of(c.pdf), now_words = words_of(rewritten->edited);
+        ASSERT_FALSE(was_words.empty());
+        std::vector<double> lines;
+        for (const Word& w : was_words)
+            if (std::ranges::none_of(lines, [&](double y) { return std::fabs(y - w.box.y1) < 0.5; }))
+                lines.push_back(w.box.y1);
+        std::ranges::sort(lines);
+        ASSERT_GE(lines.size(), 2u);
+        const std::vector<Word> was = line_at(was_words, lines.back()), now = line_at(now_words, lines.back());
+        const std::vector<Word> was_above = line_at(was_words, lines[lines.size() - 2]),
+                                now_above = line_at(now_words, lines[lines.size() - 2]);
+        ASSERT_FALSE(was.empty());
+        ASSERT_FALSE(now.empty()) << "pdftotext reads nothing on the paragraph's last line";
+        ASSERT_FALSE(now_above.empty()) << "pdftotext reads nothing on the line above it";
+        EXPECT_NEAR(now_above.front().box.x0, was_above.front().box.x0, 0.05)
+            << "the row above the last does not start where it did";
+        if (!c.display) {
+            EXPECT_NEAR(now.front().box.x0, was.front().box.x0, 0.05) << "the last row does not start where it did";
+            continue;
+        }
+        EXPECT_NEAR((now.front().box.x0 + now.back().box.x1) / 2, (was.front().box.x0 + was.back().box.x1) / 2, 0.05)
+            << "the display is not centred where it was";
+        ASSERT_EQ(now.size(), was.size()) << "pdftotext reads another number of words in the display";
+        for (std::size_t k = 0; k + 1 < was.size(); ++k)
+            EXPECT_NEAR(now[k + 1].box.x0 - now[k].box.x1, was[k + 1].box.x0 - was[k].box.x1, 0.05)
+                << "the gap between " << now[k].text << " and " << now[k + 1].text;
+    }
+}
+
 // A row of its own in one face set again by the writer of one-face text keeps the white
 // the page set between the words it keeps, beside the word a rewrite changes too, where
 // the face has no space glyph of its own: multicol's CMBX12 headings, whose spaces TeX

@@ -238,11 +238,18 @@ const RunRise* rise_stretch_at(std::span<const RunRise> rises, std::size_t at);
 // are drawn again by their own operations in front of the page with them, so they stay
 // where they were and read before the rows; `outgrown` only where that can't be done.
 // `ragged`: the longer paragraph is set ragged (rows_set_ragged), so that a row of it
-// ending at its right edge is its widest, not one set flush.
+// ending at its right edge is its widest, not one set flush. `centred`: the longer
+// paragraph's rows stand centred (centred_rows); rows of one that does not are set from
+// their left edges but for a display centred under its rows, though the rows left (a
+// full row over such a display, a row hung under a list item's text) may read as
+// centred on their own. `longer`: that paragraph, whose rows above the rows tell a
+// display from a row that starts where a word above it starts.
 struct ContinuedRows {
     bool outgrown = false;
     std::vector<std::size_t> carried;
     bool ragged = false;
+    bool centred = false;
+    const Paragraph* longer = nullptr;
 };
 
 // A paragraph and the page's runs as the writer lays them out: turned text with the runs
@@ -342,6 +349,8 @@ std::string flush_right_overrun(const RowEnd& start);
 // within `size` of the paragraph's (justified rows under an indented first row end
 // where the paragraph does). A first row that begins in the middle of another paragraph's line starts
 // where that text ends, not where a centring put it, so it does not count as centred.
+// Rows of which two or more run the paragraph's full width, from its left edge to its
+// right, are justified text (a display centred under them is one row of it), not centred.
 bool centred_rows(const Paragraph& paragraph, std::span<const TextRun> runs, double size);
 
 // Whether a font name names a face of math letters: TeX's math italic ("CMMI10",

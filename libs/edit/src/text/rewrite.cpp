@@ -1359,6 +1359,8 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
         detail::ContinuedRows continued;
         continued.carried = changed->heading;
         continued.ragged = detail::rows_set_ragged(whole, runs);
+        continued.centred = centred;
+        continued.longer = &whole;
         auto note = detail::write_styled_paragraph_with_rises(document, page, paragraph, written, risen.rises, text,
                                                               params, &continued);
         if (!note || !continued.outgrown) return note;
@@ -1368,6 +1370,8 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
             if (const std::optional<RowsFrom> after = rows_after_heading(whole, runs, heading, *whole_text, style)) {
                 detail::ContinuedRows grown;
                 grown.carried = after->heading;
+                grown.centred = centred;
+                grown.longer = &whole;
                 note = detail::write_styled_paragraph_with_rises(document, page, after->paragraph, written, risen.rises,
                                                                  after->text, params, &grown);
                 if (!note || !grown.outgrown) return note;

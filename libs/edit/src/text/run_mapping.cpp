@@ -727,10 +727,15 @@ bool rows_set_flush(const Paragraph& paragraph, std::span<const TextRun> runs, s
 bool centred_rows(const Paragraph& paragraph, std::span<const TextRun> runs, double size) {
     const auto& rows = paragraph.rows;
     if (rows.size() < 2 || other_text_beside(paragraph, runs, 0, RowSide::Left)) return false;
+    constexpr double kFullWidth = 0.5;  // points: justified rows end at one place
     double lo = INFINITY, hi = -INFINITY, right_lo = INFINITY, right_hi = -INFINITY;
     const double centre = (paragraph.bbox.x0 + paragraph.bbox.x1) / 2;
+    std::size_t full = 0;
     for (const auto& row : rows) {
         const geom::Rect b = row_box(row, runs);
+        if (std::fabs(b.x0 - paragraph.bbox.x0) < kFullWidth && std::fabs(b.x1 - paragraph.bbox.x1) < kFullWidth &&
+            ++full > 1)
+            return false;
         lo = std::min(lo, b.x0);
         hi = std::max(hi, b.x0);
         right_lo = std::min(right_lo, b.x1);

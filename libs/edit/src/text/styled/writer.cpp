@@ -294,6 +294,7 @@ private:
     void keep_gaps_of(std::pair<std::size_t, std::size_t> segment, std::span<const std::string> old_words,
                       std::span<const double> old_gaps);
     void keep_ended_row_gaps();
+    void keep_display_gaps();
     void keep_code_letters();
     struct ColumnSpread {
         double before = 0;
@@ -304,7 +305,7 @@ private:
     void keep_label_gap();
     void keep_heading_gap();
     bool keep_number_gap();
-    void widen_space_to(std::size_t from, std::size_t to, double kept);
+    void widen_space_to(std::size_t from, std::size_t to, double kept, bool exactly = false);
     // What the page's rows show of TeX's wider white after a sentence's end: the face's
     // space and the white it adds to such a space, and the factor of each gap after a
     // mark the page set.
@@ -396,6 +397,8 @@ private:
     double spaced_codes(std::size_t line, std::size_t k, std::size_t l) const;
     bool resized() const;
     std::size_t row_of_line(std::size_t line) const;
+    bool display_row(std::size_t row) const;
+    bool sets_display(std::size_t line) const;
     std::vector<std::size_t> items_of_text() const;
     bool finds_page_breaks() const;
     void find_hyphen_breaks();
@@ -519,6 +522,7 @@ private:
     std::vector<std::size_t> ended_rows_;
     // The rows of those whose break the new text keeps, one a line feed of the text.
     std::vector<std::size_t> fed_rows_;
+    bool display_gaps_ = false;  // the display the paragraph ends with keeps its gaps (keep_display_gaps)
     // The last row when the rest of its line belongs to other text (keep_shared_row), the
     // line feed of the text (counted from 0) kept before it, whether the line that feed
     // ends is set flush as the paragraph's others are, and the line written on that row.
@@ -1362,6 +1366,49 @@ void StyledWriter::keep_ended_row_gaps() {
     }
 }
 
+// A display the paragraph ends with (display_row), set again on its own middle, keeps the
+// gaps the page set between its words, narrower than the writer's space too, beside a
+// word the new text changes in it as well, as a centred row does: where the new text ends
+// with as many words as the display had, after the word the row above ended with.
+void StyledWriter::keep_display_gaps() {
+    const auto& rows = paragraph_.rows;
+    if (rows.empty() || !keeps_positions() || alignment_ != TextAlign::Left || typewriter_ || keeps_row_gaps_ ||
+        resized() || first_char_needing_shaper(text_) || !display_row(rows.size() - 1))
+        return;
+    const std::size_t last = rows.size() - 1;
+    const std::vector<PlacedGlyph> glyphs = row_glyphs(last);
+    std::optional<std::vector<detail::CellWord>> words = glyphs_by_words(glyphs, row_text(last));
+    if (!words || words->size() < 2) return;
+    const RowGaps source = gaps_between(glyphs, std::move(*words));
+    const std::vector<std::pair<std::size_t, std::size_t>> segments = row_segments();
+    if (segments.empty()) return;
+    const std::vector<std::pair<std::size_t, std::size_t>> new_words = item_words(items_, segments.back());
+    const std::size_t n = source.words.size();
+    // A line of its own (after a line feed kept before it, or all the rows set again), or
+    // the end of the last line.
+    const bool own_line = (segments.size() > 1 || rows.size() == 1) && new_words.size() == n;
+    if (!own_line) {
+        if (rows.size() < 2) return;
+        const std::string_view above = row_text(last - 1);
+        const std::size_t space = above.find_last_of(' ');
+        const std::string_view above_end = space == std::string_view::npos ? above : above.substr(space + 1);
+        if (new_words.size() <= n) return;
+        const std::span<const std::pair<std::size_t, std::size_t>> before(
+            new_words.end() - static_cast<std::ptrdiff_t>(n) - 1, 1);
+        if (words_text(items_, before).front() != above_end) return;
+    }
+    std::pair<std::size_t, std::size_t> segment = segments.back();
+    segment.first = new_words[new_words.size() - n].first;
+    fit_factors();
+    const std::vector<std::pair<std::size_t, std::size_t>> display = item_words(items_, segment);
+    const std::vector<double> kept = detail::kept_gaps(source.words, source.gaps, words_text(items_, display));
+    for (std::size_t g = 0; g < kept.size() && g + 1 < display.size(); ++g)
+        if (kept[g] > 0) {
+            widen_space_to(display[g].second, display[g + 1].first, kept[g], true);
+            display_gaps_ = true;
+        }
+}
+
 constexpr double kAlignedGap = 1.5;    // of a typewriter face's pitch: white that aligns the word after it
 constexpr double kSameColumn = 0.05;   // user space: two words of code rows start in one column
 
@@ -1447,7 +1494,7 @@ void StyledWriter::keep_code_column(const RowLine& line, const RowGaps& source, 
 // Written with the word before it, the space items [from, to) between two words take
 // `kept`, the gap the page left there, where that is wider than they are: the word
 // after them starts where the page's did.
-void StyledWriter::widen_space_to(std::size_t from, std::size_t to, double kept) {
+void StyledWriter::widen_space_to(std::size_t from, std::size_t to, double kept, bool exactly) {
     GlyphItem& space = items_[from];
     const GlyphItem& before = items_[from - 1];
     if (font_map_.contains(before.resource)) {
@@ -1459,7 +1506,7 @@ void StyledWriter::widen_space_to(std::size_t from, std::size_t to, double kept)
     for (std::size_t i = from; i < to; ++i) white += char_advance(context, items_[i]);
     // A row in fixed columns, a ragged row that keeps its gaps or a centred one, keeps its
     // gaps narrower than a space too: the gap is the page's, whatever the space took before.
-    if (fixed_columns_ || keeps_row_gaps_ || keeps_centred_gaps()) space.widen = kept - (white - space.widen);
+    if (exactly || fixed_columns_ || keeps_row_gaps_ || keeps_centred_gaps()) space.widen = kept - (white - space.widen);
     else if (kept > white) space.widen = kept - white;
 }
 
@@ -2862,6 +2909,10 @@ EditResult<OperationList> StyledWriter::accent_shows(const DrawnAccent& accent, 
 TextAlign StyledWriter::detected_alignment() const {
     if (style_.alignment) return *style_.alignment == TextAlign::Justify ? TextAlign::Left : *style_.alignment;
     const double size = reference().size;
+    // Rows set again from a change on keep the alignment of the paragraph they belong to:
+    // a full row of a justified one over the display it ends with is no centred pair, nor
+    // a row hung under a list item's text centred over a line below it (display_row).
+    if (continued_ && !continued_->centred) return TextAlign::Left;
     return detail::centred_rows(paragraph_, page_runs_, size) ||
                    detail::centred_over_line_beside(paragraph_, page_runs_, size)
                ? TextAlign::Centre
@@ -3130,6 +3181,65 @@ std::size_t StyledWriter::row_of_line(std::size_t line) const {
     return source_row(line).value_or(rows > 0 ? std::min(line, rows - 1) : line);
 }
 
+// Whether row `row` is a display set centred in the paragraph's column, which keeps its
+// middle when its line is set again: a row its author ended (or the paragraph's last),
+// standing in from both edges of the column by more than a size, so neither a full row
+// nor one ending at the column's edge, whose middle is the column's or that of the row
+// above within 0.15 of the size, and whose left edge is not one the paragraph keeps: not
+// another row's, not where a word of the row above begins (text hung under it), not the
+// edge of a list item's text right of its label. Rows of code keep their columns. Rows
+// set again from a change on are judged in the paragraph they belong to.
+bool StyledWriter::display_row(std::size_t row) const {
+    constexpr double kSameLeft = 0.5;  // points
+    const Paragraph& longer = continued_ && continued_->longer ? *continued_->longer : paragraph_;
+    const auto& rows = longer.rows;
+    const std::size_t kept = rows.size() >= paragraph_.rows.size() ? rows.size() - paragraph_.rows.size() : 0;
+    const std::size_t at = row + kept;  // the row in the longer paragraph
+    if (!keeps_positions() || alignment_ != TextAlign::Left || resized() || row >= paragraph_.rows.size() ||
+        at == 0 || at >= rows.size() || rows[at].empty() || rows[at - 1].empty() ||
+        (row < typewriter_rows_.size() && typewriter_rows_[row]))
+        return false;
+    if (row + 1 != paragraph_.rows.size() && std::ranges::find(ended_rows_, row) == ended_rows_.end()) return false;
+    const double size = std::max(reference().size, 1.0);
+    const geom::Rect own = row_box(rows[at], page_runs_);
+    const geom::Rect above = row_box(rows[at - 1], page_runs_);
+    const geom::Rect& column = longer.bbox;
+    if (!(own.x0 - column.x0 > size) || !(column.x1 - own.x1 > size)) return false;
+    const auto middle = [](const geom::Rect& r) { return (r.x0 + r.x1) / 2; };
+    if (!(std::fabs(middle(own) - middle(column)) < 0.15 * size) &&
+        !(std::fabs(middle(own) - middle(above)) < 0.15 * size))
+        return false;
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        if (r != at && !rows[r].empty() && std::fabs(row_box(rows[r], page_runs_).x0 - own.x0) < kSameLeft) return false;
+    if (const std::optional<double> hung = detail::hanging_item_edge(page_runs_, longer);
+        hung && std::fabs(*hung - own.x0) < kSameLeft)
+        return false;
+    std::string_view above_text = longer.raw_text;
+    for (std::size_t r = 0; r + 1 < at && !above_text.empty(); ++r) {
+        const std::size_t feed = above_text.find('\n');
+        above_text = feed == std::string_view::npos ? std::string_view() : above_text.substr(feed + 1);
+    }
+    const std::vector<PlacedGlyph> glyphs = glyphs_of_runs(rows[at - 1]);
+    const std::optional<std::vector<detail::CellWord>> words =
+        glyphs_by_words(glyphs, above_text.substr(0, above_text.find('\n')));
+    if (!words) return false;
+    return std::ranges::none_of(*words, [&](const detail::CellWord& word) {
+        return word.first < glyphs.size() && std::fabs(glyphs[word.first].origin.x - own.x0) < kSameLeft;
+    });
+}
+
+// Whether line `line` takes the place of a display row (display_row) and holds its text
+// alone: the line of that row, the first line, a line feed before it or the lines as many
+// as the rows, and one after it or the text's end.
+bool StyledWriter::sets_display(std::size_t line) const {
+    if (line >= lines_.size() || line >= last_of_paragraph_.size() || !last_of_paragraph_[line] ||
+        source_row(line) != line)
+        return false;
+    const bool alone = line == 0 || last_of_paragraph_[line - 1] ||
+                       (line + 1 == lines_.size() && lines_.size() == paragraph_.rows.size());
+    return alone && display_row(line);
+}
+
 // The rows that their author ended (rows_ended_early), where the lines keep their rows'
 // left edges, or their middles in a centred paragraph.
 std::vector<std::size_t> StyledWriter::rows_ended_early() const {
@@ -3237,6 +3347,7 @@ double StyledWriter::line_extra(std::size_t line, double measured, double start)
         // Short of the edge still, its spaces are as wide as its row's on the page.
         return space_extra(line, std::min(missing, (stretch - 0.01) * spaces), stretch);
     }
+    if (last_of_paragraph_[line] && display_gaps_ && sets_display(line)) return 0;  // the page's gaps, kept
     if (last_of_paragraph_[line]) return natural_extra(line, missing);
     const double own = spaces > 0 ? space_widths(line) / spaces : 0;
     const double flush = flush_ ? space_extra(line, missing, std::max(0.5 * size, widest_flush_gap() - own)) : 0;
@@ -3424,6 +3535,7 @@ EditResult<OperationList> StyledWriter::block() {
         if (keep_positions && row && *row < row_leads_.size()) x += row_leads_[*row];
         if (alignment == TextAlign::Right) x += room - line_widths[i];
         else if (alignment == TextAlign::Centre) x += (room - line_widths[i]) / 2;
+        else if (sets_display(i)) x = box.x0 + (room - line_widths[i]) / 2;  // on the display's own middle
         const LineStretch stretch = spread_stretch(i, line_extra(i, line_widths[i], x));
         word_extra_ = stretch.word;
         LineWriting line{out, false, {}};
@@ -3587,6 +3699,7 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
     find_page_breaks();
     keep_wide_gaps();
     keep_ended_row_gaps();
+    keep_display_gaps();
     keep_label_gap();
     keep_heading_gap();
     keep_gaps_at_page_breaks();
