@@ -6271,6 +6271,35 @@ int lighter_pixels(const TempDir& dir, const std::string& before, const std::str
     return count;
 }
 
+// Where mutool's trace strokes the last white line inside the box (a line whose transform
+// is set from the page's top, `height` high) and where it draws the first glyph on the
+// baseline: their places in the trace's order of painting, 0 for none.
+struct TraceOrder {
+    std::size_t last_white_line = 0;
+    std::size_t first_on_baseline = 0;
+};
+
+TraceOrder white_lines_and_row(const std::string& trace, const geom::Rect& box, double height, double baseline) {
+    TraceOrder order;
+    std::size_t place = 0;
+    for (std::size_t at = trace.find('<'); at != std::string::npos; at = trace.find('<', at + 1), ++place) {
+        const std::string_view element = std::string_view(trace).substr(at, trace.find('>', at) - at);
+        if (element.starts_with("<stroke_path") && element.find(R"(colorspace="DeviceGray" color="1")") != std::string_view::npos) {
+            const std::size_t transform = element.find(" transform=\"");
+            if (transform == std::string_view::npos) continue;
+            std::istringstream numbers{std::string(element.substr(transform + 12))};
+            double a = 0, b = 0, c = 0, d = 0, e = 0, f = 0;
+            numbers >> a >> b >> c >> d >> e >> f;
+            if (height - f > box.y0 && height - f < box.y1 && e > box.x0 && e < box.x1) order.last_white_line = place;
+        }
+        const std::size_t y = element.find(" y=\"");
+        if (element.starts_with("<g ") && y != std::string_view::npos && order.first_on_baseline == 0 &&
+            std::fabs(std::stod(std::string(element.substr(y + 4))) - baseline) < 0.01)
+            order.first_on_baseline = place;
+    }
+    return order;
+}
+
 // pgfmanual p. 39's second example draws a white line under each key of its code, before
 // the key, through the feet of the letters of its row. With a word of its third row
 // changed ("grid" to "gris"), the rows from there are set again: written where the third
@@ -6305,31 +6334,69 @@ TEST_F(ParagraphOutside, WhiteLinesUnderTheKeysOfACodeExampleStayUnderItsRowsSet
     EXPECT_EQ(lighter_pixels(dir, kPgfManual, edited, 39, box, height, changed), 0)
         << "pdftoppm draws the rows set again lighter than the page";
 
-    // mutool's trace: the last white line stroked in the paragraph's box (its transform
-    // set from the page's top) comes before the glyphs of its last row.
-    const std::string trace = run("mutool trace '" + edited + "' 39").output;
-    std::size_t last_line = 0, last_row = 0, place = 0;
-    const double last_baseline = 331.923;
-    for (std::size_t at = trace.find('<'); at != std::string::npos; at = trace.find('<', at + 1), ++place) {
-        const std::string_view element = std::string_view(trace).substr(at, trace.find('>', at) - at);
-        if (element.starts_with("<stroke_path") && element.find(R"(colorspace="DeviceGray" color="1")") != std::string_view::npos) {
-            const std::size_t transform = element.find(" transform=\"");
-            if (transform == std::string_view::npos) continue;
-            std::istringstream numbers{std::string(element.substr(transform + 12))};
-            double a = 0, b = 0, c = 0, d = 0, e = 0, f = 0;
-            numbers >> a >> b >> c >> d >> e >> f;
-            if (height - f > paragraph.bbox.y0 && height - f < paragraph.bbox.y1 && e > paragraph.bbox.x0 &&
-                e < paragraph.bbox.x1)
-                last_line = place;
-        }
-        const std::size_t y = element.find(" y=\"");
-        if (element.starts_with("<g ") && y != std::string_view::npos && last_row == 0 &&
-            std::fabs(std::stod(std::string(element.substr(y + 4))) - last_baseline) < 0.01)
-            last_row = place;
+    // mutool's trace: the last white line stroked in the paragraph's box comes before the
+    // glyphs of its last row.
+    const TraceOrder order = white_lines_and_row(run("mutool trace '" + edited + "' 39").output, paragraph.bbox, height, 331.923);
+    ASSERT_GT(order.last_white_line, 0u) << "mutool strokes no white line in the paragraph's box";
+    ASSERT_GT(order.first_on_baseline, 0u) << "mutool draws no glyph on the last row";
+    EXPECT_GT(order.first_on_baseline, order.last_white_line) << "the white lines are painted over the rows set again";
+}
+
+// pgfmanual p. 32's plain TeX example and p. 33's ConTeXt one draw a white line under
+// keys whose letters all stand on the baseline ("tikz", "draw", "--"), 1.3 pt below it,
+// before each key: the line crosses the white under their outlines and none of their ink.
+// With the first "\draw" changed to "\drax", the rows from there are set again where that
+// row began, before the white lines of the keys after it, which then paint nothing over
+// them: mutool's trace draws the last row's first glyph before the last white line stroked
+// in the paragraph's box (in front of the page, it would come after it). pdftoppm draws
+// the paragraph as on the page away from the changed word (at 144 dpi, no pixel a quarter
+// of the grey scale lighter), pdftotext reads the new text, and qpdf finds the file sound.
+TEST_F(ParagraphOutside, WhiteLinesUnderKeysWithoutDescendersLeaveTheRowsSetAgainUnderThem) {
+    ASSERT_TRUE(std::filesystem::exists(kPgfManual)) << "texlive documentation missing";
+    struct Case {
+        std::uint64_t page;
+        const char* start;
+        double last_baseline;
+    };
+    const Case cases[] = {
+        {31, "%% Plain TeX file", 193.206},
+        {32, "\\starttext We are working on", 657.948},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        cos::Document doc = testing::open_bytes(read_file(kPgfManual));
+        const auto [index, before] = paragraph_holding(doc, c.page, c.start);
+        const Paragraph paragraph = paragraphs_of(doc, c.page).at(index);
+        std::string text = paragraph.text;
+        ASSERT_NE(text.find("\\draw ("), std::string::npos) << text;
+        text.replace(text.find("\\draw ("), 5, "\\drax");
+        const auto note = rewrite_paragraph(doc, c.page, index, text, {});
+        ASSERT_TRUE(note) << note.error().message();
+        const std::string edited = testing::save_to(dir, doc, "keys.pdf");
+        const testing::Run sound = run("qpdf --check '" + edited + "'");
+        EXPECT_EQ(sound.status, 0) << sound.output;
+        const int page = static_cast<int>(c.page) + 1;
+        EXPECT_NE(poppler_readings(edited, page).find(without_white_space(text)), std::string::npos);
+
+        const double height = testing::page_height(doc, c.page);
+        std::vector<geom::Rect> changed;
+        for (const Word& w : poppler_words(edited, page))
+            if (w.text.find("drax") != std::string::npos) changed.push_back(w.box);
+        ASSERT_EQ(changed.size(), 1u);
+        const geom::Rect box{paragraph.bbox.x0 - 2, paragraph.bbox.y0 - 2, paragraph.bbox.x1 + 2, paragraph.bbox.y1 + 2};
+        EXPECT_EQ(lighter_pixels(dir, kPgfManual, edited, page, box, height, changed), 0)
+            << "pdftoppm draws the paragraph lighter than the page";
+
+        const std::string pages = " " + std::to_string(page);
+        const TraceOrder was = white_lines_and_row(run("mutool trace '" + std::string(kPgfManual) + "'" + pages).output,
+                                                   paragraph.bbox, height, c.last_baseline);
+        ASSERT_GT(was.last_white_line, 0u) << "mutool strokes no white line in the page's paragraph";
+        const TraceOrder now = white_lines_and_row(run("mutool trace '" + edited + "'" + pages).output, paragraph.bbox,
+                                                   height, c.last_baseline);
+        ASSERT_GT(now.last_white_line, 0u) << "mutool strokes no white line in the paragraph's box";
+        ASSERT_GT(now.first_on_baseline, 0u) << "mutool draws no glyph on the last row";
+        EXPECT_LT(now.first_on_baseline, now.last_white_line) << "the paragraph is drawn in front of the page";
     }
-    ASSERT_GT(last_line, 0u) << "mutool strokes no white line in the paragraph's box";
-    ASSERT_GT(last_row, 0u) << "mutool draws no glyph on the last row";
-    EXPECT_GT(last_row, last_line) << "the white lines are painted over the rows set again";
 }
 
 // A paragraph of three rows with a ground painted under a word of its second row, the

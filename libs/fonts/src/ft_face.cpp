@@ -170,6 +170,12 @@ std::optional<std::int32_t> FtFace::advance(std::uint32_t index) const {
 }
 
 std::optional<std::int32_t> FtFace::outline_top(std::uint32_t index) const {
+    const std::optional<geom::Rect> box = outline_box(index);
+    if (!box) return std::nullopt;
+    return static_cast<std::int32_t>(std::clamp(box->y1, -32768.0, 32767.0));
+}
+
+std::optional<geom::Rect> FtFace::outline_box(std::uint32_t index) const {
     FT_Face face = state_->face;
     if (index >= static_cast<std::uint64_t>(face->num_glyphs)) return std::nullopt;
     constexpr FT_Int32 flags = FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP | FT_LOAD_IGNORE_TRANSFORM;
@@ -177,7 +183,8 @@ std::optional<std::int32_t> FtFace::outline_top(std::uint32_t index) const {
     if (face->glyph->outline.n_points <= 0) return std::nullopt;
     FT_BBox box{};
     if (FT_Outline_Get_BBox(&face->glyph->outline, &box) != 0) return std::nullopt;
-    return static_cast<std::int32_t>(std::clamp<FT_Pos>(box.yMax, -32768, 32767));
+    return geom::Rect{static_cast<double>(box.xMin), static_cast<double>(box.yMin), static_cast<double>(box.xMax),
+                      static_cast<double>(box.yMax)};
 }
 
 std::uint32_t FtFace::units_per_em() const { return state_->face->units_per_EM; }

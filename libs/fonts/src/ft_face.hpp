@@ -54,6 +54,9 @@ public:
     // The top of the outline of the glyph FreeType addresses by the index, in font units;
     // none for a glyph without an outline or with an empty one.
     std::optional<std::int32_t> outline_top(std::uint32_t index) const;
+    // The box of that outline, in font units (its points, not its control points); none
+    // for a glyph without an outline or with an empty one.
+    std::optional<geom::Rect> outline_box(std::uint32_t index) const;
     std::uint32_t units_per_em() const;
     std::int32_t ascender() const;
     std::int32_t descender() const;

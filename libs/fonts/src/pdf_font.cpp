@@ -573,6 +573,23 @@ void read_letter_heights(const detail::EmbeddedGlyphs& glyphs, PdfFont& font) {
 
 }  // namespace
 
+std::optional<GlyphBoxes> GlyphBoxes::open(const cos::Document& document, const cos::Dictionary& font_dictionary) {
+    std::optional<detail::EmbeddedGlyphs> glyphs = detail::EmbeddedGlyphs::open(document, font_dictionary);
+    if (!glyphs || !(glyphs->face().units_per_em() > 0)) return std::nullopt;
+    GlyphBoxes boxes;
+    boxes.glyphs_ = std::make_shared<const detail::EmbeddedGlyphs>(std::move(*glyphs));
+    return boxes;
+}
+
+std::optional<geom::Rect> GlyphBoxes::box(std::uint32_t code, const PdfFont& font) const {
+    const std::uint32_t glyph = glyphs_->glyph_of_code(code, font);
+    if (glyph == 0) return std::nullopt;
+    const std::optional<geom::Rect> units = glyphs_->face().outline_box(glyphs_->face_index(glyph));
+    if (!units) return std::nullopt;
+    const double em = glyphs_->face().units_per_em();
+    return geom::Rect{units->x0 / em, units->y0 / em, units->x1 / em, units->y1 / em};
+}
+
 void limit_to_embedded_glyphs(const cos::Document& document, const cos::Dictionary& font_dictionary, PdfFont& font) {
     const std::optional<detail::EmbeddedGlyphs> glyphs = detail::EmbeddedGlyphs::open(document, font_dictionary);
     if (!glyphs) return;

@@ -90,9 +90,11 @@ std::vector<TextOperation> placed_operations(const cos::Document& document, cons
 // a later keyword): written where the runs began, new text would go under the shape, so it
 // goes in front of the page. A fill covers the glyph's middle: the middle half of its
 // width, from 0.15 to 0.5 of its size above its baseline; a stroke crosses where the glyph
-// has its ink, from a fifth of its size below its baseline to seven tenths above. A rule
-// beside the glyphs or between their rows, a frame around them, or a line drawn through
-// glyphs the page drew before it, leaves them where they are drawn.
+// has its ink, the box of its outline where its font's embedded program gives it (a white
+// underline under letters without descenders crosses none), else from a fifth of its size
+// below its baseline to seven tenths above. A rule beside the glyphs or between their rows,
+// a frame around them, or a line drawn through glyphs the page drew before it, leaves them
+// where they are drawn.
 bool paints_under_later_glyphs(const cos::Document& document, const PageReading& reading,
                                std::span<const TextRun> runs);
 // The codes the runs draw their characters with where their fonts would write another

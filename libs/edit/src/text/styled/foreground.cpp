@@ -3,11 +3,14 @@
 // painting, then the paragraph.
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <optional>
 #include <unordered_set>
 
 #include "../reading.hpp"
 #include "../text_edits.hpp"
 #include "zantorel/edit/styled.hpp"
+#include "zantorel/fonts/pdf_font.hpp"
 
 namespace zantorel::edit {
 
@@ -240,6 +243,45 @@ bool strokes_cross(const PaintedShape& shape, const geom::Rect& ink) {
     });
 }
 
+// Where the glyph has its ink, as an upright box in user space: around its outline where
+// its font's program gives it (`outline`, text space for a size of 1, x taken along the
+// glyph's width), else from a fifth of its size below its baseline to seven tenths
+// above, over its width. `at` places a point given in widths along and sizes up.
+template <class Place>
+geom::Rect ink_of(const PlacedGlyph& glyph, const std::optional<geom::Rect>& outline, const fonts::PdfFont* font,
+                  const Place& at) {
+    const double advance = font ? font->code_width(glyph.code) : 0;
+    if (!outline || !(advance > 1e-9) || !(glyph.width > 0))
+        return box_around({at(0, -0.2), at(1, -0.2), at(0, 0.7), at(1, 0.7)});
+    const double x0 = outline->x0 / advance, x1 = outline->x1 / advance;
+    return box_around({at(x0, outline->y0), at(x1, outline->y0), at(x0, outline->y1), at(x1, outline->y1)});
+}
+
+// The outline boxes of the glyphs of the page's fonts, each font's program read once.
+class PageGlyphBoxes {
+public:
+    PageGlyphBoxes(const cos::Document& document, const cos::Dictionary& fonts) : document_(document), fonts_(fonts) {}
+
+    // The box of the glyph's outline in text space for a font size of 1; none where its
+    // font has no program to read it from.
+    std::optional<geom::Rect> box(const TextOperation& op, const PlacedGlyph& glyph) {
+        if (!op.state.font || !op.state.font_resource) return std::nullopt;
+        const auto [found, added] = read_.try_emplace(*op.state.font_resource);
+        if (added) {
+            const cos::Object* entry = fonts_.get(*op.state.font_resource);
+            const auto dict = entry ? document_.resolved_dictionary(*entry) : std::nullopt;
+            if (dict) found->second = fonts::GlyphBoxes::open(document_, *dict);
+        }
+        if (!found->second) return std::nullopt;
+        return found->second->box(glyph.code, *op.state.font);
+    }
+
+private:
+    const cos::Document& document_;
+    const cos::Dictionary& fonts_;
+    std::map<std::string, std::optional<fonts::GlyphBoxes>> read_;
+};
+
 }  // namespace
 
 bool detail::paints_under_later_glyphs(const cos::Document& document, const detail::PageReading& reading,
@@ -257,6 +299,7 @@ bool detail::paints_under_later_glyphs(const cos::Document& document, const deta
     for (const PaintedShape& shape : painted_shapes(reading.operations, form_extents(document, reading.resources)))
         if (shape.operation > first && shape.operation < last) between.push_back(shape);
     if (between.empty()) return false;
+    PageGlyphBoxes outlines(document, reading.fonts);
     for (const TextOperation& op : detail::placed_operations(document, reading)) {
         if (!own.contains(op.operation)) continue;
         const geom::Matrix m = geom::Matrix::multiply(op.text_matrix, op.state.ctm);
@@ -272,7 +315,7 @@ bool detail::paints_under_later_glyphs(const cos::Document& document, const deta
             std::vector<geom::Point> middle;
             for (const double x : {0.25, 0.75})
                 for (const double y : {0.15, 0.5}) middle.push_back(at(x, y));
-            const geom::Rect ink = box_around({at(0, -0.2), at(1, -0.2), at(0, 0.7), at(1, 0.7)});
+            const geom::Rect ink = ink_of(g, outlines.box(op, g), op.state.font.get(), at);
             if (std::ranges::any_of(between, [&](const PaintedShape& shape) {
                     return shape.operation < op.operation &&
                            (std::ranges::all_of(middle, [&](const geom::Point& p) { return shape.paints_at(p); }) ||

@@ -9,6 +9,7 @@
 #include <bitset>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,7 @@
 #include "zantorel/fonts/cmap.hpp"
 #include "zantorel/fonts/substitution.hpp"
 #include "zantorel/fonts/unicode_map.hpp"
+#include "zantorel/geom/matrix.hpp"
 
 namespace zantorel::cos {
 class Document;
@@ -166,6 +168,27 @@ private:
 // gains the characters of the program's own encoding. Fonts without such a program,
 // or whose program can't be read, are left as they are.
 void limit_to_embedded_glyphs(const cos::Document& document, const cos::Dictionary& font_dictionary, PdfFont& font);
+
+namespace detail {
+class EmbeddedGlyphs;
+}
+
+// The boxes of the outlines a font's embedded program (a simple font's Type 1 or CFF
+// program, a Type0 font's CID-keyed CFF or TrueType one) draws for its codes, read from
+// the glyphs themselves: a letter without a descender ends at its baseline, where the
+// font's descent reaches well below it.
+class GlyphBoxes {
+public:
+    // None for fonts without such a program or whose program can't be read.
+    static std::optional<GlyphBoxes> open(const cos::Document& document, const cos::Dictionary& font_dictionary);
+    // The box of the code's glyph in text space for a font size of 1, from the glyph's
+    // origin on the baseline; none where the code selects no glyph of the program or
+    // its glyph draws nothing.
+    std::optional<geom::Rect> box(std::uint32_t code, const PdfFont& font) const;
+
+private:
+    std::shared_ptr<const detail::EmbeddedGlyphs> glyphs_;
+};
 
 // The embedded TrueType or OpenType program of a font resource (FontFile2, then
 // FontFile3) as a font file a shaper can use. A simple font whose program has no
