@@ -2111,7 +2111,9 @@ TEST_F(ParagraphOutside, AnAccentEndingAShowOfOtherLettersReadsOverTheLetterAfte
 // it. That string is no table cell shared with another: the paragraph is rewritten as
 // running text, whether its first row changes or only its second, and each accent stays
 // over its u in CMR10, as far right of it as the page set it. pdftotext reads the row,
-// pdftoppm draws its letters, qpdf finds the file sound.
+// pdftoppm draws its letters, qpdf finds the file sound. A line of it replaced alone (the
+// u's, or "By (22),") is refused for what it is, text and accent drawn in one piece, not
+// as a table's cell.
 TEST_F(ParagraphOutside, AnAccentEndingAShowOfRunningTextIsRewrittenWithItsParagraph) {
     const std::string testmath = "/usr/share/doc/texlive-doc/latex/amsmath/testmath.pdf";
     ASSERT_TRUE(std::filesystem::exists(testmath)) << "texlive documentation missing";
@@ -2154,6 +2156,30 @@ TEST_F(ParagraphOutside, AnAccentEndingAShowOfRunningTextIsRewrittenWithItsParag
             EXPECT_NEAR(accent.y1 - letter.y1, was[k].first.y1 - was[k].second.y1, 0.01) << accent.letter;
         }
         EXPECT_EQ(testing::undrawn_letters(dir, edited, kPage, row), std::vector<std::string>{});
+    }
+
+    // The u's line or the line before it replaced alone would take the other's piece of
+    // that string with it: refused with that reason, not a table cell's, the page as it was.
+    cos::Document doc = testing::open_bytes(read_file(testmath));
+    const std::vector<TextRun> runs = *read_text_runs(doc, kPage - 1);
+    const auto by = std::ranges::find(runs, std::string("By (22),"), &TextRun::text);
+    ASSERT_TRUE(by != runs.end() && by + 1 != runs.end() && by[1].text == "\u00FB");
+    const auto line = static_cast<std::uint64_t>(by - runs.begin());
+    const struct {
+        std::uint64_t line;
+        std::string_view text, reason;
+    } refusals[] = {
+        {line + 1, "\u00FB", "the accent over its letter is drawn in one piece with the text before it"},
+        {line + 1, "v\u0302", "the accent over its letter is drawn in one piece with the text before it"},
+        {line, "By (23),", "the text is drawn in one piece with the accent over the letter after it"},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(std::string(r.text));
+        const auto replaced = replace_run_text(doc, kPage - 1, r.line, r.text);
+        ASSERT_FALSE(replaced);
+        EXPECT_TRUE(replaced.error().message().starts_with(r.reason)) << replaced.error().message();
+        EXPECT_NE(replaced.error().message().find("rewrite the paragraph instead"), std::string::npos);
+        EXPECT_TRUE(doc.iter_changes().empty());
     }
 }
 

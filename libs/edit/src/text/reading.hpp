@@ -149,6 +149,11 @@ SharedOperations shared_operations(std::span<const TextRun> runs, std::span<cons
 // Why a change of such runs is refused.
 inline constexpr std::string_view kSharedOperationReason =
     "the text is drawn in one piece with other cells of its table row; changing it alone would remove them";
+// Why a change of the chosen runs that share an operation with another run is refused:
+// where each string they share draws only an accent over a letter of the other side (TeX
+// sets "By (22), " and the circumflex over the u after it in one string), that the text
+// and the accent are drawn in one piece; else kSharedOperationReason.
+std::string shared_operation_reason(std::span<const TextRun> runs, std::span<const std::size_t> chosen);
 
 // By operation, for each string the chosen runs (indices into `runs`) share with other
 // runs: each of its glyphs in drawing order, true where it stands in a chosen run's

@@ -1255,6 +1255,35 @@ SharedOperations shared_operations(std::span<const TextRun> runs, std::span<cons
     return shared;
 }
 
+std::string shared_operation_reason(std::span<const TextRun> runs, std::span<const std::size_t> chosen) {
+    enum class Sharing { Cells, OwnAccent, OthersAccent };
+    const auto accent_drawn_by = [](const TextRun& run, std::size_t op) {
+        return std::ranges::any_of(run.drawn_accents, [&](const DrawnAccent& drawn) { return drawn.operation == op; });
+    };
+    std::optional<Sharing> found;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        if (std::ranges::find(chosen, i) != chosen.end()) continue;
+        for (std::size_t c : chosen) {
+            if (c >= runs.size()) continue;
+            for (std::size_t op : runs[c].ops) {
+                if (std::ranges::find(runs[i].ops, op) == runs[i].ops.end()) continue;
+                const Sharing sharing = accent_drawn_by(runs[c], op)   ? Sharing::OwnAccent
+                                        : accent_drawn_by(runs[i], op) ? Sharing::OthersAccent
+                                                                       : Sharing::Cells;
+                if (sharing == Sharing::Cells) return std::string(kSharedOperationReason);
+                if (!found) found = sharing;
+            }
+        }
+    }
+    if (found == Sharing::OwnAccent)
+        return "the accent over its letter is drawn in one piece with the text before it; changing the letter alone "
+               "would remove that text (rewrite the paragraph instead)";
+    if (found == Sharing::OthersAccent)
+        return "the text is drawn in one piece with the accent over the letter after it; changing it alone would "
+               "remove that accent (rewrite the paragraph instead)";
+    return std::string(kSharedOperationReason);
+}
+
 std::vector<TextRun> runs_of(const cos::Document& document, const PageReading& reading) {
     return runs_with_rises(document, reading).runs;
 }
