@@ -2111,7 +2111,9 @@ TEST_F(ParagraphOutside, AnAccentEndingAShowOfOtherLettersReadsOverTheLetterAfte
 // it. That string is no table cell shared with another: the paragraph is rewritten as
 // running text, whether its first row changes or only its second, and each accent stays
 // over its u in CMR10, as far right of it as the page set it. pdftotext reads the row,
-// pdftoppm draws its letters, qpdf finds the file sound.
+// pdftoppm draws its letters, qpdf finds the file sound. A line of it replaced alone (the
+// u's, or "By (22),") is refused for what it is, text and accent drawn in one piece, not
+// as a table's cell.
 TEST_F(ParagraphOutside, AnAccentEndingAShowOfRunningTextIsRewrittenWithItsParagraph) {
     const std::string testmath = "/usr/share/doc/texlive-doc/latex/amsmath/testmath.pdf";
     ASSERT_TRUE(std::filesystem::exists(testmath)) << "texlive documentation missing";
@@ -2154,6 +2156,30 @@ TEST_F(ParagraphOutside, AnAccentEndingAShowOfRunningTextIsRewrittenWithItsParag
             EXPECT_NEAR(accent.y1 - letter.y1, was[k].first.y1 - was[k].second.y1, 0.01) << accent.letter;
         }
         EXPECT_EQ(testing::undrawn_letters(dir, edited, kPage, row), std::vector<std::string>{});
+    }
+
+    // The u's line or the line before it replaced alone would take the other's piece of
+    // that string with it: refused with that reason, not a table cell's, the page as it was.
+    cos::Document doc = testing::open_bytes(read_file(testmath));
+    const std::vector<TextRun> runs = *read_text_runs(doc, kPage - 1);
+    const auto by = std::ranges::find(runs, std::string("By (22),"), &TextRun::text);
+    ASSERT_TRUE(by != runs.end() && by + 1 != runs.end() && by[1].text == "\u00FB");
+    const auto line = static_cast<std::uint64_t>(by - runs.begin());
+    const struct {
+        std::uint64_t line;
+        std::string_view text, reason;
+    } refusals[] = {
+        {line + 1, "\u00FB", "the accent over its letter is drawn in one piece with the text before it"},
+        {line + 1, "v\u0302", "the accent over its letter is drawn in one piece with the text before it"},
+        {line, "By (23),", "the text is drawn in one piece with the accent over the letter after it"},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(std::string(r.text));
+        const auto replaced = replace_run_text(doc, kPage - 1, r.line, r.text);
+        ASSERT_FALSE(replaced);
+        EXPECT_TRUE(replaced.error().message().starts_with(r.reason)) << replaced.error().message();
+        EXPECT_NE(replaced.error().message().find("rewrite the paragraph instead"), std::string::npos);
+        EXPECT_TRUE(doc.iter_changes().empty());
     }
 }
 
@@ -2497,6 +2523,135 @@ TEST_F(ParagraphOutside, AnAccentOverASmallLetterStaysWhereThePageDrewItWhenAnot
     ASSERT_TRUE(typed_raise) << "mutool reads no macron over the e";
     EXPECT_NEAR(*typed_raise, *page_raise, kWithin);
     EXPECT_EQ(testing::undrawn_letters(dir, edited, 77, "J\u00AFeckie"), std::vector<std::string>{});
+}
+
+// The white pdftoppm leaves between an accent and the letter under it (`letter`, as mutool
+// places it), in points: read at 1200 dpi upward from the foot of the letter's box over
+// its width (a tenth kept off each side, where a neighbour's ink may reach), past the
+// letter's ink, the white, up to the accent's ink. None where no white parts the two.
+std::optional<double> white_under_accent(const TempDir& dir, const std::string& pdf, int page,
+                                         const testing::PlacedLetter& letter) {
+    constexpr double kDpi = 1200, kPixel = 72 / kDpi;
+    const double width = letter.x1 - letter.x0, height = letter.y1 - letter.y0;
+    const int x = static_cast<int>((letter.x0 + 0.1 * width) / kPixel), w = static_cast<int>(0.8 * width / kPixel);
+    const int y = static_cast<int>((letter.y0 - 0.5 * height) / kPixel), h = static_cast<int>(1.5 * height / kPixel);
+    const std::string out = dir.file("accent");
+    run("pdftoppm -gray -r 1200 -f " + std::to_string(page) + " -l " + std::to_string(page) + " -x " +
+        std::to_string(x) + " -y " + std::to_string(y) + " -W " + std::to_string(w) + " -H " + std::to_string(h) +
+        " -singlefile '" + pdf + "' '" + out + "'");
+    const std::string data = read_file(out + ".pgm");
+    std::filesystem::remove(out + ".pgm");
+    std::istringstream in(data);
+    std::string magic;
+    int columns = 0, rows = 0, maxval = 0;
+    in >> magic >> columns >> rows >> maxval;
+    in.get();
+    const std::string pixels = data.substr(static_cast<std::size_t>(in.tellg()));
+    if (columns <= 0 || pixels.size() < static_cast<std::size_t>(columns) * rows) return std::nullopt;
+    const auto inked = [&](int row) {
+        for (int c = 0; c < columns; ++c)
+            if (static_cast<unsigned char>(pixels[static_cast<std::size_t>(row) * columns + c]) < 128) return true;
+        return false;
+    };
+    enum class Seen { Nothing, Letter, White } seen = Seen::Nothing;
+    int white = 0;
+    for (int row = rows - 1; row >= 0; --row) {
+        const bool ink = inked(row);
+        if (seen == Seen::Nothing && ink) seen = Seen::Letter;
+        else if (seen == Seen::Letter && !ink) seen = Seen::White;
+        if (seen != Seen::White) continue;
+        if (ink) return white * kPixel;
+        ++white;
+    }
+    return std::nullopt;
+}
+
+// TeX raises an accent over a small letter by the letter's height less the x-height the
+// accent is drawn for, whatever the accent. A letter typed with an accent the page draws
+// over no letter as high takes that raise: the page's raise over another small letter of
+// its font, moved by how much higher the new letter stands. amsfndoc p. 17 draws CMR9's
+// macron over its dotless i on the baseline; a typed "h\u0304" has it 2.36 pt up, and
+// pdftoppm leaves as much white between the macron and the h as the page leaves over the i
+// (1.08 and 1.02 pt, a pixel at 1200 dpi apart; Metafont's heights: the x-height letters
+// stand at it, h 0.263 em above). memman p. 77 raises Bookman's accents over its a, r and
+// dotless i alike, 0.145 pt (its metrics from an AFM file, the letters of x-height at one
+// height there): a typed "\u1E03" or "\u1E23" has the dot as clear of its letter as the
+// page's over the r of "\u0141au\u1E59a" (0.96 and 0.90 pt; the AFM's overshoot and
+// rounded metrics allow 0.15 pt), and a typed "\u016B" its macron as high over the u as
+// the page's breve over the i. Where the page draws the accent over no small letter at
+// all, the letter's height less the font's x-height: etex_man p. 2 draws no accent, and a
+// typed "\u1E97" has CMR10's diaeresis 1.83 pt up, as clear of the t as p. 1's over the u
+// of "M\u00FCnchen" (1.38 and 1.26 pt). Before, each stood on the baseline, the dot inside
+// the letter's height. The dot's show starts a word space's width after the a, yet the
+// paragraph reads "Ja\u1E03ckie" whole again; pdftotext reads the words, pdftoppm draws
+// them, qpdf finds the files sound.
+TEST_F(ParagraphOutside, ATypedAccentTheFontDrawsOverNoLetterAsHighIsRaisedAsTeXRaisesIt) {
+    const std::string memman = "/usr/share/doc/texlive-doc/latex/memoir/memman.pdf";
+    const std::string amsfndoc = "/usr/share/doc/texlive-doc/fonts/amsfonts/amsfndoc.pdf";
+    ASSERT_TRUE(std::filesystem::exists(memman) && std::filesystem::exists(amsfndoc) && std::filesystem::exists(kEtexMan))
+        << "texlive documentation missing";
+    struct Case {
+        std::string pdf;
+        int page;
+        std::string_view start, from, to, read;
+        std::string_view drawn;      // the typed letters as mutool reads them, the accent first
+        std::string_view reference;  // an accent over a letter the document draws, as mutool reads it
+        double within;               // points
+        int reference_page = 0;      // where it is drawn, if not on the page
+    };
+    const Case cases[] = {
+        {amsfndoc, 17, "zh", "zh", "zh\u0304", "zh\u0304", "z\u00AFh", "\u00AF\u0131", 0.07},
+        {memman, 77, "It was a dark and stormy", "Jackie", "Ja\u1E03ckie", "Ja\u1E03ckie", "Ja\u02D9bckie", "\u02D9r", 0.15},
+        {memman, 77, "It was a dark and stormy", "Wendy", "Wend\u1E23", "Wend\u1E23", "Wend\u02D9h", "\u02D9r", 0.15},
+        {kEtexMan, 2, "Version 1.1 of", "expected", "expec\u1E97ed", "expec\u1E97ed", "expec\u00A8ted", "\u00A8u", 0.15, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.to));
+        const int reference_page = c.reference_page ? c.reference_page : c.page;
+        const std::vector<testing::PlacedLetter> reference =
+            testing::letters_of_text(testing::mupdf_letters(c.pdf, reference_page), c.reference);
+        ASSERT_EQ(reference.size(), 2u) << "mutool reads no such accent over a letter in the document";
+        const std::optional<double> page_white = white_under_accent(dir, c.pdf, reference_page, reference[1]);
+        ASSERT_TRUE(page_white) << "pdftoppm draws no white under the page's accent";
+        cos::Document doc = testing::open_bytes(read_file(c.pdf));
+        ASSERT_TRUE(rewrite_words(doc, c.page - 1, c.start, c.from, c.to));
+        const std::string edited = testing::save_to(dir, doc, "accent-raised.pdf");
+        const testing::Run check = run("qpdf --check '" + edited + "'");
+        EXPECT_EQ(check.status, 0) << check.output;
+        const std::string read = composed(run("pdftotext -f " + std::to_string(c.page) + " -l " + std::to_string(c.page) +
+                                              " '" + edited + "' -").output);
+        EXPECT_NE(read.find(composed(c.read)), std::string::npos) << "pdftotext does not read " << c.read;
+        const std::vector<testing::PlacedLetter> drawn = testing::letters_of_text(testing::mupdf_letters(edited, c.page), c.drawn);
+        ASSERT_GE(drawn.size(), 2u) << "mutool does not read the typed letters";
+        const auto accent = std::ranges::find_if(drawn, [&](const testing::PlacedLetter& l) {
+            return l.letter == reference[0].letter;
+        });
+        ASSERT_TRUE(accent != drawn.end() && accent + 1 != drawn.end());
+        EXPECT_EQ(testing::undrawn_letters(dir, edited, c.page, c.drawn), std::vector<std::string>{});
+        const std::optional<double> white = white_under_accent(dir, edited, c.page, accent[1]);
+        EXPECT_TRUE(white) << "no white parts the typed accent from its " << accent[1].letter;
+        if (white) {
+            EXPECT_NEAR(*white, *page_white, c.within) << "over " << accent[1].letter;
+        }
+    }
+
+    // Over a letter of x-height the raise of the page's accents over theirs.
+    const auto up_over = [](const std::string& pdf, std::string_view letters) -> std::optional<double> {
+        for (const AccentOverLetter& a : accents_over_letters(pdf, 77))
+            if (a.letters == letters) return a.up;
+        return std::nullopt;
+    };
+    const std::optional<double> page_raise = up_over(memman, "\u0131\u02D8");
+    ASSERT_TRUE(page_raise) << "mutool reads no breve over a dotless i";
+    EXPECT_GT(*page_raise, 0.1);
+    cos::Document doc = testing::open_bytes(read_file(memman));
+    ASSERT_TRUE(rewrite_words(doc, 76, "It was a dark and stormy", "Pauline", "Pa\u016Bline"));
+    const std::string edited = testing::save_to(dir, doc, "accent-over-u.pdf");
+    EXPECT_EQ(run("qpdf --check '" + edited + "'").status, 0);
+    const std::optional<double> typed_raise = up_over(edited, "u\u00AF");
+    ASSERT_TRUE(typed_raise) << "mutool reads no macron over the u";
+    EXPECT_NEAR(*typed_raise, *page_raise, 0.005);
+    EXPECT_EQ(testing::undrawn_letters(dir, edited, 77, "Pa\u00AFuline"), std::vector<std::string>{});
 }
 
 // xyguide p. 2's diagram holds a paragraph that is only a bullet, in CMSY10, a font with

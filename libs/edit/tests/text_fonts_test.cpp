@@ -139,7 +139,7 @@ TEST(SourceFont, AccentsOverCapitalsItLacksAreRaisedAsTeXRaisesThem) {
         const auto shows = encode_in_source_font(font, text, 10, 0.25, 0, 0, rise);
         return shows ? written(*shows) : shows.error().message();
     };
-    EXPECT_EQ(shown("\u00DCber", 0), "[-83.5] TJ\n2.52 Ts\n(A) Tj\n0 Ts\n[416.5 (Uber)] TJ\n");
+    EXPECT_EQ(shown("\u00DCber", 0), "2.52 Ts\n[-83.5 (A)] TJ\n0 Ts\n[416.5 (Uber)] TJ\n");
     EXPECT_EQ(shown("b\u00C5", 1), "[(b)] TJ\n2.6884 Ts\n(D) Tj\n1 Ts\n[500 (Z)] TJ\n");
     EXPECT_TRUE(source_font_can_show(font, "\u00DCber \u00C5"));
     EXPECT_NEAR(text_width(font, "\u00DCber", 10, 0.25, 0, 0), 5 + 5 + 5 + 3.33, 1e-9);
@@ -152,7 +152,7 @@ TEST(SourceFont, AccentsOverCapitalsItLacksAreRaisedAsTeXRaisesThem) {
         const auto shows = encode_in_source_font(font_of(doc, 4), text, 10, 0.25, 0, 0, 0);
         return shows ? written(*shows) : shows.error().message();
     };
-    EXPECT_EQ(italic_shown("\u00DCber"), "[-146.3307] TJ\n2.52 Ts\n(A) Tj\n0 Ts\n[479.3307 (Uber)] TJ\n");
+    EXPECT_EQ(italic_shown("\u00DCber"), "2.52 Ts\n[-146.3307 (A)] TJ\n0 Ts\n[479.3307 (Uber)] TJ\n");
     EXPECT_EQ(italic_shown("b\u00C5"), "[(b)] TJ\n1.6884 Ts\n(D) Tj\n0 Ts\n[600 (Z)] TJ\n");
     // A face without the heights gives no raise, nor an italic one without its angle no
     // slant: neither writes the capital so.
@@ -170,7 +170,8 @@ TEST(SourceFont, AccentsOverCapitalsItLacksAreRaisedAsTeXRaisesThem) {
         std::string text;
     };
     const Case cases[] = {
-        {"as written", "[-83.5] TJ 2.52 Ts (A) Tj 0 Ts [416.5 (Uber)] TJ", "\u00DCber"},
+        {"as written", "2.52 Ts [-83.5 (A)] TJ 0 Ts [416.5 (Uber)] TJ", "\u00DCber"},
+        {"moved to by the show before", "[-83.5] TJ 2.52 Ts (A) Tj 0 Ts [416.5 (Uber)] TJ", "\u00DCber"},
         {"as TeX sets it", "(be) Tj 20 1.6884 Td (D) Tj 0 -1.6884 Td (Zb) Tj", "be \u00C5b"},
         {"beginning the line", "0 1.6884 Td (D) Tj 0 -1.6884 Td (Zb) Tj", "\u00C5b"},
         {"beside its letter", "(D) Tj 5 0 Td (Zb) Tj", "\u02DAAb"},

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 #include <ranges>
+#include <utility>
 
 #include "reading.hpp"
 #include "zantorel/base/text.hpp"
@@ -122,9 +123,25 @@ std::optional<double> small_letter_top(const fonts::PdfFont& font, char32_t lett
     return top(c);
 }
 
-// Where the page drew the accent over the letter (`exact`), or the raise it gave the
-// accent over another small letter of the same height in the font's program (TeX raises
-// an accent by the letter's height less the x-height); none where it drew neither.
+// The height TeX's metrics give a small letter under an accent, from its top in the
+// font's program: a letter standing about as high as the x-height stands at it (the
+// overshoot of a round top aside: Metafont's heights leave it out, and the Bookman of
+// memman p. 77, whose metrics come from an AFM file, raises an accent as high over its
+// "a" as over its dotless i, 0.009 em lower), another at its own top. The top alone where
+// the font's x-height is not known.
+std::optional<double> height_under_accent(const fonts::PdfFont& font, char32_t letter) {
+    constexpr double kOvershoot = 0.025;  // text space per unit of size
+    const std::optional<double> top = small_letter_top(font, letter);
+    if (!top || !font.x_height) return top;
+    return std::fabs(*top - *font.x_height) <= kOvershoot ? *font.x_height : *top;
+}
+
+// Where the page drew the accent over the letter (`exact`), or the raise TeX gives it
+// over this letter by what the page shows: TeX raises an accent by the letter's height
+// less the x-height, whatever the accent, so the page's raise over another small letter
+// moved by the difference of the two letters' heights (the same accent first, over the
+// letter nearest in height; then another accent), else the letter's height less the
+// font's x-height. None where the letter's height is not known.
 struct PagePlace {
     double along = 0, up = 0;
     bool exact = false;
@@ -132,19 +149,25 @@ struct PagePlace {
 
 std::optional<PagePlace> page_place(const fonts::PdfFont& font, std::span<const AccentPlace> places, char32_t letter,
                                     char32_t accent) {
-    constexpr double kSameHeight = 0.0005;  // half a unit of a thousand to the size
     const char32_t wanted = placed_letter(letter);
     for (const AccentPlace& place : places)
         if (place.accent == accent && placed_letter(place.letter) == wanted)
             return PagePlace{place.along, place.up, true};
-    const std::optional<double> height = small_letter_top(font, wanted);
+    const std::optional<double> height = height_under_accent(font, wanted);
     if (!height) return std::nullopt;
+    std::optional<double> up;
+    std::pair<bool, double> nearest{true, INFINITY};  // (another accent, height apart)
     for (const AccentPlace& place : places) {
-        const std::optional<double> other = small_letter_top(font, place.letter);
-        if (place.accent == accent && other && std::fabs(*other - *height) < kSameHeight)
-            return PagePlace{0, place.up, false};
+        const std::optional<double> other = height_under_accent(font, place.letter);
+        if (!other) continue;
+        const std::pair<bool, double> apart{place.accent != accent, std::fabs(*other - *height)};
+        if (apart >= nearest) continue;
+        nearest = apart;
+        up = place.up + (*height - *other);
     }
-    return std::nullopt;
+    if (!up && font.x_height) up = *height - *font.x_height;
+    if (!up) return std::nullopt;
+    return PagePlace{0, *up, false};
 }
 
 // A letter the text writes followed by the combining mark of an accent (one that makes
@@ -222,13 +245,19 @@ std::optional<AccentedShow> show_with_accents(const fonts::PdfFont& font, std::s
                               : codes->from_letter_start ? 0
                                                          : (letter - accent) / 2 + codes->along * size;
         flush();
-        if (before != 0 || codes->raise == 0) items.push_back(content::number_object(-before * 1000 / size));
         if (codes->raise == 0) {
+            items.push_back(content::number_object(-before * 1000 / size));
             items.push_back(content::literal_string(base::as_chars(codes->accent)));
         } else {
+            // The move to the accent goes in its own show: the letters before it end where
+            // they are drawn, not with a white a reader takes for a word space.
             close_array();
             out.shows.push_back(set_rise(rise + codes->raise * size));
-            out.shows.emplace_back("Tj", std::vector{content::literal_string(base::as_chars(codes->accent))});
+            if (before != 0)
+                out.shows.push_back(show_items({content::number_object(-before * 1000 / size),
+                                                content::literal_string(base::as_chars(codes->accent))}));
+            else
+                out.shows.emplace_back("Tj", std::vector{content::literal_string(base::as_chars(codes->accent))});
             out.shows.push_back(set_rise(rise));
         }
         items.push_back(content::number_object((before + accent) * 1000 / size));

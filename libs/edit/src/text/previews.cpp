@@ -92,9 +92,9 @@ EditResult<void> hide_paragraph_text(cos::Document& document, std::uint64_t page
     const std::vector<TextRun> runs = detail::runs_of(document, *reading);
     const std::vector<Paragraph> paragraphs = detect_paragraphs(runs, true);
     if (paragraph >= paragraphs.size()) return edit_failure("the paragraph no longer exists");
-    if (detail::shared_operations(runs, paragraphs[static_cast<std::size_t>(paragraph)].runs) ==
-        detail::SharedOperations::Outside)
-        return edit_failure(std::string(detail::kSharedOperationReason));
+    const std::vector<std::size_t>& chosen = paragraphs[static_cast<std::size_t>(paragraph)].runs;
+    if (detail::shared_operations(runs, chosen) == detail::SharedOperations::Outside)
+        return edit_failure(detail::shared_operation_reason(runs, chosen));
     std::vector<TextRun> selected;
     for (std::size_t index : paragraphs[static_cast<std::size_t>(paragraph)].runs)
         if (index < runs.size()) selected.push_back(runs[index]);

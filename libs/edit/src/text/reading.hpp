@@ -151,6 +151,11 @@ SharedOperations shared_operations(std::span<const TextRun> runs, std::span<cons
 // Why a change of such runs is refused.
 inline constexpr std::string_view kSharedOperationReason =
     "the text is drawn in one piece with other cells of its table row; changing it alone would remove them";
+// Why a change of the chosen runs that share an operation with another run is refused:
+// where each string they share draws only an accent over a letter of the other side (TeX
+// sets "By (22), " and the circumflex over the u after it in one string), that the text
+// and the accent are drawn in one piece; else kSharedOperationReason.
+std::string shared_operation_reason(std::span<const TextRun> runs, std::span<const std::size_t> chosen);
 
 // By operation, for each string the chosen runs (indices into `runs`) share with other
 // runs: each of its glyphs in drawing order, true where it stands in a chosen run's
@@ -200,9 +205,13 @@ RisenRuns runs_with_rises(const cos::Document& document, const PageReading& read
 // of a font without the accented capital: raised, a show of its own): the accent leaves
 // the run's text, and op's text begins with the accented letter. The accent must stand
 // over the letter as a reader composes them (fonts::accent_over_letter), on its baseline
-// or raised. `rises`, where given, are the run's and lose the accent's stretch. False,
+// or raised. `rises`, where given, are the run's and lose the accent's stretch. Where the
+// run took the accent after a white this wide (`spaced_white`, 0 for none) and so a word
+// space before it, that space goes too when the letter starts no word space after the
+// glyph before the accent (an accent centred over a wider letter, TeX's dot over a b). False,
 // with nothing changed, where op does not take the accent.
-bool take_accent_into_letter(TextRun& run, const TextOperation& accent, TextOperation& op, std::vector<RunRise>* rises);
+bool take_accent_into_letter(TextRun& run, const TextOperation& accent, TextOperation& op, std::vector<RunRise>* rises,
+                             double spaced_white = 0);
 // The same for an accent in another font than op's, which the run ends with and op does
 // not join (TeX's math accent from the roman face over a letter of the math italic one),
 // raised at most the letter's size: the accent and its operation leave the run (its

@@ -303,7 +303,7 @@ EditResult<std::optional<std::string>> replace_run_text(cos::Document& document,
     const TextRun chosen = runs[static_cast<std::size_t>(run)];
     if (const std::size_t index = static_cast<std::size_t>(run);
         detail::shared_operations(runs, std::span(&index, 1)) != detail::SharedOperations::None)
-        return edit_failure(std::string(detail::kSharedOperationReason));
+        return edit_failure(detail::shared_operation_reason(runs, std::span(&index, 1)));
     if (chosen.ops.empty() || chosen.ops.front() >= reading->operations.size())
         return edit_failure("the page's content changed");
     const std::size_t anchor = chosen.ops.front();

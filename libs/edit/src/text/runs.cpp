@@ -836,7 +836,7 @@ void join_operation(TextRun& run, TextOperation& op, double gap) {
 }
 
 bool take_accent_into_letter(TextRun& run, const TextOperation& accent, TextOperation& op,
-                             std::vector<RunRise>* rises) {
+                             std::vector<RunRise>* rises, double spaced_white) {
     if (accent.glyph_count != 1 || accent.from_actual_text || op.from_actual_text || run.ops.empty() ||
         run.ops.back() != accent.operation || run.text.empty() || op.text.empty())
         return false;
@@ -862,6 +862,13 @@ bool take_accent_into_letter(TextRun& run, const TextOperation& accent, TextOper
         op.accent_places.insert(op.accent_places.begin(),
                                 AccentPlace{letter.c, fonts::spacing_accent(mark.c).value_or(mark.c),
                                             offset.x / op.state.font_size, offset.y / op.state.font_size});
+    }
+    // The white from the glyph before the accent to the letter, along the baseline.
+    const double accent_advance = std::hypot(accent.end_x - accent.start_x, accent.end_y - accent.start_y);
+    const double letter_white = spaced_white + accent_advance + step_along_baseline(accent, op).along;
+    if (spaced_white > 0 && accent_at > 0 && run.text[accent_at - 1] == ' ' && !is_word_gap(letter_white, size)) {
+        --accent_at;
+        run.gaps -= spaced_white;
     }
     run.text.resize(accent_at);
     if (rises && !rises->empty() && rises->back().end > accent_at) {
@@ -1102,6 +1109,7 @@ RisenRuns risen_runs(const PageReading& reading, std::vector<TextOperation> oper
     std::vector<TextRun>& runs = out.runs;
     const TextOperation* prev = nullptr;
     std::size_t prev_piece = 0;
+    double prev_spaced_white = 0;  // the white the run took prev after, where that put a space before it
     for (std::size_t at = 0; at < operations.size(); ++at) {
         TextOperation& op = operations[at];
         const std::optional<geom::Rect>& cell = cells[at];
@@ -1114,7 +1122,8 @@ RisenRuns risen_runs(const PageReading& reading, std::vector<TextOperation> oper
                                       : 0;
         const double gap = prev ? step_along_baseline(*prev, op).along : 0;
         const bool joined = prev && !runs.empty() && joins(runs.back(), *prev, op, prev_piece, piece, cell);
-        if (joined && take_accent_into_letter(runs.back(), *prev, op, &out.rises.back()) &&
+        double spaced_white = 0;
+        if (joined && take_accent_into_letter(runs.back(), *prev, op, &out.rises.back(), prev_spaced_white) &&
             runs.back().text.empty()) {
             // The accent began the run: the letter begins it, on its own baseline.
             const TextRun accent = std::move(runs.back());
@@ -1124,6 +1133,10 @@ RisenRuns risen_runs(const PageReading& reading, std::vector<TextOperation> oper
             out.rises.back().clear();
             note_kerns(out.rises.back(), 0, runs.back().text.size(), kerns);
         } else if (joined) {
+            spaced_white = is_word_gap(gap, runs.back().size) && !ends_with_space(runs.back().text) &&
+                                   !starts_with_space(op.text)
+                               ? gap
+                               : 0;
             join_operation(runs.back(), op, gap);
             note_rise(out.rises.back(), runs.back(), op, gap);
             const TextRun& run = runs.back();
@@ -1147,6 +1160,7 @@ RisenRuns risen_runs(const PageReading& reading, std::vector<TextOperation> oper
         }
         prev = &op;
         prev_piece = piece;
+        prev_spaced_white = spaced_white;
     }
     for (std::size_t i = 0; i < runs.size(); ++i) {
         TextRun& run = runs[i];
@@ -1253,6 +1267,35 @@ SharedOperations shared_operations(std::span<const TextRun> runs, std::span<cons
         }
     }
     return shared;
+}
+
+std::string shared_operation_reason(std::span<const TextRun> runs, std::span<const std::size_t> chosen) {
+    enum class Sharing { Cells, OwnAccent, OthersAccent };
+    const auto accent_drawn_by = [](const TextRun& run, std::size_t op) {
+        return std::ranges::any_of(run.drawn_accents, [&](const DrawnAccent& drawn) { return drawn.operation == op; });
+    };
+    std::optional<Sharing> found;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        if (std::ranges::find(chosen, i) != chosen.end()) continue;
+        for (std::size_t c : chosen) {
+            if (c >= runs.size()) continue;
+            for (std::size_t op : runs[c].ops) {
+                if (std::ranges::find(runs[i].ops, op) == runs[i].ops.end()) continue;
+                const Sharing sharing = accent_drawn_by(runs[c], op)   ? Sharing::OwnAccent
+                                        : accent_drawn_by(runs[i], op) ? Sharing::OthersAccent
+                                                                       : Sharing::Cells;
+                if (sharing == Sharing::Cells) return std::string(kSharedOperationReason);
+                if (!found) found = sharing;
+            }
+        }
+    }
+    if (found == Sharing::OwnAccent)
+        return "the accent over its letter is drawn in one piece with the text before it; changing the letter alone "
+               "would remove that text (rewrite the paragraph instead)";
+    if (found == Sharing::OthersAccent)
+        return "the text is drawn in one piece with the accent over the letter after it; changing it alone would "
+               "remove that accent (rewrite the paragraph instead)";
+    return std::string(kSharedOperationReason);
 }
 
 std::vector<TextRun> runs_of(const cos::Document& document, const PageReading& reading) {

@@ -42,9 +42,10 @@ struct AccentPlace {
 // has, where it lacks the accented capital, is shown raised by a show of its own, with
 // Ts operations around it that set the text rise `rise` the shows are drawn at again.
 // An accent over a letter is drawn where the page drew it over that letter in this font
-// (`places`); over a small letter the page has no such accent over, it takes the raise the
-// page gave it over a small letter as high in the font's program, centred; else it stands
-// as TeX places it.
+// (`places`); over a small letter the page has no such accent over, centred and raised as
+// TeX raises it (by the letter's height less the x-height): the page's raise over another
+// small letter of the font moved by the difference of their heights in its program, else
+// the letter's height less the font's x-height; over a capital as TeX places it.
 EditResult<std::vector<content::Operation>> encode_in_source_font(const fonts::PdfFont& font, std::string_view text,
                                                                   double size, double space_advance, double char_spacing,
                                                                   double word_spacing, double rise = 0,
