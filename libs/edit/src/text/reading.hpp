@@ -238,11 +238,13 @@ const RunRise* rise_stretch_at(std::span<const RunRise> rises, std::size_t at);
 // are drawn again by their own operations in front of the page with them, so they stay
 // where they were and read before the rows; `outgrown` only where that can't be done.
 // `ragged`: the longer paragraph is set ragged (rows_set_ragged), so that a row of it
-// ending at its right edge is its widest, not one set flush.
+// ending at its right edge is its widest, not one set flush; `widest_alone`: its only row
+// at that edge is its widest (widest_row_alone_at_edge), so its rows are not set flush.
 struct ContinuedRows {
     bool outgrown = false;
     std::vector<std::size_t> carried;
     bool ragged = false;
+    bool widest_alone = false;
 };
 
 // A paragraph and the page's runs as the writer lays them out: turned text with the runs
@@ -375,6 +377,11 @@ double text_right_edge(const Paragraph& paragraph, std::span<const TextRun> runs
 // Whether the paragraph's rows are ragged: each row but the last set with spaces as wide
 // as its last row's, none stretched or shrunk to fill a measure as justified rows are.
 bool rows_set_ragged(const Paragraph& paragraph, std::span<const TextRun> runs);
+// Whether the one row before the last that ends at the paragraph's edge is its widest,
+// in rows set ragged: the edge is that row's own end, which a row reaches whatever the
+// setting, so rows_set_flush's count of rows ending there tells nothing (three or four
+// ragged rows whose longest falls between the first and the last).
+bool widest_row_alone_at_edge(const Paragraph& paragraph, std::span<const TextRun> runs);
 
 // Whether a paragraph of one row stands centred over or under the nearest line of other
 // text within three of its sizes `size` (a title over its authors, a date under them):
