@@ -377,10 +377,11 @@ double text_right_edge(const Paragraph& paragraph, std::span<const TextRun> runs
 // Whether the paragraph's rows are ragged: each row but the last set with spaces as wide
 // as its last row's, none stretched or shrunk to fill a measure as justified rows are.
 bool rows_set_ragged(const Paragraph& paragraph, std::span<const TextRun> runs);
-// Whether the one row before the last that ends at the paragraph's edge is its widest,
-// in rows set ragged: the edge is that row's own end, which a row reaches whatever the
-// setting, so rows_set_flush's count of rows ending there tells nothing (three or four
-// ragged rows whose longest falls between the first and the last).
+// Whether the paragraph's widest row is the only one, the last too, that ends at its edge,
+// in rows set ragged: the edge is then that row's own end, which a row reaches whatever
+// the setting, so rows_set_flush's count of rows ending there tells nothing (three or four
+// ragged rows whose longest falls between the first and the last). Two rows ending
+// together (a list of lines its author ended, the last as long as another) keep their edge.
 bool widest_row_alone_at_edge(const Paragraph& paragraph, std::span<const TextRun> runs);
 
 // Whether a paragraph of one row stands centred over or under the nearest line of other

@@ -905,7 +905,7 @@ bool rows_set_ragged(const Paragraph& paragraph, std::span<const TextRun> runs) 
 
 bool widest_row_alone_at_edge(const Paragraph& paragraph, std::span<const TextRun> runs) {
     std::size_t at_edge = 0;
-    for (std::size_t i = 0; i + 1 < paragraph.rows.size(); ++i)
+    for (std::size_t i = 0; i < paragraph.rows.size(); ++i)
         if (row_ends_flush(paragraph, runs, i)) ++at_edge;
     return at_edge == 1 && rows_set_ragged(paragraph, runs);
 }
