@@ -3214,6 +3214,40 @@ TEST_F(ParagraphOutside, AStretchedJustifiedRowKeepsItsGapsNarrowAndTheOtherRows
     }
 }
 
+// Left-aligned paragraphs of LibreOffice Writer whose widest row falls between their first
+// and their last, so that the one row before the last reaching the paragraph's edge is that
+// row itself (the Writer fixture's right-hand column, its second row the widest of four),
+// a word changed in a row before it or in it: pdftotext reads the page as before but the
+// words, the rows stay ragged (no gap wider than the widest the paragraph's rows had, each
+// row the rewrite keeps whole with the gaps it had), and qpdf finds the file sound (the
+// rows were taken for justified ones and stretched to the edge, 4.3-6.5 pt for 3.5).
+TEST_F(ParagraphOutside, RaggedRowsWhoseWidestIsBetweenTheFirstAndTheLastStayRagged) {
+    struct Case {
+        std::string_view from, to;
+    };
+    const Case cases[] = {
+        {"starts", "begins"},
+        {"continues the", "goes on with the"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.to));
+        const std::optional<RowsRewritten> read =
+            rewrite_read(dir, kParagraphs, 1, "The second column starts", c.from, c.to);
+        ASSERT_TRUE(read);
+        double widest = 0;
+        for (const RowRead& row : read->before)
+            for (double gap : row.gaps) widest = std::max(widest, gap);
+        for (std::size_t i = 0; i < read->after.size(); ++i) {
+            const RowRead& was = read->before[i];
+            const RowRead& now = read->after[i];
+            SCOPED_TRACE(now.words);
+            for (double gap : now.gaps) EXPECT_LE(gap, widest + 0.05);
+            if (now.words != was.words) continue;
+            for (std::size_t k = 0; k < was.gaps.size(); ++k) EXPECT_NEAR(now.gaps[k], was.gaps[k], 0.1);
+        }
+    }
+}
+
 // Justified paragraphs each of one run a row, with a row TeX set with its spaces shrunk
 // below their width to hold its words (lineno's first in CMR12 at 3.54 pt for 3.90,
 // mdwlist's first at 2.18-2.53 pt, unicode-math's second in Pagella at 2.97 for 3.28), a

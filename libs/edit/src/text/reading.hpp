@@ -255,12 +255,15 @@ const RunRise* rise_stretch_at(std::span<const RunRise> rises, std::size_t at);
 // full row over such a display, a row hung under a list item's text) may read as
 // centred on their own. `longer`: that paragraph, whose rows above the rows tell a
 // display from a row that starts where a word above it starts.
+// `widest_alone`: its only row at that edge is its widest (widest_row_alone_at_edge), so
+// its rows are not set flush.
 struct ContinuedRows {
     bool outgrown = false;
     std::vector<std::size_t> carried;
     bool ragged = false;
     bool centred = false;
     const Paragraph* longer = nullptr;
+    bool widest_alone = false;
 };
 
 // A paragraph and the page's runs as the writer lays them out: turned text with the runs
@@ -395,6 +398,12 @@ double text_right_edge(const Paragraph& paragraph, std::span<const TextRun> runs
 // Whether the paragraph's rows are ragged: each row but the last set with spaces as wide
 // as its last row's, none stretched or shrunk to fill a measure as justified rows are.
 bool rows_set_ragged(const Paragraph& paragraph, std::span<const TextRun> runs);
+// Whether the paragraph's widest row is the only one, the last too, that ends at its edge,
+// in rows set ragged: the edge is then that row's own end, which a row reaches whatever
+// the setting, so rows_set_flush's count of rows ending there tells nothing (three or four
+// ragged rows whose longest falls between the first and the last). Two rows ending
+// together (a list of lines its author ended, the last as long as another) keep their edge.
+bool widest_row_alone_at_edge(const Paragraph& paragraph, std::span<const TextRun> runs);
 
 // Whether a paragraph of one row stands centred over or under the nearest line of other
 // text within three of its sizes `size` (a title over its authors, a date under them):

@@ -1344,8 +1344,9 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
     // the last, or two rows both flush (the page's paragraph goes on under them).
     const bool two_flush = along.paragraph.rows.size() == 2 && detail::row_ends_flush(along.paragraph, along.runs, 0) &&
                            detail::row_ends_flush(along.paragraph, along.runs, 1);
-    const bool justified =
-        !params.width && !params.alignment && (two_flush || detail::rows_set_flush(along.paragraph, along.runs, 1));
+    const bool justified = !params.width && !params.alignment &&
+                           (two_flush || (detail::rows_set_flush(along.paragraph, along.runs, 1) &&
+                                          !detail::widest_row_alone_at_edge(along.paragraph, along.runs)));
     // Only the styled writer starts a list item's rows after the first at the edge of its
     // text, right of the label hanging left of them.
     const bool hanging = detail::hanging_item_edge(runs, whole).has_value();
@@ -1361,6 +1362,7 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
         continued.ragged = detail::rows_set_ragged(whole, runs);
         continued.centred = centred;
         continued.longer = &whole;
+        continued.widest_alone = detail::widest_row_alone_at_edge(whole, runs);
         auto note = detail::write_styled_paragraph_with_rises(document, page, paragraph, written, risen.rises, text,
                                                               params, &continued);
         if (!note || !continued.outgrown) return note;

@@ -908,6 +908,13 @@ bool rows_set_ragged(const Paragraph& paragraph, std::span<const TextRun> runs) 
     });
 }
 
+bool widest_row_alone_at_edge(const Paragraph& paragraph, std::span<const TextRun> runs) {
+    std::size_t at_edge = 0;
+    for (std::size_t i = 0; i < paragraph.rows.size(); ++i)
+        if (row_ends_flush(paragraph, runs, i)) ++at_edge;
+    return at_edge == 1 && rows_set_ragged(paragraph, runs);
+}
+
 std::string with_row_breaks_kept(const Paragraph& paragraph, std::string_view new_text,
                                  std::span<const std::size_t> ended, BreaksKept kept) {
     std::string out(new_text);

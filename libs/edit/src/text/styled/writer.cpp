@@ -3283,7 +3283,8 @@ bool StyledWriter::keeps_page_gaps() const {
 // are kept). A paragraph of two rows is flush when other text of the page ends where it
 // does: the edge of a justified column; the one row set again of a paragraph's rows, when
 // it ended at the paragraph's edge (the page's paragraph went on under it) and that
-// paragraph is not set ragged (its widest row ends there).
+// paragraph is not set ragged (its widest row ends there). Ragged rows whose widest alone
+// reaches the edge are not flush, however few rows are counted.
 bool StyledWriter::stands_flush() const {
     const double tolerance = 0.25 * std::max(reference().size, 1.0);
     const auto at_edge = [&](const TextRun* r) { return std::fabs(r->bbox.x1 - paragraph_.bbox.x1) < tolerance; };
@@ -3293,7 +3294,9 @@ bool StyledWriter::stands_flush() const {
     if (paragraph_.rows.size() == 1 && continued_)
         return keeps_positions() && alignment_ == TextAlign::Left && !resized() && !continued_->ragged &&
                detail::row_ends_flush(paragraph_, page_runs_, 0);
-    return keeps_positions() && alignment_ == TextAlign::Left &&
+    const bool widest_alone =
+        continued_ ? continued_->widest_alone : detail::widest_row_alone_at_edge(paragraph_, page_runs_);
+    return keeps_positions() && alignment_ == TextAlign::Left && !widest_alone &&
            detail::rows_set_flush(paragraph_, page_runs_, continued_ ? 0 : 1);
 }
 
