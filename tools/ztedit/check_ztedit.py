@@ -3045,7 +3045,7 @@ def under_logo_checks(ztedit, root):
 def under_lowered_e_checks(ztedit, root):
     """pdftex-a p. 10 ends a row with "given TEX font", the TeX logo's E lowered, and the
     next row in "pdftex.map file). The font". Rewritten with a word changed, that row sets
-    "file)." or "The" under the logo: pdftotext's box of the logo reaches as far below as
+    "file).", "The" or "font" under the logo: pdftotext's box of the logo reaches as far below as
     the lowered E's font does, over the tops of those letters, while the E's ink ends 3.5
     points above them. The rewrite passes --check, pdftotext still reads "TEX" where it
     was, and qpdf --check passes the file; the same rewrite with a white box over the foot
@@ -3068,7 +3068,7 @@ def under_lowered_e_checks(ztedit, root):
         words = page_words(out, 10)
         check(logo[0] in words, f"pdftotext reads {logo[0]} after the rewrite with {new!r}")
         # The rewritten row's words under the logo, their tops within 3 points of its box.
-        under = [w for w in words if w[0] in ("file).", "The") and w[1] < logo[0][3] and w[3] > logo[0][1]
+        under = [w for w in words if w[0] in ("file).", "The", "font") and w[1] < logo[0][3] and w[3] > logo[0][1]
                  and 0 < w[2] - logo[0][4] < 3]
         check(under, f"the rewrite with {new!r} sets a word under the logo's box: {words[-8:]}")
         outs.append((changed, out))

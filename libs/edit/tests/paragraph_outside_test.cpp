@@ -3446,8 +3446,51 @@ TEST_F(ParagraphOutside, AWordSpaceBesideAFormulaIsTheTextFacesSpace) {
             ASSERT_TRUE(beside && plain) << r->words;
             EXPECT_NEAR(*beside, *plain, 0.1) << r->words;
         }
-        // The row was set again: its word spaces are not the page's.
-        EXPECT_GT(std::fabs(*gap_after(*row, c.plain) - *gap_after(was, c.plain)), 0.1) << row->words;
+        // The row was set again: its word spaces or its end are not the page's.
+        EXPECT_TRUE(std::fabs(*gap_after(*row, c.plain) - *gap_after(was, c.plain)) > 0.1 ||
+                    std::fabs(row->x1 - was.x1) > 0.1)
+            << row->words;
+    }
+}
+
+// A last row whose words change, in a face without a space glyph (TeX's CMTI10, whose
+// space is 0.358 of the size, 3.57 pt: not the third of a size taken for an unknown
+// face), is set with the face's own spaces, as TeX set the page's last rows: testmath
+// p. 3's paragraph "where Il = …", its last row "B(λ)(Il|Il) by deleting its i1, …, il
+// rows and columns." with a word changed and a word put in. pdftotext -bbox reads each
+// gap between two words of running text before the row's formula as the page's gap
+// after "by" (0.02 pt); before, 3.29 pt.
+TEST_F(ParagraphOutside, AChangedLastRowInAFaceWithoutASpaceGlyphTakesTheFacesOwnSpace) {
+    const std::string testmath = "/usr/share/doc/texlive-doc/latex/amsmath/testmath.pdf";
+    ASSERT_TRUE(std::filesystem::exists(testmath)) << "texlive documentation missing";
+    struct Case {
+        std::string_view from, to;
+        std::vector<std::string> spaced;  // words of the row followed by a word of text
+    };
+    const Case cases[] = {{"deleting", "removing", {"by", "removing"}},
+                          {"by deleting", "by simply deleting", {"by", "simply", "deleting"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.to));
+        const std::optional<RowsRewritten> read = rewrite_read(dir, testmath, 2, "where Il", c.from, c.to);
+        ASSERT_TRUE(read);
+        ASSERT_FALSE(read->before.empty());
+        ASSERT_EQ(read->after.size(), read->before.size());
+        const auto gap_after = [](const RowRead& row, std::string_view word) -> std::optional<double> {
+            std::istringstream in(row.words);
+            std::size_t k = 0;
+            for (std::string w; in >> w && k < row.gaps.size(); ++k)
+                if (w == word) return row.gaps[k];
+            return std::nullopt;
+        };
+        const std::optional<double> space = gap_after(read->before.back(), "by");
+        ASSERT_TRUE(space) << read->before.back().words;
+        const RowRead& is = read->after.back();
+        ASSERT_NE(is.words.find(c.to), std::string::npos) << is.words;
+        for (const std::string& word : c.spaced) {
+            const std::optional<double> gap = gap_after(is, word);
+            ASSERT_TRUE(gap) << word << " in " << is.words;
+            EXPECT_NEAR(*gap, *space, 0.02) << "the space after " << word;
+        }
     }
 }
 
@@ -5365,6 +5408,83 @@ TEST_F(ParagraphOutside, ARowOfOneFaceSetAgainKeepsTheGapsThePageSetBetweenItsWo
         for (std::size_t k = 0; k + 1 < was.size(); ++k)
             EXPECT_NEAR(now[k + 1].box.x0 - now[k].box.x1, was[k + 1].box.x0 - was[k].box.x1, 0.02)
                 << "the gap between " << now[k].text << " and " << now[k + 1].text;
+    }
+}
+
+// TeX's bold faces have no space glyph, and their space is wider than a third of the size
+// (CMBX12 and SFBX1200: 0.375, 4.48 pt at 11.96 pt). A section heading rewritten with a
+// word changed, put in or taken out sets every space after its number as wide as the
+// page sets the face's spaces in its headings, measured space by space (the quad after a
+// number is no space) and at any size of the face: before, the writer took the mean
+// white of the heading's spaces and its number's quad (6.73 pt) or a third of the size
+// (3.94 pt). pdftotext -bbox reads each gap between the title's words as the gap between
+// two words of a heading the document set in that face and size (0.02 pt), and the white
+// after the number as the page's.
+TEST_F(ParagraphOutside, AHeadingInAFaceWithoutASpaceGlyphTakesTheFacesOwnSpace) {
+    const std::string base = "/usr/share/doc/texlive-doc/latex/base/";
+    ASSERT_TRUE(std::filesystem::exists(base + "usrguide.pdf")) << "texlive documentation missing";
+    struct Case {
+        std::string pdf;
+        std::uint64_t page;
+        std::string start, from, to;
+        // Two words a page of the document (`shown_on`) sets one space apart in the
+        // heading's face and size.
+        std::string left, right;
+        std::uint64_t shown_on;
+    };
+    const Case cases[] = {
+        {"usrguide.pdf", 1, "2.2 Describing", "types", "kinds", "Describing", "argument", 1},
+        {"usrguide.pdf", 1, "2.1 Overview", "Overview", "Overview of it", "Describing", "argument", 1},
+        {"clsguide.pdf", 3, "1.4 Policy", "on standard", "on the standard", "Policy", "on", 3},
+        {"clsguide.pdf", 3, "2 Writing", "packages", "modules", "Writing", "classes", 3},
+        {"clsguide.pdf", 4, "2.3 Is it", "package?", "bundle?", "Is", "it", 4},
+        {"fntguide.pdf", 3, "2.1 Text font", "attributes", "features", "font", "attributes", 3},
+        // The page sets no space in the face at this size, but its smaller headings do.
+        {"clsguide.pdf", 1, "1 Introduction", "Introduction", "Short Introduction", "Writing", "classes", 3},
+    };
+    for (const Case& c : cases) {
+        const std::string pdf = base + c.pdf;
+        SCOPED_TRACE(c.pdf + " p. " + std::to_string(c.page + 1) + ": " + c.from + " made " + c.to);
+        const int page = static_cast<int>(c.page) + 1;
+        const std::string number = c.start.substr(0, c.start.find(' '));
+        // pdftotext's words on a row from the first of two words read one after the
+        // other on it to its end, left to right; none where no row reads them so.
+        const auto row_of = [&](const std::vector<Word>& words, const std::string& first, const std::string& second) {
+            for (const Word& opening : words) {
+                if (opening.text != first) continue;
+                std::vector<Word> row;
+                for (const Word& w : words)
+                    if (std::fabs(w.box.y1 - opening.box.y1) < 0.5 && w.box.x0 >= opening.box.x0 - 0.01)
+                        row.push_back(w);
+                std::ranges::sort(row, {}, [](const Word& w) { return w.box.x0; });
+                if (row.size() >= 2 && row[1].text == second) return row;
+            }
+            return std::vector<Word>();
+        };
+        // The word after the heading's number.
+        const auto title = [&](const std::string& text) {
+            const std::size_t at = number.size() + 1;
+            return text.substr(at, text.find(' ', at) - at);
+        };
+        const std::vector<Word> page_words = poppler_words(pdf, page);
+        const std::vector<Word> reference = row_of(poppler_words(pdf, static_cast<int>(c.shown_on) + 1), c.left, c.right);
+        ASSERT_GE(reference.size(), 2u);
+        const double space = reference[1].box.x0 - reference[0].box.x1;
+        const std::vector<Word> was = row_of(page_words, number, title(c.start));
+        ASSERT_GE(was.size(), 2u);
+        const std::optional<CheckedRewrite> rewritten =
+            checked_word_rewrite(dir, pdf, c.page, c.start, c.from, c.to, "heading_space.pdf");
+        ASSERT_TRUE(rewritten);
+        const std::vector<Word> now = row_of(poppler_words(rewritten->edited, page), number, title(rewritten->text));
+        ASSERT_GE(now.size(), 2u);
+        std::string read;
+        for (const Word& w : now) read += (read.empty() ? "" : " ") + w.text;
+        ASSERT_EQ(read, rewritten->text) << "pdftotext reads the heading otherwise";
+        EXPECT_NEAR(now[0].box.x0, was[0].box.x0, 0.02) << "the number moved";
+        EXPECT_NEAR(now[1].box.x0 - now[0].box.x1, was[1].box.x0 - was[0].box.x1, 0.02) << "the white after the number";
+        for (std::size_t k = 1; k + 1 < now.size(); ++k)
+            EXPECT_NEAR(now[k + 1].box.x0 - now[k].box.x1, space, 0.02)
+                << "the space between " << now[k].text << " and " << now[k + 1].text;
     }
 }
 

@@ -403,9 +403,12 @@ std::optional<double> set_space_advance(std::span<const TextRun> runs, std::stri
 }  // namespace
 
 double written_space_advance(const cos::Document& document, const cos::Dictionary& font_dictionary,
-                             const fonts::PdfFont& font, std::span<const TextRun> runs, std::string_view resource) {
+                             const fonts::PdfFont& font, std::span<const TextRun> runs, std::string_view resource,
+                             const std::function<std::optional<double>()>& natural, NaturalSpace first) {
     constexpr double kTaken = 0.33, kPlainly = 0.15;  // of the space taken
     if (const std::optional<double> own = known_space_advance(document, font_dictionary, font)) return *own;
+    if (first == NaturalSpace::BeforeTheRuns)
+        if (const std::optional<double> page = natural ? natural() : std::nullopt) return *page;
     std::optional<double> set = set_space_advance(runs, resource);
     // A face the page draws through two resources (two encodings of one font: a logo's
     // letters in the second, "the TEX coordinate") sets its spaces as the resource that
@@ -415,7 +418,10 @@ double written_space_advance(const cos::Document& document, const cos::Dictionar
         if (run.resource != resource && after_subset_prefix(run.base_font) == after_subset_prefix(font.name))
             set = set_space_advance(runs, run.resource);
     }
-    return set && std::fabs(*set - kTaken) > kPlainly * kTaken ? *set : kTaken;
+    if (set && std::fabs(*set - kTaken) > kPlainly * kTaken) return *set;
+    if (first == NaturalSpace::BeforeTheTaken)
+        if (const std::optional<double> page = natural ? natural() : std::nullopt) return *page;
+    return kTaken;
 }
 
 namespace {

@@ -36,9 +36,15 @@ std::optional<double> known_space_advance(const cos::Document& document, const c
 // rows where that row shows none or more than a stretched row; for a resource whose runs
 // show no space, another resource of the same font's), where that is plainly not
 // the 0.33 of a size a space is otherwise taken to be (the wider white after a sentence's
-// end counts in it); else 0.33.
+// end counts in it); else 0.33. Where the page shows the face's natural space, each space
+// measured on its own (`natural`, asked only for a font without a space of its own:
+// natural_space_advance), that is taken before the runs' (a row of its own, whose mean
+// white holds a heading number's), or in place of the 0.33 (rows set again together,
+// whose own white a ragged setting may have stretched past the face's).
+enum class NaturalSpace { BeforeTheRuns, BeforeTheTaken };
 double written_space_advance(const cos::Document& document, const cos::Dictionary& font_dictionary,
-                             const fonts::PdfFont& font, std::span<const TextRun> runs, std::string_view resource);
+                             const fonts::PdfFont& font, std::span<const TextRun> runs, std::string_view resource,
+                             const std::function<std::optional<double>()>& natural, NaturalSpace first);
 
 // The font resource's font, or none, for accent_from_page_font.
 using PageFontLookup = std::function<const fonts::PdfFont*(const std::string& resource)>;

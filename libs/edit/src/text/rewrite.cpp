@@ -1388,9 +1388,14 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
     in.size = params.font_size ? std::max(*params.font_size / in.scale, 0.1) : first.state.font_size;
     in.style = first.state;
     if (source) in.source = &*source;
-    // A font without a space of its own sets its spaces as wide as the paragraph's rows
-    // set them.
-    in.space_advance = source ? detail::written_space_advance(document, fonts, *source, sources, first.resource) : 0.33;
+    // A font without a space of its own sets its spaces as wide as the page's rows set
+    // them at their natural width (a row of its own) or as the paragraph's rows set them.
+    const auto natural = [&] { return detail::natural_space_advance(document, *reading, runs, first.resource); };
+    const detail::NaturalSpace first_space =
+        paragraph.rows.size() == 1 ? detail::NaturalSpace::BeforeTheRuns : detail::NaturalSpace::BeforeTheTaken;
+    in.space_advance =
+        source ? detail::written_space_advance(document, fonts, *source, sources, first.resource, natural, first_space)
+               : 0.33;
     if (spacing_varies(sources, reading->operations) || spaces_set_narrower(sources, in.space_advance))
         in.style.word_spacing = in.style.char_spacing = 0;
     if (params.letter_spacing) in.style.char_spacing = *params.letter_spacing / in.scale;

@@ -6,12 +6,14 @@
 #include <limits>
 #include <memory>
 #include <span>
+#include <unordered_set>
 
 #include "reading.hpp"
 #include "zantorel/edit/bidi.hpp"
 #include "zantorel/base/text.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/edit/indic.hpp"
+#include "zantorel/edit/styled.hpp"
 #include "zantorel/edit/text_fonts.hpp"
 #include "zantorel/fonts/shaping.hpp"
 #include "zantorel/fonts/standard_text.hpp"
@@ -965,6 +967,117 @@ std::optional<double> white_after_number(std::span<const CellGlyph> glyphs, doub
     if (words.size() < 2 || !section_number(words.front().text)) return std::nullopt;
     const PlacedGlyph& last = glyphs[words[0].end - 1].glyph;
     return glyphs[words[1].first].glyph.origin.x - (last.origin.x + last.width);
+}
+
+namespace {
+
+// Whether a word ends a sentence as TeX reads it, so the space after it is widened: its
+// last letter, or the last before closing brackets and quotes, a full stop, colon, or
+// question or exclamation mark.
+bool ends_sentence(std::string_view word) {
+    const std::size_t last = word.find_last_not_of(")]'\"");
+    return last != std::string_view::npos && std::string_view(".:?!").find(word[last]) != std::string_view::npos;
+}
+
+// The rows of the page that show the face: on each baseline, first a run in the face,
+// then every upright run there, in any face, for the glyphs between its words.
+std::vector<std::vector<TextRun>> face_rows(std::span<const TextRun> page_runs, std::string_view resource) {
+    constexpr double kSameBaseline = 0.5;  // of the size
+    std::vector<std::vector<TextRun>> rows;
+    for (const TextRun& run : page_runs) {
+        if (run.resource != resource || !(run.state.font_size > 0) || !same_angle(run_angle_degrees(run), 0) ||
+            !(run.size > 0))
+            continue;
+        if (std::ranges::none_of(rows, [&](const std::vector<TextRun>& r) {
+                return std::fabs(r.front().baseline - run.baseline) < kSameBaseline * run.size;
+            }))
+            rows.push_back({run});
+    }
+    for (std::vector<TextRun>& row : rows)
+        for (const TextRun& run : page_runs)
+            if (same_angle(run_angle_degrees(run), 0) &&
+                std::fabs(run.baseline - row.front().baseline) < kSameBaseline * row.front().size)
+                row.push_back(run);
+    return rows;
+}
+
+// Where the rows next above and below a piece of a row from `x0` to `x1` on `baseline`
+// end, the further of the two (or `x1` where none is near): the edge of the column that
+// piece stands in, as the text around it reaches it.
+double edge_beside(std::span<const TextRun> page_runs, double x0, double x1, double baseline, double size) {
+    constexpr double kSameRow = 0.5, kNear = 4;  // sizes
+    std::optional<double> above, below;  // the nearest baselines
+    for (const TextRun& run : page_runs) {
+        if (!same_angle(run_angle_degrees(run), 0) || run.bbox.x0 >= x1 || run.bbox.x1 <= x0) continue;
+        const double apart = run.baseline - baseline;
+        if (std::fabs(apart) <= kSameRow * size || std::fabs(apart) > kNear * size) continue;
+        std::optional<double>& side = apart > 0 ? above : below;
+        if (!side || std::fabs(apart) < std::fabs(*side - baseline)) side = run.baseline;
+    }
+    double edge = x1;
+    for (const TextRun& run : page_runs)
+        if (same_angle(run_angle_degrees(run), 0) && run.bbox.x0 < x1 && run.bbox.x1 > x0 &&
+            ((above && std::fabs(run.baseline - *above) <= kSameRow * size) ||
+             (below && std::fabs(run.baseline - *below) <= kSameRow * size)))
+            edge = std::max(edge, run.bbox.x1);
+    return edge;
+}
+
+}  // namespace
+
+std::optional<double> natural_space_advance(const cos::Document& document, const PageReading& reading,
+                                            std::span<const TextRun> page_runs, std::string_view resource) {
+    // Wider or narrower than any face's space, the white is not a space's.
+    constexpr double kNarrowest = 0.15, kWidest = 0.6;
+    const std::vector<std::vector<TextRun>> rows = face_rows(page_runs, resource);
+    // The white between words in a typewriter face lines up columns as often as it spaces
+    // words (code, a table's fields).
+    if (rows.empty() || font_family_class(rows.front().front().base_font) == StandardFamily::Courier)
+        return std::nullopt;
+    const std::vector<TextOperation> placed = placed_operations(document, reading);
+    std::vector<double> whites;
+    for (const std::vector<TextRun>& row : rows) {
+        const TextState& s = row.front().state;
+        const double across = run_horizontal_scale(row.front()) * s.horizontal_scaling;
+        const double size = row.front().size;
+        if (!(across > 0)) continue;
+        std::unordered_set<std::size_t> own;
+        for (const TextRun& run : row) own.insert(run.ops.begin(), run.ops.end());
+        // Its glyphs left to right, each with whether the face draws it.
+        std::vector<std::pair<PlacedGlyph, bool>> drawn;
+        for (const TextOperation& op : placed)
+            if (own.contains(op.operation))
+                for (const PlacedGlyph& g : op.glyphs)
+                    if (g.shown && std::ranges::any_of(g.text, [](char32_t c) { return c != U' '; }))
+                        drawn.emplace_back(g, op.font_resource == resource);
+        std::ranges::stable_sort(drawn, {}, [](const auto& g) { return g.first.origin.x; });
+        std::vector<PlacedGlyph> glyphs;
+        for (const auto& g : drawn) glyphs.push_back(g.first);
+        const std::vector<CellWord> words = cell_words(glyphs, size);
+        for (std::size_t first = 0; first < words.size();) {
+            std::size_t end = first + 1;
+            while (end < words.size() && words[end].cell == words[first].cell) ++end;
+            const PlacedGlyph& last = glyphs[words[end - 1].end - 1];
+            const double x0 = glyphs[words[first].first].origin.x, x1 = last.origin.x + last.width;
+            if (edge_beside(page_runs, x0, x1, row.front().baseline, size) - x1 > size)
+                for (std::size_t k = first; k + 1 < end; ++k) {
+                    // A space between two glyphs of the face; the white beside a glyph
+                    // of another face is that face's or a kern's.
+                    if (ends_sentence(words[k].text) || !drawn[words[k].end - 1].second ||
+                        !drawn[words[k + 1].first].second)
+                        continue;
+                    const PlacedGlyph& before = glyphs[words[k].end - 1];
+                    const double gap = glyphs[words[k + 1].first].origin.x - (before.origin.x + before.width);
+                    const double advance = (gap / across - s.char_spacing - s.word_spacing) / s.font_size;
+                    if (advance >= kNarrowest && advance <= kWidest) whites.push_back(advance);
+                }
+            first = end;
+        }
+    }
+    if (whites.empty()) return std::nullopt;
+    const auto middle = whites.begin() + static_cast<std::ptrdiff_t>(whites.size() / 2);
+    std::ranges::nth_element(whites, middle);
+    return *middle;
 }
 
 std::optional<std::vector<CellWord>> glyphs_by_words(std::span<const PlacedGlyph> glyphs, std::string_view text) {

@@ -163,6 +163,16 @@ bool number_set_apart(std::span<const CellGlyph> glyphs, double size);
 // The white between a number opening the row, its glyphs given left to right, and the
 // word after it, user space; none when no number opens it (cell_words).
 std::optional<double> white_after_number(std::span<const CellGlyph> glyphs, double size);
+// The white a space of the font resource takes at its natural width, text space per
+// unit of size, as the page's rows in that face, at any size (one program scaled), show
+// it where they were not stretched or shrunk to their column: a row, or a cell of one,
+// ending more than its size short of where the rows next above and below it end (a
+// paragraph's last row, a heading). Each space counts with its own white: not the white
+// after a number opening a heading, after a sentence's end (TeX widens it) or between
+// cells. The middle of those whites; none where no such row shows a space, and for a
+// typewriter face. A face without a space glyph (TeX's) is known so.
+std::optional<double> natural_space_advance(const cos::Document& document, const PageReading& reading,
+                                            std::span<const TextRun> page_runs, std::string_view resource);
 // How many words a new row keeps of its old one at its start and, after those, at its end.
 std::pair<std::size_t, std::size_t> kept_ends(std::span<const std::string> old_words,
                                               std::span<const std::string> new_words);

@@ -714,10 +714,17 @@ EditResult<void> StyledWriter::read_fonts() {
     std::vector<TextRun> own;
     for (std::size_t index : paragraph_.runs)
         if (index < runs_.size()) own.push_back(runs_[index]);
-    for (const TextRun& run : own)
-        if (const auto font = font_map_.find(run.resource); font != font_map_.end())
-            space_advances_.try_emplace(run.resource,
-                                        detail::written_space_advance(document_, fonts_, font->second, own, run.resource));
+    for (const TextRun& run : own) {
+        const auto font = font_map_.find(run.resource);
+        if (font == font_map_.end() || space_advances_.contains(run.resource)) continue;
+        const auto natural = [&]() -> std::optional<double> {
+            if (!reading_) return std::nullopt;
+            return detail::natural_space_advance(document_, *reading_, page_runs_, run.resource);
+        };
+        space_advances_.emplace(run.resource,
+                                detail::written_space_advance(document_, fonts_, font->second, own, run.resource,
+                                                              natural, detail::NaturalSpace::BeforeTheTaken));
+    }
     return {};
 }
 
