@@ -302,7 +302,11 @@ private:
     void keep_label_gap();
     void keep_heading_gap();
     bool keep_number_gap();
-    void widen_space_to(std::size_t from, std::size_t to, double kept);
+    void keep_line_number_gaps();
+    // How a space set to a gap of the page takes it: as wide as the gap at least, or
+    // exactly as wide.
+    enum class GapTaken : std::uint8_t { AtLeast, Exactly };
+    void widen_space_to(std::size_t from, std::size_t to, double kept, GapTaken taken = GapTaken::AtLeast);
     // What the page's rows show of TeX's wider white after a sentence's end: the face's
     // space and the white it adds to such a space, and the factor of each gap after a
     // mark the page set.
@@ -1393,9 +1397,9 @@ void StyledWriter::keep_code_column(const RowLine& line, const RowGaps& source, 
 }
 
 // Written with the word before it, the space items [from, to) between two words take
-// `kept`, the gap the page left there, where that is wider than they are: the word
-// after them starts where the page's did.
-void StyledWriter::widen_space_to(std::size_t from, std::size_t to, double kept) {
+// `kept`, the gap the page left there, where that is wider than they are (whatever they
+// are, taken exactly): the word after them starts where the page's did.
+void StyledWriter::widen_space_to(std::size_t from, std::size_t to, double kept, GapTaken taken) {
     GlyphItem& space = items_[from];
     const GlyphItem& before = items_[from - 1];
     if (font_map_.contains(before.resource)) {
@@ -1407,7 +1411,8 @@ void StyledWriter::widen_space_to(std::size_t from, std::size_t to, double kept)
     for (std::size_t i = from; i < to; ++i) white += char_advance(context, items_[i]);
     // A row in fixed columns, a ragged row that keeps its gaps or a centred one, keeps its
     // gaps narrower than a space too: the gap is the page's, whatever the space took before.
-    if (fixed_columns_ || keeps_row_gaps_ || keeps_centred_gaps()) space.widen = kept - (white - space.widen);
+    if (taken == GapTaken::Exactly || fixed_columns_ || keeps_row_gaps_ || keeps_centred_gaps())
+        space.widen = kept - (white - space.widen);
     else if (kept > white) space.widen = kept - white;
 }
 
@@ -2018,6 +2023,49 @@ bool StyledWriter::keep_number_gap() {
     widen_space_to(number, next, source.gaps.front() * scale);
     constexpr double kWider = 0.1;  // of the size: a gap the eye tells from a space
     return items_[number].widen > kWider * size * scale;
+}
+
+// A numbered listing sets each line's number in a box of its own, smaller than the
+// line's text, and the text a fixed white after it, whatever faces the text is set in (a
+// guard's symbols and sans as well as code): each number the new text keeps in the run of
+// a row's number (line_number_run) keeps the white the page set after it, neither
+// stretched nor closed up, so that the text after it starts where the row's did.
+void StyledWriter::keep_line_number_gaps() {
+    constexpr double kSmaller = 0.95;  // of the size of the text after it: a number set smaller
+    if (!keeps_positions() || alignment_ != TextAlign::Left || resized() || first_char_needing_shaper(text_)) return;
+    std::map<std::size_t, std::pair<std::string, double>> numbers;  // by run: the number and the white after it
+    for (std::size_t r = 0; r < paragraph_.rows.size(); ++r) {
+        const std::vector<std::size_t>& row = paragraph_.rows[r];
+        const std::optional<std::size_t> at = detail::line_number_run(page_runs_, row);
+        if (!at || !(page_runs_[row[*at]].size < kSmaller * page_runs_[row[*at + 1]].size)) continue;
+        const std::vector<PlacedGlyph> glyphs = row_glyphs(r);
+        std::optional<std::vector<detail::CellWord>> words = glyphs_by_words(glyphs, row_text(r));
+        if (!words || words->size() < 2) continue;
+        const RowGaps source = gaps_between(glyphs, std::move(*words));
+        const std::string_view number = base::trim_white_space(page_runs_[row[*at]].text);
+        if (source.words.front() != number || !std::isfinite(source.gaps.front())) continue;
+        numbers.emplace(row[*at], std::pair(std::string(number), source.gaps.front()));
+    }
+    for (std::size_t i = 0; i < items_.size();) {
+        if (base::is_white_space(items_[i].c)) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < items_.size() && !base::is_white_space(items_[end].c)) ++end;
+        std::size_t next = end;
+        while (next < items_.size() && items_[next].c == U' ') ++next;
+        const auto found = numbers.find(items_[i].run);
+        const bool in_its_run = std::all_of(items_.begin() + static_cast<std::ptrdiff_t>(i),
+                                            items_.begin() + static_cast<std::ptrdiff_t>(end),
+                                            [&](const GlyphItem& g) { return g.run == items_[i].run; });
+        if (found != numbers.end() && in_its_run && next > end && next < items_.size() &&
+            !base::is_white_space(items_[next].c) && text_of(std::span(items_).subspan(i, end - i)) == found->second.first) {
+            widen_space_to(end, next, found->second.second, GapTaken::Exactly);
+            items_[end].fixed = true;
+        }
+        i = end;
+    }
 }
 
 // A line of text that needs a shaper is set in one face, as a shaper sets a line: when
@@ -3536,6 +3584,7 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
     find_hyphen_breaks();
     find_page_breaks();
     keep_gaps_at_page_breaks();
+    keep_line_number_gaps();
     const bool heading = keep_number_gap();
 
     column_edge_ = column_edge();
