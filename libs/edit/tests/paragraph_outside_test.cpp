@@ -4034,9 +4034,12 @@ std::map<long, std::vector<std::pair<std::string, double>>> mutool_rows(const st
 // touch where mutool read it on the page, to a hundredth of a point: the rows after the
 // change, a guard row sharing its baseline with the code set beside it (cmfonts p. 10),
 // a code row in slanted typewriter between guard rows (p. 6), the guard changed itself up
-// to its changed letter (slifonts p. 2). The guards' text stood 0.28 pt right, the white
-// after the number taken as the symbol font's space. pdftotext reads each word the
-// change keeps where it stood.
+// to its changed letter (slifonts p. 2), a guard naming two modules, the second a thin
+// white after the comma (p. 12), and the guards under it, guards followed by code in a
+// column of its own (p. 8). The guards' text stood 0.28 pt right, the white after the
+// number taken as the symbol font's space, the second module's name 0.94 pt right, the
+// thin white taken as a word space, and the code after a guard 6.2 pt left of its column.
+// pdftotext reads each word the change keeps where it stood.
 TEST_F(ParagraphOutside, TheLinesOfANumberedListingKeepEveryGlyphWhenAWordOfItChanges) {
     const std::string cmfonts = "/usr/share/doc/texlive-doc/latex/base/cmfonts.pdf";
     const std::string slifonts = "/usr/share/doc/texlive-doc/latex/base/slifonts.pdf";
@@ -4052,6 +4055,9 @@ TEST_F(ParagraphOutside, TheLinesOfANumberedListingKeepEveryGlyphWhenAWordOfItCh
         {cmfonts, 5, "116 \u27e8\u2217new\u27e9", "{dcfb}", "{dcfx}", "118\u27e8/new\u27e9"},
         {slifonts, 1, "11 \u27e8\u2217lccr\u27e9", "\u27e8\u2217lccr\u27e9", "\u27e8\u2217lccx\u27e9",
          "25\u27e8/lccr\u27e9"},
+        {cmfonts, 11, "409 \u27e8+OT1cmr, Ucmr", "Ucmr\u27e9%", "Uemr\u27e9%", "410\u27e8+OT1cmr\u27e9"},
+        {cmfonts, 7, "230 \\DeclareFontShape{T1}{cmtt}{bx}{n}%", "\\DeclareFontShape{T1}{cmtt}{bx}{n}%",
+         "\\DoclareFontShape{T1}{cmtt}{bx}{n}%", "231\u27e8-nowarn\u27e9{<->sub"},
     };
     constexpr double kSame = 0.01;  // user space
     for (const Case& c : cases) {

@@ -1900,6 +1900,19 @@ std::optional<std::size_t> detail::line_number_run(std::span<const TextRun> runs
     return static_cast<std::size_t>(first - row.begin());
 }
 
+std::optional<std::size_t> detail::listing_number(std::span<const TextRun> runs, const std::vector<std::size_t>& row) {
+    constexpr double kSmaller = 0.95;  // of the size of the text after it: a number set smaller
+    const std::optional<std::size_t> at = line_number_run(runs, row);
+    if (!at || !(runs[row[*at]].size < kSmaller * runs[row[*at + 1]].size)) return std::nullopt;
+    return at;
+}
+
+bool detail::numbered_listing(std::span<const TextRun> runs, const Paragraph& paragraph) {
+    return paragraph.rows.size() >= 2 && std::ranges::all_of(paragraph.rows, [&](const std::vector<std::size_t>& row) {
+               return listing_number(runs, row).has_value();
+           });
+}
+
 namespace {
 
 // The row without the line's number it begins with (line_number_run). None for a row
