@@ -4256,6 +4256,97 @@ TEST_F(ParagraphOutside, CodeRowsSetAgainKeepTheWhiteThatAlignsTheirComments) {
     }
 }
 
+// The glyphs mutool reads on a page, row by row down the page (by baseline, to a tenth of
+// a point), each row's left to right: the glyph and where it starts along the row.
+std::map<long, std::vector<std::pair<std::string, double>>> mutool_rows(const std::string& pdf, int page) {
+    const std::string xml = run("mutool draw -q -F stext -o - '" + pdf + "' " + std::to_string(page)).output;
+    std::map<long, std::vector<std::pair<std::string, double>>> rows;
+    for (std::size_t c = xml.find("<char "); c != std::string::npos; c = xml.find("<char ", c + 1)) {
+        const std::string_view ch(xml.data() + c, xml.find("/>", c) - c);
+        const std::string glyph = testing::text_attribute(ch, "c");
+        if (glyph == " ") continue;
+        rows[std::lround(testing::attribute(ch, "y") * 10)].emplace_back(glyph, testing::attribute(ch, "x"));
+    }
+    for (auto& [y, glyphs] : rows) std::ranges::stable_sort(glyphs, {}, [](const auto& g) { return g.second; });
+    return rows;
+}
+
+// A numbered listing (docstrip's, in the documentation a .dtx file sets) sets each line's
+// number in a small roman and the line's text a fixed white after it, whether the line is
+// code or a guard ("⟨∗lccr⟩": angle brackets and a star in the symbol font, the name in
+// sans). A word of the listing changed leaves every glyph of the page the change does not
+// touch where mutool read it on the page, to a hundredth of a point: the rows after the
+// change, a guard row sharing its baseline with the code set beside it (cmfonts p. 10),
+// a code row in slanted typewriter between guard rows (p. 6), the guard changed itself up
+// to its changed letter (slifonts p. 2), a guard naming two modules, the second a thin
+// white after the comma (p. 12), and the guards under it, guards followed by code in a
+// column of its own (p. 8). The guards' text stood 0.28 pt right, the white after the
+// number taken as the symbol font's space, the second module's name 0.94 pt right, the
+// thin white taken as a word space, and the code after a guard 6.2 pt left of its column.
+// pdftotext reads each word the change keeps where it stood.
+TEST_F(ParagraphOutside, TheLinesOfANumberedListingKeepEveryGlyphWhenAWordOfItChanges) {
+    const std::string cmfonts = "/usr/share/doc/texlive-doc/latex/base/cmfonts.pdf";
+    const std::string slifonts = "/usr/share/doc/texlive-doc/latex/base/slifonts.pdf";
+    ASSERT_TRUE(std::filesystem::exists(cmfonts) && std::filesystem::exists(slifonts)) << "texlive documentation missing";
+    struct Case {
+        const std::string& file;
+        std::uint64_t page;
+        std::string_view start, from, to;
+        std::string_view guard;  // how a guard row the change keeps starts, as mutool reads it
+    };
+    const Case cases[] = {
+        {cmfonts, 9, "302 }{} 303", "{bx}{it}{%", "{bx}{sl}{%", "304\u27e8-nowarn\u27e9"},
+        {cmfonts, 5, "116 \u27e8\u2217new\u27e9", "{dcfb}", "{dcfx}", "118\u27e8/new\u27e9"},
+        {slifonts, 1, "11 \u27e8\u2217lccr\u27e9", "\u27e8\u2217lccr\u27e9", "\u27e8\u2217lccx\u27e9",
+         "25\u27e8/lccr\u27e9"},
+        {cmfonts, 11, "409 \u27e8+OT1cmr, Ucmr", "Ucmr\u27e9%", "Uemr\u27e9%", "410\u27e8+OT1cmr\u27e9"},
+        {cmfonts, 7, "230 \\DeclareFontShape{T1}{cmtt}{bx}{n}%", "\\DeclareFontShape{T1}{cmtt}{bx}{n}%",
+         "\\DoclareFontShape{T1}{cmtt}{bx}{n}%", "231\u27e8-nowarn\u27e9{<->sub"},
+    };
+    constexpr double kSame = 0.01;  // user space
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.substr(c.file.rfind('/') + 1) + " p. " + std::to_string(c.page + 1) + ": " +
+                     std::string(c.from) + " made " + std::string(c.to));
+        const std::optional<CheckedRewrite> rewritten =
+            checked_word_rewrite(dir, c.file, c.page, c.start, c.from, c.to, "numbered_listing.pdf");
+        if (!rewritten) continue;
+        const int number = static_cast<int>(c.page) + 1;
+        const auto was = mutool_rows(c.file, number), got = mutool_rows(rewritten->edited, number);
+        ASSERT_EQ(was.size(), got.size()) << "mutool reads the page's rows as before";
+        bool guard_read = false;
+        std::size_t changed_rows = 0;
+        for (auto w = was.begin(), g = got.begin(); w != was.end(); ++w, ++g) {
+            ASSERT_EQ(w->first, g->first) << "a row on another baseline";
+            const std::vector<std::pair<std::string, double>>& before = w->second;
+            const std::vector<std::pair<std::string, double>>& after = g->second;
+            std::string text;
+            for (const auto& glyph : before) text += glyph.first;
+            guard_read = guard_read || text.starts_with(c.guard);
+            // The changed row keeps its glyphs up to its first changed one.
+            std::size_t kept = std::min(before.size(), after.size());
+            const auto differs = std::ranges::mismatch(before, after, {}, &std::pair<std::string, double>::first,
+                                                       &std::pair<std::string, double>::first);
+            if (differs.in1 != before.end() || differs.in2 != after.end()) {
+                ++changed_rows;
+                kept = static_cast<std::size_t>(differs.in1 - before.begin());
+            }
+            for (std::size_t k = 0; k < kept; ++k)
+                EXPECT_NEAR(after[k].second, before[k].second, kSame)
+                    << "mutool's " << before[k].first << " (glyph " << k + 1 << ") of " << text;
+        }
+        EXPECT_TRUE(guard_read) << "mutool reads no " << c.guard;
+        EXPECT_EQ(changed_rows, 1u) << "one row changes";
+        const std::vector<Word> words = poppler_words(rewritten->edited, number);
+        for (const Word& w : poppler_words(c.file, number)) {
+            if (rewritten->text.find(w.text) == std::string::npos && rewritten->before.text.find(w.text) != std::string::npos)
+                continue;  // the changed word
+            EXPECT_TRUE(std::ranges::any_of(words, [&](const Word& g) {
+                return g.text == w.text && std::fabs(g.box.x0 - w.box.x0) < kSame && std::fabs(g.box.y1 - w.box.y1) < kSame;
+            })) << "pdftotext no longer reads " << w.text << " at " << w.box.x0 << ", " << w.box.y1;
+        }
+    }
+}
+
 // Justified prose in a paragraph that also holds lines of code keeps the page's right
 // edge when the paragraph is set again: memman p. 53's sentence over its code (its one
 // full row ends at 484.45 as the page's lines do), p. 208's and p. 486's prose under

@@ -1890,19 +1890,38 @@ bool detail::set_as_code(std::span<const TextRun> runs, const Paragraph& paragra
     return paragraph.rows.size() >= 2 && set_in_typewriter(runs, paragraph);
 }
 
-namespace {
-
-// The row without the line's number it begins with: its first run that shows anything
-// holds figures alone, set in a face other than typewriter (a listing's numbers in a
-// small roman), and runs of the row follow it. None for a row that begins otherwise.
-std::optional<std::vector<std::size_t>> after_line_number(std::span<const TextRun> runs,
-                                                          const std::vector<std::size_t>& row) {
+std::optional<std::size_t> detail::line_number_run(std::span<const TextRun> runs, const std::vector<std::size_t>& row) {
+    if (std::ranges::any_of(row, [&](std::size_t index) { return index >= runs.size(); })) return std::nullopt;
     const auto first = std::ranges::find_if(
         row, [&](std::size_t index) { return !base::trim_white_space(runs[index].text).empty(); });
     if (first == row.end() || first + 1 == row.end() || in_typewriter(runs[*first])) return std::nullopt;
     const std::string_view number = base::trim_white_space(runs[*first].text);
     if (!std::ranges::all_of(number, [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
-    return std::vector<std::size_t>(first + 1, row.end());
+    return static_cast<std::size_t>(first - row.begin());
+}
+
+std::optional<std::size_t> detail::listing_number(std::span<const TextRun> runs, const std::vector<std::size_t>& row) {
+    constexpr double kSmaller = 0.95;  // of the size of the text after it: a number set smaller
+    const std::optional<std::size_t> at = line_number_run(runs, row);
+    if (!at || !(runs[row[*at]].size < kSmaller * runs[row[*at + 1]].size)) return std::nullopt;
+    return at;
+}
+
+bool detail::numbered_listing(std::span<const TextRun> runs, const Paragraph& paragraph) {
+    return paragraph.rows.size() >= 2 && std::ranges::all_of(paragraph.rows, [&](const std::vector<std::size_t>& row) {
+               return listing_number(runs, row).has_value();
+           });
+}
+
+namespace {
+
+// The row without the line's number it begins with (line_number_run). None for a row
+// that begins otherwise.
+std::optional<std::vector<std::size_t>> after_line_number(std::span<const TextRun> runs,
+                                                          const std::vector<std::size_t>& row) {
+    const std::optional<std::size_t> number = detail::line_number_run(runs, row);
+    if (!number) return std::nullopt;
+    return std::vector<std::size_t>(row.begin() + static_cast<std::ptrdiff_t>(*number) + 1, row.end());
 }
 
 }  // namespace

@@ -132,6 +132,17 @@ bool set_as_code(std::span<const TextRun> runs, const Paragraph& paragraph);
 // Whether every row of the paragraph, one or more, sets its letters and figures in a
 // typewriter face.
 bool set_in_typewriter(std::span<const TextRun> runs, const Paragraph& paragraph);
+// Where in the row (a row of the paragraph's runs) the line's number it begins with
+// stands, a numbered listing's: its first run that shows anything holds figures alone, set
+// in a face other than typewriter (a listing's numbers in a small roman), and runs of the
+// row follow it. None for a row that begins otherwise.
+std::optional<std::size_t> line_number_run(std::span<const TextRun> runs, const std::vector<std::size_t>& row);
+// Where in the row a numbered listing's line number stands: a line's number
+// (line_number_run) set smaller than the text after it. None for a row that opens otherwise.
+std::optional<std::size_t> listing_number(std::span<const TextRun> runs, const std::vector<std::size_t>& row);
+// Whether the paragraph is part of a numbered listing: rows, two or more, each opening
+// with its line's number (listing_number), code or not.
+bool numbered_listing(std::span<const TextRun> runs, const Paragraph& paragraph);
 // Whether the row (a row of the paragraph's runs) sets its letters and figures in a
 // typewriter face, after the line's number it may begin with (a numbered listing's).
 bool row_in_typewriter(std::span<const TextRun> runs, const std::vector<std::size_t>& row);

@@ -1046,8 +1046,9 @@ std::vector<std::size_t> rows_ended_early(const Paragraph& paragraph, std::span<
     const double size = std::max(runs[paragraph.runs.front()].size, 1.0);
     if (detail::centred_rows(paragraph, runs, runs[paragraph.runs.front()].size))
         return centred_rows_ended(paragraph, runs, size);
-    // A block of code: each row is a line its author ended.
-    if (detail::set_as_code(runs, paragraph)) return all_rows_but_the_last(paragraph, runs);
+    // A block of code, or a numbered listing: each row is a line its author ended.
+    if (detail::set_as_code(runs, paragraph) || detail::numbered_listing(runs, paragraph))
+        return all_rows_but_the_last(paragraph, runs);
     // Ragged rows were set in the text they stand in, whose lines may reach further than
     // the paragraph's widest row (groff's rows ended by a break its author asked for).
     const double edge = detail::rows_set_ragged(paragraph, runs)

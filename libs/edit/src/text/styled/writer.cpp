@@ -275,6 +275,7 @@ private:
     std::string_view row_text(std::size_t row) const;
     bool set_in_fixed_columns() const;
     RowGaps source_gaps(std::size_t row) const;
+    std::optional<RowGaps> spelt_gaps(std::size_t row) const;
     std::vector<std::pair<std::size_t, std::size_t>> row_segments() const;
     // A line of the text written as one row of the page: the row, and its items [from, to).
     struct RowLine {
@@ -282,7 +283,7 @@ private:
         std::pair<std::size_t, std::size_t> items;
     };
     std::vector<RowLine> lines_of_rows(std::span<const std::pair<std::size_t, std::size_t>> segments) const;
-    std::vector<RowLine> code_rows_alone() const;
+    std::vector<RowLine> rows_alone(const std::vector<bool>& which) const;
     std::vector<RowLine> rows_at_page_breaks(std::pair<std::size_t, std::size_t> segment, std::size_t first,
                                              std::size_t last) const;
     void find_feed_rows(const std::string& unbroken, std::span<const std::size_t> ended, BreaksKept kept);
@@ -305,7 +306,11 @@ private:
     void keep_label_gap();
     void keep_heading_gap();
     bool keep_number_gap();
-    void widen_space_to(std::size_t from, std::size_t to, double kept, bool exactly = false);
+    void keep_line_number_gaps();
+    // How a space set to a gap of the page takes it: as wide as the gap at least, or
+    // exactly as wide.
+    enum class GapTaken : std::uint8_t { AtLeast, Exactly };
+    void widen_space_to(std::size_t from, std::size_t to, double kept, GapTaken taken = GapTaken::AtLeast);
     // What the page's rows show of TeX's wider white after a sentence's end: the face's
     // space and the white it adds to such a space, and the factor of each gap after a
     // mark the page set.
@@ -550,6 +555,7 @@ private:
     // By row, whether it is set in a typewriter face and left where it stands (every row
     // of the paragraph where typewriter_ is set; a line of code in prose otherwise).
     std::vector<bool> typewriter_rows_;
+    std::vector<bool> numbered_rows_;  // rows opening with a listing's line number (listing_number)
     // By line feed of the text, in order, the row of the page it ends (the line feed
     // after it in the paragraph's raw text, or the break after it kept); none for a line
     // feed of the text's own.
@@ -1140,6 +1146,15 @@ StyledWriter::RowGaps StyledWriter::source_gaps(std::size_t row) const {
     return gaps_between(glyphs, std::move(words));
 }
 
+// The words of row `row` on the page as its text spells them and the gaps between them,
+// as source_gaps gives them; none where its glyphs do not spell its words.
+std::optional<StyledWriter::RowGaps> StyledWriter::spelt_gaps(std::size_t row) const {
+    const std::vector<PlacedGlyph> glyphs = row_glyphs(row);
+    std::optional<std::vector<detail::CellWord>> words = glyphs_by_words(glyphs, row_text(row));
+    if (!words) return std::nullopt;
+    return gaps_between(glyphs, std::move(*words));
+}
+
 // The words `words` of a row's glyphs `glyphs` and the gaps between them, as source_gaps
 // gives them.
 StyledWriter::RowGaps StyledWriter::gaps_between(const std::vector<PlacedGlyph>& glyphs,
@@ -1189,16 +1204,17 @@ std::vector<StyledWriter::RowLine> StyledWriter::lines_of_rows(
     return out;
 }
 
-// The lines of the text that each write one row in a typewriter face alone (a line of code
-// inside a paragraph of prose): the line feeds before and after it end the row before it
-// and the row itself (feed_rows_). Between two such feeds that end rows further apart (a
-// feed the change touched was not kept), the spaces the page broke those rows at
-// (page_breaks_) part the text into its rows, where they end each row in turn.
-std::vector<StyledWriter::RowLine> StyledWriter::code_rows_alone() const {
+// The lines of the text that each write one row alone of those `which` marks (a line of
+// code inside a paragraph of prose, a numbered line of a listing): the line feeds before
+// and after it end the row before it and the row itself (feed_rows_). Between two such
+// feeds that end rows further apart (a feed the change touched was not kept), the spaces
+// the page broke those rows at (page_breaks_) part the text into its rows, where they end
+// each row in turn.
+std::vector<StyledWriter::RowLine> StyledWriter::rows_alone(const std::vector<bool>& which) const {
     std::vector<RowLine> out;
     const std::vector<std::pair<std::size_t, std::size_t>> segments = row_segments();
     const std::size_t rows = paragraph_.rows.size();
-    if (segments.size() != feed_rows_.size() + 1 || typewriter_rows_.size() != rows) return out;
+    if (segments.size() != feed_rows_.size() + 1 || which.size() != rows) return out;
     for (std::size_t k = 0; k < segments.size(); ++k) {
         const std::optional<std::size_t> ended_before = k == 0 ? std::nullopt : feed_rows_[k - 1];
         if (k > 0 && !ended_before) continue;
@@ -1206,7 +1222,7 @@ std::vector<StyledWriter::RowLine> StyledWriter::code_rows_alone() const {
         const std::optional<std::size_t> ended = k + 1 == segments.size() ? std::optional(rows - 1) : feed_rows_[k];
         if (!ended || *ended < row || *ended >= rows) continue;
         for (const RowLine& line : rows_at_page_breaks(segments[k], row, *ended))
-            if (typewriter_rows_[line.row]) out.push_back(line);
+            if (which[line.row]) out.push_back(line);
     }
     return out;
 }
@@ -1255,14 +1271,20 @@ void StyledWriter::find_feed_rows(const std::string& unbroken, std::span<const s
 // between an author block's names are fixed) are kept so. Only for rows that keep their place in a centred paragraph, each row
 // of the text its own line. The rows set in a typewriter face (a block of code, a row of
 // it, or a line of code inside a paragraph of prose written as a line of its own) keep
-// every gap so, their words set where their author aligned them.
+// every gap so, their words set where their author aligned them, and so do the other
+// numbered lines of a listing (its guards), each gap as the page set it.
 void StyledWriter::keep_wide_gaps() {
     if (!keeps_positions() || first_char_needing_shaper(text_)) return;
     const std::vector<std::pair<std::size_t, std::size_t>> segments = row_segments();
     const bool every_row = alignment_ == TextAlign::Centre || typewriter_ || keeps_row_gaps_;
-    if (every_row && segments.size() == paragraph_.rows.size()) keep_gaps_in(lines_of_rows(segments));
-    else
-        keep_gaps_in(code_rows_alone());
+    if (every_row && segments.size() == paragraph_.rows.size()) {
+        keep_gaps_in(lines_of_rows(segments));
+        return;
+    }
+    keep_gaps_in(rows_alone(typewriter_rows_));
+    std::vector<bool> guards(numbered_rows_.size());
+    for (std::size_t r = 0; r < guards.size(); ++r) guards[r] = numbered_rows_[r] && !typewriter_rows_[r];
+    keep_gaps_in(rows_alone(guards));
 }
 
 // Where the page's own breaks end every row of the new text (find_page_breaks), the rows
@@ -1288,11 +1310,16 @@ void StyledWriter::keep_gaps_in(std::span<const RowLine> lines) {
     std::optional<std::vector<double>> columns;  // code_columns, once a row of code needs them
     for (const RowLine& line : lines) {
         const std::size_t r = line.row;
-        const RowGaps source = source_gaps(r);
-        const std::vector<std::string>& old_words = source.words;
         const bool code_row = r < typewriter_rows_.size() && typewriter_rows_[r];
+        // A numbered line of a listing that is not code (a guard) keeps its gaps between
+        // the words of its text as the page set them, narrower than the writer's space too,
+        // and they do not stretch: TeX set them in a formula, not as word spaces.
+        const bool guard_row = !code_row && r < numbered_rows_.size() && numbered_rows_[r];
+        const std::optional<RowGaps> guard_gaps = guard_row ? spelt_gaps(r) : std::nullopt;
+        const RowGaps source = guard_gaps ? *guard_gaps : source_gaps(r);
+        const std::vector<std::string>& old_words = source.words;
         const bool spelt = (keeps_row_gaps_ || keeps_centred_gaps()) && glyphs_by_words(row_glyphs(r), row_text(r));
-        const bool every_gap = typewriter_ || code_row || spelt;
+        const bool every_gap = typewriter_ || code_row || guard_row || spelt;
         const std::vector<double>& old_gaps = every_gap ? source.gaps : source.wide;
         if (old_gaps.empty() && !(code_row && source.pitch > 0)) continue;
         const std::vector<std::pair<std::size_t, std::size_t>> words = item_words(items_, line.items);
@@ -1304,7 +1331,12 @@ void StyledWriter::keep_gaps_in(std::span<const RowLine> lines) {
             if (!(kept > 0)) continue;
             // Written with the word before it, so that the word after it starts where that
             // show ends, as in TeX's line.
-            widen_space_to(words[g].second, words[g + 1].first, kept);
+            if (!guard_row) {
+                widen_space_to(words[g].second, words[g + 1].first, kept);
+                continue;
+            }
+            widen_space_to(words[g].second, words[g + 1].first, kept, GapTaken::Exactly);
+            items_[words[g].second].fixed = true;
         }
         if (code_row && !fixed_columns_) {
             if (!columns) columns = code_columns();
@@ -1411,7 +1443,7 @@ void StyledWriter::keep_display_gaps() {
     const std::vector<double> kept = detail::kept_gaps(source.words, source.gaps, words_text(items_, display));
     for (std::size_t g = 0; g < kept.size() && g + 1 < display.size(); ++g)
         if (kept[g] > 0) {
-            widen_space_to(display[g].second, display[g + 1].first, kept[g], true);
+            widen_space_to(display[g].second, display[g + 1].first, kept[g], GapTaken::Exactly);
             display_gaps_ = true;
         }
 }
@@ -1499,9 +1531,9 @@ void StyledWriter::keep_code_column(const RowLine& line, const RowGaps& source, 
 }
 
 // Written with the word before it, the space items [from, to) between two words take
-// `kept`, the gap the page left there, where that is wider than they are: the word
-// after them starts where the page's did.
-void StyledWriter::widen_space_to(std::size_t from, std::size_t to, double kept, bool exactly) {
+// `kept`, the gap the page left there, where that is wider than they are (whatever they
+// are, taken exactly): the word after them starts where the page's did.
+void StyledWriter::widen_space_to(std::size_t from, std::size_t to, double kept, GapTaken taken) {
     GlyphItem& space = items_[from];
     const GlyphItem& before = items_[from - 1];
     if (font_map_.contains(before.resource)) {
@@ -1513,8 +1545,9 @@ void StyledWriter::widen_space_to(std::size_t from, std::size_t to, double kept,
     for (std::size_t i = from; i < to; ++i) white += char_advance(context, items_[i]);
     // A row in fixed columns, a ragged row that keeps its gaps or a centred one, keeps its
     // gaps narrower than a space too: the gap is the page's, whatever the space took before.
-    if (exactly || fixed_columns_ || keeps_row_gaps_ || keeps_centred_gaps()) space.widen = kept - (white - space.widen);
-    else if (kept > white) space.widen = kept - white;
+    if (taken == GapTaken::Exactly || fixed_columns_ || keeps_row_gaps_ || keeps_centred_gaps())
+        space.widen = kept - (white - space.widen);
+    else if (kept > white) space.widen += kept - white;
 }
 
 constexpr double kFaceSpaceAgree = 0.1;  // user space: two measures of a face's space agree
@@ -2124,6 +2157,47 @@ bool StyledWriter::keep_number_gap() {
     widen_space_to(number, next, source.gaps.front() * scale);
     constexpr double kWider = 0.1;  // of the size: a gap the eye tells from a space
     return items_[number].widen > kWider * size * scale;
+}
+
+// A numbered listing sets each line's number in a box of its own (listing_number) and the
+// line's text a fixed white after it, whatever faces the text is set in (a
+// guard's symbols and sans as well as code): each number the new text keeps in the run of
+// a row's number (line_number_run) keeps the white the page set after it, neither
+// stretched nor closed up, so that the text after it starts where the row's did.
+void StyledWriter::keep_line_number_gaps() {
+    if (!keeps_positions() || alignment_ != TextAlign::Left || resized() || first_char_needing_shaper(text_)) return;
+    std::map<std::size_t, std::pair<std::string, double>> numbers;  // by run: the number and the white after it
+    for (std::size_t r = 0; r < paragraph_.rows.size(); ++r) {
+        const std::vector<std::size_t>& row = paragraph_.rows[r];
+        const std::optional<std::size_t> at = detail::listing_number(page_runs_, row);
+        if (!at) continue;
+        const std::optional<RowGaps> source = spelt_gaps(r);
+        const std::string_view number = base::trim_white_space(page_runs_[row[*at]].text);
+        if (!source || source->words.size() < 2 || source->words.front() != number ||
+            !std::isfinite(source->gaps.front()))
+            continue;
+        numbers.emplace(row[*at], std::pair(std::string(number), source->gaps.front()));
+    }
+    for (std::size_t i = 0; i < items_.size();) {
+        if (base::is_white_space(items_[i].c)) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < items_.size() && !base::is_white_space(items_[end].c)) ++end;
+        std::size_t next = end;
+        while (next < items_.size() && items_[next].c == U' ') ++next;
+        const auto found = numbers.find(items_[i].run);
+        const bool in_its_run = std::all_of(items_.begin() + static_cast<std::ptrdiff_t>(i),
+                                            items_.begin() + static_cast<std::ptrdiff_t>(end),
+                                            [&](const GlyphItem& g) { return g.run == items_[i].run; });
+        if (found != numbers.end() && in_its_run && next > end && next < items_.size() &&
+            !base::is_white_space(items_[next].c) && text_of(std::span(items_).subspan(i, end - i)) == found->second.first) {
+            widen_space_to(end, next, found->second.second, GapTaken::Exactly);
+            items_[end].fixed = true;
+        }
+        i = end;
+    }
 }
 
 // A line of text that needs a shaper is set in one face, as a shaper sets a line: when
@@ -3678,8 +3752,11 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
             if (!kept_row_breaks(paragraph_, text_, std::span(&row, 1)).empty()) open_rows_.push_back(row);
     keeps_row_gaps_ = kept_in_place && !typewriter_ && keeps_page_gaps();
     typewriter_rows_.clear();
-    for (const std::vector<std::size_t>& row : paragraph_.rows)
+    numbered_rows_.clear();
+    for (const std::vector<std::size_t>& row : paragraph_.rows) {
         typewriter_rows_.push_back(typewriter_ || (kept_in_place && detail::row_in_typewriter(page_runs_, row)));
+        numbered_rows_.push_back(kept_in_place && detail::listing_number(page_runs_, row).has_value());
+    }
     const std::string unbroken = text_;
     keep_shared_row(ended);
     const BreaksKept kept = code_ && !shared_break_ ? BreaksKept::WithTheirSpace : BreaksKept::WithTheTextAround;
@@ -3690,7 +3767,9 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
                 if (!kept_row_breaks(paragraph_, text_, std::span(&row, 1), kept).empty()) fed_rows_.push_back(row);
         text_ = detail::with_row_breaks_kept(paragraph_, text_, ended, kept);
     }
-    if (std::ranges::find(typewriter_rows_, true) != typewriter_rows_.end()) find_feed_rows(unbroken, ended, kept);
+    if (std::ranges::find(typewriter_rows_, true) != typewriter_rows_.end() ||
+        std::ranges::find(numbered_rows_, true) != numbered_rows_.end())
+        find_feed_rows(unbroken, ended, kept);
 
     if (auto pieces = make_pieces(); !pieces) return std::unexpected(pieces.error());
     fonts_ = reading_->fonts;
@@ -3713,6 +3792,7 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
     keep_label_gap();
     keep_heading_gap();
     keep_gaps_at_page_breaks();
+    keep_line_number_gaps();
     const bool heading = keep_number_gap();
 
     column_edge_ = column_edge();
