@@ -154,6 +154,14 @@
   pdftotext does, and passes a check against the page; a rewrite of a word on another
   row, after the name's row or before it (the name's row set again), passes --check and
   qpdf --check, and pdftotext reads the name.
+- Damaged copies of etex_man.pdf and groff's mom-pdf.pdf: cut short inside their
+  cross-reference table, their objects in object streams with startxref pointing astray
+  (pdftotext and pdftoppm open neither), shifted by bytes put before the header, a
+  content stream's /Length too long. A word of page 1's paragraph with accents
+  ("München") or of groff's licence rewritten passes --check and qpdf --check, keeps every
+  page, pdftotext reads each other page as the undamaged file's and every word outside
+  the paragraph where it was; a check of that rewrite with a word of another line
+  dropped fails on that word.
 """
 import atexit
 import concurrent.futures
@@ -600,6 +608,83 @@ def untouched_checks(ztedit, root):
     white_line_checks(ztedit, root)
     accent_over_capital_checks(ztedit, root)
     doubled_accent_checks(ztedit, root)
+
+
+def cut_in_cross_references(data):
+    """The file cut 200 bytes into its last cross-reference table: no trailer, no startxref."""
+    return data[:data.rfind(b"\nxref") + 200]
+
+
+def objects_streamed_astray(data, root):
+    """The file with its objects in object streams (qpdf), its startxref 113 bytes astray."""
+    source, streamed = os.path.join(root, "damage_source.pdf"), os.path.join(root, "damage_streamed.pdf")
+    with open(source, "wb") as f:
+        f.write(data)
+    subprocess.run(["qpdf", "--object-streams=generate", source, streamed], check=True)
+    with open(streamed, "rb") as f:
+        data = f.read()
+    at = data.rfind(b"startxref")
+    return data[:at] + b"startxref\n%d\n%%%%EOF\n" % (int(data[at + 9:].split()[0]) + 113)
+
+
+def shifted_by_bytes(data):
+    return b"%JUNK" * 9 + b"\n" + data
+
+
+def content_length_too_long(data):
+    """The file with the first stream /Length over 500 bytes (page 1's content in both
+    files checked) 37 bytes too long."""
+    length = next(m for m in re.finditer(rb"/Length (\d+)(?! 0 R)", data) if int(m.group(1)) > 500)
+    return data[:length.start()] + b"/Length %d" % (int(length.group(1)) + 37) + data[length.end():]
+
+
+DAMAGES = (("cut inside its cross-reference table", lambda data, root: cut_in_cross_references(data), False),
+           ("in object streams, startxref astray", objects_streamed_astray, False),
+           ("shifted by bytes before its header", lambda data, root: shifted_by_bytes(data), True),
+           ("a content stream's /Length too long", lambda data, root: content_length_too_long(data), True))
+
+
+def page_count(pdf):
+    pages = re.search(r"Pages: +(\d+)", run("pdfinfo", pdf).stdout)
+    return int(pages.group(1)) if pages else 0
+
+
+def damaged_file_checks(ztedit, root):
+    """Rewrites of damaged files: each page kept, the other pages' text and the page's
+    other words as in the undamaged file, and a lost word still found by the check."""
+    groff = os.path.join(root, "mom-pdf.pdf")
+    with gzip.open("/usr/share/doc/groff/pdf/mom-pdf.pdf.gz") as source, open(groff, "wb") as f:
+        f.write(source.read())
+    cases = ((TEXDOC + "etex/base/etex_man.pdf", "Peter Breitenlohner", ("Peter", "Petra"), (b"[(T)82(eam)]TJ", "Team")),
+             (groff, "This file is part of groff", ("redistribute", "share"), None))
+    for pdf, start, change, dropped in cases:
+        with open(pdf, "rb") as f:
+            data = f.read()
+        pages = page_count(pdf)
+        texts = [run("pdftotext", "-f", str(p), "-l", str(p), pdf, "-").stdout for p in range(1, pages + 1)]
+        for kind, damage, readable in DAMAGES:
+            what = f"{os.path.basename(pdf)} {kind}"
+            damaged = os.path.join(root, "damaged.pdf")
+            with open(damaged, "wb") as f:
+                f.write(damage(data, root))
+            check((run("pdfinfo", damaged).returncode == 0) == readable, f"pdfinfo of {what}")
+            paragraph = listed_paragraph(ztedit, damaged, 1, start)
+            if not paragraph:
+                continue
+            out = os.path.join(root, "damaged_rewrite.pdf")
+            if rewritten_words(ztedit, damaged, 1, paragraph, paragraph["text"].replace(*change), out, what) is None:
+                continue
+            check(page_count(out) == pages, f"{what}: {page_count(out)} pages after the rewrite, {pages} before")
+            changed = [p for p in range(2, pages + 1) if run("pdftotext", "-f", str(p), "-l", str(p), out, "-").stdout != texts[p - 1]]
+            check(not changed, f"{what}: pdftotext reads pages {changed[:5]} otherwise after the rewrite")
+            if dropped is None or readable:
+                continue
+            drawn, word = dropped
+            lost = with_drawing_changed(root, out, drawn, drawn.replace(b"[(T)", b"[()"), "damaged_lost", f"{word!r}")
+            r = run(ztedit, "check", lost, "1", paragraph["text"].replace(*change), "--against", damaged,
+                    str(paragraph["paragraph"]))
+            check(r.returncode != 0 and f'no longer reads "{word}"' in r.stderr,
+                  f"check of the rewrite of {what} without its {word!r}: {r.stdout}{r.stderr}")
 
 
 def accent_over_capital_checks(ztedit, root):
@@ -3989,6 +4074,7 @@ def page_checks(ztedit, root):
     growth_checks(ztedit, root)
     cover_checks(ztedit, root)
     untouched_checks(ztedit, root)
+    damaged_file_checks(ztedit, root)
     rewrite_table_checks(ztedit, ztocr_of(sys.argv), root)
 
 
