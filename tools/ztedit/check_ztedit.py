@@ -162,6 +162,15 @@
   page, pdftotext reads each other page as the undamaged file's and every word outside
   the paragraph where it was; a check of that rewrite with a word of another line
   dropped fails on that word.
+- etex_man p. 1 in layers (optional content): the author's row in a layer "Names", the
+  three rows of the note under it in "Note", both on, and the last row of the first
+  paragraph of the introduction in "Answer", which is off (viewers and pdftotext do not
+  show it). A word of the author's row or of the note rewritten passes --check and
+  qpdf --check and stays in its layer: with that layer turned off, pdftotext reads none
+  of the paragraph's words and every other word of the page where it was. A word of the
+  paragraph after the introduction's rewritten passes the same way, the hidden row
+  still hidden. The introduction's paragraph, its rows in two layers, is refused with the
+  reason, where written again in one place its hidden row would show.
 """
 import atexit
 import concurrent.futures
@@ -685,6 +694,105 @@ def damaged_file_checks(ztedit, root):
                     str(paragraph["paragraph"]))
             check(r.returncode != 0 and f'no longer reads "{word}"' in r.stderr,
                   f"check of the rewrite of {what} without its {word!r}: {r.stdout}{r.stderr}")
+
+
+ETEX_MAN = TEXDOC + "etex/base/etex_man.pdf"
+# Page 1's author row, the note under it, and the last row of the introduction's first paragraph.
+ETEX_AUTHOR_ROW = (b"-153.46 -17.92 TD[(P)27(eter)", b"M)-28<ff>527(unc)28(hen)]TJ")
+ETEX_NOTE_ROWS = (b"/F6 8.97 Tf 6.9 -28.9 TD", b"So)-28(ciet)27(y)86(.)]TJ")
+ETEX_HIDDEN_ROW = (b"[(dev)28(elop)]TJ", b"(widely)-334(a)27(v)56(ailable.)]TJ")
+LAYERS = ("Names", "Note", "Answer")
+
+
+def with_layers_off(root, pdf, off, name):
+    """A copy of PDF (in ROOT, NAME.pdf) that shows its layers named OFF off, the others on."""
+    qdf = os.path.join(root, name + "_qdf.pdf")
+    subprocess.run(["qpdf", "--qdf", "--object-streams=disable", pdf, qdf], check=True)
+    with open(qdf, "rb") as f:
+        data = f.read()
+    groups = {m.group(2).decode(): m.group(1).decode()
+              for m in re.finditer(rb"\n(\d+) 0 obj\n<<\n  /Name \((\w+)\)\n  /Type /OCG", data)}
+    check(set(off) <= set(groups), f"the layers of {os.path.basename(pdf)}: {sorted(groups)}")
+    listed = " ".join(f"{groups[n]} 0 R" for n in off if n in groups)
+    data = re.sub(rb"/OFF \[[^\]]*\]", b"/OFF [ " + listed.encode() + b" ]", data, count=1)
+    edited = os.path.join(root, name + "_off_qdf.pdf")
+    with open(edited, "wb") as f:
+        f.write(data)
+    out = os.path.join(root, name + ".pdf")
+    with open(out, "wb") as f:
+        subprocess.run(["fix-qdf", edited], stdout=f, check=True)
+    return out
+
+
+def etex_man_in_layers(root):
+    """etex_man.pdf with page 1's author row in the layer "Names", the note's rows in
+    "Note" and the last row of the introduction's first paragraph in "Answer", which is off."""
+    qdf = os.path.join(root, "layers_source_qdf.pdf")
+    subprocess.run(["qpdf", "--qdf", "--object-streams=disable", ETEX_MAN, qdf], check=True)
+    with open(qdf, "rb") as f:
+        data = f.read()
+    for (start, end), layer in zip((ETEX_AUTHOR_ROW, ETEX_NOTE_ROWS, ETEX_HIDDEN_ROW), LAYERS):
+        check(data.count(start) == 1 and data.count(end) == 1, f"etex_man p. 1 draws the rows for {layer} as expected")
+        at = data.find(start)
+        data = data[:at] + b"/OC /" + layer.encode() + b" BDC " + data[at:]
+        at = data.find(end, at) + len(end)
+        data = data[:at] + b" EMC" + data[at:]
+    page = re.search(rb"%% Page 1\n.*?/Resources (\d+) 0 R", data, re.S)
+    resources = re.search(rb"\n" + page.group(1) + rb" 0 obj\n<<\n", data)
+    numbers = {layer: 9001 + i for i, layer in enumerate(LAYERS)}
+    properties = b"  /Properties << " + b" ".join(b"/%s %d 0 R" % (n.encode(), numbers[n]) for n in LAYERS) + b" >>\n"
+    data = data[:resources.end()] + properties + data[resources.end():]
+    catalog = data.find(b"  /Type /Catalog")
+    groups = b" ".join(b"%d 0 R" % numbers[n] for n in LAYERS)
+    data = (data[:catalog] + b"  /OCProperties << /OCGs [ " + groups + b" ] /D << /Order [ " + groups +
+            b" ] /OFF [ %d 0 R ] >> >>\n" % numbers["Answer"] + data[catalog:])
+    # The layers' objects go after the others; qpdf writes the file with its cross-references.
+    trailer = data[data.rfind(b"\ntrailer"):data.rfind(b"startxref")]
+    objects = b"".join(b"%d 0 obj\n<< /Type /OCG /Name (%s) >>\nendobj\n" % (numbers[n], n.encode()) for n in LAYERS)
+    data = data[:data.rfind(b"\nxref\n")] + b"\n" + objects + trailer.replace(b"/Size", b"/Size 9004 /Was") + b"%%EOF\n"
+    edited = os.path.join(root, "layers_qdf.pdf")
+    with open(edited, "wb") as f:
+        f.write(data)
+    out = os.path.join(root, "layers.pdf")
+    written = run("qpdf", edited, out)
+    check(written.returncode in (0, 3), f"qpdf writes etex_man in layers: {written.stderr[-300:]}")
+    return out
+
+
+def layer_checks(ztedit, root):
+    """Paragraphs of etex_man p. 1 in layers and around them rewritten, each kept in its layer."""
+    pdf = etex_man_in_layers(root)
+    shown = " ".join(run("pdftotext", "-f", "1", "-l", "1", pdf, "-").stdout.split())
+    check("Petra" not in shown and "Peter Breitenlohner" in shown and "maturity" not in shown and "ε-TEX intends" in shown,
+          f"pdftotext of etex_man in layers: {shown[:600]!r}")
+    cases = (("Peter Breitenlohner", ("Peter", "Petra"), "Names"), ("The preparation", ("preparation", "writing"), "Note"),
+             ("Meanwhile", ("Meanwhile", "Now"), None))
+    for start, change, layer in cases:
+        paragraph = listed_paragraph(ztedit, pdf, 1, start)
+        if not paragraph:
+            continue
+        what = f"etex_man in layers, {start!r}"
+        out = os.path.join(root, "layers_rewrite.pdf")
+        rewritten = rewritten_words(ztedit, pdf, 1, paragraph, paragraph["text"].replace(*change), out, what)
+        if rewritten is None:
+            continue
+        box, _, after = rewritten
+        read = " ".join(w[0] for w in after)
+        check(change[1] in read and "maturity" not in read, f"{what}: pdftotext reads {read[:400]!r}")
+        if layer is None:
+            continue
+        hidden = with_layers_off(root, out, ("Answer", layer), "layers_off")
+        left = page_words(hidden, 1)
+        check(not [w for w in left if box_holds(box, w)], f"{what}: with {layer} off pdftotext reads {[w[0] for w in left if box_holds(box, w)]}")
+        outside = [w for w in after if not box_holds(box, w)]
+        check(len(left) == len(outside), f"{what}: with {layer} off pdftotext reads {len(left)} words, {len(outside)} outside it with it on")
+    paragraph = listed_paragraph(ztedit, pdf, 1, "The NTS project")
+    if paragraph:
+        out = os.path.join(root, "layers_rewrite.pdf")
+        r = run(ztedit, "rewrite", pdf, "1", str(paragraph["paragraph"]), paragraph["text"].replace("intends", "aims"), out, "--check")
+        check(r.returncode != 0 and "different layers" in r.stderr,
+              f"rewrite of etex_man's paragraph in two layers: {r.stdout}{r.stderr}"
+              f" {' '.join(run('pdftotext', '-f', '1', '-l', '1', out, '-').stdout.split())[:700]!r}")
 
 
 def accent_over_capital_checks(ztedit, root):
@@ -4075,6 +4183,7 @@ def page_checks(ztedit, root):
     cover_checks(ztedit, root)
     untouched_checks(ztedit, root)
     damaged_file_checks(ztedit, root)
+    layer_checks(ztedit, root)
     rewrite_table_checks(ztedit, ztocr_of(sys.argv), root)
 
 
