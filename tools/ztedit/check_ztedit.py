@@ -162,10 +162,11 @@
   page, pdftotext reads each other page as the undamaged file's and every word outside
   the paragraph where it was; a check of that rewrite with a word of another line
   dropped fails on that word.
-- etex_man p. 1 in layers (optional content): the author's row in a layer "Names", the
-  three rows of the note under it in "Note", both on, and the last row of the first
+- etex_man p. 1 in layers (optional content): the title in a layer "Title" opened inside
+  the text object, the author's row in "Names", the three rows of the note under it in
+  "Note", all on, and the last row of the first
   paragraph of the introduction in "Answer", which is off (viewers and pdftotext do not
-  show it). A word of the author's row or of the note rewritten passes --check and
+  show it). A word of the title, of the author's row or of the note rewritten passes --check and
   qpdf --check and stays in its layer: with that layer turned off, pdftotext reads none
   of the paragraph's words and every other word of the page where it was. A word of the
   paragraph after the introduction's rewritten passes the same way, the hidden row
@@ -697,11 +698,13 @@ def damaged_file_checks(ztedit, root):
 
 
 ETEX_MAN = TEXDOC + "etex/base/etex_man.pdf"
-# Page 1's author row, the note under it, and the last row of the introduction's first paragraph.
+# Page 1's title (its layer opened inside the text object, ahead of the title's first
+# string), author row, the note under it, and the last row of the introduction's first paragraph.
+ETEX_TITLE_ROW = (b"BT/F1 20.66 Tf 139.52 -67.15 TD", b"(X)-375(man)31(ual)]TJ")
 ETEX_AUTHOR_ROW = (b"-153.46 -17.92 TD[(P)27(eter)", b"M)-28<ff>527(unc)28(hen)]TJ")
 ETEX_NOTE_ROWS = (b"/F6 8.97 Tf 6.9 -28.9 TD", b"So)-28(ciet)27(y)86(.)]TJ")
 ETEX_HIDDEN_ROW = (b"[(dev)28(elop)]TJ", b"(widely)-334(a)27(v)56(ailable.)]TJ")
-LAYERS = ("Names", "Note", "Answer")
+LAYERS = ("Title", "Names", "Note", "Answer")
 
 
 def with_layers_off(root, pdf, off, name):
@@ -725,15 +728,15 @@ def with_layers_off(root, pdf, off, name):
 
 
 def etex_man_in_layers(root):
-    """etex_man.pdf with page 1's author row in the layer "Names", the note's rows in
+    """etex_man.pdf with page 1's title in the layer "Title", its author row in "Names", the note's rows in
     "Note" and the last row of the introduction's first paragraph in "Answer", which is off."""
     qdf = os.path.join(root, "layers_source_qdf.pdf")
     subprocess.run(["qpdf", "--qdf", "--object-streams=disable", ETEX_MAN, qdf], check=True)
     with open(qdf, "rb") as f:
         data = f.read()
-    for (start, end), layer in zip((ETEX_AUTHOR_ROW, ETEX_NOTE_ROWS, ETEX_HIDDEN_ROW), LAYERS):
+    for (start, end), layer in zip((ETEX_TITLE_ROW, ETEX_AUTHOR_ROW, ETEX_NOTE_ROWS, ETEX_HIDDEN_ROW), LAYERS):
         check(data.count(start) == 1 and data.count(end) == 1, f"etex_man p. 1 draws the rows for {layer} as expected")
-        at = data.find(start)
+        at = data.find(start) + (2 if start.startswith(b"BT") else 0)
         data = data[:at] + b"/OC /" + layer.encode() + b" BDC " + data[at:]
         at = data.find(end, at) + len(end)
         data = data[:at] + b" EMC" + data[at:]
@@ -765,7 +768,7 @@ def layer_checks(ztedit, root):
     shown = " ".join(run("pdftotext", "-f", "1", "-l", "1", pdf, "-").stdout.split())
     check("Petra" not in shown and "Peter Breitenlohner" in shown and "maturity" not in shown and "ε-TEX intends" in shown,
           f"pdftotext of etex_man in layers: {shown[:600]!r}")
-    cases = (("Peter Breitenlohner", ("Peter", "Petra"), "Names"), ("The preparation", ("preparation", "writing"), "Note"),
+    cases = (("The ε-TEX manual", ("manual", "guide"), "Title"), ("Peter Breitenlohner", ("Peter", "Petra"), "Names"), ("The preparation", ("preparation", "writing"), "Note"),
              ("Meanwhile", ("Meanwhile", "Now"), None))
     for start, change, layer in cases:
         paragraph = listed_paragraph(ztedit, pdf, 1, start)

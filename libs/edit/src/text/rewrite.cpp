@@ -151,6 +151,27 @@ void without_actual_text(std::span<const Operation> operations, std::span<const 
     }
 }
 
+// The /OC marked-content operations the operations open and leave open, outermost first.
+OperationList layers_open_after(std::span<const Operation> operations) {
+    std::vector<std::optional<Operation>> open;
+    for (const Operation& op : operations) {
+        if (op.is("BDC") || op.is("BMC")) {
+            std::optional<Operation> layer;
+            if (op.is("BDC") && op.operands.size() >= 2 && op.name_operand(0) == "OC") {
+                layer = op;
+                layer->range = {};
+            }
+            open.push_back(std::move(layer));
+        } else if (op.is("EMC") && !open.empty()) {
+            open.pop_back();
+        }
+    }
+    OperationList out;
+    for (std::optional<Operation>& layer : open)
+        if (layer) out.push_back(std::move(*layer));
+    return out;
+}
+
 // Where the new operations go, and what the old text leaves behind; `cut`: by operation,
 // the strings that draw other text too, cut. The new text follows the glyphs a cut string
 // that opens the old text keeps before it.
@@ -196,6 +217,11 @@ EditResult<std::map<std::size_t, OperationList>> placement(const cos::Document& 
             inserted.emplace_back("TJ", std::vector{cos::Object::array({content::number_object(opening_pen)})});
         edits[at] = std::move(inserted);
     } else {
+        // Written before the text object, the new text is drawn in the layers the old
+        // one was: those opened inside the text object ahead of it.
+        const OperationList layers = layers_open_after(operations.subspan(bt, at - bt));
+        inserted.insert(inserted.begin(), layers.begin(), layers.end());
+        for (std::size_t i = 0; i < layers.size(); ++i) inserted.emplace_back("EMC");
         Operation begin = operations[bt];
         begin.range = {};
         inserted.push_back(std::move(begin));
