@@ -154,6 +154,24 @@
   pdftotext does, and passes a check against the page; a rewrite of a word on another
   row, after the name's row or before it (the name's row set again), passes --check and
   qpdf --check, and pdftotext reads the name.
+- Damaged copies of etex_man.pdf and groff's mom-pdf.pdf: cut short inside their
+  cross-reference table, their objects in object streams with startxref pointing astray
+  (pdftotext and pdftoppm open neither), shifted by bytes put before the header, a
+  content stream's /Length too long. A word of page 1's paragraph with accents
+  ("München") or of groff's licence rewritten passes --check and qpdf --check, keeps every
+  page, pdftotext reads each other page as the undamaged file's and every word outside
+  the paragraph where it was; a check of that rewrite with a word of another line
+  dropped fails on that word.
+- etex_man p. 1 in layers (optional content): the title in a layer "Title" opened inside
+  the text object, the author's row in "Names", the three rows of the note under it in
+  "Note", all on, and the last row of the first
+  paragraph of the introduction in "Answer", which is off (viewers and pdftotext do not
+  show it). A word of the title, of the author's row or of the note rewritten passes --check and
+  qpdf --check and stays in its layer: with that layer turned off, pdftotext reads none
+  of the paragraph's words and every other word of the page where it was. A word of the
+  paragraph after the introduction's rewritten passes the same way, the hidden row
+  still hidden. The introduction's paragraph, its rows in two layers, is refused with the
+  reason, where written again in one place its hidden row would show.
 """
 import atexit
 import concurrent.futures
@@ -600,6 +618,184 @@ def untouched_checks(ztedit, root):
     white_line_checks(ztedit, root)
     accent_over_capital_checks(ztedit, root)
     doubled_accent_checks(ztedit, root)
+
+
+def cut_in_cross_references(data):
+    """The file cut 200 bytes into its last cross-reference table: no trailer, no startxref."""
+    return data[:data.rfind(b"\nxref") + 200]
+
+
+def objects_streamed_astray(data, root):
+    """The file with its objects in object streams (qpdf), its startxref 113 bytes astray."""
+    source, streamed = os.path.join(root, "damage_source.pdf"), os.path.join(root, "damage_streamed.pdf")
+    with open(source, "wb") as f:
+        f.write(data)
+    subprocess.run(["qpdf", "--object-streams=generate", source, streamed], check=True)
+    with open(streamed, "rb") as f:
+        data = f.read()
+    at = data.rfind(b"startxref")
+    return data[:at] + b"startxref\n%d\n%%%%EOF\n" % (int(data[at + 9:].split()[0]) + 113)
+
+
+def shifted_by_bytes(data):
+    return b"%JUNK" * 9 + b"\n" + data
+
+
+def content_length_too_long(data):
+    """The file with the first stream /Length over 500 bytes (page 1's content in both
+    files checked) 37 bytes too long."""
+    length = next(m for m in re.finditer(rb"/Length (\d+)(?! 0 R)", data) if int(m.group(1)) > 500)
+    return data[:length.start()] + b"/Length %d" % (int(length.group(1)) + 37) + data[length.end():]
+
+
+DAMAGES = (("cut inside its cross-reference table", lambda data, root: cut_in_cross_references(data), False),
+           ("in object streams, startxref astray", objects_streamed_astray, False),
+           ("shifted by bytes before its header", lambda data, root: shifted_by_bytes(data), True),
+           ("a content stream's /Length too long", lambda data, root: content_length_too_long(data), True))
+
+
+def page_count(pdf):
+    pages = re.search(r"Pages: +(\d+)", run("pdfinfo", pdf).stdout)
+    return int(pages.group(1)) if pages else 0
+
+
+def damaged_file_checks(ztedit, root):
+    """Rewrites of damaged files: each page kept, the other pages' text and the page's
+    other words as in the undamaged file, and a lost word still found by the check."""
+    groff = os.path.join(root, "mom-pdf.pdf")
+    with gzip.open("/usr/share/doc/groff/pdf/mom-pdf.pdf.gz") as source, open(groff, "wb") as f:
+        f.write(source.read())
+    cases = ((TEXDOC + "etex/base/etex_man.pdf", "Peter Breitenlohner", ("Peter", "Petra"), (b"[(T)82(eam)]TJ", "Team")),
+             (groff, "This file is part of groff", ("redistribute", "share"), None))
+    for pdf, start, change, dropped in cases:
+        with open(pdf, "rb") as f:
+            data = f.read()
+        pages = page_count(pdf)
+        texts = [run("pdftotext", "-f", str(p), "-l", str(p), pdf, "-").stdout for p in range(1, pages + 1)]
+        for kind, damage, readable in DAMAGES:
+            what = f"{os.path.basename(pdf)} {kind}"
+            damaged = os.path.join(root, "damaged.pdf")
+            with open(damaged, "wb") as f:
+                f.write(damage(data, root))
+            check((run("pdfinfo", damaged).returncode == 0) == readable, f"pdfinfo of {what}")
+            paragraph = listed_paragraph(ztedit, damaged, 1, start)
+            if not paragraph:
+                continue
+            out = os.path.join(root, "damaged_rewrite.pdf")
+            if rewritten_words(ztedit, damaged, 1, paragraph, paragraph["text"].replace(*change), out, what) is None:
+                continue
+            check(page_count(out) == pages, f"{what}: {page_count(out)} pages after the rewrite, {pages} before")
+            changed = [p for p in range(2, pages + 1) if run("pdftotext", "-f", str(p), "-l", str(p), out, "-").stdout != texts[p - 1]]
+            check(not changed, f"{what}: pdftotext reads pages {changed[:5]} otherwise after the rewrite")
+            if dropped is None or readable:
+                continue
+            drawn, word = dropped
+            lost = with_drawing_changed(root, out, drawn, drawn.replace(b"[(T)", b"[()"), "damaged_lost", f"{word!r}")
+            r = run(ztedit, "check", lost, "1", paragraph["text"].replace(*change), "--against", damaged,
+                    str(paragraph["paragraph"]))
+            check(r.returncode != 0 and f'no longer reads "{word}"' in r.stderr,
+                  f"check of the rewrite of {what} without its {word!r}: {r.stdout}{r.stderr}")
+
+
+ETEX_MAN = TEXDOC + "etex/base/etex_man.pdf"
+# Page 1's title (its layer opened inside the text object, ahead of the title's first
+# string), author row, the note under it, and the last row of the introduction's first paragraph.
+ETEX_TITLE_ROW = (b"BT/F1 20.66 Tf 139.52 -67.15 TD", b"(X)-375(man)31(ual)]TJ")
+ETEX_AUTHOR_ROW = (b"-153.46 -17.92 TD[(P)27(eter)", b"M)-28<ff>527(unc)28(hen)]TJ")
+ETEX_NOTE_ROWS = (b"/F6 8.97 Tf 6.9 -28.9 TD", b"So)-28(ciet)27(y)86(.)]TJ")
+ETEX_HIDDEN_ROW = (b"[(dev)28(elop)]TJ", b"(widely)-334(a)27(v)56(ailable.)]TJ")
+LAYERS = ("Title", "Names", "Note", "Answer")
+
+
+def with_layers_off(root, pdf, off, name):
+    """A copy of PDF (in ROOT, NAME.pdf) that shows its layers named OFF off, the others on."""
+    qdf = os.path.join(root, name + "_qdf.pdf")
+    subprocess.run(["qpdf", "--qdf", "--object-streams=disable", pdf, qdf], check=True)
+    with open(qdf, "rb") as f:
+        data = f.read()
+    groups = {m.group(2).decode(): m.group(1).decode()
+              for m in re.finditer(rb"\n(\d+) 0 obj\n<<\n  /Name \((\w+)\)\n  /Type /OCG", data)}
+    check(set(off) <= set(groups), f"the layers of {os.path.basename(pdf)}: {sorted(groups)}")
+    listed = " ".join(f"{groups[n]} 0 R" for n in off if n in groups)
+    data = re.sub(rb"/OFF \[[^\]]*\]", b"/OFF [ " + listed.encode() + b" ]", data, count=1)
+    edited = os.path.join(root, name + "_off_qdf.pdf")
+    with open(edited, "wb") as f:
+        f.write(data)
+    out = os.path.join(root, name + ".pdf")
+    with open(out, "wb") as f:
+        subprocess.run(["fix-qdf", edited], stdout=f, check=True)
+    return out
+
+
+def etex_man_in_layers(root):
+    """etex_man.pdf with page 1's title in the layer "Title", its author row in "Names", the note's rows in
+    "Note" and the last row of the introduction's first paragraph in "Answer", which is off."""
+    qdf = os.path.join(root, "layers_source_qdf.pdf")
+    subprocess.run(["qpdf", "--qdf", "--object-streams=disable", ETEX_MAN, qdf], check=True)
+    with open(qdf, "rb") as f:
+        data = f.read()
+    for (start, end), layer in zip((ETEX_TITLE_ROW, ETEX_AUTHOR_ROW, ETEX_NOTE_ROWS, ETEX_HIDDEN_ROW), LAYERS):
+        check(data.count(start) == 1 and data.count(end) == 1, f"etex_man p. 1 draws the rows for {layer} as expected")
+        at = data.find(start) + (2 if start.startswith(b"BT") else 0)
+        data = data[:at] + b"/OC /" + layer.encode() + b" BDC " + data[at:]
+        at = data.find(end, at) + len(end)
+        data = data[:at] + b" EMC" + data[at:]
+    page = re.search(rb"%% Page 1\n.*?/Resources (\d+) 0 R", data, re.S)
+    resources = re.search(rb"\n" + page.group(1) + rb" 0 obj\n<<\n", data)
+    numbers = {layer: 9001 + i for i, layer in enumerate(LAYERS)}
+    properties = b"  /Properties << " + b" ".join(b"/%s %d 0 R" % (n.encode(), numbers[n]) for n in LAYERS) + b" >>\n"
+    data = data[:resources.end()] + properties + data[resources.end():]
+    catalog = data.find(b"  /Type /Catalog")
+    groups = b" ".join(b"%d 0 R" % numbers[n] for n in LAYERS)
+    data = (data[:catalog] + b"  /OCProperties << /OCGs [ " + groups + b" ] /D << /Order [ " + groups +
+            b" ] /OFF [ %d 0 R ] >> >>\n" % numbers["Answer"] + data[catalog:])
+    # The layers' objects go after the others; qpdf writes the file with its cross-references.
+    trailer = data[data.rfind(b"\ntrailer"):data.rfind(b"startxref")]
+    objects = b"".join(b"%d 0 obj\n<< /Type /OCG /Name (%s) >>\nendobj\n" % (numbers[n], n.encode()) for n in LAYERS)
+    data = data[:data.rfind(b"\nxref\n")] + b"\n" + objects + trailer.replace(b"/Size", b"/Size 9004 /Was") + b"%%EOF\n"
+    edited = os.path.join(root, "layers_qdf.pdf")
+    with open(edited, "wb") as f:
+        f.write(data)
+    out = os.path.join(root, "layers.pdf")
+    written = run("qpdf", edited, out)
+    check(written.returncode in (0, 3), f"qpdf writes etex_man in layers: {written.stderr[-300:]}")
+    return out
+
+
+def layer_checks(ztedit, root):
+    """Paragraphs of etex_man p. 1 in layers and around them rewritten, each kept in its layer."""
+    pdf = etex_man_in_layers(root)
+    shown = " ".join(run("pdftotext", "-f", "1", "-l", "1", pdf, "-").stdout.split())
+    check("Petra" not in shown and "Peter Breitenlohner" in shown and "maturity" not in shown and "ε-TEX intends" in shown,
+          f"pdftotext of etex_man in layers: {shown[:600]!r}")
+    cases = (("The ε-TEX manual", ("manual", "guide"), "Title"), ("Peter Breitenlohner", ("Peter", "Petra"), "Names"), ("The preparation", ("preparation", "writing"), "Note"),
+             ("Meanwhile", ("Meanwhile", "Now"), None))
+    for start, change, layer in cases:
+        paragraph = listed_paragraph(ztedit, pdf, 1, start)
+        if not paragraph:
+            continue
+        what = f"etex_man in layers, {start!r}"
+        out = os.path.join(root, "layers_rewrite.pdf")
+        rewritten = rewritten_words(ztedit, pdf, 1, paragraph, paragraph["text"].replace(*change), out, what)
+        if rewritten is None:
+            continue
+        box, _, after = rewritten
+        read = " ".join(w[0] for w in after)
+        check(change[1] in read and "maturity" not in read, f"{what}: pdftotext reads {read[:400]!r}")
+        if layer is None:
+            continue
+        hidden = with_layers_off(root, out, ("Answer", layer), "layers_off")
+        left = page_words(hidden, 1)
+        check(not [w for w in left if box_holds(box, w)], f"{what}: with {layer} off pdftotext reads {[w[0] for w in left if box_holds(box, w)]}")
+        outside = [w for w in after if not box_holds(box, w)]
+        check(len(left) == len(outside), f"{what}: with {layer} off pdftotext reads {len(left)} words, {len(outside)} outside it with it on")
+    paragraph = listed_paragraph(ztedit, pdf, 1, "The NTS project")
+    if paragraph:
+        out = os.path.join(root, "layers_rewrite.pdf")
+        r = run(ztedit, "rewrite", pdf, "1", str(paragraph["paragraph"]), paragraph["text"].replace("intends", "aims"), out, "--check")
+        check(r.returncode != 0 and "different layers" in r.stderr,
+              f"rewrite of etex_man's paragraph in two layers: {r.stdout}{r.stderr}"
+              f" {' '.join(run('pdftotext', '-f', '1', '-l', '1', out, '-').stdout.split())[:700]!r}")
 
 
 def accent_over_capital_checks(ztedit, root):
@@ -3989,6 +4185,8 @@ def page_checks(ztedit, root):
     growth_checks(ztedit, root)
     cover_checks(ztedit, root)
     untouched_checks(ztedit, root)
+    damaged_file_checks(ztedit, root)
+    layer_checks(ztedit, root)
     rewrite_table_checks(ztedit, ztocr_of(sys.argv), root)
 
 

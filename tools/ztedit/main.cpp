@@ -675,10 +675,13 @@ int write_widened(const std::string& file, std::uint64_t page, const zantorel::g
 // The files whose page the checks of a rewrite read: the original and the rewritten one,
 // or, for a paragraph set wholly off its page, copies of them whose page boxes hold every
 // glyph of the page, so that pdftotext, mutool and pdftoppm read and draw the paragraph
-// where it stands (removed when done).
+// where it stands (removed when done). An original whose cross-references pdftotext and
+// pdftoppm cannot follow (cut short, or pointing astray) is read in a copy mutool rebuilt,
+// as the rewritten file, written whole, has them sound.
 class CheckedFiles {
 public:
-    CheckedFiles(std::string before, std::string after) : before_(std::move(before)), after_(std::move(after)) {}
+    CheckedFiles(std::string before, std::string after)
+        : before_(std::move(before)), after_(std::move(after)), source_(before_) {}
     CheckedFiles(const CheckedFiles&) = delete;
     CheckedFiles& operator=(const CheckedFiles&) = delete;
     ~CheckedFiles() {
@@ -699,11 +702,26 @@ public:
         }
         return true;
     }
+    // Reads the original in a rebuilt copy where the outside readers cannot open it; false
+    // when the copy could not be made.
+    bool rebuild_unreadable_original() {
+        if (zantorel::tools::outside_readers_open(before_)) return true;
+        const std::string copy = after_ + ".rebuilt-before.pdf";
+        copies_.push_back(copy);
+        if (!zantorel::tools::write_rebuilt_copy(before_, copy)) {
+            fail("check: neither pdftotext nor mutool can read " + before_);
+            return false;
+        }
+        before_ = source_ = copy;
+        return true;
+    }
     const std::string& before() const { return before_; }
     const std::string& after() const { return after_; }
+    // The original as the outside readers read it, its page boxes as they stand.
+    const std::string& source() const { return source_; }
 
 private:
-    std::string before_, after_;
+    std::string before_, after_, source_;
     std::vector<std::string> copies_;
 };
 
@@ -740,6 +758,7 @@ int run_rewrite(const std::vector<std::string>& args) {
     auto original = open_pdf(args[1]);
     if (!original) return kFailed;
     CheckedFiles files(args[1], args[5]);
+    if (!files.rebuild_unreadable_original()) return kFailed;
     if (!files.widen_for(*original, *reread, *page, *para)) return kFailed;
     const OldParagraph read_old = files.before() == args[1] ? old : widened_old_paragraph(files.before(), *page, *para);
     const std::string &before = files.before(), &after = files.after();
@@ -757,9 +776,9 @@ int run_rewrite(const std::vector<std::string>& args) {
     if (auto problem = zantorel::tools::cell_row_problem(before, after, *page + 1, read_old.lines, old_text, text,
                                                          restyled, moved))
         return fail("check: " + *problem);
-    if (auto problem = kept_lead_problem(args[1], args[5], *page + 1, old, old_text, text, *style))
+    if (auto problem = kept_lead_problem(files.source(), args[5], *page + 1, old, old_text, text, *style))
         return fail("check: " + *problem);
-    note_moved_lead(args[1], args[5], *page + 1, old, old_text, text, *style);
+    note_moved_lead(files.source(), args[5], *page + 1, old, old_text, text, *style);
     std::puts("check: ok");
     return 0;
 }
@@ -1042,6 +1061,7 @@ int run_check(const std::vector<std::string>& args) {
     const std::optional<std::uint64_t> para = args.size() == 7 ? parse_position(args[6]) : std::nullopt;
     if (args.size() == 7 && !para) return refuse("paragraphs count from 1");
     CheckedFiles files(against ? args[5] : args[1], args[1]);
+    if (against && !files.rebuild_unreadable_original()) return kFailed;
     OldParagraph old;
     std::string old_text;
     std::vector<bool> past;

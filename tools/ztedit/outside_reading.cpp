@@ -1206,6 +1206,12 @@ UnseenBefore unseen_on(RenderedPage page, GlyphInk ink) {
 
 }  // namespace
 
+bool outside_readers_open(const std::string& pdf) { return tool_output({"pdfinfo", pdf}).has_value(); }
+
+bool write_rebuilt_copy(const std::string& pdf, const std::string& copy) {
+    return tool_output({"mutool", "clean", pdf, copy}).has_value() && outside_readers_open(copy);
+}
+
 std::optional<std::string> outside_reading_problem(const std::string& pdf, std::uint64_t page, std::string_view text,
                                                    std::u32string_view unread, const std::vector<bool>& unread_words,
                                                    const std::string& original) {

@@ -15,6 +15,15 @@
 
 namespace zantorel::tools {
 
+// Whether pdftotext and pdftoppm can open the file: they give up on a file whose
+// cross-reference table is cut short or points astray, which this program and mutool
+// rebuild from the objects themselves.
+bool outside_readers_open(const std::string& pdf);
+
+// Writes to `copy` the file with its cross-references rebuilt by mutool, for the
+// readers that cannot open the file itself; false when mutool could not.
+bool write_rebuilt_copy(const std::string& pdf, const std::string& copy);
+
 // What is wrong with the text on the page (1-based) of the file; none when pdftotext
 // reads it and every letter of it is drawn. The `unread` characters are left out of
 // the text and of the readings. A word of the text (counted as split at white space)

@@ -785,6 +785,59 @@ TEST(RewriteParagraph, TheActualTextOfTheOldWordsGoes) {
     EXPECT_EQ(testing::page_streams(doc).front().find("ActualText"), std::string::npos);
 }
 
+TEST(RewriteParagraph, RowsOfTwoLayersAreRefusedAndRowsOfOneStayInIt) {
+    // Two rows of one paragraph drawn in optional content: written again in one place,
+    // rows of two layers (or of a layer and none) would all go into one, a row of a
+    // layer that is off shown; rows of one layer, or in marks that are no layers, are
+    // rewritten, their text inside the layer.
+    struct Case {
+        const char* name;
+        std::string content;
+        bool refused;
+    };
+    const std::string first = "BT /F1 12 Tf 14 TL 72 714 Td ", row1 = "(First row of text) ' ", row2 = "(Second row here) ' ";
+    const Case cases[] = {
+        {"two layers", first + "/OC /L1 BDC " + row1 + "EMC /OC /L2 BDC " + row2 + "EMC ET", true},
+        {"a layer and none", first + row1 + "/OC /Hidden BDC " + row2 + "EMC ET", true},
+        {"a layer around a layer", "/OC /L1 BDC " + first + row1 + "/OC /L2 BDC " + row2 + "EMC ET EMC", true},
+        {"one layer", "/OC /L1 BDC " + first + row1 + row2 + "ET EMC", false},
+        {"one layer twice", first + "/OC /L1 BDC " + row1 + "EMC /OC /L1 BDC " + row2 + "EMC ET", false},
+        {"one layer opened in the text object", first + "/OC /L1 BDC " + row1 + row2 + "EMC ET", false},
+        {"marks that are no layers", first + "/Span BMC " + row1 + "EMC /Span <</Lang (en)>> BDC " + row2 + "EMC ET", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cos::Document doc = one_line(c.content);
+        const std::vector<Paragraph> paragraphs = page_paragraphs(doc, 0).value();
+        ASSERT_EQ(paragraphs.size(), 1u);
+        ASSERT_EQ(paragraphs[0].text, "First row of text Second row here");
+        auto rewritten = rewrite_paragraph(doc, 0, 0, "First row of words Second row here", {});
+        if (c.refused) {
+            EXPECT_FALSE(rewritten);
+            if (rewritten) continue;
+            EXPECT_EQ(rewritten.error().message(),
+                      "the paragraph's rows are drawn in different layers; rewriting them together would move text "
+                      "of one layer into another");
+            EXPECT_TRUE(doc.iter_changes().empty());
+            continue;
+        }
+        EXPECT_TRUE(rewritten) << rewritten.error().message();
+        if (!rewritten) continue;
+        const std::vector<Operation> ops = stream_operations(doc, testing::page_streams(doc).size() - 1);
+        // Each string of the new text, where it is drawn: inside a layer or not.
+        std::vector<bool> open, layered;
+        for (const Operation& op : ops) {
+            if (op.is("BDC") || op.is("BMC")) open.push_back(op.is("BDC") && op.name_operand(0) == "OC");
+            else if (op.is("EMC") && !open.empty()) open.pop_back();
+            else if ((op.is("Tj") || op.is("TJ")) && written(std::span(&op, 1)).find("words") != std::string::npos)
+                layered.push_back(std::ranges::find(open, true) != open.end());
+        }
+        const bool in_layer = std::string_view(c.name).starts_with("one layer");
+        EXPECT_FALSE(layered.empty()) << written(ops);
+        EXPECT_TRUE(std::ranges::all_of(layered, [&](bool inside) { return inside == in_layer; })) << written(ops);
+    }
+}
+
 TEST(RewriteParagraph, Refusals) {
     struct Case {
         const char* name;

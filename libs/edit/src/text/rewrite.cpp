@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <limits>
 #include <set>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "reading.hpp"
 #include "single_style.hpp"
@@ -16,6 +19,7 @@
 #include "zantorel/edit/indic.hpp"
 #include "zantorel/edit/paragraph_rewrite.hpp"
 #include "zantorel/edit/styled.hpp"
+#include "zantorel/edit/text_walk.hpp"
 #include "zantorel/fonts/builtin.hpp"
 #include "zantorel/fonts/shaping.hpp"
 #include "zantorel/fonts/standard_text.hpp"
@@ -147,6 +151,27 @@ void without_actual_text(std::span<const Operation> operations, std::span<const 
     }
 }
 
+// The /OC marked-content operations the operations open and leave open, outermost first.
+OperationList layers_open_after(std::span<const Operation> operations) {
+    std::vector<std::optional<Operation>> open;
+    for (const Operation& op : operations) {
+        if (op.is("BDC") || op.is("BMC")) {
+            std::optional<Operation> layer;
+            if (op.is("BDC") && op.operands.size() >= 2 && op.name_operand(0) == "OC") {
+                layer = op;
+                layer->range = {};
+            }
+            open.push_back(std::move(layer));
+        } else if (op.is("EMC") && !open.empty()) {
+            open.pop_back();
+        }
+    }
+    OperationList out;
+    for (std::optional<Operation>& layer : open)
+        if (layer) out.push_back(std::move(*layer));
+    return out;
+}
+
 // Where the new operations go, and what the old text leaves behind; `cut`: by operation,
 // the strings that draw other text too, cut. The new text follows the glyphs a cut string
 // that opens the old text keeps before it.
@@ -192,6 +217,11 @@ EditResult<std::map<std::size_t, OperationList>> placement(const cos::Document& 
             inserted.emplace_back("TJ", std::vector{cos::Object::array({content::number_object(opening_pen)})});
         edits[at] = std::move(inserted);
     } else {
+        // Written before the text object, the new text is drawn in the layers the old
+        // one was: those opened inside the text object ahead of it.
+        const OperationList layers = layers_open_after(operations.subspan(bt, at - bt));
+        inserted.insert(inserted.begin(), layers.begin(), layers.end());
+        for (std::size_t i = 0; i < layers.size(); ++i) inserted.emplace_back("EMC");
         Operation begin = operations[bt];
         begin.range = {};
         inserted.push_back(std::move(begin));
@@ -428,6 +458,46 @@ std::vector<TextRun> with_own_spacing(std::span<const TextRun> runs, const Parag
     for (std::size_t index : paragraph.runs)
         if (index < out.size()) out[index].state.word_spacing = out[index].state.char_spacing = 0;
     return out;
+}
+
+
+// The layer (optional content) a marked-content operation opens: its property name, or
+// for a property list written in place, the operation's index; none for other marks.
+std::optional<std::string> layer_opened(const content::Operation& op, std::size_t index) {
+    if (!op.is("BDC") || op.operands.size() < 2 || op.name_operand(0) != "OC") return std::nullopt;
+    if (const auto name = op.operands[1].as_name()) return std::string(*name);
+    return "#" + std::to_string(index);
+}
+
+// Whether the operations of the runs `chosen` are drawn in different layers: inside
+// other /OC marked-content sequences, or some inside one and some outside. Written again
+// in one place, such rows would all go into one layer, text shown only with one layer
+// moved into another (or out of a layer that is off, onto the page).
+bool drawn_in_different_layers(std::span<const content::Operation> operations, std::span<const TextRun> runs,
+                               std::span<const std::size_t> chosen) {
+    std::set<std::size_t> drawing;
+    for (std::size_t index : chosen)
+        if (index < runs.size()) drawing.insert(runs[index].ops.begin(), runs[index].ops.end());
+    std::vector<std::optional<std::string>> open;
+    std::size_t beyond = 0;  // marks opened past the depth followed
+    std::optional<std::vector<std::string>> first;
+    for (std::size_t i = 0; i < operations.size() && !drawing.empty(); ++i) {
+        const content::Operation& op = operations[i];
+        if (op.is("BDC") || op.is("BMC")) {
+            if (beyond > 0 || open.size() >= kMaxMarkedContentDepth) ++beyond;
+            else open.push_back(layer_opened(op, i));
+        } else if (op.is("EMC")) {
+            if (beyond > 0) --beyond;
+            else if (!open.empty()) open.pop_back();
+        }
+        if (!drawing.erase(i)) continue;
+        std::vector<std::string> layers;
+        for (const std::optional<std::string>& layer : open)
+            if (layer) layers.push_back(*layer);
+        if (!first) first = std::move(layers);
+        else if (layers != *first) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -1230,6 +1300,9 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
     const Paragraph& paragraph = changed ? changed->paragraph : whole;
     const std::optional<std::string_view> whole_text = text;
     if (changed) text = changed->text;
+    if (drawn_in_different_layers(reading->operations, runs, paragraph.runs))
+        return edit_failure("the paragraph's rows are drawn in different layers; rewriting them together would move "
+                            "text of one layer into another");
     // Rewritten, the glyphs its fonts give no text for would be lost.
     if (!paragraph.editable)
         return edit_failure("the paragraph has letters its font gives no text for; rewriting it would lose them");
