@@ -264,6 +264,31 @@ TEST_F(ParagraphOutside, AccentsOverLettersAndTheGlyphsOfDvipdfmsBitmapFontsRead
     }
 }
 
+TEST_F(ParagraphOutside, AccentedLettersOfBitmapFontsNamedAfterTheirCodesReadAsTheExtractorsDo) {
+    // pdfTeX's bitmap fonts in TeX's 8-bit encoding name each glyph after its code,
+    // the accented letters from 192 up among them ("a233" for é).
+    struct Sample {
+        std::string file;
+        int page;
+        std::vector<std::string> words;
+    } samples[] = {
+        {"/usr/share/doc/texlive-doc/latex/fast-diagram/help.pdf", 3,
+         {"l'ing\u00E9nieur, j'ai r\u00E9alis\u00E9 ce package", "fonctionne sur la biblioth\u00E8que", "des bo\u00EEtes."}},
+        {"/usr/share/doc/texlive-doc/latex/grafcet/grafcet.pdf", 5, {"1.3.1 \u00C9tapes"}},
+    };
+    for (const Sample& s : samples) {
+        const cos::Document doc = testing::open_bytes(read_file(s.file));
+        const std::string page = std::to_string(s.page);
+        const std::string read = composed(squeezed(run("pdftotext -f " + page + " -l " + page + " '" + s.file + "' -").output));
+        const std::vector<Paragraph> paragraphs = paragraphs_of(doc, s.page - 1);
+        for (const std::string& words : s.words) {
+            SCOPED_TRACE(s.file + ": " + words);
+            EXPECT_NE(read.find(words), std::string::npos) << read;
+            EXPECT_TRUE(std::ranges::any_of(paragraphs, [&](const Paragraph& p) { return p.text.contains(words); }));
+        }
+    }
+}
+
 std::string without_white_space(std::string_view text) {
     std::string out;
     for (char c : text)
