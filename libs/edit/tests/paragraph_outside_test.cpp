@@ -264,6 +264,35 @@ TEST_F(ParagraphOutside, AccentsOverLettersAndTheGlyphsOfDvipdfmsBitmapFontsRead
     }
 }
 
+TEST_F(ParagraphOutside, AccentedLettersOfBitmapFontsAndLoweredUmlautsReadAsTheExtractorsDo) {
+    // pdfTeX's bitmap fonts in TeX's 8-bit encoding name each glyph after its code,
+    // the accented letters from 192 up among them ("a233" for é); picinpar-de's German
+    // setup lowers each umlaut over a small letter 0.434 pt under the letter's baseline.
+    struct Sample {
+        std::string file;
+        int page;
+        std::vector<std::string> words;
+    } samples[] = {
+        {"/usr/share/doc/texlive-doc/latex/fast-diagram/help.pdf", 3,
+         {"l'ing\u00E9nieur, j'ai r\u00E9alis\u00E9 ce package", "fonctionne sur la biblioth\u00E8que", "des bo\u00EEtes."}},
+        {"/usr/share/doc/texlive-doc/latex/grafcet/grafcet.pdf", 5, {"1.3.1 \u00C9tapes"}},
+        {"/usr/share/doc/texlive-doc/latex/picinpar/picinpar-de.pdf", 1,
+         {"Schriftgr\u00F6\u00DFe gedruckt", "so einger\u00FCckt wird", "Ausgaben L\u00F6sungsvorschl\u00E4ge:",
+          "\u00FCber die Breite und H\u00F6he"}},
+    };
+    for (const Sample& s : samples) {
+        const cos::Document doc = testing::open_bytes(read_file(s.file));
+        const std::string page = std::to_string(s.page);
+        const std::string read = composed(squeezed(run("pdftotext -f " + page + " -l " + page + " '" + s.file + "' -").output));
+        const std::vector<Paragraph> paragraphs = paragraphs_of(doc, s.page - 1);
+        for (const std::string& words : s.words) {
+            SCOPED_TRACE(s.file + ": " + words);
+            EXPECT_NE(read.find(words), std::string::npos) << read;
+            EXPECT_TRUE(std::ranges::any_of(paragraphs, [&](const Paragraph& p) { return p.text.contains(words); }));
+        }
+    }
+}
+
 std::string without_white_space(std::string_view text) {
     std::string out;
     for (char c : text)
@@ -2444,7 +2473,9 @@ std::vector<AccentOverLetter> accents_over_letters(const std::string& pdf, int p
 // that holds such an accent keeps the kerns TeX set between its letters, in a row set
 // again: ltnews13 p. 1's "Skoumalov\u00E1" (CMR10, the acute drawn over its a) with its
 // k-o and o-v kerns of -0.27 pt, mutool reading each letter as far from the word's start
-// as on the page within 0.01 pt. A letter typed with an accent
+// as on the page within 0.01 pt. picinpar-de p. 1's German setup lowers each umlaut over
+// a small letter ("Schriftgr\u00F6\u00DFe") 0.434 pt under the letter's baseline, and a
+// rewrite keeps it there. A letter typed with an accent
 // the page drew over a letter as high takes its raise: "J\u0113ckie" in Bookman, whose e
 // stands as high as the a under the page's macron.
 TEST_F(ParagraphOutside, AnAccentOverASmallLetterStaysWhereThePageDrewItWhenAnotherWordChanges) {
@@ -2453,6 +2484,8 @@ TEST_F(ParagraphOutside, AnAccentOverASmallLetterStaysWhereThePageDrewItWhenAnot
     ASSERT_TRUE(std::filesystem::exists(kEtexMan)) << "texlive documentation missing";
     const std::string ltnews13 = "/usr/share/doc/texlive-doc/latex/base/ltnews13.pdf";
     ASSERT_TRUE(std::filesystem::exists(ltnews13)) << "texlive documentation missing";
+    const std::string picinpar = "/usr/share/doc/texlive-doc/latex/picinpar/picinpar-de.pdf";
+    ASSERT_TRUE(std::filesystem::exists(picinpar)) << "texlive documentation missing";
     constexpr double kWithin = 0.005;
     constexpr double kKernWithin = 0.01;  // points: a letter after a kern of the word
     struct Case {
@@ -2470,6 +2503,7 @@ TEST_F(ParagraphOutside, AnAccentOverASmallLetterStaysWhereThePageDrewItWhenAnot
         {memman, 77, "It was a dark and stormy", "stormy", "windy", "\u0141au\u02D9ra"},
         {memman, 78, "It was a dark and stormy", "good men", "fine men", "K\u00AFaren"},
         {memman, 79, "It was a dark and stormy", "Pauline", "Paula", "N\u02DData\u0142\u02D8\u0131e"},
+        {picinpar, 1, "Was leisten nun diese Macros", "leisten nun", "leisten jetzt", "Schriftgr\u00A8o\u00DFe", 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.page) + " " + std::string(c.from) + " -> " + std::string(c.to));

@@ -194,10 +194,18 @@ void apply_implicit_base(const Reader& r, const Dictionary& dict, const Encoding
     for (auto& [code, text] : own) map.by_encoding[code] = std::move(text);
 }
 
+// Whether a bitmap font's code from 192 up names the same accented letter in TeX's
+// 8-bit text encoding (T1, "é" at 233) as in Latin-1, which other readers take such a
+// code for: all but the four codes where the two differ (Œ or ×, SS or ß, œ or ÷, ß or ÿ).
+bool latin_letter_code(std::uint32_t code) {
+    return code >= 192 && code <= 255 && code != 215 && code != 223 && code != 247 && code != 255;
+}
+
 // The character of a Type 3 glyph named after its code as the DVI drivers name the
 // glyphs of their bitmap fonts (dvips "a97", decimal, and dvipdfm "x61", hexadecimal,
 // for code 97), for a code whose name has no text: the code read as printable ASCII,
-// as other readers read such fonts; none for other codes.
+// or as the accented letter it is in both TeX's text encoding and Latin-1, as other
+// readers read such fonts; none for other codes.
 std::optional<char32_t> numbered_glyph_char(std::string_view name, std::uint32_t code) {
     if (name.size() < 2 || name.size() > 4) return std::nullopt;
     const std::uint32_t base = name[0] == 'a' ? 10 : name[0] == 'x' ? 16 : 0;
@@ -208,7 +216,7 @@ std::optional<char32_t> numbered_glyph_char(std::string_view name, std::uint32_t
         if (digit < 0) return std::nullopt;
         number = number * base + std::uint32_t(digit);
     }
-    if (number != code || code < 33 || code > 126) return std::nullopt;
+    if (number != code || !((code >= 33 && code <= 126) || latin_letter_code(code))) return std::nullopt;
     return char32_t(code);
 }
 

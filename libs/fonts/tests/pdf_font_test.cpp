@@ -274,6 +274,15 @@ TEST_F(PageFont, SimpleEncodings) {
     auto bitmap = load("<< /Subtype /Type3" + numbered);
     EXPECT_EQ(bitmap.decode_text(bytes({97, 45, 98, 46, 99, 100, 11})), "a-b.");
     EXPECT_EQ(load("<< /Subtype /Type1" + numbered).decode_text(bytes({97, 45})), "");
+    // A bitmap font in TeX's 8-bit encoding draws its accented letters from code 192
+    // up where Latin-1 has them (a French page's "é", "è", "É"); the codes where the
+    // two encodings differ (ß or ÿ at 255, Œ or × at 215) and those below 192 stay
+    // without text.
+    const std::string accented =
+        " /Encoding << /Differences [69 /a69 201 /a201 215 /a215 223 /a223 232 /a232 /a233 255 /a255 161 /a161] >> >>";
+    auto french = load("<< /Subtype /Type3" + accented);
+    EXPECT_EQ(french.decode_text(bytes({201, 232, 233, 69, 255, 215, 223, 161})), "\xC3\x89\xC3\xA8\xC3\xA9" "E");
+    EXPECT_EQ(load("<< /Subtype /Type1" + accented).decode_text(bytes({233})), "");
     // dvipdfm writes the code in hexadecimal ("x58" for 88): a name whose number is not
     // the code (x45 at 89, x41 at 41 as if decimal) stays without text.
     const std::string hex = " /Encoding << /Differences [41 /x41 45 /x2d /x2e 88 /x58 /x45 /x5a 120 /x] >> >>";

@@ -835,6 +835,12 @@ void join_operation(TextRun& run, TextOperation& op, double gap) {
     run.actual_text = run.actual_text || op.from_actual_text;
 }
 
+// How far an accent may sit below its letter's baseline, as a fraction of the size, and
+// still be read over the letter: German setups for TeX's older fonts lower an umlaut
+// over a small letter by about 0.04 em so its dots sit nearer the letter; an accent set
+// under a letter goes down by far more than this.
+constexpr double kLoweredAccent = 0.1;
+
 bool take_accent_into_letter(TextRun& run, const TextOperation& accent, TextOperation& op,
                              std::vector<RunRise>* rises, double spaced_white) {
     if (accent.glyph_count != 1 || accent.from_actual_text || op.from_actual_text || run.ops.empty() ||
@@ -846,10 +852,10 @@ bool take_accent_into_letter(TextRun& run, const TextOperation& accent, TextOper
     const base::Utf8Char mark = base::decode_utf8(run.text, accent_at);
     const base::Utf8Char letter = base::decode_utf8(op.text, 0);
     if (!mark.valid || !letter.valid || accent_at + mark.length != run.text.size()) return false;
-    // Raised as TeX raises an accent over a capital, or on the letter's baseline; never
-    // lowered under it.
+    // Raised as TeX raises an accent over a capital, on the letter's baseline, or lowered
+    // a little as a German umlaut is; never set under the letter.
     const double size = std::max(op.font_size, 1.0);
-    if (!(step_along_baseline(accent, op).across <= 0.01 * size)) return false;
+    if (!(step_along_baseline(accent, op).across <= kLoweredAccent * size)) return false;
     const double letter_start = op.along_box.x0;
     const auto composed = fonts::accent_over_letter({mark.c, accent.along_box.x0, accent.along_box.x1},
                                                     {letter.c, letter_start, letter_start + op.first_glyph_width});
@@ -891,10 +897,10 @@ std::optional<fonts::AccentOverLetter> accent_of_other_font_over(const TextOpera
         return std::nullopt;
     const base::Utf8Char letter = base::decode_utf8(op.text, 0);
     if (!letter.valid) return std::nullopt;
-    // On the letter's baseline or over it, at most the letter's size up.
+    // On the letter's baseline, a little under it or over it, at most the letter's size up.
     const double size = std::max(op.font_size, 1.0);
     const double raised = -step_along_baseline(accent, op).across;
-    if (!(raised >= -0.01 * size && raised <= size)) return std::nullopt;
+    if (!(raised >= -kLoweredAccent * size && raised <= size)) return std::nullopt;
     const double letter_start = op.along_box.x0;
     const auto composed = fonts::accent_over_letter({mark, accent.along_box.x0, accent.along_box.x1},
                                                     {letter.c, letter_start, letter_start + op.first_glyph_width});
