@@ -1647,6 +1647,30 @@ std::vector<std::string> new_overlaps(const std::vector<Word>& before, const std
     return out;
 }
 
+// The words pdftotext reads on the original page outside the boxes (page space) that it
+// does not read on the edited page with the same letters at the same place, to a
+// ten-thousandth of a point (it gives six decimals): a word of another paragraph moved,
+// however little, or lost.
+std::vector<std::string> words_moved_outside(const std::vector<Word>& before, const std::vector<Word>& after,
+                                             const std::vector<geom::Rect>& boxes, double height) {
+    constexpr double kMargin = 1, kSamePlace = 1e-4;
+    const auto outside = [&](const Word& w) {
+        const double x = (w.box.x0 + w.box.x1) / 2, y = height - (w.box.y0 + w.box.y1) / 2;
+        return std::ranges::none_of(boxes, [&](const geom::Rect& b) {
+            return x >= b.x0 - kMargin && x <= b.x1 + kMargin && y >= b.y0 - kMargin && y <= b.y1 + kMargin;
+        });
+    };
+    const auto same = [&](const Word& a, const Word& b) {
+        return a.text == b.text && std::fabs(a.box.x0 - b.box.x0) <= kSamePlace &&
+               std::fabs(a.box.y0 - b.box.y0) <= kSamePlace && std::fabs(a.box.x1 - b.box.x1) <= kSamePlace &&
+               std::fabs(a.box.y1 - b.box.y1) <= kSamePlace;
+    };
+    std::vector<std::string> out;
+    for (const Word& w : before)
+        if (outside(w) && std::ranges::none_of(after, [&](const Word& a) { return same(w, a); })) out.push_back(w.text);
+    return out;
+}
+
 // TeX paragraphs rewritten where they stand write over none of the page's other text:
 // xyguide's abstract, whose logos (the LaTeX logo's raised A among them) the page's
 // reading keeps in it, with a letter of its first row changed, the row then a little
@@ -1655,9 +1679,10 @@ std::vector<std::string> new_overlaps(const std::vector<Word>& before, const std
 // once their spaces close up as TeX's may; item 2, its number hanging left of its two
 // rows, its first row a little wider, closed up as well; and a line of
 // pgfmanual that ends short of its column, with a word added, which goes on towards the
-// column's edge. No word pdftotext reads anew overlaps another word, pdftoppm draws the
-// page as before outside the paragraph's old and new boxes, the page's reading finds the
-// new text as one paragraph, and pdftotext reads it in one.
+// column's edge. No word pdftotext reads anew overlaps another word, every word it read
+// outside the paragraph's old and new boxes it reads at the same place, pdftoppm draws the
+// page as before outside those boxes, the page's reading finds the new text as one
+// paragraph, and pdftotext reads it in one.
 // lscape's landscape page: its text runs up the page, each line of its long quoted
 // paragraph drawn by one operation placed across the page from the one before. The
 // paragraph reads in the rows pdftotext finds, each one line thick and as long along
@@ -1765,6 +1790,9 @@ TEST_F(ParagraphOutside, ATeXParagraphRewrittenInPlaceWritesOverNothing) {
             box = {std::min(box.x0, r.bbox.x0), std::min(box.y0, r.bbox.y0), std::max(box.x1, r.bbox.x1),
                    std::max(box.y1, r.bbox.y1)};
         const double height = testing::page_height(doc, c.page);
+        EXPECT_EQ(words_moved_outside(poppler_words(c.file, number), poppler_words(edited, number), {before.bbox, box},
+                                      height),
+                  std::vector<std::string>{});
         EXPECT_EQ(testing::differing_outside_boxes(testing::render(dir, c.file, number), testing::render(dir, edited, number),
                                                    {testing::pixel_box(before.bbox, height), testing::pixel_box(box, height)}),
                   0);
@@ -1775,6 +1803,26 @@ TEST_F(ParagraphOutside, ATeXParagraphRewrittenInPlaceWritesOverNothing) {
             << run("pdftotext -f " + std::to_string(number) + " -l " + std::to_string(number) + " '" + edited + "' -")
                    .output.substr(0, 1500);
     }
+}
+
+// The text after a rewritten paragraph goes on in the page's own text state, its numbers
+// as the page wrote them: pgfmanual's appendix (p. 115) sets its licence in a font of
+// 9.96264 pt, and the item rewritten with a word of its third row changed is followed by
+// more items in the same text object. pdftotext reads every word outside the item where
+// it read it before, to a ten-thousandth of a point, and the new word in the item; qpdf
+// finds the file sound.
+TEST_F(ParagraphOutside, TheTextAfterARewrittenParagraphKeepsThePagesOwnSize) {
+    cos::Document doc = testing::open_bytes(read_file(kPgfManual));
+    const std::optional<Rewritten> rewritten =
+        rewrite_words(doc, 114, "A. Use in the Title", "the same title", "the line title");
+    ASSERT_TRUE(rewritten);
+    const std::string edited = testing::save_to(dir, doc, "licence.pdf");
+    EXPECT_EQ(run("qpdf --check '" + edited + "'").status, 0);
+    const std::vector<Word> before = poppler_words(kPgfManual, 115), after = poppler_words(edited, 115);
+    ASSERT_GT(before.size(), 300u);
+    EXPECT_EQ(words_moved_outside(before, after, {rewritten->before.bbox}, testing::page_height(doc, 114)),
+              std::vector<std::string>{});
+    EXPECT_TRUE(read_in_one_paragraph(edited, 115, rewritten->text.substr(rewritten->text.find("A."))));
 }
 
 // Letters the page's subset lacks are drawn in a serif face of the system embedded in the

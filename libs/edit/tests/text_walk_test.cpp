@@ -247,7 +247,7 @@ TEST(TextStateOperations, WrittenInTheirOrder) {
     state.leading = 12.34567;
     auto ops = text_state_operations(state);
     EXPECT_EQ(std::string(base::as_chars(base::ByteView(content::write_content(ops)))),
-              "0 Tc\n0 Tw\n50 Tz\n12.3457 TL\n0 Ts\n/DeviceRGB cs\n1 0 0 scn\n");
+              "0 Tc\n0 Tw\n50 Tz\n12.34567 TL\n0 Ts\n/DeviceRGB cs\n1 0 0 scn\n");
     state.font = "F1";
     state.font_size = 9.5;
     state.horizontal_scaling = 1;

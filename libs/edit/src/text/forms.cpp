@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <optional>
@@ -49,6 +50,14 @@ std::optional<geom::Rect> form_box(const cos::Document& document, const cos::Dic
     const geom::Rect box{std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]), std::max(v[1], v[3])};
     if (!(box.x0 < box.x1) || !(box.y0 < box.y1)) return std::nullopt;
     return box;
+}
+
+// A number of the page's own text state, written as it was read: rounded, it would draw
+// the page's text after an edit at another size or spacing than before (a font set at
+// 9.96264 pt, restored at 9.9626, moves every later glyph of a row by a little).
+cos::Object state_number_object(double x) {
+    if (std::fabs(x) < 1e15 && x == std::trunc(x)) return cos::Object::from_i64(static_cast<std::int64_t>(x));
+    return cos::Object::real(x);
 }
 
 }  // namespace
@@ -133,16 +142,16 @@ std::string format_edit_number(double x) {
 }
 
 std::vector<content::Operation> text_state_operations(const TextState& state) {
-    using content::number_object;
     using content::Operation;
     std::vector<Operation> out;
     if (state.font)
-        out.emplace_back("Tf", std::vector<cos::Object>{cos::Object::name(*state.font), number_object(state.font_size)});
-    out.emplace_back("Tc", std::vector<cos::Object>{number_object(state.char_spacing)});
-    out.emplace_back("Tw", std::vector<cos::Object>{number_object(state.word_spacing)});
-    out.emplace_back("Tz", std::vector<cos::Object>{number_object(state.horizontal_scaling * 100)});
-    out.emplace_back("TL", std::vector<cos::Object>{number_object(state.leading)});
-    out.emplace_back("Ts", std::vector<cos::Object>{number_object(state.rise)});
+        out.emplace_back("Tf",
+                         std::vector<cos::Object>{cos::Object::name(*state.font), state_number_object(state.font_size)});
+    out.emplace_back("Tc", std::vector<cos::Object>{state_number_object(state.char_spacing)});
+    out.emplace_back("Tw", std::vector<cos::Object>{state_number_object(state.word_spacing)});
+    out.emplace_back("Tz", std::vector<cos::Object>{state_number_object(state.horizontal_scaling * 100)});
+    out.emplace_back("TL", std::vector<cos::Object>{state_number_object(state.leading)});
+    out.emplace_back("Ts", std::vector<cos::Object>{state_number_object(state.rise)});
     for (const Operation& colour : state.colour_operations()) {
         Operation copy = colour;
         copy.range = {};
