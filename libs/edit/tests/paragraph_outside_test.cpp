@@ -5135,6 +5135,62 @@ TEST_F(ParagraphOutside, ADisplayUnderAChangedRowKeepsItsMiddleAndTheRowsAboveTh
     }
 }
 
+// A caption or a title row of one line in one face, centred in the column of the text
+// around it or over the line next to it, rewritten with a word longer or shorter, stands
+// on its old middle with the gaps the page set between its words (it once kept its left
+// edge, its middle moving by half the change): captions over tables and figures (xcolor
+// p. 10 at the top of a page of table rows, subcaption p. 5, whose "Figure 3: Two
+// animals" starts where "Figure 2: Two animals" does, listings p. 7, longtable p. 4,
+// fntguide p. 8) and a title block's version line (fancyhdr p. 1). pdftotext -bbox reads
+// the row's middle and each gap as before (0.05 pt).
+TEST_F(ParagraphOutside, AShortCentredRowOfItsOwnKeepsItsMiddleAndItsGaps) {
+    const std::string docs = "/usr/share/doc/texlive-doc/latex/";
+    struct Case {
+        std::string pdf;
+        std::uint64_t page;
+        std::string start, from, to;
+    };
+    const Case cases[] = {
+        {docs + "xcolor/xcolor.pdf", 9, "Table 2: Package loading order", "order", "sequence"},
+        {docs + "caption/subcaption.pdf", 4, "Figure 2: Two animals", "animals", "cats"},
+        {docs + "caption/subcaption.pdf", 4, "Figure 3: Two animals", "Two", "Several"},
+        {docs + "listings/listings.pdf", 6, "Listing 1: A floating example", "floating", "float"},
+        {docs + "tools/longtable.pdf", 3, "Table 2: A floating table", "floating", "floated"},
+        {docs + "base/fntguide.pdf", 7, "Table 1: Author font commands", "Author", "Writer"},
+        {docs + "fancyhdr/fancyhdr.pdf", 0, "version v4.1.", "version", "release"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pdf + " p. " + std::to_string(c.page + 1) + ": " + c.from + " made " + c.to);
+        ASSERT_TRUE(std::filesystem::exists(c.pdf)) << "texlive documentation missing";
+        const std::optional<CheckedRewrite> rewritten =
+            checked_word_rewrite(dir, c.pdf, c.page, c.start, c.from, c.to, "centred.pdf");
+        ASSERT_TRUE(rewritten);
+        ASSERT_EQ(rewritten->before.rows.size(), 1u);
+        const int page = static_cast<int>(c.page) + 1;
+        const double height = testing::page_height(testing::open_bytes(read_file(c.pdf)), c.page);
+        const geom::Rect& box = rewritten->before.bbox;
+        const double top = height - box.y1, bottom = height - box.y0, middle = (box.x0 + box.x1) / 2;
+        // pdftotext's words of the row, left to right: those on its line within the
+        // column-wide reach a longer text could take.
+        const auto row_of = [&](const std::string& pdf) {
+            std::vector<Word> words = poppler_words(pdf, page);
+            std::erase_if(words, [&](const Word& w) {
+                return w.box.y0 < top - 1 || w.box.y1 > bottom + 1 || std::fabs((w.box.x0 + w.box.x1) / 2 - middle) > 150;
+            });
+            std::ranges::sort(words, {}, [](const Word& w) { return w.box.x0; });
+            return words;
+        };
+        const std::vector<Word> was = row_of(c.pdf), now = row_of(rewritten->edited);
+        ASSERT_FALSE(was.empty());
+        ASSERT_EQ(now.size(), was.size()) << "pdftotext reads another number of words in the row";
+        EXPECT_NEAR((now.front().box.x0 + now.back().box.x1) / 2, (was.front().box.x0 + was.back().box.x1) / 2, 0.05)
+            << "the row is not centred where it was";
+        for (std::size_t k = 0; k + 1 < was.size(); ++k)
+            EXPECT_NEAR(now[k + 1].box.x0 - now[k].box.x1, was[k + 1].box.x0 - was[k].box.x1, 0.05)
+                << "the gap between " << now[k].text << " and " << now[k + 1].text;
+    }
+}
+
 // A row of its own in one face set again by the writer of one-face text keeps the white
 // the page set between the words it keeps, beside the word a rewrite changes too, where
 // the face has no space glyph of its own: multicol's CMBX12 headings, whose spaces TeX
