@@ -3304,6 +3304,44 @@ TEST_F(ParagraphOutside, AWordTeXBrokeWithAHyphenStaysBrokenOnItsRowsWhenAWordBe
     }
 }
 
+// A paragraph that opens with a heading run in to its text (memman's "Caveat.",
+// hyperref's "Octal escape sequences." and listings' "Colours", the white after each
+// wider than a space; amsldoc's bold "Explanation:", set with a space of its justified
+// row), a word of its first row after the heading changed: the rows are set again from
+// the heading on, the heading drawn where it was. pdftotext reads the page as before
+// but the word; every row keeps its words, starts where it did and, but the last, ends
+// where it did; the white after a heading wider than a space is as wide as before; qpdf
+// finds the file sound.
+TEST_F(ParagraphOutside, AHeadingRunInToItsTextKeepsItsPlaceAndGapWhenItsFirstRowChanges) {
+    const std::string docs = "/usr/share/doc/texlive-doc/latex/";
+    struct Case {
+        std::string file;
+        std::uint64_t page;
+        std::string_view start, from, to;
+        std::optional<std::size_t> heading_gap;  // the gap of the first row after a heading set apart
+    };
+    const Case cases[] = {
+        {docs + "amsmath/amsldoc.pdf", 30, "Explanation: Certain extra", "extra sizes of some", "added sizes of some",
+         std::nullopt},
+        {docs + "memoir/memman.pdf", 109, "Caveat.", "The default values for", "The given values for", 0},
+        {docs + "hyperref/hyperref.pdf", 19, "Octal escape", "eight bit or non", "eight bit and non", 2},
+        {docs + "listings/listings.pdf", 18, "Colours One more", "One more element.", "One more option.", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " " + std::string(c.to));
+        ASSERT_TRUE(std::filesystem::exists(c.file)) << "texlive documentation missing";
+        const std::optional<RowsRewritten> read = rewrite_read(dir, c.file, c.page, c.start, c.from, c.to);
+        ASSERT_TRUE(read);
+        expect_rows_as_on_the_page(*read, c.from, c.to);
+        if (!c.heading_gap) continue;
+        const RowRead& was = read->before.front();
+        const RowRead& is = read->after.front();
+        ASSERT_GT(was.gaps.size(), *c.heading_gap);
+        ASSERT_GT(is.gaps.size(), *c.heading_gap);
+        EXPECT_NEAR(is.gaps[*c.heading_gap], was.gaps[*c.heading_gap], 0.1) << "the gap after the heading";
+    }
+}
+
 // Compounds TeX broke at a row's end at a hyphen of their own: multicol p. 2's "right-"
 // over "to-left.", the word going on with a hyphen of its own after the break, is read
 // "right-to-left."; pgfmanual p. 43's "x-" over "or y-direction" ("x- or", which only the
