@@ -5848,6 +5848,61 @@ TEST_F(ParagraphOutside, AHeadingsTitleRewrittenStartsAsFarAfterItsNumberAsItDid
     }
 }
 
+// A numbered heading of one row with a word of its title changed keeps the white the
+// page set between the title's words, TeX's space of the heading's face, beside the
+// wider white after its number (the writer once put its own space there, half as wide
+// again in TeX's bold faces, which have no space glyph: 8.07 pt for 5.38): rotating p. 5,
+// booktabs p. 3, xcolor p. 5 (commas in the title), grfguide p. 8 (a number of three
+// parts), amsldoc p. 8 and clsguide p. 5 (a question). pdftotext -bbox reads the number
+// and the title's first word where they were and each gap of the title as before
+// (0.05 pt).
+TEST_F(ParagraphOutside, ANumberedHeadingKeepsTheWhiteBetweenTheWordsOfItsTitle) {
+    const std::string tex = "/usr/share/doc/texlive-doc/latex/";
+    struct Case {
+        std::string file;
+        std::uint64_t page;
+        std::string_view start, from, to;
+    };
+    const Case cases[] = {
+        {tex + "graphics/rotating.pdf", 4, "5 Sideways figures and tables", "tables", "tabulars"},
+        {tex + "booktabs/booktabs.pdf", 2, "2 The layout of formal tables", "formal", "proper"},
+        {tex + "xcolor/xcolor.pdf", 4, "1.2 Color tints, shades, tones", "complements", "mixtures"},
+        {tex + "graphics/grfguide.pdf", 7, "4.3.1 Scaling by scale factor", "factor", "ratio"},
+        {tex + "amsmath/amsldoc.pdf", 7, "3.3 Split equations without alignment", "alignment", "aligning"},
+        {tex + "base/clsguide.pdf", 4, "2.3 Is it a class or a package?", "class", "document class"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " " + std::string(c.start));
+        ASSERT_TRUE(std::filesystem::exists(c.file)) << "texlive documentation missing";
+        const int number = static_cast<int>(c.page) + 1;
+        const std::optional<CheckedRewrite> rewritten =
+            checked_word_rewrite(dir, c.file, c.page, c.start, c.from, c.to, "heading.pdf");
+        ASSERT_TRUE(rewritten);
+        const Paragraph& paragraph = rewritten->before;
+        const double top = testing::page_height(testing::open_bytes(read_file(c.file)), c.page) - paragraph.bbox.y1;
+        const std::vector<Word> old_row = heading_row(poppler_words(c.file, number), top, paragraph.bbox.x0),
+                                new_row = heading_row(poppler_words(rewritten->edited, number), top, paragraph.bbox.x0);
+        std::vector<std::string> read;
+        for (const Word& w : new_row) read.push_back(w.text);
+        ASSERT_EQ(read, words_of(rewritten->text));
+        ASSERT_GE(old_row.size(), 3u);
+        EXPECT_NEAR(new_row[0].box.x0, old_row[0].box.x0, 0.05) << "the number";
+        EXPECT_NEAR(new_row[1].box.x0, old_row[1].box.x0, 0.05) << "the title's first word";
+        // The title's gaps between words the rewrite kept, each TeX's interword space of the
+        // face (after a comma too), as the page set its first.
+        std::vector<std::string> kept;
+        for (const Word& w : old_row) kept.push_back(w.text);
+        const double page_gap = old_row[2].box.x0 - old_row[1].box.x1;
+        for (std::size_t k = 2; k < new_row.size(); ++k) {
+            if (std::ranges::find(kept, new_row[k].text) == kept.end() ||
+                std::ranges::find(kept, new_row[k - 1].text) == kept.end())
+                continue;
+            EXPECT_NEAR(new_row[k].box.x0 - new_row[k - 1].box.x1, page_gap, 0.05)
+                << "the gap between " << new_row[k - 1].text << " and " << new_row[k].text;
+        }
+    }
+}
+
 // A row set again in a face that has no space of its own (LuaTeX's Libertinus, whose
 // subsets draw no space) takes the white the page gave its spaces, not a guessed third of
 // the size (0.87 pt more a space here): hvfloat p. 12's caption beside its picture, whose
