@@ -3618,6 +3618,44 @@ TEST_F(ParagraphOutside, AWordTeXBrokeWithAHyphenStaysBrokenOnItsRowsWhenAWordBe
     }
 }
 
+// A paragraph that opens with a heading run in to its text (memman's "Caveat.",
+// hyperref's "Octal escape sequences." and listings' "Colours", the white after each
+// wider than a space; amsldoc's bold "Explanation:", set with a space of its justified
+// row), a word of its first row after the heading changed: the rows are set again from
+// the heading on, the heading drawn where it was. pdftotext reads the page as before
+// but the word; every row keeps its words, starts where it did and, but the last, ends
+// where it did; the white after a heading wider than a space is as wide as before; qpdf
+// finds the file sound.
+TEST_F(ParagraphOutside, AHeadingRunInToItsTextKeepsItsPlaceAndGapWhenItsFirstRowChanges) {
+    const std::string docs = "/usr/share/doc/texlive-doc/latex/";
+    struct Case {
+        std::string file;
+        std::uint64_t page;
+        std::string_view start, from, to;
+        std::optional<std::size_t> heading_gap;  // the gap of the first row after a heading set apart
+    };
+    const Case cases[] = {
+        {docs + "amsmath/amsldoc.pdf", 30, "Explanation: Certain extra", "extra sizes of some", "added sizes of some",
+         std::nullopt},
+        {docs + "memoir/memman.pdf", 109, "Caveat.", "The default values for", "The given values for", 0},
+        {docs + "hyperref/hyperref.pdf", 19, "Octal escape", "eight bit or non", "eight bit and non", 2},
+        {docs + "listings/listings.pdf", 18, "Colours One more", "One more element.", "One more option.", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " " + std::string(c.to));
+        ASSERT_TRUE(std::filesystem::exists(c.file)) << "texlive documentation missing";
+        const std::optional<RowsRewritten> read = rewrite_read(dir, c.file, c.page, c.start, c.from, c.to);
+        ASSERT_TRUE(read);
+        expect_rows_as_on_the_page(*read, c.from, c.to);
+        if (!c.heading_gap) continue;
+        const RowRead& was = read->before.front();
+        const RowRead& is = read->after.front();
+        ASSERT_GT(was.gaps.size(), *c.heading_gap);
+        ASSERT_GT(is.gaps.size(), *c.heading_gap);
+        EXPECT_NEAR(is.gaps[*c.heading_gap], was.gaps[*c.heading_gap], 0.1) << "the gap after the heading";
+    }
+}
+
 // Compounds TeX broke at a row's end at a hyphen of their own: multicol p. 2's "right-"
 // over "to-left.", the word going on with a hyphen of its own after the break, is read
 // "right-to-left."; pgfmanual p. 43's "x-" over "or y-direction" ("x- or", which only the
@@ -5540,6 +5578,62 @@ TEST_F(ParagraphOutside, ADisplayUnderAChangedRowKeepsItsMiddleAndTheRowsAboveTh
     }
 }
 
+// A caption or a title row of one line in one face, centred in the column of the text
+// around it or over the line next to it, rewritten with a word longer or shorter, stands
+// on its old middle with the gaps the page set between its words (it once kept its left
+// edge, its middle moving by half the change): captions over tables and figures (xcolor
+// p. 10 at the top of a page of table rows, subcaption p. 5, whose "Figure 3: Two
+// animals" starts where "Figure 2: Two animals" does, listings p. 7, longtable p. 4,
+// fntguide p. 8) and a title block's version line (fancyhdr p. 1). pdftotext -bbox reads
+// the row's middle and each gap as before (0.05 pt).
+TEST_F(ParagraphOutside, AShortCentredRowOfItsOwnKeepsItsMiddleAndItsGaps) {
+    const std::string docs = "/usr/share/doc/texlive-doc/latex/";
+    struct Case {
+        std::string pdf;
+        std::uint64_t page;
+        std::string start, from, to;
+    };
+    const Case cases[] = {
+        {docs + "xcolor/xcolor.pdf", 9, "Table 2: Package loading order", "order", "sequence"},
+        {docs + "caption/subcaption.pdf", 4, "Figure 2: Two animals", "animals", "cats"},
+        {docs + "caption/subcaption.pdf", 4, "Figure 3: Two animals", "Two", "Several"},
+        {docs + "listings/listings.pdf", 6, "Listing 1: A floating example", "floating", "float"},
+        {docs + "tools/longtable.pdf", 3, "Table 2: A floating table", "floating", "floated"},
+        {docs + "base/fntguide.pdf", 7, "Table 1: Author font commands", "Author", "Writer"},
+        {docs + "fancyhdr/fancyhdr.pdf", 0, "version v4.1.", "version", "release"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pdf + " p. " + std::to_string(c.page + 1) + ": " + c.from + " made " + c.to);
+        ASSERT_TRUE(std::filesystem::exists(c.pdf)) << "texlive documentation missing";
+        const std::optional<CheckedRewrite> rewritten =
+            checked_word_rewrite(dir, c.pdf, c.page, c.start, c.from, c.to, "centred.pdf");
+        ASSERT_TRUE(rewritten);
+        ASSERT_EQ(rewritten->before.rows.size(), 1u);
+        const int page = static_cast<int>(c.page) + 1;
+        const double height = testing::page_height(testing::open_bytes(read_file(c.pdf)), c.page);
+        const geom::Rect& box = rewritten->before.bbox;
+        const double top = height - box.y1, bottom = height - box.y0, middle = (box.x0 + box.x1) / 2;
+        // pdftotext's words of the row, left to right: those on its line within the
+        // column-wide reach a longer text could take.
+        const auto row_of = [&](const std::string& pdf) {
+            std::vector<Word> words = poppler_words(pdf, page);
+            std::erase_if(words, [&](const Word& w) {
+                return w.box.y0 < top - 1 || w.box.y1 > bottom + 1 || std::fabs((w.box.x0 + w.box.x1) / 2 - middle) > 150;
+            });
+            std::ranges::sort(words, {}, [](const Word& w) { return w.box.x0; });
+            return words;
+        };
+        const std::vector<Word> was = row_of(c.pdf), now = row_of(rewritten->edited);
+        ASSERT_FALSE(was.empty());
+        ASSERT_EQ(now.size(), was.size()) << "pdftotext reads another number of words in the row";
+        EXPECT_NEAR((now.front().box.x0 + now.back().box.x1) / 2, (was.front().box.x0 + was.back().box.x1) / 2, 0.05)
+            << "the row is not centred where it was";
+        for (std::size_t k = 0; k + 1 < was.size(); ++k)
+            EXPECT_NEAR(now[k + 1].box.x0 - now[k].box.x1, was[k + 1].box.x0 - was[k].box.x1, 0.05)
+                << "the gap between " << now[k].text << " and " << now[k + 1].text;
+    }
+}
+
 // A row of its own in one face set again by the writer of one-face text keeps the white
 // the page set between the words it keeps, beside the word a rewrite changes too, where
 // the face has no space glyph of its own: multicol's CMBX12 headings, whose spaces TeX
@@ -6232,6 +6326,61 @@ TEST_F(ParagraphOutside, AHeadingsTitleRewrittenStartsAsFarAfterItsNumberAsItDid
             EXPECT_TRUE(std::ranges::any_of(got, [&](const Word& g) {
                 return g.text == w.text && std::fabs(g.box.x0 - w.box.x0) < 0.05 && std::fabs(g.box.y1 - w.box.y1) < 0.05;
             })) << "pdftotext no longer reads " << w.text << " at " << w.box.x0 << ", " << w.box.y1;
+        }
+    }
+}
+
+// A numbered heading of one row with a word of its title changed keeps the white the
+// page set between the title's words, TeX's space of the heading's face, beside the
+// wider white after its number (the writer once put its own space there, half as wide
+// again in TeX's bold faces, which have no space glyph: 8.07 pt for 5.38): rotating p. 5,
+// booktabs p. 3, xcolor p. 5 (commas in the title), grfguide p. 8 (a number of three
+// parts), amsldoc p. 8 and clsguide p. 5 (a question). pdftotext -bbox reads the number
+// and the title's first word where they were and each gap of the title as before
+// (0.05 pt).
+TEST_F(ParagraphOutside, ANumberedHeadingKeepsTheWhiteBetweenTheWordsOfItsTitle) {
+    const std::string tex = "/usr/share/doc/texlive-doc/latex/";
+    struct Case {
+        std::string file;
+        std::uint64_t page;
+        std::string_view start, from, to;
+    };
+    const Case cases[] = {
+        {tex + "graphics/rotating.pdf", 4, "5 Sideways figures and tables", "tables", "tabulars"},
+        {tex + "booktabs/booktabs.pdf", 2, "2 The layout of formal tables", "formal", "proper"},
+        {tex + "xcolor/xcolor.pdf", 4, "1.2 Color tints, shades, tones", "complements", "mixtures"},
+        {tex + "graphics/grfguide.pdf", 7, "4.3.1 Scaling by scale factor", "factor", "ratio"},
+        {tex + "amsmath/amsldoc.pdf", 7, "3.3 Split equations without alignment", "alignment", "aligning"},
+        {tex + "base/clsguide.pdf", 4, "2.3 Is it a class or a package?", "class", "document class"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " " + std::string(c.start));
+        ASSERT_TRUE(std::filesystem::exists(c.file)) << "texlive documentation missing";
+        const int number = static_cast<int>(c.page) + 1;
+        const std::optional<CheckedRewrite> rewritten =
+            checked_word_rewrite(dir, c.file, c.page, c.start, c.from, c.to, "heading.pdf");
+        ASSERT_TRUE(rewritten);
+        const Paragraph& paragraph = rewritten->before;
+        const double top = testing::page_height(testing::open_bytes(read_file(c.file)), c.page) - paragraph.bbox.y1;
+        const std::vector<Word> old_row = heading_row(poppler_words(c.file, number), top, paragraph.bbox.x0),
+                                new_row = heading_row(poppler_words(rewritten->edited, number), top, paragraph.bbox.x0);
+        std::vector<std::string> read;
+        for (const Word& w : new_row) read.push_back(w.text);
+        ASSERT_EQ(read, words_of(rewritten->text));
+        ASSERT_GE(old_row.size(), 3u);
+        EXPECT_NEAR(new_row[0].box.x0, old_row[0].box.x0, 0.05) << "the number";
+        EXPECT_NEAR(new_row[1].box.x0, old_row[1].box.x0, 0.05) << "the title's first word";
+        // The title's gaps between words the rewrite kept, each TeX's interword space of the
+        // face (after a comma too), as the page set its first.
+        std::vector<std::string> kept;
+        for (const Word& w : old_row) kept.push_back(w.text);
+        const double page_gap = old_row[2].box.x0 - old_row[1].box.x1;
+        for (std::size_t k = 2; k < new_row.size(); ++k) {
+            if (std::ranges::find(kept, new_row[k].text) == kept.end() ||
+                std::ranges::find(kept, new_row[k - 1].text) == kept.end())
+                continue;
+            EXPECT_NEAR(new_row[k].box.x0 - new_row[k - 1].box.x1, page_gap, 0.05)
+                << "the gap between " << new_row[k - 1].text << " and " << new_row[k].text;
         }
     }
 }

@@ -426,6 +426,12 @@ bool widest_row_alone_at_edge(const Paragraph& paragraph, std::span<const TextRu
 // text within three of its sizes `size` (a title over its authors, a date under them):
 // their middles within `size` of each other, both edges more than half of it apart.
 bool centred_over_line_beside(const Paragraph& paragraph, std::span<const TextRun> runs, double size);
+// Whether a paragraph of one row stands centred in the column of justified lines of the
+// page's other text, two at least sharing both edges (a short caption over a table, a
+// title over the text): its middle within a point of the column's, both its edges more
+// than half its size `size` inside the column's, and no other line starting where it does
+// but one centred on the same middle.
+bool centred_in_text_column(const Paragraph& paragraph, std::span<const TextRun> runs, double size);
 
 // The new text with a line feed for the space that stands where the paragraph's raw
 // text breaks after each of the rows `ended` (indices of its rows), when the new text

@@ -1359,11 +1359,14 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
         !kept_row_breaks(whole, whole_text ? *whole_text : whole.text, rows_ended_early(whole, runs),
                          detail::set_as_code(runs, whole) ? BreaksKept::WithTheirSpace : BreaksKept::WithTheTextAround)
              .empty();
-    // Only the styled writer sets centred rows on their axis again; they are judged along
-    // their baseline, as that writer lays them out (a turned page's author rows).
+    // Only the styled writer sets centred rows on their axis again, a row of its own
+    // centred in the text's column too (a short caption); they are judged along their
+    // baseline, as that writer lays them out (a turned page's author rows).
     const detail::UprightParagraph along = detail::upright_paragraph(whole, runs);
+    const double size = whole_sources.front().size;
     const bool centred = !params.width && !params.alignment &&
-                         detail::centred_rows(along.paragraph, along.runs, whole_sources.front().size);
+                         (detail::centred_rows(along.paragraph, along.runs, size) ||
+                          detail::centred_in_text_column(along.paragraph, along.runs, size));
     // A row of table cells keeps every cell but the changed one as it was, in its own fonts
     // (a row of invisible text, a scan's, is set again as a line under its cover).
     const bool one_row = !changed && !paragraph.invisible && paragraph.rows.size() == 1 &&

@@ -752,16 +752,18 @@ bool centred_rows(const Paragraph& paragraph, std::span<const TextRun> runs, dou
     return column && *column - (paragraph.bbox.x1 - paragraph.bbox.x0) > kNarrowerThanColumn * size;
 }
 
-std::optional<double> centred_column(const Paragraph& paragraph, std::span<const TextRun> runs, double size) {
-    if (paragraph.rows.empty() || paragraph.rows.front().empty() || paragraph.rows.front().front() >= runs.size())
-        return std::nullopt;
+namespace {
+
+// A line of the page's text outside the paragraph, in its direction: the pieces whose
+// baselines lie within a fifth of `size` of each other, from the leftmost to the rightmost.
+struct OtherLine {
+    double baseline, x0, x1;
+};
+
+std::vector<OtherLine> lines_beside(const Paragraph& paragraph, std::span<const TextRun> runs, double size) {
     const TextRun& main = runs[row_main_run(paragraph.rows.front(), runs)];
     const geom::Matrix along = geom::Matrix::multiply(main.text_matrix, main.ctm);
-    const double middle = (paragraph.bbox.x0 + paragraph.bbox.x1) / 2;
-    struct Piece {
-        double baseline, x0, x1;
-    };
-    std::vector<Piece> pieces;
+    std::vector<OtherLine> pieces;
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const TextRun& r = runs[i];
         const geom::Matrix m = geom::Matrix::multiply(r.text_matrix, r.ctm);
@@ -769,18 +771,58 @@ std::optional<double> centred_column(const Paragraph& paragraph, std::span<const
             std::isfinite(r.baseline))
             pieces.push_back({r.baseline, r.bbox.x0, r.bbox.x1});
     }
-    std::ranges::sort(pieces, {}, &Piece::baseline);
-    std::optional<double> widest;
+    std::ranges::sort(pieces, {}, &OtherLine::baseline);
+    std::vector<OtherLine> lines;
     for (std::size_t i = 0; i < pieces.size();) {
-        double x0 = pieces[i].x0, x1 = pieces[i].x1;
+        OtherLine line = pieces[i];
         std::size_t j = i + 1;
         for (; j < pieces.size() && pieces[j].baseline - pieces[j - 1].baseline < 0.2 * size; ++j)
-            x0 = std::min(x0, pieces[j].x0), x1 = std::max(x1, pieces[j].x1);
-        if (std::fabs((x0 + x1) / 2 - middle) < size && (!widest || x1 - x0 > *widest)) widest = x1 - x0;
+            line.x0 = std::min(line.x0, pieces[j].x0), line.x1 = std::max(line.x1, pieces[j].x1);
+        lines.push_back(line);
         i = j;
     }
+    return lines;
+}
+
+bool has_first_row(const Paragraph& paragraph, std::span<const TextRun> runs) {
+    return !paragraph.rows.empty() && !paragraph.rows.front().empty() && paragraph.rows.front().front() < runs.size();
+}
+
+}  // namespace
+
+std::optional<double> centred_column(const Paragraph& paragraph, std::span<const TextRun> runs, double size) {
+    if (!has_first_row(paragraph, runs)) return std::nullopt;
+    const double middle = (paragraph.bbox.x0 + paragraph.bbox.x1) / 2;
+    std::optional<double> widest;
+    for (const OtherLine& line : lines_beside(paragraph, runs, size))
+        if (std::fabs((line.x0 + line.x1) / 2 - middle) < size && (!widest || line.x1 - line.x0 > *widest))
+            widest = line.x1 - line.x0;
     if (widest && *widest > paragraph.bbox.x1 - paragraph.bbox.x0) return widest;
     return std::nullopt;
+}
+
+bool centred_in_text_column(const Paragraph& paragraph, std::span<const TextRun> runs, double size) {
+    constexpr double kSameEdge = 0.5, kMiddle = 1;  // points
+    if (paragraph.rows.size() != 1 || !has_first_row(paragraph, runs) || !(size > 0)) return false;
+    const geom::Rect own = row_box(paragraph.rows.front(), runs);
+    const std::vector<OtherLine> lines = lines_beside(paragraph, runs, size);
+    // A row that starts where another line starts is set from that edge (an indent, a
+    // tab stop, a list's labels), wherever its middle falls; but for a line centred on the
+    // same middle (another caption of the same width).
+    const double middle = (own.x0 + own.x1) / 2;
+    if (std::ranges::any_of(lines, [&](const OtherLine& l) {
+            return std::fabs(l.x0 - own.x0) < kSameEdge && !(std::fabs((l.x0 + l.x1) / 2 - middle) < kMiddle);
+        }))
+        return false;
+    const auto justified = [&](const OtherLine& line) {
+        return std::ranges::count_if(lines, [&](const OtherLine& l) {
+                   return std::fabs(l.x0 - line.x0) < kSameEdge && std::fabs(l.x1 - line.x1) < kSameEdge;
+               }) >= 2;
+    };
+    return std::ranges::any_of(lines, [&](const OtherLine& column) {
+        return own.x0 - column.x0 > 0.5 * size && column.x1 - own.x1 > 0.5 * size &&
+               std::fabs(middle - (column.x0 + column.x1) / 2) < kMiddle && justified(column);
+    });
 }
 
 bool centred_over_line_beside(const Paragraph& paragraph, std::span<const TextRun> runs, double size) {

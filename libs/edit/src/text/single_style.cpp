@@ -1394,15 +1394,17 @@ EditResult<OperationList> single_style_operations(const SingleStyleInput& in) {
         return edit_failure(in.heading_end->overrun);
     // A row of its own set again on one line keeps the white the page set between the
     // words it keeps: each such space is shown with what it takes beyond the writer's own.
+    // A heading's number keeps the white after it as its own (number.widened).
     std::vector<double> gaps;
     double gaps_wider = 0;
     if (lines.size() == 1 && !in.kept_gaps.empty() && in.kept_gaps.size() == spaces_in(lines.front()) &&
-        in.source_used && !in.source->legacy_indic && !right_to_left && number.widened == 0 &&
-        in.style.char_spacing == 0 && th == 1 && (!alignment || alignment == TextAlign::Left || alignment == TextAlign::Justify)) {
+        in.source_used && !in.source->legacy_indic && !right_to_left && in.style.char_spacing == 0 && th == 1 &&
+        (!alignment || alignment == TextAlign::Left || alignment == TextAlign::Justify)) {
         constexpr double kSameGap = 1e-3;  // user space: the page's gap is the writer's space
         const double space = measure_line_width(" ", measure);
         for (double kept : in.kept_gaps) {
-            const double wider = std::isnan(kept) ? 0 : kept - space;
+            const bool after_number = number.widened > 0 && gaps.empty();
+            const double wider = std::isnan(kept) || after_number ? 0 : kept - space;
             gaps.push_back(std::fabs(wider) < kSameGap ? 0 : wider);
             gaps_wider += gaps.back();
         }

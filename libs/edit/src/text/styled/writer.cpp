@@ -2995,7 +2995,8 @@ TextAlign StyledWriter::detected_alignment() const {
     // a row hung under a list item's text centred over a line below it (display_row).
     if (continued_ && !continued_->centred) return TextAlign::Left;
     return detail::centred_rows(paragraph_, page_runs_, size) ||
-                   detail::centred_over_line_beside(paragraph_, page_runs_, size)
+                   detail::centred_over_line_beside(paragraph_, page_runs_, size) ||
+                   detail::centred_in_text_column(paragraph_, page_runs_, size)
                ? TextAlign::Centre
                : TextAlign::Left;
 }
