@@ -4403,7 +4403,11 @@ std::map<long, std::vector<std::pair<std::string, double>>> mutool_rows(const st
 // column of its own (p. 8). The guards' text stood 0.28 pt right, the white after the
 // number taken as the symbol font's space, the second module's name 0.94 pt right, the
 // thin white taken as a word space, and the code after a guard 6.2 pt left of its column.
-// pdftotext reads each word the change keeps where it stood.
+// A guard's first module renamed wider, its comment in typewriter after it running to
+// the paragraph's edge (p. 12, p. 14): the thin white after the comma takes up the
+// difference, and the rest of the row, comment and all, stays where it stood; the comment
+// moved 0.5 pt right and its last word wrapped under the row, over the next paragraph, and
+// the rewrite was refused. pdftotext reads each word the change keeps where it stood.
 TEST_F(ParagraphOutside, TheLinesOfANumberedListingKeepEveryGlyphWhenAWordOfItChanges) {
     const std::string cmfonts = "/usr/share/doc/texlive-doc/latex/base/cmfonts.pdf";
     const std::string slifonts = "/usr/share/doc/texlive-doc/latex/base/slifonts.pdf";
@@ -4413,6 +4417,9 @@ TEST_F(ParagraphOutside, TheLinesOfANumberedListingKeepEveryGlyphWhenAWordOfItCh
         std::uint64_t page;
         std::string_view start, from, to;
         std::string_view guard;  // how a guard row the change keeps starts, as mutool reads it
+        // How the changed row ends, as mutool reads it, where the change keeps those glyphs
+        // where they stood too (a guard's comment); empty where they move with the change.
+        std::string_view comment = {};
     };
     const Case cases[] = {
         {cmfonts, 9, "302 }{} 303", "{bx}{it}{%", "{bx}{sl}{%", "304\u27e8-nowarn\u27e9"},
@@ -4422,6 +4429,10 @@ TEST_F(ParagraphOutside, TheLinesOfANumberedListingKeepEveryGlyphWhenAWordOfItCh
         {cmfonts, 11, "409 \u27e8+OT1cmr, Ucmr", "Ucmr\u27e9%", "Uemr\u27e9%", "410\u27e8+OT1cmr\u27e9"},
         {cmfonts, 7, "230 \\DeclareFontShape{T1}{cmtt}{bx}{n}%", "\\DeclareFontShape{T1}{cmtt}{bx}{n}%",
          "\\DoclareFontShape{T1}{cmtt}{bx}{n}%", "231\u27e8-nowarn\u27e9{<->sub"},
+        {cmfonts, 11, "409 \u27e8+OT1cmr, Ucmr", "409 \u27e8+OT1cmr,", "409 \u27e8+OT1omr,", "410\u27e8+OT1cmr\u27e9",
+         "Ucmr\u27e9%%%%%%%%boldextendedseries"},
+        {cmfonts, 13, "470 \u27e8+OT1cmss, Ucmss", "470 \u27e8+OT1cmss,", "470 \u27e8+OT1omss,",
+         "471\u27e8+OT1cmss\u27e9", "Ucmss\u27e9%%%%%%%Font/shapeundefined,thereforesubstituted"},
     };
     constexpr double kSame = 0.01;  // user space
     for (const Case& c : cases) {
@@ -4449,6 +4460,16 @@ TEST_F(ParagraphOutside, TheLinesOfANumberedListingKeepEveryGlyphWhenAWordOfItCh
             if (differs.in1 != before.end() || differs.in2 != after.end()) {
                 ++changed_rows;
                 kept = static_cast<std::size_t>(differs.in1 - before.begin());
+                // The glyphs it ends with where they stood, counted from its end.
+                const std::size_t ending = base::decode_utf8(c.comment).size();
+                std::string now;
+                for (const auto& glyph : after) now += glyph.first;
+                if (!c.comment.empty()) {
+                    EXPECT_TRUE(now.ends_with(c.comment)) << now;
+                }
+                for (std::size_t k = 1; k <= ending && k <= before.size() && k <= after.size(); ++k)
+                    EXPECT_NEAR(after[after.size() - k].second, before[before.size() - k].second, kSame)
+                        << "mutool's " << before[before.size() - k].first << " (glyph " << k << " from the end) of " << text;
             }
             for (std::size_t k = 0; k < kept; ++k)
                 EXPECT_NEAR(after[k].second, before[k].second, kSame)

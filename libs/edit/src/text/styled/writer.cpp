@@ -292,6 +292,8 @@ private:
     void keep_gaps_in(std::span<const RowLine> lines);
     std::vector<double> code_columns() const;
     void keep_code_column(const RowLine& line, const RowGaps& source, std::span<const double> columns);
+    double comment_pitch(std::size_t row, const RowGaps& source) const;
+    void keep_guard_comment(const RowLine& line, const RowGaps& source);
     void keep_gaps_of(std::pair<std::size_t, std::size_t> segment, std::span<const std::string> old_words,
                       std::span<const double> old_gaps);
     void keep_ended_row_gaps();
@@ -1305,6 +1307,9 @@ void StyledWriter::keep_gaps_at_page_breaks() {
     keep_gaps_in(lines_of_rows(segments));
 }
 
+constexpr double kAlignedGap = 1.5;    // of a typewriter face's pitch: white that aligns the word after it
+constexpr double kSameColumn = 0.05;   // user space: two words of code rows start in one column
+
 // The gaps of each row `lines` names kept between the items of the line written as it.
 void StyledWriter::keep_gaps_in(std::span<const RowLine> lines) {
     std::optional<std::vector<double>> columns;  // code_columns, once a row of code needs them
@@ -1342,7 +1347,93 @@ void StyledWriter::keep_gaps_in(std::span<const RowLine> lines) {
             if (!columns) columns = code_columns();
             keep_code_column(line, source, *columns);
         }
+        if (guard_row && !fixed_columns_) keep_guard_comment(line, source);
+        // A guard's comment set in a column of typewriter keeps that column as code does.
+        if (guard_row && !fixed_columns_)
+            if (const double pitch = comment_pitch(r, source); pitch > 0) {
+                RowGaps comment = source;
+                comment.pitch = pitch;
+                keep_code_column(line, comment, {});
+            }
     }
+}
+
+// A guard followed by its comment, set in a typewriter face from a glyph of the row on to
+// its end, keeps the comment where the page set it when a word of the guard before it
+// changes: the white the page left between the changed words and the comment (the thin
+// white between two modules' names) takes up what the new words take more or less, down
+// to half its width, so that the comment's glyphs keep their places and the row its
+// length. Where that white cannot take it, the comment moves with the guard. `source` has
+// the row's words as its text spells them (spelt_gaps), their gaps kept.
+void StyledWriter::keep_guard_comment(const RowLine& line, const RowGaps& source) {
+    constexpr double kSameWidth = 1e-3;   // user space
+    constexpr double kNarrowest = 0.5;    // of a white the page set: as narrow as it is taken
+    constexpr double kSamePlace = 1e-4;   // user space
+    const std::vector<PlacedGlyph> glyphs = row_glyphs(line.row);
+    const std::optional<std::vector<detail::CellWord>> old_words = glyphs_by_words(glyphs, row_text(line.row));
+    const std::size_t n = source.words.size();
+    if (!old_words || old_words->size() != n || source.gaps.size() + 1 != n || glyphs.size() < 2 ||
+        source.starts.size() != n)
+        return;
+    // The comment's first glyph: the glyphs from it to the row's end are all of one width.
+    std::size_t comment = glyphs.size() - 1;
+    const double pitch = glyphs.back().width;
+    while (comment > 0 && std::fabs(glyphs[comment - 1].width - pitch) < kSameWidth) --comment;
+    if (comment == 0 || comment + 1 == glyphs.size() || !(pitch > 0)) return;
+    const auto holder = std::ranges::find_if(*old_words, [&](const detail::CellWord& w) { return comment < w.end; });
+    if (holder == old_words->end() || comment < holder->first) return;
+    const auto at = static_cast<std::size_t>(holder - old_words->begin());
+    // The words of the new row: as many, those from the comment's word on kept.
+    const std::vector<std::pair<std::size_t, std::size_t>> words = item_words(items_, line.items);
+    const auto [head, tail] = kept_ends(source.words, words_text(items_, words));
+    if (words.size() != n || head == 0 || head + tail >= n || at < n - tail || source.starts[head].empty()) return;
+    const std::size_t offset = comment - holder->first;
+    if (words[at].second - words[at].first != holder->end - holder->first) return;
+    // Where the comment's first glyph now starts, from the changed word's place on the page,
+    // measured with the scales the row's runs are written at.
+    fit_factors();
+    const AdvanceContext context = advance_context();
+    // Each item is set its kern after the one before it, the comment's first glyph too.
+    const std::size_t to = words[at].first + offset;
+    double now = source.starts[head].front();
+    for (std::size_t i = words[head].first; i < to; ++i) now += char_advance(context, items_[i]) + items_[i + 1].kern;
+    double excess = now - glyphs[comment].origin.x;
+    if (std::fabs(excess) < kSamePlace) return;
+    // The whites after the last changed word, up to the comment's word.
+    const std::size_t first_gap = n - tail - 1;
+    if (excess < 0) {
+        items_[words[at - 1].second].widen -= excess;
+        return;
+    }
+    double room = 0;
+    for (std::size_t g = first_gap; g < at; ++g)
+        if (std::isfinite(source.gaps[g]) && source.gaps[g] > 0) room += (1 - kNarrowest) * source.gaps[g];
+    if (room < excess) return;
+    for (std::size_t g = at; g-- > first_gap && excess > 0;) {
+        if (!std::isfinite(source.gaps[g]) || !(source.gaps[g] > 0)) continue;
+        const double taken = std::min(excess, (1 - kNarrowest) * source.gaps[g]);
+        items_[words[g].second].widen -= taken;
+        excess -= taken;
+    }
+}
+
+// The pitch of the typewriter face a row's comment is set in, where white wider than a
+// space of it (kAlignedGap) sets the comment's words in a column and every glyph from there
+// to the row's end is that face's width: 0 where none is. `source` has the row's words
+// as its text spells them (spelt_gaps).
+double StyledWriter::comment_pitch(std::size_t row, const RowGaps& source) const {
+    constexpr double kSameWidth = 1e-3;  // user space
+    const std::vector<PlacedGlyph> glyphs = row_glyphs(row);
+    const std::optional<std::vector<detail::CellWord>> words = glyphs_by_words(glyphs, row_text(row));
+    if (!words || words->size() != source.words.size() || source.gaps.size() + 1 != words->size()) return 0;
+    for (std::size_t k = 1; k < words->size(); ++k) {
+        const double pitch = glyphs[(*words)[k].first].width;
+        if (!(pitch > 0) || !(source.gaps[k - 1] > kAlignedGap * pitch)) continue;
+        const bool one_width = std::all_of(glyphs.begin() + static_cast<std::ptrdiff_t>((*words)[k].first), glyphs.end(),
+                                           [&](const PlacedGlyph& g) { return std::fabs(g.width - pitch) < kSameWidth; });
+        return one_width ? pitch : 0;
+    }
+    return 0;
 }
 
 // The gaps `old_gaps` the page set between a row's words `old_words` kept between the
@@ -1448,9 +1539,6 @@ void StyledWriter::keep_display_gaps() {
         }
 }
 
-constexpr double kAlignedGap = 1.5;    // of a typewriter face's pitch: white that aligns the word after it
-constexpr double kSameColumn = 0.05;   // user space: two words of code rows start in one column
-
 // Where the paragraph's rows in a typewriter face align words by white wider than a space
 // (the column of a block's comments): the start of each word after such white, once for
 // each row that aligns a word there.
@@ -1526,7 +1614,8 @@ void StyledWriter::keep_code_column(const RowLine& line, const RowGaps& source, 
     items_[space].widen = 0;
     const AdvanceContext context = advance_context();
     double end = source.starts[from].front();
-    for (std::size_t i = words[from].first; i < words[before].second; ++i) end += char_advance(context, items_[i]);
+    for (std::size_t i = words[from].first; i < words[before].second; ++i)
+        end += char_advance(context, items_[i]) + items_[i + 1].kern;
     widen_space_to(space, next, std::max(column - end, source.pitch));
 }
 
