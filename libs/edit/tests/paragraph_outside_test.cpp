@@ -5699,6 +5699,59 @@ TEST_F(ParagraphOutside, ARowOfOneFaceSetAgainKeepsTheGapsThePageSetBetweenItsWo
     }
 }
 
+// A space between a word of running text and a word set in another face is the running
+// text's space in TeX's line, with an italic word's italic correction after it: pdftex-a
+// p. 10 sets "(the tfmname ↔ fontfile mapping … of the pdftex.map file). The font" in
+// Pagella with "tfmname" and "fontfile" in its italic, "↔" in a symbol face and
+// "pdftex.map" in a typewriter face, its spaces at the face's own width (2.76 pt; 2.90
+// after an italic word). A word after them changed, the row keeps each of those gaps:
+// pdftotext -bbox reads every gap between two words the row keeps side by side as the
+// page's (0.05 pt; 0.1 after the sentence's end). Before, the writer took those spaces in the other face, for a face
+// without a space glyph a third of its size: 3.62-3.89 pt.
+TEST_F(ParagraphOutside, ASpaceBesideAWordOfAnotherFaceKeepsTheWhiteOfARowTeXDidNotStretch) {
+    const std::string pdftex = "/usr/share/doc/texlive-doc/pdftex/manual/pdftex-a.pdf";
+    ASSERT_TRUE(std::filesystem::exists(pdftex)) << "texlive documentation missing";
+    constexpr int kPage = 10;
+    // pdftotext's words on the row that opens with "(the" followed by "tfmname", left to right.
+    const auto row_of = [](const std::vector<Word>& words) {
+        for (const Word& opening : words) {
+            if (opening.text != "(the") continue;
+            std::vector<Word> row;
+            for (const Word& w : words)
+                if (std::fabs(w.box.y1 - opening.box.y1) < 5 && w.box.x0 >= opening.box.x0 - 0.01) row.push_back(w);
+            std::ranges::sort(row, {}, [](const Word& w) { return w.box.x0; });
+            if (row.size() >= 2 && row[1].text == "tfmname") return row;
+        }
+        return std::vector<Word>();
+    };
+    const std::vector<Word> was = row_of(poppler_words(pdftex, kPage));
+    ASSERT_GE(was.size(), 10u);
+    std::map<std::pair<std::string, std::string>, double> page_gaps;
+    for (std::size_t k = 0; k + 1 < was.size(); ++k)
+        page_gaps[{was[k].text, was[k + 1].text}] = was[k + 1].box.x0 - was[k].box.x1;
+    for (const std::string_view to : {"usual", "main"}) {
+        SCOPED_TRACE(std::string(to));
+        const std::optional<CheckedRewrite> rewritten =
+            checked_word_rewrite(dir, pdftex, kPage - 1, "(the tfmname", "prominent", to, "beside_faces.pdf");
+        ASSERT_TRUE(rewritten);
+        const std::vector<Word> now = row_of(poppler_words(rewritten->edited, kPage));
+        std::string read;
+        for (const Word& w : now) read += (read.empty() ? "" : " ") + w.text;
+        ASSERT_EQ(read, rewritten->text) << "pdftotext reads the row otherwise";
+        std::size_t kept = 0;
+        for (std::size_t k = 0; k + 1 < now.size(); ++k) {
+            const auto page_gap = page_gaps.find({now[k].text, now[k + 1].text});
+            if (page_gap == page_gaps.end()) continue;
+            ++kept;
+            // The wider white after a sentence's end is the writer's measure of TeX's (0.06 pt).
+            const double within = now[k].text.ends_with('.') ? 0.1 : 0.05;
+            EXPECT_NEAR(now[k + 1].box.x0 - now[k].box.x1, page_gap->second, within)
+                << "the white between " << now[k].text << " and " << now[k + 1].text;
+        }
+        EXPECT_GE(kept, 12u) << read;
+    }
+}
+
 // TeX's bold faces have no space glyph, and their space is wider than a third of the size
 // (CMBX12 and SFBX1200: 0.375, 4.48 pt at 11.96 pt). A section heading rewritten with a
 // word changed, put in or taken out sets every space after its number as wide as the

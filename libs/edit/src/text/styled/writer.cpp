@@ -350,6 +350,7 @@ private:
     void keep_word_kerns();
     void keep_formula_spaces();
     void write_word_spaces_in_text_face();
+    void keep_gaps_beside_other_faces();
     bool in_formula_face(const GlyphItem& item) const;
     bool inside_formula(std::span<const GlyphItem> before, std::span<const GlyphItem> after) const;
     TextAlign detected_alignment() const;
@@ -2538,6 +2539,105 @@ void StyledWriter::write_word_spaces_in_text_face() {
     }
 }
 
+// A space between a word of the running text and a word set in another face (an italic
+// word, a symbol, a typewriter name) is the running text's space in TeX's line, the
+// italic correction after an italic word added to it; the writer would measure it with the
+// other face's space, for a face without a space glyph a third of its size. Where the new
+// text keeps two such words side by side that the page set side by side, on a row whose
+// spaces between words of the running text are the face's own (a row TeX did not stretch),
+// the white between them is the page's. Elsewhere such a space is written in the face of
+// the two whose space is the narrower: the running text's, as TeX sets it. Not for
+// formulas (keep_formula_spaces), code or rows that keep their gaps by their own steps.
+void StyledWriter::keep_gaps_beside_other_faces() {
+    if (!keeps_word_kerns() || keeps_row_gaps_ || keeps_centred_gaps() || fixed_columns_) return;
+    const SharedPageWords words = shared_page_words();
+    if (words.new_words.size() < 2) return;
+    // The running text's face: the one most letters of the new text are written in.
+    std::map<std::string, std::size_t, std::less<>> letters;
+    for (const GlyphItem& item : items_)
+        if (item.c != U' ' && item.c != U'\n') ++letters[item.resource];
+    const auto most = std::ranges::max_element(letters, {}, [](const auto& entry) { return entry.second; });
+    if (most == letters.end()) return;
+    const std::string running = most->first;
+    const auto face_of = [&](std::pair<std::size_t, std::size_t> word) -> std::optional<std::string> {
+        std::optional<std::string> face;
+        for (std::size_t i = word.first; i < word.second; ++i) {
+            if (in_formula_face(items_[i]) || range_of(items_[i].run) || !font_map_.contains(items_[i].resource))
+                return std::nullopt;
+            if (!face) face = items_[i].resource;
+            else if (*face != items_[i].resource) return running;  // a word of pieces: the text's
+        }
+        return face;
+    };
+    std::vector<std::optional<std::size_t>> old_of(words.new_words.size());
+    for (const auto& [o, n] : words.shared) old_of[n] = o;
+    const AdvanceContext context = advance_context();
+    const auto space_white = [&](std::size_t from, std::size_t to) {
+        double white = 0;
+        for (std::size_t i = from; i < to; ++i) white += char_advance(context, items_[i]);
+        return white;
+    };
+    // The page's gap between the old words of new words `n` and `n + 1`, where the page
+    // set them side by side on one row.
+    const auto page_gap = [&](std::size_t n) -> std::optional<double> {
+        if (!old_of[n] || !old_of[n + 1] || *old_of[n + 1] != *old_of[n] + 1) return std::nullopt;
+        const detail::DrawnWord& word = words.old_words[*old_of[n]];
+        if (words.old_words[*old_of[n + 1]].row != word.row) return std::nullopt;
+        return word.gap_after;
+    };
+    // By row of the page, whether its spaces between words of the running text are the
+    // face's space as the writer sets it.
+    std::map<std::size_t, std::vector<double>> off_by_row;
+    for (std::size_t n = 0; n + 1 < words.new_words.size(); ++n) {
+        const auto before = words.new_words[n], after = words.new_words[n + 1];
+        if (face_of(before) != running || face_of(after) != running) continue;
+        const std::optional<double> gap = page_gap(n);
+        if (!gap || before.second >= after.first || items_[before.second].resource != running) continue;
+        off_by_row[words.old_words[*old_of[n]].row].push_back(*gap - space_white(before.second, after.first));
+    }
+    const auto unstretched = [&](std::size_t row) {
+        const auto found = off_by_row.find(row);
+        if (found == off_by_row.end()) return false;
+        std::vector<double> off = found->second;
+        const auto middle = off.begin() + static_cast<std::ptrdiff_t>(off.size() / 2);
+        std::ranges::nth_element(off, middle);
+        return std::fabs(*middle) <= kFaceSpaceAgree;
+    };
+    for (std::size_t n = 0; n + 1 < words.new_words.size(); ++n) {
+        const auto before = words.new_words[n], after = words.new_words[n + 1];
+        if (before.second >= after.first) continue;
+        const std::optional<std::string> left = face_of(before), right = face_of(after);
+        if (!left || !right || (*left == running && *right == running)) continue;
+        if (std::any_of(items_.begin() + static_cast<std::ptrdiff_t>(before.second),
+                        items_.begin() + static_cast<std::ptrdiff_t>(after.first),
+                        [](const GlyphItem& g) { return g.c != U' ' || g.widen != 0 || g.fixed; }))
+            continue;
+        if (const std::optional<double> gap = page_gap(n); gap && unstretched(words.old_words[*old_of[n]].row)) {
+            widen_space_to(before.second, after.first, *gap, GapTaken::Exactly);
+            continue;
+        }
+        // The narrower of the two faces' spaces.
+        const GlyphItem& beside_left = items_[before.second - 1];
+        const GlyphItem& beside_right = items_[after.first];
+        const double as_left = [&] {
+            for (std::size_t i = before.second; i < after.first; ++i) {
+                items_[i].run = beside_left.run;
+                items_[i].resource = beside_left.resource;
+            }
+            return space_white(before.second, after.first);
+        }();
+        for (std::size_t i = before.second; i < after.first; ++i) {
+            items_[i].run = beside_right.run;
+            items_[i].resource = beside_right.resource;
+        }
+        if (as_left < space_white(before.second, after.first))
+            for (std::size_t i = before.second; i < after.first; ++i) {
+                items_[i].run = beside_left.run;
+                items_[i].resource = beside_left.resource;
+            }
+    }
+}
+
 // Whether a space between the words `before` and `after` stands inside a formula: one of
 // them is a sign of relation or operation standing alone ("=", "+", "≤"; not the minus
 // of "−A", which follows a word space), or the letters either side of the space are both
@@ -3868,6 +3968,7 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
     if (auto checked = check_paragraph_numbers(style_); !checked) return std::unexpected(checked.error());
     if (auto assigned = assign_fonts(); !assigned) return std::unexpected(assigned.error());
     write_word_spaces_in_text_face();
+    keep_gaps_beside_other_faces();
     keep_word_kerns();
     // A space written with the word before it takes that word's scale: the gaps a row
     // keeps are measured with the scales its runs are written at.
