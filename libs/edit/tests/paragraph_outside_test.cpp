@@ -250,17 +250,31 @@ TEST_F(ParagraphOutside, RunInItalicHeadsAndRowEndHyphensOfTeXPagesReadAsTheirAu
 
 TEST_F(ParagraphOutside, AccentsOverLettersAndTheGlyphsOfDvipdfmsBitmapFontsReadAsTheExtractorsDo) {
     // etex_man sets "für" and "München" with accents over their letters, and TeX--XeT
-    // with a bitmap font whose glyphs dvipdfm names after their codes in hexadecimal.
-    const cos::Document doc = testing::open_bytes(read_file(kEtexMan));
-    const std::string read = composed(squeezed(run("pdftotext -f 1 -l 1 '" + kEtexMan + "' -").output));
-    for (const std::string_view words : {"Max-Planck-Institut f\u00FCr Physik, M\u00FCnchen", "typesetting (TEX--XET) with"}) {
-        SCOPED_TRACE(words);
-        EXPECT_NE(read.find(words), std::string::npos) << read;
+    // with a bitmap font whose glyphs dvipdfm names after their codes in hexadecimal;
+    // picinpar-de sets its umlauts low, each diaeresis 0.434 pt under its letter's
+    // baseline.
+    struct Case {
+        std::string file;
+        std::vector<std::string_view> words;
+    };
+    const std::vector<Case> cases = {
+        {kEtexMan, {"Max-Planck-Institut f\u00FCr Physik, M\u00FCnchen", "typesetting (TEX--XET) with"}},
+        {"/usr/share/doc/texlive-doc/latex/picinpar/picinpar-de.pdf",
+         {"mit der Bitte um L\u00F6sung vorgestellt.", "Ausgaben L\u00F6sungsvorschl\u00E4ge: Einer von DEK pers\u00F6nlich,",
+          "Die Einz\u00FCge und der Satz"}},
+    };
+    for (const Case& c : cases) {
+        const cos::Document doc = testing::open_bytes(read_file(c.file));
+        const std::string read = composed(squeezed(run("pdftotext -f 1 -l 1 '" + c.file + "' -").output));
         const std::vector<Paragraph> paragraphs = paragraphs_of(doc, 0);
-        const auto found =
-            std::ranges::find_if(paragraphs, [&](const Paragraph& p) { return p.text.find(words) != std::string::npos; });
-        ASSERT_NE(found, paragraphs.end());
-        EXPECT_TRUE(found->editable);  // and the paragraph can be rewritten
+        for (const std::string_view words : c.words) {
+            SCOPED_TRACE(words);
+            EXPECT_NE(read.find(words), std::string::npos) << read;
+            const auto found =
+                std::ranges::find_if(paragraphs, [&](const Paragraph& p) { return p.text.find(words) != std::string::npos; });
+            ASSERT_NE(found, paragraphs.end());
+            EXPECT_TRUE(found->editable);  // and the paragraph can be rewritten
+        }
     }
 }
 

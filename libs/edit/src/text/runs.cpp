@@ -835,6 +835,10 @@ void join_operation(TextRun& run, TextOperation& op, double gap) {
     run.actual_text = run.actual_text || op.from_actual_text;
 }
 
+// How far, in ems of the letter, an accent drawn before its letter may stand lower
+// than the letter's baseline and still be read over it.
+constexpr double kLoweredAccent = 0.1;
+
 bool take_accent_into_letter(TextRun& run, const TextOperation& accent, TextOperation& op,
                              std::vector<RunRise>* rises) {
     if (accent.glyph_count != 1 || accent.from_actual_text || op.from_actual_text || run.ops.empty() ||
@@ -846,10 +850,11 @@ bool take_accent_into_letter(TextRun& run, const TextOperation& accent, TextOper
     const base::Utf8Char mark = base::decode_utf8(run.text, accent_at);
     const base::Utf8Char letter = base::decode_utf8(op.text, 0);
     if (!mark.valid || !letter.valid || accent_at + mark.length != run.text.size()) return false;
-    // Raised as TeX raises an accent over a capital, or on the letter's baseline; never
-    // lowered under it.
+    // Raised as TeX raises an accent over a capital, on the letter's baseline, or let
+    // down a little towards a small letter (German umlauts set low, 0.04 em); never
+    // lowered so far that it would stand in the letter.
     const double size = std::max(op.font_size, 1.0);
-    if (!(step_along_baseline(accent, op).across <= 0.01 * size)) return false;
+    if (!(step_along_baseline(accent, op).across <= kLoweredAccent * size)) return false;
     const double letter_start = op.along_box.x0;
     const auto composed = fonts::accent_over_letter({mark.c, accent.along_box.x0, accent.along_box.x1},
                                                     {letter.c, letter_start, letter_start + op.first_glyph_width});
