@@ -8,8 +8,9 @@ diagonal "draft" watermark over every page, two columns), btxdoc whole (one colu
 lists), an A5 title page, one column with formal tables, a page of figures, and two
 files LibreOffice made from TeX Live's and Debian's HTML manuals (bordered option
 tables and plain prose), lscape whole (a landscape page, its body turned a quarter),
-multicol's page in three columns, two columns of one measure whose lines lie on one
-grid (multicol's change history, a page of LaTeX News), pgfmanual's index page (two
+cfgguide's first two pages (file names in typewriter type amid prose), multicol's
+page in three columns, two columns of one measure whose lines lie on one grid
+(multicol's change history, a page of LaTeX News), pgfmanual's index page (two
 columns of short entries on one grid, drawn one after the other), ls's man page set by
 groff (each option's bold line over its indented text), pgfmanual's cover (a title in
 pieces, its logo a little turned, over two blocks of code set well apart, drawn one
@@ -30,7 +31,9 @@ LibreOffice. Against the original (pdftotext, pdfinfo, pdfimages):
 - DOCX: a section a page (each at its page's size);
 - PPTX: a slide a page; on a slide no two lines of text overlap unless lines holding
   the same words overlap on the page (text frames stacked over each other);
-- HTML: every image of the pages referenced.
+- HTML: every image of the pages referenced;
+- every format: no word the original sets a space before a file's extension ("the
+  .aux file") run into it.
 The figures of every document and format are printed as a table before the verdicts.
 
 The scan is made here: a page drawn by pdftoppm, its picture turned a quarter
@@ -74,6 +77,7 @@ DOCUMENTS = [
     ("hyperref-doc", "writer", TEXLIVE + "/latex/hyperref/hyperref-doc.html", "11-12"),  # bordered tables
     ("python-policy", "writer", "/usr/share/doc/python3/python-policy.html", "2-3"),  # prose
     ("lscape", "pdf", TEXLIVE + "/latex/graphics/lscape.pdf", "1-z"),  # a landscape page: its body turned
+    ("cfgguide", "pdf", TEXLIVE + "/latex/base/cfgguide.pdf", "1-2"),  # file names set in typewriter type in prose
     ("multicol", "pdf", TEXLIVE + "/latex/tools/multicol.pdf", "4"),  # three columns
     # Two columns of one measure whose lines lie on one grid: a change history (entries
     # ending in page numbers at the column's edge) and a page of prose.
@@ -128,6 +132,20 @@ def common_words(original, other):
         u = v & masks.get(w, 0)
         v = ((v + u) | (v - u)) & full
     return len(original) - bin(v).count("1")
+
+
+def tokens(text):
+    """The text's words as white space parts it, punctuation kept."""
+    text = unicodedata.normalize("NFKC", text)
+    return re.sub(r"(\w)-\s*\n\s*(\w)", r"\1\2", text).split()
+
+
+def run_together(original, other):
+    """The words of OTHER that run a word of ORIGINAL into the file's extension set
+    after it with a space ("these .cfg" read "these.cfg")."""
+    words = tokens(original)
+    joined = {a + b for a, b in zip(words, words[1:]) if re.search(r"\w$", a) and re.match(r"\.[a-z]{2,4}\b", b)}
+    return sorted(joined.intersection(tokens(other)) - set(words))
 
 
 def kept_share(original, other):
@@ -298,7 +316,7 @@ def measure(folder, name, kind, pdf):
             continue
         back_text = pdf_text(back)
         f = {"kept": kept_share(original, words(back_text)), "pages": page_count(back),
-             "per_line": median_words_per_line(back_text)}
+             "per_line": median_words_per_line(back_text), "run_together": run_together(text, back_text)}
         if fmt == "pptx":
             f["overlaps"] = [new_overlaps(s, p) for s, p in zip(page_lines(back), figures["lines"])]
         if fmt == "docx":
@@ -309,7 +327,9 @@ def measure(folder, name, kind, pdf):
         reader = HtmlText()
         with open(page, encoding="utf-8") as f:
             reader.feed(f.read())
-        figures["html"] = {"kept": kept_share(original, words("".join(reader.parts))), "images": reader.images}
+        read = "".join(reader.parts)
+        figures["html"] = {"kept": kept_share(original, words(read)), "images": reader.images,
+                           "run_together": run_together(text, read)}
     return figures
 
 
@@ -340,6 +360,8 @@ def judge(name, f):
         what = "%s.%s" % (name, fmt)
         check(g["kept"] >= KEPT, "%s: %.1f %% of the words in order, at least %.0f %% expected" %
               (what, 100 * g["kept"], 100 * KEPT))
+        check(not g["run_together"], "%s: words run into the extension after them: %s" %
+              (what, " ".join(g["run_together"][:10])))
         if fmt == "docx":
             check(g["sections"] == f["pages"], "%s: %d sections for %d pages" % (what, g["sections"], f["pages"]))
         if fmt in ("docx", "rtf"):

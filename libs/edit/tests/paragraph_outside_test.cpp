@@ -278,7 +278,7 @@ TEST_F(ParagraphOutside, AccentedLettersOfBitmapFontsAndLoweredUmlautsReadAsTheE
         {"/usr/share/doc/texlive-doc/latex/grafcet/grafcet.pdf", 5, {"1.3.1 \u00C9tapes"}},
         {"/usr/share/doc/texlive-doc/latex/picinpar/picinpar-de.pdf", 1,
          {"Schriftgr\u00F6\u00DFe gedruckt", "so einger\u00FCckt wird", "Ausgaben L\u00F6sungsvorschl\u00E4ge:",
-          "\u00FCber die Breite und H\u00F6he"}},
+          "\u00FCber die Breite und H\u00F6he", "Die Einz\u00FCge und der Satz"}},
     };
     for (const Sample& s : samples) {
         const cos::Document doc = testing::open_bytes(read_file(s.file));
@@ -288,7 +288,8 @@ TEST_F(ParagraphOutside, AccentedLettersOfBitmapFontsAndLoweredUmlautsReadAsTheE
         for (const std::string& words : s.words) {
             SCOPED_TRACE(s.file + ": " + words);
             EXPECT_NE(read.find(words), std::string::npos) << read;
-            EXPECT_TRUE(std::ranges::any_of(paragraphs, [&](const Paragraph& p) { return p.text.contains(words); }));
+            // read whole, in a paragraph that can be rewritten
+            EXPECT_TRUE(std::ranges::any_of(paragraphs, [&](const Paragraph& p) { return p.text.contains(words) && p.editable; }));
         }
     }
 }

@@ -42,6 +42,8 @@ ShownBox shown_box(const render::PageGeometry& g, double height, double xa, doub
 // set in a link's colour), and the share of the smaller row height two rows must share.
 constexpr double kJoinGap = 1.5;
 constexpr double kSameRow = 0.5;
+// The narrowest white, in ems of the smaller piece, that is a word space.
+constexpr double kWordSpace = 0.2;
 
 struct Style {
     std::int64_t half_points = 0;
@@ -99,10 +101,16 @@ bool ends_with_any(std::string_view text, std::initializer_list<std::string_view
     return false;
 }
 
+// How the next piece meets the paragraph's last one along their row.
+struct Meeting {
+    bool touching = false;  // known to meet without a space
+    bool apart = false;  // known to stand a word space or more apart
+};
+
 // Whether the next piece goes on along the row where the paragraph's last piece
-// ends; `touching` tells whether the two are known to meet without a space.
+// ends, and how the two meet there.
 bool continues_row(const Joining& j, const exports::TextItem& n, std::size_t n_rows, std::optional<double> n_first_x0,
-                   bool& touching) {
+                   Meeting& meeting) {
     const exports::TextItem& last = j.last;
     const double h_last = row_height(last, j.last_rows), h_next = row_height(n, n_rows);
     // The last row of the piece before, the first row of this one.
@@ -111,25 +119,31 @@ bool continues_row(const Joining& j, const exports::TextItem& n, std::size_t n_r
     const double size = std::max(last.size, n.size);
     const bool last_single = j.last_rows <= 1, next_single = n_rows <= 1;
     // Pieces meet without a space where the row's next one begins within a little of
-    // where the last one ends (a logo's letter in another face: the k of TikZ).
+    // where the last one ends (a logo's letter in another face: the k of TikZ), and
+    // stand a word apart where the white between them is as wide as the narrowest
+    // space TeX sets (a third of an em shrunk by a third), whatever the next piece
+    // starts with: the space before a file's extension set in typewriter type ("the
+    // .aux file"), or before a brace in a line of code.
     const auto meet = [&](std::optional<double> end, std::optional<double> start) {
-        return end && start && *start - *end <= 0.12 * std::min(last.size, n.size);
+        const double smaller = std::min(last.size, n.size);
+        meeting.touching = end && start && *start - *end <= 0.12 * smaller;
+        meeting.apart = end && start && *start - *end >= kWordSpace * smaller;
     };
-    touching = false;
+    meeting = {};
     if (last_single && next_single) {
         const double gap = n.x0 - last.x1;
-        touching = meet(last.x1, n.x0);
+        meet(last.x1, n.x0);
         // Kerned logos (the A of LaTeX) tuck a piece under the one before.
         return gap >= -0.5 * size && gap < kJoinGap * size;
     }
     // A piece that goes on over the next rows starts here and fills the row's rest.
     if (last_single) {
-        touching = meet(last.x1, n_first_x0);
+        meet(last.x1, n_first_x0);
         return n.x0 <= last.x1 + kJoinGap * size && n.x1 > last.x1;
     }
     // The last piece's last row ends somewhere inside its box.
     if (next_single) {
-        touching = meet(j.last_x1, n.x0);
+        meet(j.last_x1, n.x0);
         return n.x0 > last.x0 && n.x0 < last.x1 + kJoinGap * size;
     }
     return n.x0 < last.x1 && n.x1 > last.x0;
@@ -171,15 +185,15 @@ bool continues_labels(const Joining& j, const exports::TextItem& n, std::size_t 
     return !aligned && rise <= 3 * size && gap <= 4 * size;
 }
 
-void append_text(Joining& j, const ParagraphPiece& n, bool below, bool touching) {
+void append_text(Joining& j, const ParagraphPiece& n, bool below, Meeting meeting) {
     std::string& text = j.item.text;
     const std::string_view next = base::trim_ascii(n.item.text);
     // A space the file draws at a piece's end or start is a space, however close
     // the pieces stand.
-    const bool spaced = j.space_after || n.space_before;
+    const bool spaced = j.space_after || n.space_before || meeting.apart;
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
     if (below && text.ends_with("-")) text.pop_back();
-    else if (spaced || (!touching && !starts_with_any(next, {".", ",", ";", ":", "!", "?", ")", "]", "}", "-", "\u2019", "\u201D"}) &&
+    else if (spaced || (!meeting.touching && !starts_with_any(next, {".", ",", ";", ":", "!", "?", ")", "]", "}", "-", "\u2019", "\u201D"}) &&
                         !ends_with_any(text, {"(", "[", "{", "/", "\u2018", "\u201C"})))
         text += ' ';
     j.pieces.emplace_back(text.size(), n.item);
@@ -334,12 +348,12 @@ std::vector<exports::TextItem> join_paragraph_pieces(std::vector<ParagraphPiece>
         if (piece_turn != 0) piece.item = exports::in_own_frame(piece.item, piece_turn);
         exports::TextItem& n = piece.item;
         if (joining && piece_turn == turn && upright(joining->last) && upright(n)) {
-            bool touching = false;
-            const bool same_row = continues_row(*joining, n, piece.rows, piece.first_x0, touching);
+            Meeting meeting;
+            const bool same_row = continues_row(*joining, n, piece.rows, piece.first_x0, meeting);
             const bool below = !same_row && continues_below(*joining, n, piece.rows);
             const bool label = !same_row && !below && continues_labels(*joining, n, piece.rows);
             if (same_row || below || label) {
-                append_text(*joining, piece, below, touching && !label);
+                append_text(*joining, piece, below, same_row ? meeting : Meeting{});
                 joining->space_after = piece.space_after;
                 joining->labels = joining->labels && is_label(n, piece.rows);
                 joining->weigh(n);
