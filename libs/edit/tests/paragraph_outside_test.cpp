@@ -3255,7 +3255,9 @@ TEST_F(ParagraphOutside, RaggedRowsWhoseWidestIsBetweenTheFirstAndTheLastStayRag
 // the last row changed: pdftotext reads the page as before but the word, qpdf finds the
 // file sound, and every word of the paragraph ahead of the change is read where it stood,
 // its box within 0.1 pt (those rows' gaps were evened out to one width, as in a
-// justified column, moving words ahead of the change by up to 0.3 pt).
+// justified column, moving words ahead of the change by up to 0.3 pt). Page 1's
+// paragraph has rows Writer ended with a space before the line feed: the breaks its
+// author set there are kept (they were lost, and the rows before the change wrapped anew).
 TEST_F(ParagraphOutside, RaggedRowsReachingTheColumnsEdgeKeepTheWordsAheadOfAChangeInPlace) {
     struct Case {
         std::uint64_t page;
@@ -3267,6 +3269,8 @@ TEST_F(ParagraphOutside, RaggedRowsReachingTheColumnsEdgeKeepTheWordsAheadOfACha
         {2, "DWB pic and gpic", "defaults to 0.3", "defaults then 0.3"},
         {2, "As a GNU extension,", "the outline, shaded", "the border, shaded"},
         {2, "As a GNU extension,", "the color. Example", "the colour. Example"},
+        // Rows Writer ended with the space it wrapped them at, whose breaks are kept.
+        {0, "pic2plot replaces", "but in most", "but in many"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.to));
