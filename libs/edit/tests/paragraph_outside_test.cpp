@@ -40,6 +40,7 @@ using testing::TempDir;
 const std::string kData = std::string(ZT_TEST_DIR) + "/data";
 const std::string kParagraphs = kData + "/paragraphs.pdf";
 const std::string kWriter = kData + "/writer.pdf";
+const std::string kPicHtml = kData + "/pic-html.pdf";
 constexpr const char* kXyguide = "/usr/share/doc/texlive-doc/generic/xypic/xyguide.pdf";
 constexpr const char* kPgfManual = "/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf";
 constexpr const char* kBtxdoc = "/usr/share/doc/texlive-doc/bibtex/base/btxdoc.pdf";
@@ -3327,6 +3328,67 @@ TEST_F(ParagraphOutside, RaggedRowsWhoseWidestIsBetweenTheFirstAndTheLastStayRag
             for (double gap : now.gaps) EXPECT_LE(gap, widest + 0.05);
             if (now.words != was.words) continue;
             for (std::size_t k = 0; k < was.gaps.size(); ++k) EXPECT_NEAR(now.gaps[k], was.gaps[k], 0.1);
+        }
+    }
+}
+
+// Ragged paragraphs of LibreOffice Writer whose widest row alone reaches the right edge,
+// where rows of other paragraphs of the page end too (the pic chapter's pages 2 and 3,
+// Writer's gaps between words uneven by up to a tenth of a point), a word in a middle or
+// the last row changed: pdftotext reads the page as before but the word, qpdf finds the
+// file sound, and every word of the paragraph ahead of the change is read where it stood,
+// its box within 0.1 pt (those rows' gaps were evened out to one width, as in a
+// justified column, moving words ahead of the change by up to 0.3 pt). Page 1's
+// paragraph has rows Writer ended with a space before the line feed: the breaks its
+// author set there are kept (they were lost, and the rows before the change wrapped anew).
+TEST_F(ParagraphOutside, RaggedRowsReachingTheColumnsEdgeKeepTheWordsAheadOfAChangeInPlace) {
+    struct Case {
+        std::uint64_t page;
+        std::string_view start, from, to;
+    };
+    const Case cases[] = {
+        {1, "The xslanted and yslanted", "its default position", "its usual position"},
+        {1, "Arrowhead style is controlled", "7 makes", "9 makes"},
+        {2, "DWB pic and gpic", "defaults to 0.3", "defaults then 0.3"},
+        {2, "As a GNU extension,", "the outline, shaded", "the border, shaded"},
+        {2, "As a GNU extension,", "the color. Example", "the colour. Example"},
+        // Rows Writer ended with the space it wrapped them at, whose breaks are kept.
+        {0, "pic2plot replaces", "but in most", "but in many"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.to));
+        const int number = static_cast<int>(c.page) + 1;
+        cos::Document doc = testing::open_bytes(read_file(kPicHtml));
+        const double height = testing::page_height(doc, c.page);
+        const std::optional<Rewritten> rewritten = rewrite_words(doc, c.page, c.start, c.from, c.to);
+        ASSERT_TRUE(rewritten);
+        const std::string edited = testing::save_to(dir, doc, "rewritten.pdf");
+        const testing::Run sound = run("qpdf --check '" + edited + "'");
+        EXPECT_EQ(sound.status, 0) << sound.output;
+        const auto reading = [&](const std::string& pdf) {
+            return squeezed(run("pdftotext -f " + std::to_string(number) + " -l " + std::to_string(number) + " '" + pdf + "' -").output);
+        };
+        std::string wanted = reading(kPicHtml);
+        wanted.replace(wanted.find(c.from), c.from.size(), c.to);
+        EXPECT_EQ(reading(edited), wanted);
+
+        // The words ahead of the change, as pdftotext reads them in the paragraph's box.
+        const std::string_view text = rewritten->before.text;
+        const auto ahead = static_cast<std::size_t>(std::ranges::count(text.substr(0, text.find(c.from)), ' '));
+        const geom::Rect& box = rewritten->before.bbox;
+        std::vector<Word> lead;
+        for (const Word& w : poppler_words(kPicHtml, number))
+            if (lead.size() < ahead && w.box.x0 >= box.x0 - 1 && w.box.x1 <= box.x1 + 1 && w.box.y0 >= height - box.y1 - 3 &&
+                w.box.y1 <= height - box.y0 + 3)
+                lead.push_back(w);
+        ASSERT_EQ(lead.size(), ahead);
+        const std::vector<Word> now = poppler_words(edited, number);
+        for (const Word& w : lead) {
+            const bool kept = std::ranges::any_of(now, [&](const Word& v) {
+                return v.text == w.text && std::fabs(v.box.x0 - w.box.x0) <= 0.1 && std::fabs(v.box.x1 - w.box.x1) <= 0.1 &&
+                       std::fabs(v.box.y0 - w.box.y0) <= 0.1 && std::fabs(v.box.y1 - w.box.y1) <= 0.1;
+            });
+            EXPECT_TRUE(kept) << w.text << " at " << w.box.x0 << ", " << w.box.y0;
         }
     }
 }

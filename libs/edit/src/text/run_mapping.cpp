@@ -180,14 +180,37 @@ Correspondence correspond(std::string_view old_text, std::string_view new_text, 
     return matched(chars_of(old_text), chars_of(new_text), breaks);
 }
 
-// correspond, the old text's row hyphens left out when that matches more of a new text
+// matched, the old characters' row hyphens left out when that matches more of a new text
 // written from the paragraph's joined words.
-Correspondence correspond_over_row_hyphens(std::string_view old_text, std::string_view new_text, RowBreaks breaks) {
-    Correspondence whole = correspond(old_text, new_text, breaks);
+Correspondence matched_over_row_hyphens(std::vector<Char> old_chars, std::vector<Char> new_chars, RowBreaks breaks) {
+    Correspondence whole = matched(std::move(old_chars), std::move(new_chars), breaks);
     std::vector<Char> joined = without_row_hyphens(whole.old_chars);
     if (joined.size() == whole.old_chars.size()) return whole;
     Correspondence other = matched(std::move(joined), whole.new_chars, breaks);
     return other.prefix + other.suffix > whole.prefix + whole.suffix ? other : whole;
+}
+
+// correspond over the old text's row hyphens (matched_over_row_hyphens).
+Correspondence correspond_over_row_hyphens(std::string_view old_text, std::string_view new_text, RowBreaks breaks) {
+    return matched_over_row_hyphens(chars_of(old_text), chars_of(new_text), breaks);
+}
+
+// The characters without the spaces that end a row before its line feed (a writer that
+// keeps the space a line was wrapped at): the row's break is then the one white between
+// its last word and the next row's first, as the new text's single space is.
+std::vector<Char> without_row_end_spaces(std::span<const Char> chars) {
+    std::vector<Char> out;
+    for (std::size_t i = 0; i < chars.size(); ++i)
+        if (chars[i].c != U' ' || i + 1 == chars.size() || chars[i + 1].c != U'\n') out.push_back(chars[i]);
+    return out;
+}
+
+// The old text's characters against the new text's for finding its row breaks: each break
+// the line feed itself, the spaces that end rows left out (without_row_end_spaces), over
+// row hyphens.
+Correspondence correspond_at_row_breaks(std::string_view old_text, std::string_view new_text) {
+    return matched_over_row_hyphens(without_row_end_spaces(chars_of(old_text)), chars_of(new_text),
+                                    RowBreaks::AsSpaces);
 }
 
 // Which old characters some new one keeps.
@@ -1003,7 +1026,7 @@ std::vector<RowBreak> row_breaks_kept(const Paragraph& paragraph, std::string_vi
     for (std::size_t at = paragraph.raw_text.find('\n'); at != std::string::npos; at = paragraph.raw_text.find('\n', at + 1))
         feeds.push_back(at);
     if (feeds.empty()) return out;
-    const Correspondence c = correspond_over_row_hyphens(paragraph.raw_text, new_text, RowBreaks::AsSpaces);
+    const Correspondence c = correspond_at_row_breaks(paragraph.raw_text, new_text);
     for (std::size_t m = 0; m < c.new_chars.size(); ++m) {
         const std::optional<std::size_t> old = c.old_of(m);
         if (!old || c.new_chars[m].c != U' ') continue;
@@ -1121,7 +1144,7 @@ std::vector<std::size_t> kept_row_breaks(const Paragraph& paragraph, std::string
         breaks.push_back(at);
     // A word broken over two rows with a hyphen stands whole in a new text written from the
     // paragraph's words: the breaks after it are found past it.
-    const Correspondence c = correspond_over_row_hyphens(paragraph.raw_text, new_text, RowBreaks::AsSpaces);
+    const Correspondence c = correspond_at_row_breaks(paragraph.raw_text, new_text);
     for (std::size_t m = 0; m < c.new_chars.size(); ++m) {
         const std::optional<std::size_t> old = c.old_of(m);
         const bool kept_around = kept == BreaksKept::WithTheirSpace ||

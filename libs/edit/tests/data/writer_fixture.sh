@@ -5,9 +5,13 @@
 #   subsets, one bold) and a Japanese line in BIZ UDPGothic (a Type0 font);
 # - paragraphs.pdf: two pages of paragraphs in DejaVu Serif: left-aligned, centred,
 #   right-aligned and justified ones, a word broken by a hyphen at a line end and one
-#   paragraph with a bold word on page 1; a ruled table and two columns on page 2.
+#   paragraph with a bold word on page 1; a ruled table and two columns on page 2;
+# - pic-html.pdf: groff's HTML of the sixth chapter of its pic manual as Writer prints it:
+#   four pages of left-aligned paragraphs in DejaVu Serif, ragged, with the uneven gaps
+#   Writer sets between words, the widest row of several standing alone at the column's
+#   right edge.
 #   libs/edit/tests/data/writer_fixture.sh
-# Needs LibreOffice Writer, fonts-dejavu-core and fonts-morisawa-bizud-gothic.
+# Needs LibreOffice Writer, fonts-dejavu-core, fonts-morisawa-bizud-gothic and groff.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 tmp=$(mktemp -d)
@@ -145,3 +149,8 @@ for name in writer paragraphs; do
   cp "$tmp/$name.pdf" "$here/$name.pdf"
   echo "wrote $here/$name.pdf"
 done
+cp /usr/share/doc/groff/html/pic-6.html "$tmp/pic-html.html"
+"$here/../../../../scripts/soffice-run" "$tmp/profile" --expect "$tmp/pic-html.pdf" -- \
+  --convert-to pdf --outdir "$tmp" "$tmp/pic-html.html"
+cp "$tmp/pic-html.pdf" "$here/pic-html.pdf"
+echo "wrote $here/pic-html.pdf"

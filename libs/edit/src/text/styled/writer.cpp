@@ -359,6 +359,7 @@ private:
     // the words its rows keep, and is centred again with it.
     bool keeps_centred_gaps() const { return keeps_positions() && alignment_ == TextAlign::Centre && !resized(); }
     bool keeps_page_gaps() const;
+    bool widest_row_alone() const;
     using Side = detail::RowSide;
     bool other_text_beside(std::size_t row, Side side) const;
     void keep_shared_row(std::vector<std::size_t>& ended);
@@ -3535,12 +3536,16 @@ bool StyledWriter::ends_row_set_flush(std::size_t feed) const {
 // (keeps_row_gaps_): a row set alone (a paragraph of one row, or the last of one set again
 // from its change on), not a numbered heading, or rows set ragged, each with its spaces at
 // their own width; neither set flush nor ending at their column's edge, where a line's
-// spaces stretch or close up to its width and the gaps are the line's, not the author's.
-// Upright rows only: turned ones keep the spacing the writer gives every row.
+// spaces stretch or close up to its width and the gaps are the line's, not the author's
+// (but for ragged rows whose widest alone ends there, widest_row_alone: the edge other
+// text of the page ends at too is where the longest of them stopped, and each row's gaps
+// are as uneven as the page set them). Upright rows only: turned ones keep the spacing
+// the writer gives every row.
 bool StyledWriter::keeps_page_gaps() const {
     if (!detail::same_angle(paragraph_.angle, 0) || stands_flush()) return false;
     const double tolerance = 0.25 * std::max(reference().size, 1.0);
-    if (const std::optional<double> edge = column_edge(); edge && std::fabs(*edge - paragraph_.bbox.x1) < tolerance)
+    if (const std::optional<double> edge = column_edge();
+        edge && std::fabs(*edge - paragraph_.bbox.x1) < tolerance && !widest_row_alone())
         return false;
     if (paragraph_.rows.size() == 1)
         return !detail::section_number(paragraph_.text.substr(0, paragraph_.text.find(' ')));
@@ -3565,10 +3570,14 @@ bool StyledWriter::stands_flush() const {
     if (paragraph_.rows.size() == 1 && continued_)
         return keeps_positions() && alignment_ == TextAlign::Left && !resized() && !continued_->ragged &&
                detail::row_ends_flush(paragraph_, page_runs_, 0);
-    const bool widest_alone =
-        continued_ ? continued_->widest_alone : detail::widest_row_alone_at_edge(paragraph_, page_runs_);
-    return keeps_positions() && alignment_ == TextAlign::Left && !widest_alone &&
+    return keeps_positions() && alignment_ == TextAlign::Left && !widest_row_alone() &&
            detail::rows_set_flush(paragraph_, page_runs_, continued_ ? 0 : 1);
+}
+
+// Whether the paragraph's only row at its right edge is its widest
+// (widest_row_alone_at_edge; of the longer paragraph, for rows set again from a change on).
+bool StyledWriter::widest_row_alone() const {
+    return continued_ ? continued_->widest_alone : detail::widest_row_alone_at_edge(paragraph_, page_runs_);
 }
 
 // What each space of line `line` takes beyond its own width for the line to grow by
