@@ -1491,7 +1491,8 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
         // between the words it keeps (TeX's spaces are the face's, wider after a sentence).
         if (in.source_used && !params.font_size && !params.letter_spacing && !params.horizontal_scaling &&
             !params.width && !params.alignment)
-            in.kept_gaps = detail::kept_row_gaps(glyphs, std::max(first.size, 1.0), paragraph.text, in.text);
+            in.kept_gaps = detail::kept_row_gaps(glyphs, std::max(first.size, 1.0), paragraph.text, in.text,
+                                                 in.number_white.has_value());
     }
     // Set again in its own face and size, the words the new text keeps keep the white the
     // page set between their letters.

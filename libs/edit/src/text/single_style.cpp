@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <span>
@@ -1268,7 +1269,7 @@ std::vector<double> kept_gaps(std::span<const std::string> was, std::span<const 
 }
 
 std::vector<double> kept_row_gaps(std::span<const CellGlyph> glyphs, double size, std::string_view was,
-                                  std::string_view to) {
+                                  std::string_view to, bool number_apart) {
     const std::vector<CellWord> words = cell_words(glyphs, size);
     const std::vector<std::string> old_words = words_of(was);
     if (words.size() < 2 || words.size() != old_words.size()) return {};
@@ -1281,7 +1282,15 @@ std::vector<double> kept_row_gaps(std::span<const CellGlyph> glyphs, double size
         if (!std::isfinite(gap)) return {};
         gaps.push_back(gap);
     }
-    return kept_gaps(old_words, gaps, words_of(to));
+    const std::vector<std::string> new_words = words_of(to);
+    if (!number_apart || new_words.size() < 2 || old_words.front() != new_words.front() ||
+        !section_number(old_words.front()))
+        return kept_gaps(old_words, gaps, new_words);
+    std::vector<double> out{gaps.front()};
+    std::ranges::copy(kept_gaps(std::span(old_words).subspan(1), std::span(gaps).subspan(1),
+                                std::span(new_words).subspan(1)),
+                      std::back_inserter(out));
+    return out;
 }
 
 double paragraph_leading(const SingleStyleInput& in) {

@@ -183,9 +183,12 @@ std::pair<std::size_t, std::size_t> kept_ends(std::span<const std::string> old_w
 std::vector<double> kept_gaps(std::span<const std::string> was, std::span<const double> gaps,
                               std::span<const std::string> to);
 // The same for a row of its own whose glyphs (left to right) spell its old text `was`
-// word for word (cell_words): empty where they do not.
+// word for word (cell_words): empty where they do not. Where `number_apart` (a heading
+// whose number the page set apart from its title), the white after a number both texts open
+// with stays there, and the title's gaps are kept from the title's words alone: the number's
+// white goes to no gap of the title.
 std::vector<double> kept_row_gaps(std::span<const CellGlyph> glyphs, double size, std::string_view was,
-                                  std::string_view to);
+                                  std::string_view to, bool number_apart = false);
 // The row's glyphs, left to right, grouped by the words of its text (`text`, split at
 // white space): each word the glyphs whose letters spell it. None where the glyphs spell
 // other letters.
