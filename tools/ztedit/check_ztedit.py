@@ -797,6 +797,10 @@ def hidden_layer_checks(ztedit, root, pdf):
     pdftotext leaves it out, and the rewrite of the paragraph above it keeps it in its layer."""
     row = listed_paragraph(ztedit, pdf, 1, "develop NTS to maturity")
     check(row is not None and row["invisible"], f"etex_man in layers: the row in the layer that is off reads {row}")
+    if row:
+        r = run(ztedit, "rewrite", pdf, "1", str(row["paragraph"]), row["text"].replace("maturity", "ripeness"),
+                os.path.join(root, "layers_row.pdf"))
+        check(r.returncode != 0 and "a layer that is off" in r.stderr, f"rewrite of the row in the layer that is off: {r.stdout}{r.stderr}")
     paragraph = listed_paragraph(ztedit, pdf, 1, "The NTS project")
     if not paragraph:
         return

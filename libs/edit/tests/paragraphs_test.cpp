@@ -8,6 +8,7 @@
 
 #include "text_fixture.hpp"
 #include "zantorel/edit/lib.hpp"
+#include "zantorel/edit/paragraph_rewrite.hpp"
 #include "zantorel/edit/paragraphs.hpp"
 
 namespace zantorel::edit {
@@ -1240,6 +1241,15 @@ TEST(PageParagraphs, TextInALayerThatIsOffReadsInvisibleAndIsNotReadForExport) {
     auto exported = deep_page_paragraphs(doc, 0);
     ASSERT_TRUE(exported);
     EXPECT_EQ(texts(*exported), (std::vector<std::string>{"Shown words", "Words in a layer that is on"}));
+
+    // Rewritten as invisible text is, it would be shown over a cover once the layer is on.
+    cos::Document edited = testing::open_pdf(bodies);
+    auto rewritten = rewrite_paragraph(edited, 0, 1, "Other words in a layer that is off", {});
+    ASSERT_FALSE(rewritten);
+    EXPECT_EQ(rewritten.error().message(), "the paragraph is drawn in a layer that is off; rewritten, it would be set "
+                                           "again as shown text over a cover, so turn the layer on to edit it");
+    EXPECT_TRUE(edited.iter_changes().empty());
+    EXPECT_TRUE(rewrite_paragraph(edited, 0, 2, "Other words in a layer that is on", {}));
 }
 
 // A page that draws the form /Fm0 (object 6) from its one content stream.
