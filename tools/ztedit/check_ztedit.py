@@ -789,13 +789,34 @@ def layer_checks(ztedit, root):
         check(not [w for w in left if box_holds(box, w)], f"{what}: with {layer} off pdftotext reads {[w[0] for w in left if box_holds(box, w)]}")
         outside = [w for w in after if not box_holds(box, w)]
         check(len(left) == len(outside), f"{what}: with {layer} off pdftotext reads {len(left)} words, {len(outside)} outside it with it on")
+    hidden_layer_checks(ztedit, root, pdf)
+
+
+def hidden_layer_checks(ztedit, root, pdf):
+    """The row of etex_man p. 1 in the layer that is off reads apart as invisible text, as
+    pdftotext leaves it out, and the rewrite of the paragraph above it keeps it in its layer."""
+    row = listed_paragraph(ztedit, pdf, 1, "develop NTS to maturity")
+    check(row is not None and row["invisible"], f"etex_man in layers: the row in the layer that is off reads {row}")
+    if row:
+        r = run(ztedit, "rewrite", pdf, "1", str(row["paragraph"]), row["text"].replace("maturity", "ripeness"),
+                os.path.join(root, "layers_row.pdf"))
+        check(r.returncode != 0 and "a layer that is off" in r.stderr, f"rewrite of the row in the layer that is off: {r.stdout}{r.stderr}")
     paragraph = listed_paragraph(ztedit, pdf, 1, "The NTS project")
-    if paragraph:
-        out = os.path.join(root, "layers_rewrite.pdf")
-        r = run(ztedit, "rewrite", pdf, "1", str(paragraph["paragraph"]), paragraph["text"].replace("intends", "aims"), out, "--check")
-        check(r.returncode != 0 and "different layers" in r.stderr,
-              f"rewrite of etex_man's paragraph in two layers: {r.stdout}{r.stderr}"
-              f" {' '.join(run('pdftotext', '-f', '1', '-l', '1', out, '-').stdout.split())[:700]!r}")
+    if not paragraph:
+        return
+    check("maturity" not in paragraph["text"], f"etex_man in layers: the paragraph above the row reads {paragraph['text']!r}")
+    out = os.path.join(root, "layers_rewrite.pdf")
+    r = run(ztedit, "rewrite", pdf, "1", str(paragraph["paragraph"]), paragraph["text"].replace("intends", "aims"), out, "--check")
+    check(r.returncode == 0 and "check: ok" in r.stdout, f"rewrite of etex_man's paragraph above a layer that is off: {r.stdout}{r.stderr}")
+    if r.returncode != 0:
+        return
+    q = run("qpdf", "--check", out)
+    check(q.returncode == 0, f"qpdf --check of etex_man in layers rewritten: {q.stdout}{q.stderr}")
+    shown = " ".join(run("pdftotext", "-f", "1", "-l", "1", out, "-").stdout.split())
+    check("aims to develop" in shown and "maturity" not in shown, f"pdftotext of etex_man in layers rewritten: {shown[:700]!r}")
+    every = " ".join(run("pdftotext", "-f", "1", "-l", "1", with_layers_off(root, out, (), "layers_on"), "-").stdout.split())
+    check("require quite some time to develop NT S to maturity and make it widely available." in every,
+          f"etex_man in layers rewritten, every layer on: {every[:900]!r}")
 
 
 def accent_over_capital_checks(ztedit, root):

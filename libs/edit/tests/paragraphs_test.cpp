@@ -8,6 +8,7 @@
 
 #include "text_fixture.hpp"
 #include "zantorel/edit/lib.hpp"
+#include "zantorel/edit/paragraph_rewrite.hpp"
 #include "zantorel/edit/paragraphs.hpp"
 
 namespace zantorel::edit {
@@ -1210,6 +1211,45 @@ TEST(PageParagraphs, ReadFromTheContent) {
     ASSERT_TRUE(paragraphs);
     EXPECT_EQ(texts(*paragraphs), (std::vector<std::string>{"First line of a paragraph on the page", "Another one"}));
     EXPECT_EQ(page_paragraphs(doc, 1).error().message(), "page 2 does not exist");
+}
+
+TEST(PageParagraphs, TextInALayerThatIsOffReadsInvisibleAndIsNotReadForExport) {
+    // Layer 7 is off and 8 on by the document's defaults; the last rows are drawn in a
+    // membership of layer 7 written in place, and by a form drawn inside layer 7.
+    std::vector<testing::Body> bodies = testing::text_page(
+        {"BT /F1 12 Tf 72 700 Td (Shown words) Tj ET "
+         "/OC /Off BDC BT /F1 12 Tf 72 600 Td (Words in a layer that is off) Tj ET EMC "
+         "/OC /On BDC BT /F1 12 Tf 72 500 Td (Words in a layer that is on) Tj ET EMC "
+         "/OC << /Type /OCMD /OCGs [7 0 R] >> BDC BT /F1 12 Tf 72 400 Td (Words of a membership) Tj ET EMC "
+         "/OC /Off BDC q 1 0 0 1 0 -100 cm /Fm0 Do Q EMC"},
+        "", {{"<< /Type /OCG /Name (Off) >>"}, {"<< /Type /OCG /Name (On) >>"},
+             {"<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >> >>",
+              "BT /F1 12 Tf 72 400 Td (Words of a form) Tj ET"}});
+    bodies[0].dict = "<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [7 0 R 8 0 R] /D << /OFF [7 0 R] >> >> >>";
+    const std::string resources = "/Resources << ";
+    bodies[2].dict.insert(bodies[2].dict.find(resources) + resources.size(),
+                          "/Properties << /Off 7 0 R /On 8 0 R >> /XObject << /Fm0 9 0 R >> ");
+    const cos::Document doc = testing::open_pdf(bodies);
+    auto styled = page_paragraphs(doc, 0);
+    ASSERT_TRUE(styled);
+    std::vector<std::pair<std::string, bool>> read;
+    for (const Paragraph& p : *styled) read.emplace_back(p.text, p.invisible);
+    EXPECT_EQ(read, (std::vector<std::pair<std::string, bool>>{{"Shown words", false},
+                                                                {"Words in a layer that is off", true},
+                                                                {"Words in a layer that is on", false},
+                                                                {"Words of a membership", true}}));
+    auto exported = deep_page_paragraphs(doc, 0);
+    ASSERT_TRUE(exported);
+    EXPECT_EQ(texts(*exported), (std::vector<std::string>{"Shown words", "Words in a layer that is on"}));
+
+    // Rewritten as invisible text is, it would be shown over a cover once the layer is on.
+    cos::Document edited = testing::open_pdf(bodies);
+    auto rewritten = rewrite_paragraph(edited, 0, 1, "Other words in a layer that is off", {});
+    ASSERT_FALSE(rewritten);
+    EXPECT_EQ(rewritten.error().message(), "the paragraph is drawn in a layer that is off; rewritten, it would be set "
+                                           "again as shown text over a cover, so turn the layer on to edit it");
+    EXPECT_TRUE(edited.iter_changes().empty());
+    EXPECT_TRUE(rewrite_paragraph(edited, 0, 2, "Other words in a layer that is on", {}));
 }
 
 // A page that draws the form /Fm0 (object 6) from its one content stream.

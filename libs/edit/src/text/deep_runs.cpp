@@ -78,11 +78,17 @@ void assemble_runs(RunAssembly& assembly, std::span<const content::Operation> op
     std::vector<FormInvocation> calls;
     std::vector<TextOperation> pieces =
         walk_text_operations(assembly.document(), operations, fonts, cache, record, &calls, true);
+    // Text in a layer that is off is not on the page a reader sees, so it is not read for export.
+    const std::vector<bool> hidden = detail::in_hidden_layer(assembly.document(), operations, resources);
+    std::erase_if(pieces, [&](const TextOperation& piece) {
+        return piece.operation < hidden.size() && hidden[piece.operation];
+    });
     std::size_t next_call = 0;
     const TextOperation* prev = nullptr;
     std::uint64_t prev_source = 0;
     const auto expand_calls_before = [&](std::size_t operation) {
         for (; next_call < calls.size() && calls[next_call].operation < operation; ++next_call) {
+            if (calls[next_call].operation < hidden.size() && hidden[calls[next_call].operation]) continue;
             expand_form_text(assembly, resources, calls[next_call].name, calls[next_call].state);
             prev = nullptr;
         }

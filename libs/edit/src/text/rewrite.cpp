@@ -469,6 +469,18 @@ std::optional<std::string> layer_opened(const content::Operation& op, std::size_
     return "#" + std::to_string(index);
 }
 
+// Whether an operation of the runs `chosen` is drawn inside a layer that is off: such
+// text reads as invisible text, which a rewrite sets again as shown text over a cover.
+bool drawn_in_hidden_layer(const cos::Document& document, const detail::PageReading& reading,
+                           std::span<const TextRun> runs, std::span<const std::size_t> chosen) {
+    const std::vector<bool> hidden = detail::in_hidden_layer(document, reading.operations, reading.resources);
+    return std::ranges::any_of(chosen, [&](std::size_t index) {
+        return index < runs.size() && std::ranges::any_of(runs[index].ops, [&](std::size_t op) {
+                   return op < hidden.size() && hidden[op];
+               });
+    });
+}
+
 // Whether the operations of the runs `chosen` are drawn in different layers: inside
 // other /OC marked-content sequences, or some inside one and some outside. Written again
 // in one place, such rows would all go into one layer, text shown only with one layer
@@ -1303,6 +1315,9 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
     if (drawn_in_different_layers(reading->operations, runs, paragraph.runs))
         return edit_failure("the paragraph's rows are drawn in different layers; rewriting them together would move "
                             "text of one layer into another");
+    if (drawn_in_hidden_layer(document, *reading, runs, paragraph.runs))
+        return edit_failure("the paragraph is drawn in a layer that is off; rewritten, it would be set again as shown "
+                            "text over a cover, so turn the layer on to edit it");
     // Rewritten, the glyphs its fonts give no text for would be lost.
     if (!paragraph.editable)
         return edit_failure("the paragraph has letters its font gives no text for; rewriting it would lose them");

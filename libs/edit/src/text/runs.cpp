@@ -8,6 +8,7 @@
 #include <set>
 
 #include "reading.hpp"
+#include "zantorel/content/layers.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/cos/info.hpp"
 #include "zantorel/edit/bidi.hpp"
@@ -750,6 +751,38 @@ std::vector<TextOperation> parted_at_rules(std::vector<TextOperation> operations
 
 namespace detail {
 
+std::vector<bool> in_hidden_layer(const cos::Document& document, std::span<const content::Operation> operations,
+                                  const cos::Dictionary& resources) {
+    std::vector<bool> hidden(operations.size(), false);
+    const std::vector<cos::ObjectId> groups = content::hidden_layer_groups(document);
+    if (groups.empty()) return hidden;
+    const cos::Object* properties_value = resources.get("Properties");
+    const cos::ObjectRef properties_holder = properties_value ? document.resolve(*properties_value) : nullptr;
+    const cos::Dictionary* properties = properties_holder ? properties_holder->as_dictionary() : nullptr;
+    std::vector<bool> open;
+    for (std::size_t i = 0; i < operations.size(); ++i) {
+        const content::Operation& op = operations[i];
+        const bool inside = !open.empty() && open.back();
+        if (op.is("BMC") || op.is("BDC")) {
+            bool off = inside;
+            if (!off && op.is("BDC") && op.operands.size() >= 2 && op.name_operand(0) == "OC") {
+                const cos::Object& value = op.operands[1];
+                if (const auto name = value.as_name()) {
+                    const cos::Object* entry = properties ? properties->get(*name) : nullptr;
+                    off = entry && content::oc_is_hidden(document, groups, *entry);
+                } else {
+                    off = content::oc_is_hidden(document, groups, value);
+                }
+            }
+            open.push_back(off);
+        } else if (op.is("EMC")) {
+            if (!open.empty()) open.pop_back();
+        }
+        hidden[i] = inside;
+    }
+    return hidden;
+}
+
 TextRun run_from_operation(TextOperation&& op, std::optional<geom::Rect> cell, std::uint64_t source) {
     TextRun run;
     run.cell = cell;
@@ -1229,6 +1262,17 @@ bool made_by_groff(const cos::Document& document) {
     });
 }
 
+// Text drawn inside a hidden layer reads as invisible text, as text drawn with render mode 3.
+void mark_hidden_layers(const cos::Document& document, const PageReading& reading,
+                        std::vector<TextOperation>& operations) {
+    const std::vector<bool> hidden = in_hidden_layer(document, reading.operations, reading.resources);
+    for (TextOperation& op : operations) {
+        if (op.operation >= hidden.size() || !hidden[op.operation]) continue;
+        op.state.render_mode = 3;
+        for (PlacedGlyph& glyph : op.glyphs) glyph.shown = false;
+    }
+}
+
 }  // namespace
 
 RisenRuns runs_with_rises(const cos::Document& document, const PageReading& reading, bool part_cells) {
@@ -1236,6 +1280,7 @@ RisenRuns runs_with_rises(const cos::Document& document, const PageReading& read
     TextWalkRecord record;
     std::vector<TextOperation> operations =
         walk_text_operations(document, reading.operations, reading.fonts, cache, record, nullptr, true);
+    mark_hidden_layers(document, reading, operations);
     const std::vector<Ruling> rulings = collect_rulings(reading.operations);
     // A highlight under words of running text is no column rule through their white.
     const std::vector<Ruling> column_rules = collect_rulings(reading.operations, Grounds::LinedUp);

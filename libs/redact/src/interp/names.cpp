@@ -88,34 +88,6 @@ bool any_area_contains(std::span<const geom::Rect> areas, const geom::Rect& rect
     return std::ranges::any_of(areas, [&](const geom::Rect& a) { return a.contains(rect, 0.01); });
 }
 
-bool oc_is_hidden(const cos::Document& document, std::span<const cos::ObjectId> hidden_groups,
-                  const cos::Object& value) {
-    if (hidden_groups.empty()) return false;
-    const auto is_hidden = [&](const cos::ObjectId& id) {
-        return std::ranges::find(hidden_groups, id) != hidden_groups.end();
-    };
-    if (const auto id = value.as_reference(); id && is_hidden(*id)) return true;
-    const cos::ObjectRef resolved = document.resolve(value);
-    const Dictionary* dict = resolved->as_dictionary();
-    if (!dict || dict->get_name("Type") != "OCMD") return false;
-    const Object* ocgs = dict->get("OCGs");
-    if (!ocgs) return false;
-    std::vector<cos::ObjectId> groups;
-    if (const auto id = ocgs->as_reference()) {
-        const cos::ObjectRef target = document.resolve(*ocgs);
-        if (const cos::Array* items = target->as_array()) {
-            for (const Object& item : *items)
-                if (const auto member = item.as_reference()) groups.push_back(*member);
-        } else {
-            groups.push_back(*id);
-        }
-    } else if (const cos::Array* items = ocgs->as_array()) {
-        for (const Object& item : *items)
-            if (const auto member = item.as_reference()) groups.push_back(*member);
-    }
-    return !groups.empty() && std::ranges::all_of(groups, is_hidden);
-}
-
 std::optional<std::vector<Operation>> exclusion_clip(std::span<const geom::Rect> areas, const geom::Matrix& ctm,
                                                      const geom::Rect& box) {
     const auto inverse = ctm.inverse();

@@ -420,18 +420,6 @@ std::uint64_t count_outline_items(const cos::Document& document, const Object* f
     return total;
 }
 
-std::vector<cos::ObjectId> hidden_layer_groups(const cos::Document& document) {
-    const auto catalog = catalog_copy(document);
-    if (!catalog) return {};
-    const auto properties = dictionary_entry_copy(document, catalog->second, "OCProperties");
-    if (!properties) return {};
-    const auto d = dictionary_entry_copy(document, *properties, "D");
-    if (!d) return {};
-    const std::vector<ObjectId> all = reference_list(document, *properties, "OCGs");
-    if (d->get_name("BaseState") == "OFF") return ids_not_in(all, reference_list(document, *d, "ON"));
-    return ids_in(reference_list(document, *d, "OFF"), all);
-}
-
 RedactResult<std::uint64_t> remove_hidden_content(cos::Document& document, bool hidden_text, bool hidden_layers,
                                                   bool apply) {
     const std::vector<ObjectId> hidden = hidden_layers ? hidden_layer_groups(document) : std::vector<ObjectId>();

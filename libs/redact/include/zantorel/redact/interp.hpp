@@ -32,6 +32,7 @@
 
 #include "zantorel/base/bytes.hpp"
 #include "zantorel/content/content.hpp"
+#include "zantorel/content/layers.hpp"
 #include "zantorel/cos/document.hpp"
 #include "zantorel/fonts/pdf_font.hpp"
 #include "zantorel/geom/matrix.hpp"
@@ -189,10 +190,7 @@ std::optional<geom::Rect> stream_box(const cos::Document& document, const cos::D
 bool any_area_overlaps(std::span<const geom::Rect> areas, const geom::Rect& rect);
 bool any_area_contains(std::span<const geom::Rect> areas, const geom::Rect& rect);
 
-// Whether an optional-content value (a group or membership dictionary, or a reference
-// to one) is hidden by the hidden groups.
-bool oc_is_hidden(const cos::Document& document, std::span<const cos::ObjectId> hidden_groups,
-                  const cos::Object& value);
+using content::oc_is_hidden;
 
 // The operations that clip away every area overlapping the box (page space), written
 // in the user space of the CTM: per area, the box grown by 10 and the area turned the

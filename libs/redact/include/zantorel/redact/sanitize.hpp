@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "zantorel/content/layers.hpp"
 #include "zantorel/cos/document.hpp"
 #include "zantorel/redact/error.hpp"
 #include "zantorel/redact/hidden_category.hpp"
@@ -45,8 +46,7 @@ RedactResult<std::vector<HiddenInfoCount>> sanitize_document(cos::Document& docu
 RedactResult<std::uint64_t> remove_hidden_content(cos::Document& document, bool hidden_text, bool hidden_layers,
                                                   bool apply);
 
-// The optional-content groups that are off by default.
-std::vector<cos::ObjectId> hidden_layer_groups(const cos::Document& document);
+using content::hidden_layer_groups;
 
 // Deepest outline level and longest sibling chain counted.
 inline constexpr std::uint64_t kMaxOutlineDepth = 64;
