@@ -295,6 +295,43 @@ TEST_F(ParagraphOutside, AccentedLettersOfBitmapFontsAndLoweredUmlautsReadAsTheE
     }
 }
 
+TEST_F(ParagraphOutside, BitmapFontsRenamedAfterTheirCodesReadAsTheExtractorsDo) {
+    // randbild's bitmap fonts, converted to PDF by Ghostscript, name their glyphs after
+    // their codes in two characters ("CP" for "a") and carry a ToUnicode map made from
+    // those names, a carriage return for "c" ("CR") and a backspace for "@" ("BS"),
+    // which pdftotext follows ("Pa kage", "Ebermann\\bgmx"). Every other word pdftotext
+    // reads on the page is read, with its letters; where it reads "c" and "@" as those
+    // controls, the page's letters read.
+    const std::string file = "/usr/share/doc/texlive-doc/latex/randbild/randbild.pdf";
+    const std::string read = run("pdftotext -f 1 -l 1 '" + file + "' -").output;
+    ASSERT_NE(read.find("randbild-Pa kage"), std::string::npos) << read;
+    ASSERT_NE(read.find("Paul-Ebermann\bgmx.de"), std::string::npos) << read;
+    const cos::Document doc = testing::open_bytes(read_file(file));
+    std::string ours;
+    for (const Paragraph& p : paragraphs_of(doc, 0)) ours += p.text + "\n";
+    for (const std::string_view whole : {"randbild-Package", "ermöglicht", "Inhaltsverzeichnis", "Paul-Ebermann@gmx.de"})
+        EXPECT_NE(ours.find(whole), std::string::npos) << whole << "\n" << ours;
+    // pdftotext parts its words where the map gives a "c" a carriage return and writes
+    // the backspace for "@"; ours, with the same done to them, hold its words.
+    std::string as_read;
+    for (char c : ours)
+        if (c == 'c') as_read += ' ';
+        else if (c != ' ' && c != '\n') as_read += c == '@' ? '\b' : c;
+    // pdftotext reads the math font's angle brackets around "Titel" and "inhalt" as
+    // "h" and "i", where we read them as the brackets.
+    const std::set<std::string> bracketed = {"hTitel", "hinhalt"};
+    std::istringstream in(read);
+    std::size_t words = 0;
+    for (std::string w; in >> w;) {
+        if (w.size() < 3 || bracketed.contains(w) ||
+            !std::ranges::all_of(w, [](unsigned char c) { return std::isalpha(c) || c >= 0x80; }))
+            continue;
+        ++words;
+        EXPECT_NE(as_read.find(w), std::string::npos) << "not read: " << w;
+    }
+    EXPECT_GT(words, 80u);
+}
+
 std::string without_white_space(std::string_view text) {
     std::string out;
     for (char c : text)

@@ -201,12 +201,25 @@ bool latin_letter_code(std::uint32_t code) {
     return code >= 192 && code <= 255 && code != 215 && code != 223 && code != 247 && code != 255;
 }
 
+// The code a two-character glyph name stands for when a PostScript converter renames
+// the glyphs of a bitmap font after their codes: a capital from "A" counting the code's
+// 36s, then the remainder as a digit or capital ("CP" for 97, "H3" for 255).
+std::optional<std::uint32_t> base36_glyph_code(std::string_view name) {
+    if (name.size() != 2 || name[0] < 'A' || name[0] > 'Z') return std::nullopt;
+    const char c = name[1];
+    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'Z' ? c - 'A' + 10 : -1;
+    if (digit < 0) return std::nullopt;
+    return std::uint32_t(name[0] - 'A') * 36 + std::uint32_t(digit);
+}
+
 // The character of a Type 3 glyph named after its code as the DVI drivers name the
 // glyphs of their bitmap fonts (dvips "a97", decimal, and dvipdfm "x61", hexadecimal,
-// for code 97), for a code whose name has no text: the code read as printable ASCII,
-// or as the accented letter it is in both TeX's text encoding and Latin-1, as other
-// readers read such fonts; none for other codes.
+// for code 97) or as a converter renames them ("CP"), for a code whose name has no
+// text: the code read as printable ASCII, or as the accented letter it is in both TeX's
+// text encoding and Latin-1, as other readers read such fonts; none for other codes.
 std::optional<char32_t> numbered_glyph_char(std::string_view name, std::uint32_t code) {
+    const bool printable = (code >= 33 && code <= 126) || latin_letter_code(code);
+    if (auto named = base36_glyph_code(name); named && *named == code && printable) return char32_t(code);
     if (name.size() < 2 || name.size() > 4) return std::nullopt;
     const std::uint32_t base = name[0] == 'a' ? 10 : name[0] == 'x' ? 16 : 0;
     if (base == 0 || (base == 10 && name.size() < 3)) return std::nullopt;
@@ -216,7 +229,7 @@ std::optional<char32_t> numbered_glyph_char(std::string_view name, std::uint32_t
         if (digit < 0) return std::nullopt;
         number = number * base + std::uint32_t(digit);
     }
-    if (number != code || !((code >= 33 && code <= 126) || latin_letter_code(code))) return std::nullopt;
+    if (number != code || !printable) return std::nullopt;
     return char32_t(code);
 }
 
@@ -231,6 +244,23 @@ void read_numbered_glyph_names(std::span<const DifferencesElement> elements, Uni
             ++code;
         }
     }
+}
+
+bool is_control_text(std::u32string_view text) {
+    return !text.empty() && std::ranges::all_of(text, [](char32_t c) { return c < 0x20 || c == 0x7F; });
+}
+
+// A Type 3 font's ToUnicode map that gives a glyph a control character (a converter's
+// guess from a glyph name such as "CR" that only numbers the code) names no drawn
+// text: the glyph reads as its encoding reads it, where that gives text.
+void prefer_encoding_over_control_text(UnicodeMap& map) {
+    std::vector<std::pair<std::uint32_t, std::u32string>> preferred;
+    for (const auto& [code, text] : map.by_encoding)
+        if (auto mapped = map.lookup(code); mapped && *mapped != text && is_control_text(*mapped))
+            preferred.emplace_back(code, text);
+    if (preferred.empty()) return;
+    for (auto& [code, text] : preferred) map.insert_single(code, std::move(text));
+    map.build_index();
 }
 
 // A standard font shown without Widths: the codes a Differences array renames take
@@ -443,6 +473,7 @@ PdfFont PdfFont::load(const Document& document, const Dictionary& dict) {
         if (auto data = to_unicode->as_stream()->decoded_data()) read_to_unicode_cmap(*data, font.unicode);
     }
     font.unicode.build_index();
+    if (type3) prefer_encoding_over_control_text(font.unicode);
 
     find_codes_of_characters(font);
 

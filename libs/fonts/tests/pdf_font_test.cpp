@@ -288,6 +288,18 @@ TEST_F(PageFont, SimpleEncodings) {
     const std::string hex = " /Encoding << /Differences [41 /x41 45 /x2d /x2e 88 /x58 /x45 /x5a 120 /x] >> >>";
     EXPECT_EQ(load("<< /Subtype /Type3" + hex).decode_text(bytes({88, 45, 41, 89, 90, 46, 120})), "X-Z.x");
     EXPECT_EQ(load("<< /Subtype /Type1" + hex).decode_text(bytes({88, 45})), "");
+    // A converter that renames a bitmap font's glyphs after their codes in two
+    // characters (a capital counting 36s, then a digit or capital: "CP" for 97, "GU"
+    // for 246) and writes a ToUnicode map from those names ("CR" as a carriage return,
+    // "BS" as a backspace) leaves the codes to say the text; a name whose number is not
+    // its code, and other ToUnicode text, stay as they were.
+    const std::string renamed = " /Encoding << /BaseEncoding /WinAnsiEncoding /Differences [64 /BS 93 /CL 97 /CP "
+                                "/CQ /CR 100 /CP 246 /GU] >> /ToUnicode " +
+                                stream("beginbfrange <40> <40> <0008> <5d> <5d> <2104> <63> <63> <000d> endbfrange") +
+                                " >>";
+    EXPECT_EQ(load("<< /Subtype /Type3" + renamed).decode_text(bytes({97, 98, 99, 64, 93, 246, 100})),
+              "abc@\xE2\x84\x84\xC3\xB6");
+    EXPECT_EQ(load("<< /Subtype /Type1" + renamed).decode_text(bytes({97, 99})), "\r");
     // A Type0 font has no encoding entries.
     auto cid = load("<< /Subtype /Type0 /Encoding /WinAnsiEncoding >>");
     EXPECT_TRUE(cid.unicode.by_encoding.empty());
