@@ -5851,6 +5851,42 @@ TEST_F(ParagraphOutside, ASpaceBesideAWordOfAnotherFaceKeepsTheWhiteOfARowTeXDid
     }
 }
 
+// A numbered heading whose title goes on in a second row: TeX stretched its first row to
+// the column's edge (usrguide p. 2, "2 Creating document commands and environ-" in
+// SFBX1440, its gaps 9.38-9.40 pt). "Creating" made "Making", a word whose "M" and "k"
+// the page's subset lacks and another face draws, the row keeps the gaps TeX gave it:
+// pdftotext -bbox reads each gap between the title's words as the page's (0.05 pt).
+// Before, the letters of the other face kept the row from stretching and every gap took
+// the face's own space, 4.73 pt.
+TEST_F(ParagraphOutside, AStretchedHeadingRowKeepsItsGapsWithALetterOfAnotherFace) {
+    const std::string usrguide = "/usr/share/doc/texlive-doc/latex/base/usrguide.pdf";
+    ASSERT_TRUE(std::filesystem::exists(usrguide)) << "texlive documentation missing";
+    constexpr int kPage = 2;
+    // pdftotext's words of the row that opens with the heading's number, left to right.
+    const auto row_of = [](const std::vector<Word>& words, const std::string& title) {
+        for (const Word& opening : words) {
+            if (opening.text != "2") continue;
+            std::vector<Word> row;
+            for (const Word& w : words)
+                if (std::fabs(w.box.y1 - opening.box.y1) < 3 && w.box.x0 >= opening.box.x0 - 0.01) row.push_back(w);
+            std::ranges::sort(row, {}, [](const Word& w) { return w.box.x0; });
+            if (row.size() >= 2 && row[1].text == title) return row;
+        }
+        return std::vector<Word>();
+    };
+    const std::vector<Word> was = row_of(poppler_words(usrguide, kPage), "Creating");
+    ASSERT_EQ(was.size(), 6u);
+    const std::optional<CheckedRewrite> rewritten =
+        checked_word_rewrite(dir, usrguide, kPage - 1, "2 Creating", "Creating", "Making", "stretched_heading.pdf");
+    ASSERT_TRUE(rewritten);
+    const std::vector<Word> now = row_of(poppler_words(rewritten->edited, kPage), "Making");
+    ASSERT_EQ(now.size(), was.size()) << "pdftotext reads another number of words in the row";
+    EXPECT_NEAR(now[1].box.x0, was[1].box.x0, 0.05) << "the title does not start where it did";
+    for (std::size_t k = 1; k + 1 < was.size(); ++k)
+        EXPECT_NEAR(now[k + 1].box.x0 - now[k].box.x1, was[k + 1].box.x0 - was[k].box.x1, 0.05)
+            << "the gap between " << now[k].text << " and " << now[k + 1].text;
+}
+
 // TeX's bold faces have no space glyph, and their space is wider than a third of the size
 // (CMBX12 and SFBX1200: 0.375, 4.48 pt at 11.96 pt). A section heading rewritten with a
 // word changed, put in or taken out sets every space after its number as wide as the

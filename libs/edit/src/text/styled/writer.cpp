@@ -401,6 +401,8 @@ private:
     double widest_flush_gap() const;
     double closing_to_source(std::size_t line, double spaces, double count) const;
     bool goes_on_flush(std::size_t line) const;
+    bool stretched_heading_row(std::size_t line) const;
+    bool ends_at_column_edge() const;
     double source_stretch(std::size_t line) const;
     double space_widths(std::size_t line) const;
     double spaced_codes(std::size_t line, std::size_t k, std::size_t l) const;
@@ -3542,10 +3544,7 @@ bool StyledWriter::ends_row_set_flush(std::size_t feed) const {
 // are as uneven as the page set them). Upright rows only: turned ones keep the spacing
 // the writer gives every row.
 bool StyledWriter::keeps_page_gaps() const {
-    if (!detail::same_angle(paragraph_.angle, 0) || stands_flush()) return false;
-    const double tolerance = 0.25 * std::max(reference().size, 1.0);
-    if (const std::optional<double> edge = column_edge();
-        edge && std::fabs(*edge - paragraph_.bbox.x1) < tolerance && !widest_row_alone())
+    if (!detail::same_angle(paragraph_.angle, 0) || stands_flush() || (ends_at_column_edge() && !widest_row_alone()))
         return false;
     if (paragraph_.rows.size() == 1)
         return !detail::section_number(paragraph_.text.substr(0, paragraph_.text.find(' ')));
@@ -3631,6 +3630,21 @@ double StyledWriter::line_extra(std::size_t line, double measured, double start)
         return space_extra(line, std::min(missing, (stretch - 0.01) * spaces), stretch);
     }
     if (last_of_paragraph_[line] && display_gaps_ && sets_display(line)) return 0;  // the page's gaps, kept
+    // A numbered heading whose row TeX stretched to its column's edge (its title went on
+    // below) keeps that row's gaps, however much shorter the new title is.
+    if (stretched_heading_row(line)) {
+        // The title's gaps, the white after the number (a quad) left out.
+        std::vector<double> gaps;
+        const RowGaps source = source_gaps(0);
+        if (source.words.size() != source.gaps.size() + 1 || source.words.size() < 3) return 0;
+        for (std::size_t k = 1; k < source.gaps.size(); ++k)
+            if (std::isfinite(source.gaps[k])) gaps.push_back(source.gaps[k]);
+        if (gaps.empty() || !(spaces > 0)) return 0;
+        const auto middle = gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2);
+        std::ranges::nth_element(gaps, middle);
+        const double extra = *middle - space_widths(line) / spaces;
+        return space_extra(line, std::min(missing, extra * spaces), extra + 0.01);
+    }
     if (last_of_paragraph_[line]) return natural_extra(line, missing);
     const double own = spaces > 0 ? space_widths(line) / spaces : 0;
     const double flush = flush_ ? space_extra(line, missing, std::max(0.5 * size, widest_flush_gap() - own)) : 0;
@@ -3686,6 +3700,19 @@ bool StyledWriter::goes_on_flush(std::size_t line) const {
     const std::optional<std::size_t> row = source_row(line);
     return flush_ && !resized() && line + 1 == lines_.size() && row && *row + 1 == paragraph_.rows.size() &&
            !(shared_row_ && *row == *shared_row_) && detail::row_ends_flush(paragraph_, page_runs_, *row);
+}
+
+// Whether line `line` sets again the one row of a numbered heading that runs on along its
+// line (heading_end_) and that the page set out to its justified column's edge.
+bool StyledWriter::stretched_heading_row(std::size_t line) const {
+    return heading_end_ && !resized() && line == 0 && lines_.size() == 1 && paragraph_.rows.size() == 1 &&
+           ends_at_column_edge();
+}
+
+// Whether the paragraph ends at the edge of the justified column it stands in.
+bool StyledWriter::ends_at_column_edge() const {
+    const std::optional<double> edge = column_edge();
+    return edge && std::fabs(*edge - paragraph_.bbox.x1) < 0.25 * std::max(reference().size, 1.0);
 }
 
 // How much more than its own width a space of line `line` may take: up to the gap its
