@@ -4506,7 +4506,9 @@ std::map<long, std::vector<std::pair<std::string, double>>> mutool_rows(const st
 // the paragraph's edge (p. 12, p. 14): the thin white after the comma takes up the
 // difference, and the rest of the row, comment and all, stays where it stood; the comment
 // moved 0.5 pt right and its last word wrapped under the row, over the next paragraph, and
-// the rewrite was refused. pdftotext reads each word the change keeps where it stood.
+// the rewrite was refused. A guard at the paragraph's widest row with no white to spare
+// before its comment (p. 4, p. 7) runs on along its line past that row, as a row of code
+// does, where it wrapped its comment's last word over the next row's number. pdftotext reads each word the change keeps where it stood.
 TEST_F(ParagraphOutside, TheLinesOfANumberedListingKeepEveryGlyphWhenAWordOfItChanges) {
     const std::string cmfonts = "/usr/share/doc/texlive-doc/latex/base/cmfonts.pdf";
     const std::string slifonts = "/usr/share/doc/texlive-doc/latex/base/slifonts.pdf";
@@ -4519,6 +4521,9 @@ TEST_F(ParagraphOutside, TheLinesOfANumberedListingKeepEveryGlyphWhenAWordOfItCh
         // How the changed row ends, as mutool reads it, where the change keeps those glyphs
         // where they stood too (a guard's comment); empty where they move with the change.
         std::string_view comment = {};
+        // How far the words after the change on its row move right, where the row has no
+        // white to spare before its comment: the changed letter's greater width.
+        double wider = 0;
     };
     const Case cases[] = {
         {cmfonts, 9, "302 }{} 303", "{bx}{it}{%", "{bx}{sl}{%", "304\u27e8-nowarn\u27e9"},
@@ -4532,6 +4537,10 @@ TEST_F(ParagraphOutside, TheLinesOfANumberedListingKeepEveryGlyphWhenAWordOfItCh
          "Ucmr\u27e9%%%%%%%%boldextendedseries"},
         {cmfonts, 13, "470 \u27e8+OT1cmss, Ucmss", "470 \u27e8+OT1cmss,", "470 \u27e8+OT1omss,",
          "471\u27e8+OT1cmss\u27e9", "Ucmss\u27e9%%%%%%%Font/shapeundefined,thereforesubstituted"},
+        {cmfonts, 3, "65 \u27e8+T1cmr\u27e9", "65 \u27e8+T1cmr\u27e9", "65 \u27e8+T1omr\u27e9",
+         "66\\DeclareFontShape{T1}{cmr}", {}, 0.512},
+        {cmfonts, 6, "179 \u27e8+T1cmss\u27e9", "179 \u27e8+T1cmss\u27e9", "179 \u27e8+T1omss\u27e9",
+         "180\\DeclareFontShape{T1}{cmss}", {}, 0.512},
     };
     constexpr double kSame = 0.01;  // user space
     for (const Case& c : cases) {
@@ -4577,12 +4586,24 @@ TEST_F(ParagraphOutside, TheLinesOfANumberedListingKeepEveryGlyphWhenAWordOfItCh
         EXPECT_TRUE(guard_read) << "mutool reads no " << c.guard;
         EXPECT_EQ(changed_rows, 1u) << "one row changes";
         const std::vector<Word> words = poppler_words(rewritten->edited, number);
-        for (const Word& w : poppler_words(c.file, number)) {
-            if (rewritten->text.find(w.text) == std::string::npos && rewritten->before.text.find(w.text) != std::string::npos)
-                continue;  // the changed word
+        const std::vector<Word> source_words = poppler_words(c.file, number);
+        const auto changed = [&](const Word& w) {
+            return rewritten->text.find(w.text) == std::string::npos && rewritten->before.text.find(w.text) != std::string::npos;
+        };
+        // The changed word as the edited page reads it: in the new text only.
+        const auto changed_word = std::ranges::find_if(words, [&](const Word& g) {
+            return rewritten->before.text.find(g.text) == std::string::npos && rewritten->text.find(g.text) != std::string::npos;
+        });
+        for (const Word& w : source_words) {
+            if (changed(w)) continue;
+            const bool after_change = changed_word != words.end() &&
+                                      w.box.y0 < changed_word->box.y1 && w.box.y1 > changed_word->box.y0 &&
+                                      w.box.x0 > changed_word->box.x0;
+            const double moved = after_change ? c.wider : 0;
             EXPECT_TRUE(std::ranges::any_of(words, [&](const Word& g) {
-                return g.text == w.text && std::fabs(g.box.x0 - w.box.x0) < kSame && std::fabs(g.box.y1 - w.box.y1) < kSame;
-            })) << "pdftotext no longer reads " << w.text << " at " << w.box.x0 << ", " << w.box.y1;
+                return g.text == w.text && std::fabs(g.box.x0 - w.box.x0 - moved) < kSame &&
+                       std::fabs(g.box.y1 - w.box.y1) < kSame;
+            })) << "pdftotext no longer reads " << w.text << " at " << w.box.x0 + moved << ", " << w.box.y1;
         }
     }
 }

@@ -3260,7 +3260,11 @@ double StyledWriter::break_room(std::size_t line) const {
     if (!keeps_positions() || alignment_ != TextAlign::Left || row >= rows.size() || rows[row].empty() ||
         rows[row].front() >= page_runs_.size())
         return width_;
-    if (code_ && row < row_ends_.size()) return std::max(row_ends_[row].x - row_box(rows[row], page_runs_).x0, 1.0);
+    // A numbered row of a listing runs on along its line like a row of code: a guard made
+    // a little wider past the paragraph's widest row is not wrapped under itself.
+    const bool numbered = row < numbered_rows_.size() && numbered_rows_[row];
+    if ((code_ || numbered) && row < row_ends_.size())
+        return std::max(row_ends_[row].x - row_box(rows[row], page_runs_).x0, 1.0);
     if (row == line && row < row_ends_.size() && std::ranges::find(open_rows_, row) != open_rows_.end()) {
         // Short of other text further along its line by a space at least.
         const RowEnd& end = row_ends_[row];
@@ -4029,7 +4033,8 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
             heading_end_ = end;
             column_edge_ = end->x;
         }
-    if (code_ || !open_rows_.empty()) row_ends_ = row_ends();
+    if (code_ || !open_rows_.empty() || std::ranges::find(numbered_rows_, true) != numbered_rows_.end())
+        row_ends_ = row_ends();
     double base = right_edge(paragraph_.rows.size()) - paragraph_.bbox.x0;
     if (paragraph_.invisible || std::isnan(base)) {
         const geom::Rect crop = content::page_crop_box(reading_->page.dict, document_).transform(turn_);
