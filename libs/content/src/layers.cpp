@@ -4,6 +4,8 @@
 #include <optional>
 #include <string_view>
 
+#include "zantorel/cos/references.hpp"
+
 namespace zantorel::content {
 
 namespace {
@@ -11,6 +13,7 @@ namespace {
 using cos::Dictionary;
 using cos::Object;
 using cos::ObjectId;
+using cos::reference_list;
 
 // The dictionary an entry of `dict` holds or refers to.
 const Dictionary* dictionary_entry(const cos::Document& document, const Dictionary& dict, std::string_view key,
@@ -19,17 +22,6 @@ const Dictionary* dictionary_entry(const cos::Document& document, const Dictiona
     if (!value) return nullptr;
     holder = document.resolve(*value);
     return holder->as_dictionary();
-}
-
-std::vector<ObjectId> reference_list(const cos::Document& document, const Dictionary& dict, std::string_view key) {
-    std::vector<ObjectId> out;
-    const Object* value = dict.get(key);
-    if (!value) return out;
-    const cos::ObjectRef followed = document.resolve(*value);
-    if (const cos::Array* items = followed->as_array())
-        for (const Object& item : *items)
-            if (const auto id = item.as_reference()) out.push_back(*id);
-    return out;
 }
 
 bool listed(std::span<const ObjectId> list, const ObjectId& id) { return std::ranges::find(list, id) != list.end(); }

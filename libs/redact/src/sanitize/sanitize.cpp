@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "zantorel/content/page.hpp"
+#include "zantorel/cos/references.hpp"
 #include "zantorel/edit/flatten.hpp"
 #include "zantorel/forms/appearance.hpp"
 #include "zantorel/forms/model.hpp"
@@ -22,6 +23,7 @@ namespace {
 using cos::Dictionary;
 using cos::Object;
 using cos::ObjectId;
+using cos::reference_list;
 using Category = HiddenInfoCategory;
 
 // Most objects one walk over fields or resources visits, and the deepest form nesting.
@@ -49,17 +51,6 @@ std::optional<Dictionary> dictionary_entry_copy(const cos::Document& document, c
     const cos::ObjectRef followed = document.resolve(*value);
     const Dictionary* found = followed->as_dictionary();
     return found ? std::optional<Dictionary>(*found) : std::nullopt;
-}
-
-std::vector<ObjectId> reference_list(const cos::Document& document, const Dictionary& dict, std::string_view key) {
-    std::vector<ObjectId> out;
-    const Object* value = dict.get(key);
-    if (!value) return out;
-    const cos::ObjectRef followed = document.resolve(*value);
-    if (const cos::Array* items = followed->as_array())
-        for (const Object& item : *items)
-            if (const auto id = item.as_reference()) out.push_back(*id);
-    return out;
 }
 
 // One annotation of a page: its dictionary, and its id when Annots references it.
