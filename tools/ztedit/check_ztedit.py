@@ -199,6 +199,7 @@ XYGUIDE = "/usr/share/doc/texlive-doc/generic/xypic/xyguide.pdf"
 # colortbl's rainbow row: each cell's ground painted after the word before it.
 COLORTBL = "/usr/share/doc/texlive-doc/latex/colortbl/colortbl.pdf"
 PGFMANUAL = "/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf"
+DVIPS = "/usr/share/doc/texlive-doc/dvips/dvips.pdf"
 TEXDOC = "/usr/share/doc/texlive-doc/"
 ROTATING = TEXDOC + "latex/graphics/rotating.pdf"
 UNTOUCHED = (("latex/hvfloat/paper-default2s2c.pdf", 2), ("latex/graphics/rotating.pdf", 2),
@@ -354,13 +355,22 @@ def rewrite_checks(ztedit, root):
              (BTXDOC, 2, "1. With the single", "single command", "single command " + GREEK, True),
              (PGFMANUAL, 32, "Admittedly, not quite", "Admittedly", "Certainly", True),
              (COLORTBL, 7, "Richard of York", "York", "Kent", True),
-             (XYGUIDE, 1, "XY-pic is a package", "diagrams", GROWN, False))
+             (XYGUIDE, 1, "XY-pic is a package", "diagrams", GROWN, False),
+             # The option's name "`N*'" shares the row's show with the paragraph beside it
+             # and is drawn again at its own place, 89.999958 after the page's moves: at 90
+             # pdftoppm snaps it a pixel over and the check took it for an overdraw.
+             (DVIPS, 24, "Disable structured comments", "displaying", "showing", True))
     for pdf, page, start, old, new, correct in cases:
         number, text = paragraph_text(ztedit, pdf, page, start)
         out = os.path.join(root, "in_place.pdf")
         r = run(ztedit, "rewrite", pdf, str(page), str(number), text.replace(old, new), out, "--check")
         if correct:
             check(r.returncode == 0 and "check: ok" in r.stdout, f"rewrite --check of {new!r}: {r.stdout}{r.stderr}")
+            if pdf == DVIPS:
+                # The name drawn again stays where pdftotext read it on the page.
+                place = [w[1:] for w in page_words(pdf, page) if w[0] == "\u2018N*\u2019"]
+                moved = [w[1:] for w in page_words(out, page) if w[0] == "\u2018N*\u2019"]
+                check(place and moved == place, f"rewrite of {new!r} moves \u2018N*\u2019: {place} -> {moved}")
         else:
             check(r.returncode != 0 and (" over " in r.stderr or "no longer reads" in r.stderr),
                   f"rewrite --check of {new!r} passed: {r.stdout}{r.stderr}")

@@ -42,7 +42,21 @@ Operation numbers(std::string_view op, std::initializer_list<double> values) {
     return Operation(op, std::move(operands));
 }
 
-Operation matrix(std::string_view op, const geom::Matrix& m) { return numbers(op, {m.a, m.b, m.c, m.d, m.e, m.f}); }
+// A place written to a millionth of a unit: a glyph the page keeps lands where the page's
+// own chain of moves put it (89.999958 stays 89.999958; four decimals would make it 90,
+// across a pixel edge a renderer snaps the glyph to).
+Object place_number(double x) {
+    const double scaled = std::round(x * 1e6);
+    if (!std::isfinite(scaled) || std::fabs(scaled) >= 1e15) return Object::real(x);
+    const double v = scaled / 1e6;
+    if (v == std::trunc(v)) return Object::from_i64(static_cast<std::int64_t>(v));
+    return Object::real(v);
+}
+
+Operation matrix(std::string_view op, const geom::Matrix& m) {
+    return Operation(op, {number_object(m.a), number_object(m.b), number_object(m.c), number_object(m.d),
+                          place_number(m.e), place_number(m.f)});
+}
 
 // g G, k K, rg RG, cs CS, sc SC; every other operator (scn among them) SCN.
 Operation stroke_colour_of(const Operation& fill) {
