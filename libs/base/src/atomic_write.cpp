@@ -81,6 +81,26 @@ std::expected<fs::path, FileWriteError> final_target(fs::path path) {
     return std::unexpected(system_error(ELOOP));
 }
 
+// A device, a pipe or a socket already at the path: a rename would put a regular file in
+// its place (a save to /dev/stdout would remove the device), so the bytes go into it.
+bool is_special_file(const fs::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return false;
+    return S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+}
+
+// Opens a special file for writing; nothing of it can be kept or replaced whole.
+std::expected<int, FileWriteError> open_special_file(const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return std::unexpected(system_error(errno));
+    return fd;
+}
+
+std::expected<void, FileWriteError> close_special_file(int fd, std::expected<void, FileWriteError> done) {
+    if (::close(fd) != 0 && done) done = std::unexpected(system_error(errno));
+    return done;
+}
+
 fs::path folder_of(const fs::path& target) {
     return target.has_parent_path() && !target.parent_path().empty() ? target.parent_path() : fs::path(".");
 }
@@ -252,6 +272,11 @@ std::expected<void, FileWriteError> move_into_place(const fs::path& temp, const 
 std::expected<void, FileWriteError> write_file_atomically(const fs::path& target, ByteView bytes) {
     auto file = final_target(target);
     if (!file) return std::unexpected(file.error());
+    if (is_special_file(*file)) {
+        auto fd = open_special_file(*file);
+        if (!fd) return std::unexpected(fd.error());
+        return close_special_file(*fd, write_all(*fd, bytes));
+    }
     struct stat st {};
     const mode_t mode = ::stat(file->c_str(), &st) == 0 ? (st.st_mode & 07777) : new_file_mode();
     const fs::path name = file->filename();
@@ -315,6 +340,19 @@ std::expected<bool, FileWriteError> write_file_atomically_from(const fs::path& t
                                                                const std::function<bool(const ByteWriter&)>& fill) {
     auto file = final_target(target);
     if (!file) return std::unexpected(file.error());
+    if (is_special_file(*file)) {
+        auto fd = open_special_file(*file);
+        if (!fd) return std::unexpected(fd.error());
+        std::expected<void, FileWriteError> written;
+        const ByteWriter write = [&](ByteView bytes) {
+            if (written) written = write_all(*fd, bytes);
+            return written.has_value();
+        };
+        const bool complete = fill(write);
+        auto closed = close_special_file(*fd, std::move(written));
+        if (!closed) return std::unexpected(closed.error());
+        return complete;
+    }
     struct stat st {};
     const mode_t mode = ::stat(file->c_str(), &st) == 0 ? (st.st_mode & 07777) : new_file_mode();
     auto temp = create_temp_file_beside(folder_of(*file), temp_base_name(file->filename().native()));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -101,6 +102,42 @@ TEST_F(AtomicWriteTest, WritesThroughASymbolicLinkToItsTarget) {
     ASSERT_TRUE(write_file_atomically(dir / "dangling.csv", as_bytes("made")));
     EXPECT_TRUE(fs::is_symlink(dir / "dangling.csv"));
     EXPECT_EQ(read(dir / "real" / "later.csv"), "made");
+}
+
+// A named pipe stands for any special file (a device such as /dev/null or /dev/stdout):
+// the bytes go into it, and it is still a pipe after, not a regular file put in its place.
+TEST_F(AtomicWriteTest, ADeviceOrPipeAtThePathIsWrittenIntoAndStaysWhatItWas) {
+    const auto pipe_path = dir / "out.pipe";
+    ASSERT_EQ(::mkfifo(pipe_path.c_str(), 0600), 0);
+    fs::create_symlink("out.pipe", dir / "link.pipe");
+    struct Case {
+        const char* through;
+        bool in_pieces;
+    };
+    for (const Case c : {Case{"out.pipe", false}, Case{"link.pipe", false}, Case{"out.pipe", true}}) {
+        SCOPED_TRACE(std::string(c.through) + (c.in_pieces ? " in pieces" : " whole"));
+        // The reading end is open before the write (so that opening the pipe to write does
+        // not wait) and read once the writer has closed it; the bytes fit the pipe's buffer.
+        const int reading = ::open(pipe_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reading, 0);
+        if (c.in_pieces) {
+            auto written = write_file_atomically_from(dir / c.through, [](const ByteWriter& write) {
+                return write(as_bytes("first ")) && write(as_bytes("second"));
+            });
+            ASSERT_TRUE(written.has_value());
+            EXPECT_TRUE(*written);
+        } else {
+            ASSERT_TRUE(write_file_atomically(dir / c.through, as_bytes("first second")));
+        }
+        std::string got(64, '\0');
+        const ssize_t n = ::read(reading, got.data(), got.size());
+        ::close(reading);
+        got.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+        EXPECT_EQ(got, "first second");
+        EXPECT_TRUE(fs::is_fifo(pipe_path)) << "the pipe was replaced by a regular file";
+        EXPECT_TRUE(fs::is_symlink(dir / "link.pipe"));
+    }
+    EXPECT_EQ(names(), (std::vector<std::string>{"link.pipe", "out.pipe"})) << "no temporary file left";
 }
 
 TEST_F(AtomicWriteTest, ABareFileNameIsWrittenInTheCurrentFolder) {

@@ -44,6 +44,8 @@ std::expected<TempFile, FileWriteError> create_temp_file_beside(
 // is written, flushed to disk, given the mode of the file it replaces (a new file gets
 // 0666 less the process's umask) and renamed over it; then the folder is flushed.
 // A symbolic link is followed: the file it leads to is replaced and the link stays.
+// A device, pipe or socket at the path is written into (/dev/stdout, a named pipe) and
+// stays what it was; nothing is replaced there, so a failure may leave part written.
 // On failure the temporary file is removed and the target is unchanged.
 std::expected<void, FileWriteError> write_file_atomically(const std::filesystem::path& target, ByteView bytes);
 
@@ -52,6 +54,7 @@ using ByteWriter = std::function<bool(ByteView)>;
 // write_file_atomically for a file made piece by piece: `fill` hands the pieces to the
 // writer it is given, in order, and returns whether the file is complete. The file is
 // put in place only then (true); false when `fill` gave up, with nothing changed.
+// A device, pipe or socket takes the pieces as they come, as for write_file_atomically.
 std::expected<bool, FileWriteError> write_file_atomically_from(const std::filesystem::path& target,
                                                                const std::function<bool(const ByteWriter&)>& fill);
 
