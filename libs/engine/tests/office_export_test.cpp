@@ -238,9 +238,10 @@ TEST(OfficeExportTest, ALogoLetterTurnedInsideAnUprightRowReadsAsPartOfIt) {
     }
 }
 
-// Pages as pdftotext reads them: the logo's turned letter within its words, and a
+// Pages as pdftotext reads them: the logo's turned letter within its words, a
 // ligature of a standard font shown without widths as wide as the font's own
-// (paper.pdf's Helvetica-Oblique "fi" gave "pdfinfo :", and hyperref's "TEX" a space).
+// (paper.pdf's Helvetica-Oblique "fi" gave "pdfinfo :", and hyperref's "TEX" a space),
+// and words set tight in a letter-spaced row (float.pdf's "T h e").
 TEST(OfficeExportTest, RealPagesReadAsPdftotextReadsThem) {
     struct Case {
         std::string file;
@@ -254,6 +255,8 @@ TEST(OfficeExportTest, RealPagesReadAsPdftotextReadsThem) {
         {doc + "hyperref/paper.pdf", 5, {"benefits of LATEX’s font encoding"}},
         {doc + "hyperref/paper.pdf", 8, {"definition of the “octal sequence commands”"}},
         {doc + "hyperref/paper.pdf", 14, {"set and processed by TEX’s stomach"}},
+        {doc + "float/float.pdf", 2,
+         {"patterned on \\newtheorem. The \\newfloat command takes three", "like program or algorithm. After the"}},
     };
     for (const auto& c : cases) {
         const std::string n = std::to_string(c.page);
