@@ -19,8 +19,9 @@ slide it makes, side by side), memman's picture of a title page under the chapte
 running head, hvfloat's page of a table turned a quarter with its caption upright
 beside it, two index pages in two columns under running heads (memman's, amsldoc's)
 whose pieces the file draws before the columns, a scan on a page turned by /Rotate
-270, and a page with two labels of several lines set at a slant (30 and -30 degrees),
-a word drawn at a time, as a figure writes them. Each is exported by
+270, a page with two labels of several lines set at a slant (30 and -30 degrees),
+a word drawn at a time, as a figure writes them, and geometry-de's first page (the
+XeLaTeX logo's E drawn turned inside a row of prose). Each is exported by
 ztexport to DOCX, RTF, PPTX and HTML, and the Office files converted back to PDF by
 LibreOffice. Against the original (pdftotext, pdfinfo, pdfimages):
 - the words in order (pdftotext -raw: the order the file draws them, its writer's
@@ -33,7 +34,12 @@ LibreOffice. Against the original (pdftotext, pdfinfo, pdfimages):
   the same words overlap on the page (text frames stacked over each other);
 - HTML: every image of the pages referenced;
 - every format: no word the original sets a space before a file's extension ("the
-  .aux file") run into it.
+  .aux file") run into it;
+- the documents in TEXT_READ: their DOCX through LibreOffice's text output too (which
+  leaves out the text of positioned text boxes), the words in order as above; there
+  and in the HTML, no word of the original parted by a space it does not set
+  ("pdfinfo :" where a ligature's last letter was given no width). LibreOffice's PDF
+  is not held to this: pdftotext reads its typewriter lines with spaces of their own.
 The figures of every document and format are printed as a table before the verdicts.
 
 The scan is made here: a page drawn by pdftoppm, its picture turned a quarter
@@ -94,7 +100,11 @@ DOCUMENTS = [
     ("amsldoc-index", "pdf", TEXLIVE + "/latex/amsmath/amsldoc.pdf", "44"),
     ("scan", "scan", TEXLIVE + "/bibtex/base/btxdoc.pdf", "1"),  # our OCR of a scan shown by /Rotate 270
     ("slanted", "slanted", None, "1"),  # labels set at a slant, a word at a time
+    ("geometry-de", "pdf", TEXLIVE + "/latex/geometry/geometry-de.pdf", "1"),  # a logo's letter turned in a row
 ]
+# Documents whose DOCX reads as running text, not text boxes: LibreOffice's text
+# output of it keeps their words.
+TEXT_READ = {"paper", "geometry-de"}
 OFFICE = ["docx", "rtf", "pptx"]
 KEPT = 0.95
 PAGES = 1.5
@@ -146,6 +156,16 @@ def run_together(original, other):
     words = tokens(original)
     joined = {a + b for a, b in zip(words, words[1:]) if re.search(r"\w$", a) and re.match(r"\.[a-z]{2,4}\b", b)}
     return sorted(joined.intersection(tokens(other)) - set(words))
+
+
+def parted(original, other):
+    """The words of ORIGINAL that OTHER parts with a space where ORIGINAL sets none
+    ("pdfinfo:" read "pdfinfo :")."""
+    words = tokens(original)
+    whole, pairs = set(words), set(zip(words, words[1:]))
+    theirs = tokens(other)
+    return sorted({"%s %s" % (a, b) for a, b in zip(theirs, theirs[1:])
+                   if a + b in whole and (a, b) not in pairs and re.search(r"[^\W\d_]", a + b)})
 
 
 def kept_share(original, other):
@@ -322,6 +342,16 @@ def measure(folder, name, kind, pdf):
         if fmt == "docx":
             f["sections"] = sections(os.path.join(folder, "%s-docx.docx" % name))
         figures[fmt] = f
+    if name in TEXT_READ:
+        read = soffice(folder, ["--convert-to", "txt:Text", "%s-docx.docx" % name])
+        plain = os.path.join(folder, "%s-docx.txt" % name)
+        check(read.returncode == 0 and os.path.exists(plain),
+              "%s.docx: LibreOffice writes its text: %s" % (name, read.stdout[-800:]))
+        if os.path.exists(plain) and "docx" in figures:
+            with open(plain, encoding="utf-8", errors="replace") as f:
+                plain_text = f.read()
+            figures["docx"]["text_kept"] = kept_share(original, words(plain_text))
+            figures["docx"]["parted"] = parted(text, plain_text)
     page = os.path.join(folder, "%s-html.html" % name)
     if os.path.exists(page):
         reader = HtmlText()
@@ -330,6 +360,8 @@ def measure(folder, name, kind, pdf):
         read = "".join(reader.parts)
         figures["html"] = {"kept": kept_share(original, words(read)), "images": reader.images,
                            "run_together": run_together(text, read)}
+        if name in TEXT_READ:
+            figures["html"]["parted"] = parted(text, read)
     return figures
 
 
@@ -350,6 +382,9 @@ def print_table(rows):
         cells.append("%5.1f %% %3d" % (100 * g["kept"], g["images"]) if g else "-")
         print("%-17s %5d %6d %5.1f %4d | %-27s | %-22s | %-24s | %-12s" %
               ((name, f["pages"], f["words"], f["per_line"], f["images"]) + tuple(cells)))
+    for name, f in rows:
+        if "text_kept" in f.get("docx", {}):
+            print("%s.docx through LibreOffice's text output: %.1f %% kept" % (name, 100 * f["docx"]["text_kept"]))
 
 
 def judge(name, f):
@@ -362,6 +397,11 @@ def judge(name, f):
               (what, 100 * g["kept"], 100 * KEPT))
         check(not g["run_together"], "%s: words run into the extension after them: %s" %
               (what, " ".join(g["run_together"][:10])))
+        check(not g.get("parted"), "%s: words parted where the original sets no space: %s" %
+              (what, ", ".join(g.get("parted", [])[:10])))
+        if "text_kept" in g:
+            check(g["text_kept"] >= KEPT, "%s: LibreOffice's text output keeps %.1f %% of the words in order, at least "
+                  "%.0f %% expected" % (what, 100 * g["text_kept"], 100 * KEPT))
         if fmt == "docx":
             check(g["sections"] == f["pages"], "%s: %d sections for %d pages" % (what, g["sections"], f["pages"]))
         if fmt in ("docx", "rtf"):

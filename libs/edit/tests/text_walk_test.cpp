@@ -80,6 +80,13 @@ TEST(TextWalk, LetterSpacingAfterTheLastGlyphIsNoPartOfTheBox) {
     EXPECT_NEAR(spread.box.x1, w.text[2].box.x0, 1e-9);
     EXPECT_NEAR(spread.end_x, spread.box.x1 + 10.79, 1e-9);
     EXPECT_NEAR(spread.advance, 2.78 + 6.67 + 2 * 10.79, 1e-9);
+    // Letter spacing a move between two letters takes back sets them tight: a word in a
+    // letter-spaced row, as float.pdf's ". The" (0.7581 Tc at size 1 and [(.T)757.6(h)
+    // 759.6(e)] TJ); the period's spacing, not taken back, stays a word space.
+    auto taken_back = walk("BT /F1 10 Tf 100 700 Td 7.581 Tc [(.T) 757.6 (h) 759.6 (e)] TJ ET");
+    ASSERT_EQ(taken_back.text.size(), 1u);
+    EXPECT_EQ(taken_back.text[0].text, ". The");
+    EXPECT_NEAR(taken_back.text[0].gaps, 7.581, 1e-9);
     // Letter spacing narrower than a word space keeps the letters of one word, and a
     // negative one still ends the box at the pen.
     for (const char* spacing : {"1 Tc", "-0.5 Tc"}) {

@@ -1,5 +1,6 @@
 #include "zantorel/engine/office_export.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <unordered_map>
@@ -331,7 +332,50 @@ std::string_view export_image_extension(std::string_view decoded_extension) {
     return decoded_extension == "jpg" ? "jpg" : "png";
 }
 
+// A letter of a logo drawn turned inside an upright row (the reversed E of XeLaTeX):
+// a piece of one row and one or two letters, no larger than the upright piece before
+// or after it, standing in that piece's row where it ends or begins. It reads as part
+// of the row; as turned text it would stand alone, and the page would keep its look
+// only in positioned boxes.
+constexpr std::size_t kLogoLetters = 2;
+
+std::size_t letter_count(std::string_view text) {
+    return static_cast<std::size_t>(std::ranges::count_if(text, [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+bool stands_in_row(const exports::TextItem& letter, double row_y0, double row_y1, double size) {
+    const double shared = std::min(letter.y1, row_y1) - std::max(letter.y0, row_y0);
+    return letter.size <= 1.2 * size && shared > kSameRow * std::min(letter.y1 - letter.y0, row_y1 - row_y0);
+}
+
+bool turned_letter_in_row(std::span<const ParagraphPiece> pieces, std::size_t i) {
+    const ParagraphPiece& piece = pieces[i];
+    const exports::TextItem& letter = piece.item;
+    const std::string_view text = base::trim_ascii(letter.text);
+    if (!exports::is_turned(letter.rotation) || piece.rows > 1 || text.empty() || letter_count(text) > kLogoLetters)
+        return false;
+    if (i > 0 && upright(pieces[i - 1].item)) {
+        const ParagraphPiece& before = pieces[i - 1];
+        const exports::TextItem& b = before.item;
+        const double h = row_height(b, before.rows), end = before.last_x1.value_or(b.x1);
+        if (stands_in_row(letter, b.y0, b.y0 + h, b.size) && letter.x0 >= end - 0.5 * b.size &&
+            letter.x0 < end + kJoinGap * b.size)
+            return true;
+    }
+    if (i + 1 < pieces.size() && upright(pieces[i + 1].item)) {
+        const ParagraphPiece& after = pieces[i + 1];
+        const exports::TextItem& a = after.item;
+        const double h = row_height(a, after.rows), start = after.first_x0.value_or(a.x0);
+        if (stands_in_row(letter, a.y1 - h, a.y1, a.size) && start >= letter.x1 - 0.5 * a.size &&
+            start < letter.x1 + kJoinGap * a.size)
+            return true;
+    }
+    return false;
+}
+
 std::vector<exports::TextItem> join_paragraph_pieces(std::vector<ParagraphPiece> pieces) {
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+        if (turned_letter_in_row(pieces, i)) pieces[i].item.rotation = 0;
     std::vector<exports::TextItem> out;
     std::optional<Joining> joining;
     // Turned pieces join along their own lines: in the frame they stand upright in,

@@ -176,6 +176,107 @@ TEST(OfficeExportTest, PiecesOfOneParagraphJoinAndOthersStayApart) {
     EXPECT_EQ(line[1].text, "with, and");
 }
 
+// The XeLaTeX logo's E is drawn turned a half turn inside an upright row. Read as
+// turned text it stood alone, and the DOCX writer set the whole page in positioned
+// text boxes, whose text LibreOffice's text output leaves out.
+TEST(OfficeExportTest, ALogoLetterTurnedInsideAnUprightRowReadsAsPartOfIt) {
+    const auto turned = [](ParagraphPiece p, double rotation) {
+        p.item.rotation = rotation;
+        return p;
+    };
+    const auto rows_at = [](ParagraphPiece p, std::optional<double> first_x0, std::optional<double> last_x1) {
+        p.first_x0 = first_x0;
+        p.last_x1 = last_x1;
+        return p;
+    };
+    struct Case {
+        const char* what;
+        std::vector<ParagraphPiece> pieces;
+        std::vector<std::string> texts;
+        std::size_t turned = 0;  // pieces left turned
+    };
+    // geometry-de p. 1 and p. 14, as the page's reading gives them.
+    const std::vector<Case> cases = {
+        {"after the last row of a paragraph, before the rest of its row",
+         {rows_at(piece("obwohl dies dennoch existiert. Um xetex einzustellen, ist es dringend empfohlen X", 95.8, 524.4,
+                        324.2, 5),
+                  95.8, 361.6),
+          turned(piece("E", 361.6, 367.4, 273.9), 180), piece("LATEX zu verwenden.", 365.9, 451.9, 276.3)},
+         {"obwohl dies dennoch existiert. Um xetex einzustellen, ist es dringend empfohlen XELATEX zu verwenden."}},
+        {"after a piece of its own, before a paragraph whose first row it starts",
+         {piece("X", 138.6, 144.6, 462.1), turned(piece("E", 143.9, 149.6, 459.7), 180),
+          rows_at(piece("LATEX nicht definiert ist. Diese Option wurde eingeführt.", 138.6, 524.4, 462.1, 4), 149.0, 300.0)},
+         {"XELATEX nicht definiert ist. Diese Option wurde eingeführt."}},
+        {"a quarter turn alike",
+         {piece("the logo X", 50, 110, 700), turned(piece("E", 110, 116, 700), 90), piece("TeX is set", 116, 170, 700)},
+         {"the logo XETeX is set"}},
+        {"a turned word beside a row stays turned",
+         {piece("upright row", 50, 110, 700), turned(piece("Draft", 112, 140, 700), 180)},
+         {"upright row", "Draft"}, 1},
+        {"a turned letter far from the row stays turned (a label along an axis)",
+         {piece("upright row", 50, 110, 700), turned(piece("y", 200, 206, 700), 90)},
+         {"upright row", "y"}, 1},
+        {"a turned letter on another row stays turned",
+         {piece("upright row", 50, 110, 700), turned(piece("E", 110, 116, 660), 180)},
+         {"upright row", "E"}, 1},
+        {"a large turned letter stays turned",
+         {piece("upright row", 50, 110, 700), turned(piece("E", 110, 140, 712, 1, 30), 180)},
+         {"upright row", "E"}, 1},
+        {"letters of a turned line join one another, not an upright row",
+         {turned(piece("A", 50, 56, 700), 90), turned(piece("B", 50, 56, 694), 90)},
+         {"A", "B"}, 2},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> texts;
+        std::size_t left_turned = 0;
+        for (const auto& t : join_paragraph_pieces(c.pieces)) {
+            texts.push_back(t.text);
+            if (exports::is_turned(t.rotation)) ++left_turned;
+        }
+        EXPECT_EQ(texts, c.texts) << c.what;
+        EXPECT_EQ(left_turned, c.turned) << c.what;
+    }
+}
+
+// Pages as pdftotext reads them: the logo's turned letter within its words, a
+// ligature of a standard font shown without widths as wide as the font's own
+// (paper.pdf's Helvetica-Oblique "fi" gave "pdfinfo :", and hyperref's "TEX" a space),
+// and words set tight in a letter-spaced row (float.pdf's "T h e").
+TEST(OfficeExportTest, RealPagesReadAsPdftotextReadsThem) {
+    struct Case {
+        std::string file;
+        int page;
+        std::vector<std::string> phrases;
+    };
+    const std::string doc = "/usr/share/doc/texlive-doc/latex/";
+    const std::vector<Case> cases = {
+        {doc + "geometry/geometry-de.pdf", 1, {"empfohlen XELATEX zu verwenden."}},
+        {doc + "hyperref/paper.pdf", 1, {"pdfinfo: The program pdfinfo"}},
+        {doc + "hyperref/paper.pdf", 5, {"benefits of LATEX’s font encoding"}},
+        {doc + "hyperref/paper.pdf", 8, {"definition of the “octal sequence commands”"}},
+        {doc + "hyperref/paper.pdf", 14, {"set and processed by TEX’s stomach"}},
+        {doc + "float/float.pdf", 2,
+         {"patterned on \\newtheorem. The \\newfloat command takes three", "like program or algorithm. After the"}},
+    };
+    for (const auto& c : cases) {
+        const std::string n = std::to_string(c.page);
+        const std::string outside = testing::run_command("pdftotext -f " + n + " -l " + n + " '" + c.file + "' -").output;
+        testing::OpenedEngine o(testing::read_bytes(c.file));
+        const auto& tree = o.doc().editor()->document;
+        const auto pages = office_export_pages(&tree, o.doc().summary().pages);
+        ASSERT_GE(pages.size(), static_cast<std::size_t>(c.page)) << c.file;
+        std::string ours;
+        for (const auto& t : pages[static_cast<std::size_t>(c.page - 1)].texts) {
+            ours += t.text + "\n";
+            EXPECT_FALSE(exports::is_turned(t.rotation)) << c.file << ": " << t.text;
+        }
+        for (const auto& phrase : c.phrases) {
+            EXPECT_NE(outside.find(phrase), std::string::npos) << c.file << ": pdftotext reads " << phrase;
+            EXPECT_NE(ours.find(phrase), std::string::npos) << c.file << ": " << phrase;
+        }
+    }
+}
+
 TEST(OfficeExportTest, ScaleAndPlacedImages) {
     // A 595 x 842 box shown at 150% and turned: the displayed height is the box width.
     EXPECT_DOUBLE_EQ(export_display_scale(PageRecord{{0, 0, 595, 842}, 1263, 892.5, 90}), 1.5);

@@ -2,6 +2,7 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <array>
 
 #include "standard_widths.hpp"
@@ -47,6 +48,15 @@ std::string hex(std::uint32_t v, int min_digits, bool upper) {
 std::uint16_t width_of(StandardFont font, std::uint8_t code) {
     auto row = static_cast<std::size_t>(font);
     return row < detail::kStandardWidths.size() ? detail::kStandardWidths[row][code] : 0;
+}
+
+// The width of a Latin glyph code page 1252 has no code for (the ligature fi), by name.
+std::uint16_t named_glyph_width(StandardFont font, std::string_view glyph) {
+    const auto row = static_cast<std::size_t>(font);
+    if (row >= detail::kNamedGlyphWidths.size()) return 0;
+    const auto found = std::ranges::lower_bound(detail::kNamedGlyphs, glyph);
+    if (found == detail::kNamedGlyphs.end() || *found != glyph) return 0;
+    return detail::kNamedGlyphWidths[row][static_cast<std::size_t>(found - detail::kNamedGlyphs.begin())];
 }
 
 double width_sum(StandardFont font, std::string_view text, double size) {
@@ -144,9 +154,9 @@ std::uint16_t standard_font_glyph_width(StandardFont font, std::string_view glyp
         return 0;
     }
     const std::optional<std::u32string> text = glyph_name_to_unicode(glyph);
-    if (!text || text->size() != 1) return 0;
-    const std::optional<std::uint8_t> code = win_ansi_code((*text)[0]);
-    return code ? width_of(font, *code) : 0;
+    if (text && text->size() == 1)
+        if (const std::optional<std::uint8_t> code = win_ansi_code((*text)[0])) return width_of(font, *code);
+    return named_glyph_width(font, glyph);
 }
 
 double helvetica_text_width(std::string_view text, double size) {

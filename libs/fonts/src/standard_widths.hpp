@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -12,5 +13,11 @@ extern const std::array<std::array<std::uint16_t, 256>, 14> kStandardWidths;
 // The glyph names of the Symbol and ZapfDingbats built-in encodings by code (rows in
 // that order), empty where the encoding has no glyph.
 extern const std::array<std::array<std::string_view, 256>, 2> kSymbolicGlyphNames;
+// The Latin glyphs code page 1252 has no code for (fi, dotlessi, Lslash, the accents
+// of Latin Extended-A), by name in byte order, and their widths in thousandths of
+// the size, one row per Latin standard font (the first 12 in StandardFont order).
+inline constexpr std::size_t kNamedGlyphCount = 153;
+extern const std::array<std::string_view, kNamedGlyphCount> kNamedGlyphs;
+extern const std::array<std::array<std::uint16_t, kNamedGlyphCount>, 12> kNamedGlyphWidths;
 
 }  // namespace zantorel::fonts::detail

@@ -116,6 +116,23 @@ TEST_F(PageFont, StandardWidthsOfRenamedCodesComeFromTheGlyphNames) {
     EXPECT_DOUBLE_EQ(helvetica.code_width(1), 0.35);
     EXPECT_DOUBLE_EQ(helvetica.code_width(65), 0.667);
     EXPECT_DOUBLE_EQ(helvetica.code_width(66), 0.667);
+    // Glyphs code page 1252 has no code for, as TeX's encodings name them (hyperref's
+    // paper.pdf: its Helvetica-Oblique "fi" took no width, so "pdfinfo" read short).
+    struct Named {
+        const char* font;
+        std::uint32_t code;
+        double width;
+    };
+    const std::string latin = " /Encoding << /Differences [1 /dotaccent /fi /fl /Lslash /lslash /minus /dotlessi "
+                              "/ogonek /nosuchglyph] >> >>";
+    for (const Named& n : {Named{"Helvetica-Oblique", 1, 0.333}, Named{"Helvetica-Oblique", 2, 0.5},
+                           Named{"Helvetica-Oblique", 3, 0.5}, Named{"Helvetica-Oblique", 4, 0.556},
+                           Named{"Helvetica-Oblique", 5, 0.222}, Named{"Helvetica-Oblique", 6, 0.584},
+                           Named{"Helvetica-Oblique", 7, 0.278}, Named{"Helvetica-Oblique", 8, 0.333},
+                           Named{"Helvetica-Oblique", 9, 0.0}, Named{"Times-Roman", 2, 0.556}, Named{"Times-Roman", 6, 0.564},
+                           Named{"Times-Italic", 2, 0.5}, Named{"Times-Italic", 5, 0.278}, Named{"Courier-Bold", 2, 0.6}})
+        EXPECT_DOUBLE_EQ(load(std::string("<< /Subtype /Type1 /BaseFont /") + n.font + latin).code_width(n.code), n.width)
+            << n.font << " " << n.code;
     auto dingbats = load("<< /Subtype /Type1 /BaseFont /ZapfDingbats /Encoding << /Differences [1 /a1] >> >>");
     EXPECT_DOUBLE_EQ(dingbats.code_width(1), 0.974);
     // Widths of its own win.

@@ -300,6 +300,8 @@ private:
         std::vector<TextGutter> word_whites;
         double ink_end = 0;  // along the baseline, where the last glyph that is no space ends
         bool inked = false;
+        double moved = 0;  // the numbers' moves since the last glyph
+        const auto letter_white = [&] { return s.char_spacing * th + moved; };
         const auto show_string = [&](const cos::PdfString& string) {
             if (!string.bytes.empty()) any_string = true;
             for (const fonts::CharCode& code : font.split_codes(string.view())) {
@@ -310,12 +312,15 @@ private:
                 }
                 const std::optional<std::u32string> unicode = font.code_text(code.code);
                 // Letter spacing as wide as a word space (a row spread to its edge by letter
-                // spacing alone) parts words as such a move would.
-                if (glyphs > 1 && is_word_gap(s.char_spacing * th, size) && unicode != U" " && !text.empty() &&
-                    text.back() != ' ') {
+                // spacing alone) parts words as such a move would; spaced letters the moves
+                // between them set back together (a word set tight in a letter-spaced row)
+                // are not parted.
+                if (glyphs > 1 && is_word_gap(s.char_spacing * th, size) && is_word_gap(letter_white(), size) &&
+                    unicode != U" " && !text.empty() && text.back() != ' ') {
                     text += ' ';
                     gaps += s.char_spacing * th;
                 }
+                moved = 0;
                 const bool ink = !unicode || *unicode != U" ";
                 if (ink && inked && !text.empty() && text.back() == ' ')
                     word_whites.push_back({text.size(), ink_end - lead, advance - lead});
@@ -339,6 +344,7 @@ private:
             const double gap = -n / 1000 * size * th;
             advance += gap;
             if (glyphs == 0) return;
+            moved += gap;
             if (is_word_gap(gap, size) && !text.empty() && text.back() != ' ') text += ' ';
             if (gap >= kGutterGap * size * (1 - 1e-3) && !text.empty())
                 gutters.push_back({text.size(), advance - gap - last_spacing - lead, advance - lead});

@@ -55,7 +55,8 @@ struct ParagraphPiece {
 // full stop. Pieces that meet along a row join without a space (a logo's letter in
 // another face), from where the rows of pieces of several rows begin and end when
 // known. A paragraph takes the style of most of its text. Pieces turned alike join the
-// same way along their own lines.
+// same way along their own lines; a logo's letter drawn turned inside an upright row
+// (one or two letters) reads as part of that row.
 std::vector<exports::TextItem> join_paragraph_pieces(std::vector<ParagraphPiece> pieces);
 
 // One page record a page: its paragraphs (read as for export, through the forms it
