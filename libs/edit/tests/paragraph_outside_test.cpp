@@ -4508,7 +4508,10 @@ std::map<long, std::vector<std::pair<std::string, double>>> mutool_rows(const st
 // moved 0.5 pt right and its last word wrapped under the row, over the next paragraph, and
 // the rewrite was refused. A guard at the paragraph's widest row with no white to spare
 // before its comment (p. 4, p. 7) runs on along its line past that row, as a row of code
-// does, where it wrapped its comment's last word over the next row's number. pdftotext reads each word the change keeps where it stood.
+// does, where it wrapped its comment's last word over the next row's number; so does one
+// that another guard of the listing ends alike (p. 15: "520 ⟨+OT1cmtt⟩\DeclareFontShape…"
+// and "527 …" both end at 374.2, which took them for the edge of the text, so the guard
+// wrapped under itself and the rewrite was refused). pdftotext reads each word the change keeps where it stood.
 TEST_F(ParagraphOutside, TheLinesOfANumberedListingKeepEveryGlyphWhenAWordOfItChanges) {
     const std::string cmfonts = "/usr/share/doc/texlive-doc/latex/base/cmfonts.pdf";
     const std::string slifonts = "/usr/share/doc/texlive-doc/latex/base/slifonts.pdf";
@@ -4541,6 +4544,10 @@ TEST_F(ParagraphOutside, TheLinesOfANumberedListingKeepEveryGlyphWhenAWordOfItCh
          "66\\DeclareFontShape{T1}{cmr}", {}, 0.512},
         {cmfonts, 6, "179 \u27e8+T1cmss\u27e9", "179 \u27e8+T1cmss\u27e9", "179 \u27e8+T1omss\u27e9",
          "180\\DeclareFontShape{T1}{cmss}", {}, 0.512},
+        {cmfonts, 14, "520 \u27e8+OT1cmtt\u27e9", "520 \u27e8+OT1cmtt\u27e9", "520 \u27e8+OT1omtt\u27e9",
+         "521\u27e8+Ucmtt\u27e9", {}, 0.512},
+        {cmfonts, 14, "527 \u27e8+OT1cmtt\u27e9", "527 \u27e8+OT1cmtt\u27e9", "527 \u27e8+OT1omtt\u27e9",
+         "528\u27e8+Ucmtt\u27e9", {}, 0.512},
     };
     constexpr double kSame = 0.01;  // user space
     for (const Case& c : cases) {

@@ -417,6 +417,13 @@ std::optional<double> centred_column(const Paragraph& paragraph, std::span<const
 // text that begins left of the paragraph's right edge ends furthest right.
 double text_right_edge(const Paragraph& paragraph, std::span<const TextRun> runs, double size);
 
+// Where the widest line of the page's other text that spans the paragraph ends (as
+// text_right_edge reads lines); where none spans it, where the page's other text that
+// begins left of the paragraph's right edge ends furthest right. The rows of a numbered
+// listing end where their author ended them, so rows alike of it that end together (two
+// guards of one text) tell nothing of the edge of the text they stand in: this does.
+double widest_text_line_end(const Paragraph& paragraph, std::span<const TextRun> runs, double size);
+
 // Whether the paragraph's rows are ragged: each row but the last set with spaces as wide
 // as its last row's, none stretched or shrunk to fill a measure as justified rows are.
 bool rows_set_ragged(const Paragraph& paragraph, std::span<const TextRun> runs);

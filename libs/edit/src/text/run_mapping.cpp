@@ -884,30 +884,35 @@ bool centred_over_line_beside(const Paragraph& paragraph, std::span<const TextRu
     return false;
 }
 
-// The right edge of the text the paragraph stands in: where the most lines of the page's
-// other text that span it (from its left edge or further left to its right edge or
-// further right; a line's pieces less than two sizes apart, so that a gutter parts two
-// columns) end, two at least, as the lines of a justified column do; else where the
-// widest of them ends; else where the page's other text that begins left of the
-// paragraph's right edge ends furthest right (notes in the margin left out).
-double text_right_edge(const Paragraph& paragraph, std::span<const TextRun> runs, double text_size) {
-    const double size = std::max(text_size, 1.0);
+namespace {
+
+// A line of the page's other text over a paragraph: its pieces less than two sizes apart,
+// so that a gutter parts two columns.
+struct LineOver {
+    double baseline, x0, x1;
+};
+
+// The lines of the page's other text that span the paragraph (from its left edge or further
+// left to its right edge or further right), and where the page's other text that begins
+// left of the paragraph's right edge ends furthest right (notes in the margin left out).
+struct LinesOver {
+    std::vector<LineOver> lines;
+    double furthest = 0;
+};
+
+LinesOver lines_over(const Paragraph& paragraph, std::span<const TextRun> runs, double size) {
     const double tolerance = 0.25 * size;
-    struct Line {
-        double baseline, x0, x1;
-    };
-    std::vector<Line> lines;
-    double furthest = paragraph.bbox.x1;
+    LinesOver out{{}, paragraph.bbox.x1};
+    std::vector<LineOver>& lines = out.lines;
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const TextRun& r = runs[i];
         if (std::ranges::find(paragraph.runs, i) != paragraph.runs.end() || base::trim_white_space(r.text).empty())
             continue;
-        if (r.bbox.x0 < paragraph.bbox.x1) furthest = std::max(furthest, r.bbox.x1);
-        const auto line =
-            std::ranges::find_if(lines, [&](const Line& l) {
-                return std::fabs(l.baseline - r.baseline) < tolerance && r.bbox.x0 < l.x1 + 2 * size &&
-                       r.bbox.x1 > l.x0 - 2 * size;
-            });
+        if (r.bbox.x0 < paragraph.bbox.x1) out.furthest = std::max(out.furthest, r.bbox.x1);
+        const auto line = std::ranges::find_if(lines, [&](const LineOver& l) {
+            return std::fabs(l.baseline - r.baseline) < tolerance && r.bbox.x0 < l.x1 + 2 * size &&
+                   r.bbox.x1 > l.x0 - 2 * size;
+        });
         if (line == lines.end()) {
             lines.push_back({r.baseline, r.bbox.x0, r.bbox.x1});
         } else {
@@ -915,21 +920,41 @@ double text_right_edge(const Paragraph& paragraph, std::span<const TextRun> runs
             line->x1 = std::max(line->x1, r.bbox.x1);
         }
     }
-    std::erase_if(lines, [&](const Line& l) {
+    std::erase_if(lines, [&](const LineOver& l) {
         return !(l.x0 <= paragraph.bbox.x0 + tolerance && l.x1 >= paragraph.bbox.x1 - tolerance);
     });
-    if (lines.empty()) return furthest;
+    return out;
+}
+
+}  // namespace
+
+// The right edge of the text the paragraph stands in: where the most lines of the page's
+// other text that span it end, two at least, as the lines of a justified column do; else
+// where the widest of them ends; else where the page's other text that begins left of the
+// paragraph's right edge ends furthest right.
+double text_right_edge(const Paragraph& paragraph, std::span<const TextRun> runs, double text_size) {
+    const double size = std::max(text_size, 1.0);
+    const double tolerance = 0.25 * size;
+    const LinesOver over = lines_over(paragraph, runs, size);
+    const std::vector<LineOver>& lines = over.lines;
+    if (lines.empty()) return over.furthest;
     std::optional<double> edge;
     std::size_t most = 0;
-    for (const Line& candidate : lines) {
+    for (const LineOver& candidate : lines) {
         const auto ending = static_cast<std::size_t>(
-            std::ranges::count_if(lines, [&](const Line& l) { return std::fabs(l.x1 - candidate.x1) < tolerance; }));
+            std::ranges::count_if(lines, [&](const LineOver& l) { return std::fabs(l.x1 - candidate.x1) < tolerance; }));
         if (ending > most || (ending == most && candidate.x1 > *edge)) {
             most = ending;
             edge = candidate.x1;
         }
     }
-    return most >= 2 ? *edge : std::ranges::max(lines, {}, &Line::x1).x1;
+    return most >= 2 ? *edge : std::ranges::max(lines, {}, &LineOver::x1).x1;
+}
+
+double widest_text_line_end(const Paragraph& paragraph, std::span<const TextRun> runs, double text_size) {
+    const LinesOver over = lines_over(paragraph, runs, std::max(text_size, 1.0));
+    if (over.lines.empty()) return over.furthest;
+    return std::ranges::max(over.lines, {}, &LineOver::x1).x1;
 }
 
 namespace {

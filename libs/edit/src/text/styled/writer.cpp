@@ -3282,10 +3282,15 @@ double StyledWriter::break_room(std::size_t line) const {
 std::vector<StyledWriter::RowEnd> StyledWriter::row_ends() const {
     const double size = std::max(reference().size, 1.0);
     const RowEnd edge{std::max(text_right_edge(), paragraph_.bbox.x1)};
+    // A numbered row runs on to the widest line of the text it stands in: the rows that end
+    // together with it may be rows of the listing alike of it.
+    const RowEnd listing_edge{
+        std::max(edge.x, detail::widest_text_line_end(paragraph_, page_runs_, reference().size))};
     std::vector<RowEnd> out;
-    for (const std::vector<std::size_t>& row : paragraph_.rows) {
+    for (std::size_t at = 0; at < paragraph_.rows.size(); ++at) {
+        const std::vector<std::size_t>& row = paragraph_.rows[at];
         const geom::Rect own = row_box(row, page_runs_);
-        RowEnd end = edge;
+        RowEnd end = at < numbered_rows_.size() && numbered_rows_[at] ? listing_edge : edge;
         for (std::size_t i = 0; i < page_runs_.size(); ++i) {
             const TextRun& r = page_runs_[i];
             const bool on_line = r.bbox.y0 < own.y1 - 0.2 * size && r.bbox.y1 > own.y0 + 0.2 * size;
