@@ -800,6 +800,7 @@ def layer_checks(ztedit, root):
         outside = [w for w in after if not box_holds(box, w)]
         check(len(left) == len(outside), f"{what}: with {layer} off pdftotext reads {len(left)} words, {len(outside)} outside it with it on")
     hidden_layer_checks(ztedit, root, pdf)
+    form_in_hidden_layer_checks(ztedit, root)
 
 
 def hidden_layer_checks(ztedit, root, pdf):
@@ -827,6 +828,60 @@ def hidden_layer_checks(ztedit, root, pdf):
     every = " ".join(run("pdftotext", "-f", "1", "-l", "1", with_layers_off(root, out, (), "layers_on"), "-").stdout.split())
     check("require quite some time to develop NT S to maturity and make it widely available." in every,
           f"etex_man in layers rewritten, every layer on: {every[:900]!r}")
+
+
+def etex_man_in_a_form_of_a_layer(root):
+    """etex_man.pdf with page 1's content drawn through a form whose own dictionary puts it
+    in the layer "Aside", which the document's settings turn off."""
+    qdf = os.path.join(root, "form_layer_source_qdf.pdf")
+    subprocess.run(["qpdf", "--qdf", "--object-streams=disable", ETEX_MAN, qdf], check=True)
+    with open(qdf, "rb") as f:
+        data = f.read()
+    page = re.search(rb"%% Page 1\n%% Original object ID: \d+ 0\n\d+ 0 obj\n<<\n  /Contents \[([^\]]*)\]"
+                     rb"(.*?)/Resources (\d+) 0 R", data, re.S)
+    check(page is not None, "etex_man p. 1 draws its content streams as expected")
+    if page is None:
+        return None
+    content = b""
+    for number in re.findall(rb"(\d+) 0 R", page.group(1)):
+        stream = re.search(rb"\n" + number + rb" 0 obj\n<<.*?>>\nstream\n(.*?)\nendstream", data, re.S)
+        content += stream.group(1) + b"\n"
+    data = (data[:page.start(1)] + b" 9102 0 R " + data[page.end(1):page.start(3) - len(b"/Resources ")] +
+            b"/Resources << /XObject << /Aside 9101 0 R >> >>" + data[page.end(3) + len(b" 0 R"):])
+    catalog = data.find(b"  /Type /Catalog")
+    data = (data[:catalog] + b"  /OCProperties << /OCGs [ 9100 0 R ] /D << /Order [ 9100 0 R ] /OFF [ 9100 0 R ] >> >>\n" +
+            data[catalog:])
+    drawn = b"q /Aside Do Q"
+    objects = (b"9100 0 obj\n<< /Type /OCG /Name (Aside) >>\nendobj\n"
+               b"9101 0 obj\n<< /Type /XObject /Subtype /Form /BBox [ -1000 -1000 3000 3000 ] /OC 9100 0 R "
+               b"/Resources %s 0 R /Length %d >>\nstream\n%s\nendstream\nendobj\n" % (page.group(3), len(content), content) +
+               b"9102 0 obj\n<< /Length %d >>\nstream\n%s\nendstream\nendobj\n" % (len(drawn), drawn))
+    trailer = data[data.rfind(b"\ntrailer"):data.rfind(b"startxref")]
+    data = data[:data.rfind(b"\nxref\n")] + b"\n" + objects + trailer.replace(b"/Size", b"/Size 9103 /Was") + b"%%EOF\n"
+    edited = os.path.join(root, "form_layer_qdf.pdf")
+    with open(edited, "wb") as f:
+        f.write(data)
+    out = os.path.join(root, "form_layer.pdf")
+    written = run("qpdf", edited, out)
+    check(written.returncode in (0, 3), f"qpdf writes etex_man in a form of a layer: {written.stderr[-300:]}")
+    return out
+
+
+def form_in_hidden_layer_checks(ztedit, root):
+    """Text of a form in a layer that is off is not read for export, as pdftotext leaves it
+    out; with the layer on both read the page's words."""
+    pdf = etex_man_in_a_form_of_a_layer(root)
+    if pdf is None:
+        return
+    q = run("qpdf", "--check", pdf)
+    check(q.returncode == 0, f"qpdf --check of etex_man in a form of a layer: {q.stdout[-300:]}{q.stderr[-300:]}")
+    for name, copy, shown in (("the layer off", pdf, False), ("the layer on", with_layers_off(root, pdf, (), "form_layer_on"), True)):
+        read = " ".join(run("pdftotext", "-f", "1", "-l", "1", copy, "-").stdout.split())
+        listed = json.loads(run(ztedit, "paragraphs", copy, "1", "--json", "--deep").stdout)
+        exported = " ".join(p["text"] for p in listed)
+        for text, what in ((read, "pdftotext"), (exported, "the export's reading")):
+            check(("project intends to develop" in text) == shown and ("maturity" in text) == shown,
+                  f"etex_man in a form of a layer, {name}: {what} reads {text[:300]!r}")
 
 
 def accent_over_capital_checks(ztedit, root):

@@ -52,6 +52,11 @@ std::vector<ObjectId> hidden_layer_groups(const cos::Document& document) {
     return out;
 }
 
+std::vector<ObjectId> layers_off_in_view(const cos::Document& document) {
+    if (const auto& view = document.layers_off_in_view()) return *view;
+    return hidden_layer_groups(document);
+}
+
 bool oc_is_hidden(const cos::Document& document, std::span<const ObjectId> hidden_groups, const Object& value) {
     if (hidden_groups.empty()) return false;
     const auto is_hidden = [&](const ObjectId& id) { return listed(hidden_groups, id); };

@@ -564,6 +564,70 @@ TEST_F(ParagraphOutside, HiddenParagraphsLeaveTheRestAsItWas) {
     }
 }
 
+// Forms drawn in layers: one whose dictionary names the layer that is off, one a
+// membership of it, one whose own content opens that layer, and one in the layer that is
+// on which draws another in the layer that is off. The export's reading gives the words
+// pdftotext reads, by the document's settings and by the view's, which the catalog's
+// settings of each copy match.
+TEST_F(ParagraphOutside, TextOfFormsInALayerThatIsOffIsReadForExportAsPdftotextReadsIt) {
+    const auto form = [](const std::string& extra, const std::string& text, int y, const std::string& after = "") {
+        return testing::Body{"<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] " + extra + " >>",
+                             "BT /F1 12 Tf 72 " + std::to_string(y) + " Td (" + text + ") Tj ET" + after};
+    };
+    const std::string resources = "/Resources << /Font << /F1 4 0 R >> ";
+    const std::vector<testing::Body> bodies = testing::pages_pdf(
+        {"/MediaBox [0 0 612 792] " + resources +
+         "/XObject << /Fm0 8 0 R /Fm1 9 0 R /Fm2 10 0 R /Fm3 11 0 R >> >> /Contents 5 0 R"},
+        {{testing::kHelvetica},
+         {"<< >>", "BT /F1 12 Tf 72 700 Td (Shown words on the page) Tj ET /Fm0 Do /Fm1 Do /Fm2 Do /Fm3 Do"},
+         {"<< /Type /OCG /Name (Off) >>"},
+         {"<< /Type /OCG /Name (On) >>"},
+         form("/OC 6 0 R " + resources + ">>", "Words of a form in the layer that is off", 600),
+         form("/OC << /Type /OCMD /OCGs [6 0 R] >> " + resources + ">>", "Words of a form of a membership", 550),
+         {"<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] " + resources + "/Properties << /Off 6 0 R >> >> >>",
+          "/OC /Off BDC BT /F1 12 Tf 72 500 Td (Words a form opens the layer for) Tj ET EMC"},
+         form("/OC 7 0 R " + resources + "/XObject << /Fm4 12 0 R >> >>", "Words of a form in the layer that is on",
+              450, " /Fm4 Do"),
+         form("/OC 6 0 R " + resources + ">>", "Words of a form inside it in the layer that is off", 400)});
+    const auto with_off = [&](const std::string& off) {
+        std::vector<testing::Body> copy = bodies;
+        copy[0].dict = "<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [6 0 R 7 0 R] /D << /OFF [" + off +
+                       "] >> >> >>";
+        return testing::assemble_pdf(copy);
+    };
+    struct Case {
+        const char* name;
+        std::optional<std::vector<cos::ObjectId>> view;
+        std::string off;  // the layers a copy's own settings turn off, as the view shows them
+        std::vector<std::string> read;
+    };
+    const std::string page = "Shown words on the page", on = "Words of a form in the layer that is on";
+    const std::vector<Case> cases{
+        {"the document's settings", std::nullopt, "6 0 R", {page, on}},
+        {"every layer on in the view", std::vector<cos::ObjectId>{}, "",
+         {page, "Words of a form in the layer that is off", "Words of a form of a membership",
+          "Words a form opens the layer for", on, "Words of a form inside it in the layer that is off"}},
+        {"the layer that is on turned off in the view", std::vector<cos::ObjectId>{{7, 0}}, "7 0 R",
+         {page, "Words of a form in the layer that is off", "Words of a form of a membership",
+          "Words a form opens the layer for"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cos::Document doc = testing::open_bytes(with_off("6 0 R"));
+        if (c.view) doc.set_layers_off_in_view(c.view);
+        auto exported = deep_page_paragraphs(doc, 0);
+        ASSERT_TRUE(exported);
+        std::vector<std::string> read;
+        for (const Paragraph& p : *exported) read.push_back(p.text);
+        EXPECT_EQ(read, c.read);
+        const std::string copy = dir.write("forms_in_layers.pdf", with_off(c.off));
+        ASSERT_EQ(run("qpdf --check '" + copy + "'").status, 0);
+        std::string joined;
+        for (const std::string& text : c.read) joined += (joined.empty() ? "" : " ") + text;
+        EXPECT_EQ(testing::squeezed(run("pdftotext '" + copy + "' -").output), joined);
+    }
+}
+
 TEST_F(ParagraphOutside, PreviewsAgreeWithTheRewrite) {
     const std::string source = read_file(kParagraphs);
     cos::Document doc = testing::open_bytes(source);

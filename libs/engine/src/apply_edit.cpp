@@ -245,6 +245,7 @@ std::expected<void, EngineError> roll_back(DocumentState& doc, EngineError failu
     editor.undo.erase(editor.undo.end() - static_cast<std::ptrdiff_t>(steps), editor.undo.end());
     editor.document = std::move(entry.document);
     editor.passwords = std::move(entry.passwords);
+    doc.show_layers_to_editor();
     doc.sync_password();
     auto restored = run_guarded([&] { return doc.refresh(); });
     if (restored.crashed() || !restored.result()) doc.restart_workers();
@@ -430,6 +431,7 @@ std::expected<std::optional<CarriedOutEdit>, EngineError> stage_edit(const Engin
     auto done = carry_out(edit_source(doc, SourceUse::AtOnce), edit, std::move(*context));
     if (!done || !*done) return done;
     commit_step(*doc.editor, **done);
+    doc.show_layers_to_editor();
     return done;
 }
 
@@ -579,6 +581,7 @@ std::expected<void, EngineError> commit_carried_out(DocumentState& doc, JobResul
     CarriedOutEdit done = std::move(*read->reading->edit);
     read->reading->edit.reset();
     commit_step(*doc.editor, done);
+    doc.show_layers_to_editor();
     TreeReading& reading = *read->reading;
     if (!read_whole_after(done)) {
         doc.sync_password();
@@ -712,6 +715,7 @@ const UndoEntry& swap_step(DocumentState& doc, bool undoing) {
     std::swap(entry.document, editor.document);
     std::swap(entry.passwords, editor.passwords);
     to.push_back(std::move(entry));
+    doc.show_layers_to_editor();
     doc.sync_password();
     return to.back();
 }

@@ -36,6 +36,7 @@ bool Engine::set_layer_visible(DocId id, std::size_t layer, bool visible) {
     doc->summary.layers[layer].visible = visible;
     doc->render_params.layers = layer_states(doc->summary.layers);
     doc->update_drawing_options();
+    doc->show_layers_to_editor();
     return true;
 }
 
@@ -78,6 +79,7 @@ bool Engine::apply_layer_states(DocId id, const std::vector<LayerStateChange>& c
     if (!changed) return false;
     doc->render_params.layers = layer_states(layers);
     doc->update_drawing_options();
+    doc->show_layers_to_editor();
     return true;
 }
 

@@ -135,6 +135,21 @@ void DocumentState::update_drawing_options() {
     if (render) render->set_drawing_options(render_params.drawing_options());
 }
 
+void DocumentState::show_layers_to_editor() {
+    if (!editor) return;
+    std::optional<std::vector<cos::ObjectId>> off;
+    if (!summary.layers.empty()) {
+        off.emplace();
+        for (const LayerRecord& layer : summary.layers)
+            if (!layer.visible) off->push_back(layer.id);
+    }
+    if (editor->document.layers_off_in_view() == off) return;
+    editor->document.set_layers_off_in_view(std::move(off));
+    // The paragraphs read at this revision were read with the layers as they were.
+    std::lock_guard lock(paragraph_cache->mutex);
+    paragraph_cache->paragraphs.reset();
+}
+
 void DocumentState::park_rendering() {
     if (!editor) return;
     render.reset();
@@ -282,6 +297,7 @@ void take_tree_reading(DocumentState& doc, TreeReading reading) {
                        std::move(doc.editor->comment_cache)};
     doc.layout_stale = false;
     doc.render_params.layers = layer_states(doc.summary.layers);
+    doc.show_layers_to_editor();
     doc.form_fields = std::make_shared<const std::vector<FormField>>(std::move(reading.form_fields));
     doc.added_items = std::move(reading.added_items);
     doc.signature_reports = std::make_shared<const std::vector<SignatureReport>>(std::move(reading.signature_reports));

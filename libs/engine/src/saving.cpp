@@ -218,6 +218,7 @@ std::expected<void, EngineError> Engine::finish_save(JobResult result) {
         doc->form_datasets_stream = services::kept_datasets_stream_after_save(
             doc->form_datasets_stream, doc->editor->document, *saved->reread, saved->full_rewrite);
         doc->editor->document = std::move(*saved->reread);
+        doc->show_layers_to_editor();
     } else {
         doc->bytes = saved->bytes;
         doc->render_bytes = saved->bytes;
@@ -270,6 +271,7 @@ std::expected<void, EngineError> Engine::replace_document_bytes(DocId id, std::o
         // stores a stream of its own.
         doc->form_datasets_stream.reset();
         doc->editor->document = std::move(*reopened);
+        doc->show_layers_to_editor();
     } else {
         doc->bytes = bytes;
         doc->render_bytes = bytes;
@@ -443,6 +445,7 @@ std::expected<void, EngineError> Engine::revert_to_saved(DocId id) {
     if (!reopened) return std::unexpected(EngineError::reopen_failed("the saved file can't be opened"));
     editor.document = std::move(*reopened);
     editor.passwords = std::move(winner);
+    doc->show_layers_to_editor();
     editor.undo.clear();
     editor.redo.clear();
     doc->sync_password();
@@ -468,6 +471,7 @@ std::expected<void, EngineError> Engine::unlock(DocId id, std::string_view owner
         return std::unexpected(EngineError::message_text(r.error().message()));
     }
     editor.document = std::move(upgraded);
+    doc->show_layers_to_editor();
     const std::string password(owner_password);
     if (!editor.document.security_changed()) editor.passwords.reopen_password = password;
     auto upgrade_entries = [&](std::vector<UndoEntry>& entries) {

@@ -114,6 +114,7 @@ std::expected<void, EngineError> Engine::finish_sign(JobResult result) {
     // meanwhile keeps what it has.
     if (!doc || doc->revision != result.revision || !doc->editor) return {};
     doc->editor->document = std::move(*saved->reread);
+    doc->show_layers_to_editor();
     doc->editor->undo.clear();
     doc->editor->redo.clear();
     const std::filesystem::path p(saved->path);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "engine_fixture.hpp"
 #include "zantorel/cos/document.hpp"
@@ -840,6 +841,101 @@ TEST(ParagraphArms, AWordChangedAtTheEndOfALineOfCodeInsideAParagraphKeepsTheNex
         })) << "pdftotext no longer reads " << w.text << " at " << w.x0 << ", " << w.y0;
     }
     EXPECT_EQ(row_words, 5u) << "\\begingroup % keep font change, on the row of local";
+}
+
+// A paragraph in the layer "Shown", on by the document's settings, and one in "Kept
+// apart", which they turn off.
+base::SharedBytes paragraphs_in_two_layers() {
+    return make_pdf({"<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [6 0 R 7 0 R] /D << /OFF [7 0 R] >> >> >>",
+                     "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 612 792] >>",
+                     "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 4 0 R >> "
+                     "/Properties << /Shown 6 0 R /Apart 7 0 R >> >> /Contents 5 0 R >>",
+                     "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+                     stream_body("/OC /Shown BDC BT /F1 12 Tf 72 700 Td (Words of the shown layer) Tj ET EMC "
+                                 "/OC /Apart BDC BT /F1 12 Tf 72 600 Td (Words of the layer kept apart) Tj ET EMC"),
+                     "<< /Type /OCG /Name (Shown) >>", "<< /Type /OCG /Name (Kept apart) >>"});
+}
+
+// The words of a text, one space apart.
+std::string squeezed(const std::string& text) {
+    std::istringstream in(text);
+    std::string out, word;
+    while (in >> word) out += (out.empty() ? "" : " ") + word;
+    return out;
+}
+
+// The words pdftotext reads in a file.
+std::string pdftotext_words(const TempDir& dir, const base::SharedBytes& pdf) {
+    const std::filesystem::path in = dir.file("read.pdf");
+    write_file(in, pdf);
+    return squeezed(run_command("pdftotext '" + in.string() + "' -").output);
+}
+
+// The words pdftotext reads in a copy of the file whose own settings turn every layer on.
+std::string words_with_every_layer_on(const TempDir& dir, const base::SharedBytes& pdf) {
+    const std::filesystem::path in = dir.file("layers.pdf"), qdf = dir.file("layers_qdf.pdf"),
+                                on = dir.file("layers_on_qdf.pdf"), fixed = dir.file("layers_on.pdf");
+    write_file(in, pdf);
+    EXPECT_EQ(run_command("qpdf --qdf --object-streams=disable '" + in.string() + "' '" + qdf.string() + "'").status, 0);
+    const base::SharedBytes bytes = read_bytes(qdf);
+    std::string all_on(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const std::size_t off = all_on.find("/OFF [");
+    const std::size_t end = off == std::string::npos ? off : all_on.find(']', off);
+    EXPECT_NE(end, std::string::npos);
+    if (end != std::string::npos) all_on.replace(off, end + 1 - off, "/OFF [ ]");
+    write_file(on, base::SharedBytes::copy_of(all_on));
+    EXPECT_EQ(run_command("fix-qdf '" + on.string() + "' > '" + fixed.string() + "'").status, 0);
+    return squeezed(run_command("pdftotext '" + fixed.string() + "' -").output);
+}
+
+// The window's Layers panel decides what a click into a paragraph of a layer finds: a
+// paragraph whose layer the user turned on reads as shown text and is rewritten in its
+// layer; one whose layer the user turned off is refused as text the document hides is.
+TEST(ParagraphArms, AParagraphFollowsTheLayersTheViewShows) {
+    TempDir dir;
+    Opened o(paragraphs_in_two_layers());
+    const auto layer_index = [&](std::string_view name) {
+        const std::vector<LayerRecord>& layers = o.doc().summary().layers;
+        const auto found = std::ranges::find(layers, name, &LayerRecord::name);
+        EXPECT_NE(found, layers.end()) << name;
+        return static_cast<std::size_t>(found - layers.begin());
+    };
+    const auto invisible = [&] {
+        std::vector<bool> out;
+        for (const edit::Paragraph& p : o.doc().page_paragraphs(0)) out.push_back(p.invisible);
+        return out;
+    };
+    const std::string off_reason = "the paragraph is drawn in a layer that is off";
+    ASSERT_EQ(o.texts(), (std::vector<std::string>{"Words of the shown layer", "Words of the layer kept apart"}));
+    EXPECT_EQ(invisible(), (std::vector<bool>{false, true}));
+    const std::size_t steps = o.doc().editor()->undo.size();
+    auto refused = o.engine.apply_edit(o.id, edits::EditParagraph{0, 1, "Other words of the layer kept apart", {}});
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().message().starts_with(off_reason)) << refused.error().message();
+
+    ASSERT_TRUE(o.engine.set_layer_visible(o.id, layer_index("Kept apart"), true));
+    EXPECT_EQ(invisible(), (std::vector<bool>{false, false}));
+    auto rewritten = o.engine.apply_edit(o.id, edits::EditParagraph{0, 1, "Other words of the layer kept apart", {}});
+    ASSERT_TRUE(rewritten) << rewritten.error().message();
+    EXPECT_EQ(o.doc().editor()->undo.size(), steps + 1);
+    // The view's settings are the window's own: the file keeps its layer off, and the new
+    // words stand in that layer.
+    auto saved = o.engine.save_bytes(o.id, SaveMode::FullIfNeeded);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(pdftotext_words(dir, *saved), "Words of the shown layer");
+    EXPECT_EQ(words_with_every_layer_on(dir, *saved),
+              "Words of the shown layer Other words of the layer kept apart");
+
+    ASSERT_TRUE(o.engine.set_layer_visible(o.id, layer_index("Shown"), false));
+    EXPECT_EQ(invisible(), (std::vector<bool>{true, false}));
+    refused = o.engine.apply_edit(o.id, edits::EditParagraph{0, 0, "Other words of the shown layer", {}});
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().message().starts_with(off_reason)) << refused.error().message();
+    EXPECT_EQ(o.doc().editor()->undo.size(), steps + 1);
+    // An undo reads the page again with the layers as the view shows them.
+    ASSERT_TRUE(o.engine.undo(o.id));
+    EXPECT_EQ(o.texts(), (std::vector<std::string>{"Words of the shown layer", "Words of the layer kept apart"}));
+    EXPECT_EQ(invisible(), (std::vector<bool>{true, false}));
 }
 
 }  // namespace

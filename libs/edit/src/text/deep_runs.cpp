@@ -53,7 +53,7 @@ void expand_form_text(RunAssembly& assembly, const cos::Dictionary& resources, s
                       const TextWalkState& state) {
     std::optional<FormXObjectTarget> target = find_form_xobject(assembly.document(), resources, name, state.ctm,
                                                                 assembly.form_chain, assembly.forms_entered);
-    if (!target) return;
+    if (!target || detail::form_in_hidden_layer(assembly.document(), target->stream->as_stream()->dict)) return;
     const std::shared_ptr<const std::vector<content::Operation>> operations =
         assembly.form_operations(target->stream, target->form);
     TextWalkRecord record;

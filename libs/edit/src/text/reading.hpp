@@ -73,11 +73,14 @@ EditResult<PageReading> read_page(const cos::Document& document, std::uint64_t p
 // A new run from one text operation, in a table cell (or none) of a source (the
 // content stream, or a form read for export).
 TextRun run_from_operation(TextOperation&& op, std::optional<geom::Rect> cell, std::uint64_t source);
-// Whether each of the operations is drawn inside a layer the document's default settings
-// turn off (by name in the resources' Properties, or by a membership written in place):
+// Whether each of the operations is drawn inside a layer that is off as the document is
+// viewed (by name in the resources' Properties, or by a membership written in place):
 // viewers show none of it.
 std::vector<bool> in_hidden_layer(const cos::Document& document, std::span<const content::Operation> operations,
                                   const cos::Dictionary& resources);
+// Whether a form belongs to a layer that is off by the optional-content entry of its own
+// dictionary: viewers draw none of it, wherever it is drawn.
+bool form_in_hidden_layer(const cos::Document& document, const cos::Dictionary& form);
 // Whether op may continue the run whose last operation was prev: the same block and
 // direction, the text state across text objects, the font, size and colour (blank
 // text excepted), and the baseline and gap.

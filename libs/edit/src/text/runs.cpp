@@ -754,7 +754,7 @@ namespace detail {
 std::vector<bool> in_hidden_layer(const cos::Document& document, std::span<const content::Operation> operations,
                                   const cos::Dictionary& resources) {
     std::vector<bool> hidden(operations.size(), false);
-    const std::vector<cos::ObjectId> groups = content::hidden_layer_groups(document);
+    const std::vector<cos::ObjectId> groups = content::layers_off_in_view(document);
     if (groups.empty()) return hidden;
     const cos::Object* properties_value = resources.get("Properties");
     const cos::ObjectRef properties_holder = properties_value ? document.resolve(*properties_value) : nullptr;
@@ -781,6 +781,11 @@ std::vector<bool> in_hidden_layer(const cos::Document& document, std::span<const
         hidden[i] = inside;
     }
     return hidden;
+}
+
+bool form_in_hidden_layer(const cos::Document& document, const cos::Dictionary& form) {
+    const cos::Object* oc = form.get("OC");
+    return oc && content::oc_is_hidden(document, content::layers_off_in_view(document), *oc);
 }
 
 TextRun run_from_operation(TextOperation&& op, std::optional<geom::Rect> cell, std::uint64_t source) {

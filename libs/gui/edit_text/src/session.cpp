@@ -57,6 +57,13 @@ void TextTool::take_reading(std::size_t page, std::uint64_t revision, std::uint6
     wanted.erase(page);
 }
 
+void TextTool::layers_switched() {
+    for (const auto& [page, text] : pages) read_before.insert(page);
+    pages.clear();
+    // A reading under way began with the layers as they were; the page is read anew.
+    reading.clear();
+}
+
 const std::vector<edit::PageFontEntry>& TextTool::page_fonts(const engine::OpenDocument& doc, std::size_t page) {
     const std::uint64_t revision = doc.revision();
     if (font_entries && font_entries->page == page &&

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <set>
 #include <thread>
+#include <tuple>
 
 #include "engine_fixture.hpp"
 #include "zantorel/engine/engine.hpp"
@@ -159,6 +160,21 @@ struct TextToolRun {
     }
 };
 
+// A paragraph in the layer "Shown", on by the document's settings, and one in "Kept
+// apart", which they turn off.
+base::SharedBytes paragraphs_in_two_layers_pdf() {
+    const std::string content = "/OC /Shown BDC BT /F1 24 Tf 72 700 Td (Shown words) Tj ET EMC "
+                                "/OC /Apart BDC BT /F1 12 Tf 72 400 Td (Words kept apart) Tj ET EMC";
+    return engine::testing::make_pdf(
+        {"<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [6 0 R 7 0 R] /D << /OFF [7 0 R] >> >> >>",
+         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> "
+         "/Properties << /Shown 6 0 R /Apart 7 0 R >> >> /Contents 5 0 R >>",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+         "<< /Type /OCG /Name (Shown) >>", "<< /Type /OCG /Name (Kept apart) >>"});
+}
+
 // A few frames more: the field takes the keyboard a frame after it asks.
 void settle(testing::Harness& h, const std::function<void(Context&)>& frame) {
     h.frames_until_idle(frame);
@@ -194,6 +210,38 @@ TEST(TextTool, AClickEditsTheParagraphAndCtrlEnterQueuesItsEdit) {
     ASSERT_TRUE(run.input.queued_edit->committing_paragraph);
     ASSERT_TRUE(run.engine.apply_edit(run.id, run.input.queued_edit->edit));
     EXPECT_EQ(run.doc().page_paragraphs(0)[0].text, "Hello world again");
+}
+
+// A switch of the view's layers leaves the revision as it was; the tool reads the page
+// again beside the frame, so that a paragraph whose layer the user turned on reads as
+// shown text, and one turned off as hidden text.
+TEST(TextTool, APageIsReadAgainWhenTheViewsLayersSwitch) {
+    testing::Harness h;
+    TextToolRun run(paragraphs_in_two_layers_pdf());
+    const auto frame = [&](Context& ui) { run.frame(ui); };
+    const auto invisible = [&] {
+        std::vector<bool> out;
+        for (const edit::Paragraph& p : *run.tool.page_text(run.doc(), 0).paragraphs) out.push_back(p.invisible);
+        return out;
+    };
+    h.frame(frame);
+    EXPECT_EQ(invisible(), (std::vector<bool>{false, true}));
+    const std::uint64_t revision = run.doc().revision();
+    const auto layer_index = [&](std::string_view name) {
+        const std::vector<engine::LayerRecord>& layers = run.doc().summary().layers;
+        const auto found = std::ranges::find(layers, name, &engine::LayerRecord::name);
+        EXPECT_NE(found, layers.end()) << name;
+        return static_cast<std::size_t>(found - layers.begin());
+    };
+    for (const auto& [layer, shown, read] : {std::tuple{"Kept apart", true, std::vector<bool>{false, false}},
+                                             std::tuple{"Shown", false, std::vector<bool>{true, false}}}) {
+        ASSERT_TRUE(run.engine.set_layer_visible(run.id, layer_index(layer), shown));
+        run.tool.layers_switched();
+        EXPECT_TRUE(run.tool.page_text(run.doc(), 0).waiting);
+        h.frames_until_idle(frame);
+        EXPECT_EQ(invisible(), read);
+    }
+    EXPECT_EQ(run.doc().revision(), revision);
 }
 
 TEST(TextTool, EscapeCancelsAndAnotherParagraphCommitsTheFirst) {

@@ -12,6 +12,10 @@ namespace zantorel::content {
 // The layers that are off by the document's default settings.
 std::vector<cos::ObjectId> hidden_layer_groups(const cos::Document& document);
 
+// The layers that are off as the document is viewed: the viewer's own settings where it
+// keeps them (cos::Document::layers_off_in_view), else the default settings'.
+std::vector<cos::ObjectId> layers_off_in_view(const cos::Document& document);
+
 // Whether an optional-content value (a layer or a membership dictionary, or a reference
 // to one) is hidden by the hidden layers: a layer among them, or a membership whose
 // every layer is among them.

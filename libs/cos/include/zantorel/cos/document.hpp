@@ -208,6 +208,13 @@ public:
     bool security_changed() const noexcept { return security_changed_; }
     bool needs_full_rewrite() const noexcept { return security_changed_ || full_rewrite_required_; }
     bool full_rewrite_required() const noexcept { return full_rewrite_required_; }
+
+    // --- the reader's view -------------------------------------------------
+    // The layers (optional-content groups) a viewer of the document shows turned off, when
+    // it keeps layer settings of its own; none: the document's default settings hold. The
+    // view is no part of the file and is never saved.
+    const std::optional<std::vector<ObjectId>>& layers_off_in_view() const noexcept { return layers_off_in_view_; }
+    void set_layers_off_in_view(std::optional<std::vector<ObjectId>> layers) { layers_off_in_view_ = std::move(layers); }
     // The cross-reference chain walk ended early (a loop or an unreadable older
     // section): the sections read do not describe the whole file.
     bool xref_chain_stopped() const noexcept { return xref_chain_stopped_; }
@@ -332,6 +339,7 @@ private:
     bool security_changed_ = false;
     bool full_rewrite_required_ = false;
     bool xref_chain_stopped_ = false;
+    std::optional<std::vector<ObjectId>> layers_off_in_view_;
 };
 
 // The text of a dictionary entry that is a string (a reference is resolved), decoded as a

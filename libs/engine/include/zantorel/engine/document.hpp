@@ -435,6 +435,10 @@ struct DocumentState {
     // Hands the current drawing options (reading colours, layers, hidden comments)
     // to the running workers; no new parse of the document.
     void update_drawing_options();
+    // Hands the layers the view shows off to the editor's document, so that the paragraphs
+    // read and rewritten follow the view (the panel's and links' switches, not only the
+    // document's default settings).
+    void show_layers_to_editor();
     // An idle state while bytes are renewed: no workers; bytes and render_bytes
     // are the editable document's source bytes.
     void park_rendering();

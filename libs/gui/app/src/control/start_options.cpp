@@ -449,8 +449,10 @@ Result layer_visibility(App& app, std::string_view value) {
                                     [&](const engine::LayerRecord& layer) { return layer.name == layer_name; });
     if (found == layers.end()) return fail("no layer named " + std::string(layer_name));
     const bool visible = value.substr(equals + 1) != "off";
-    if (app.engine.set_layer_visible(tab.doc_id, static_cast<std::size_t>(found - layers.begin()), visible))
+    if (app.engine.set_layer_visible(tab.doc_id, static_cast<std::size_t>(found - layers.begin()), visible)) {
         tab.reset_page_caches();
+        app.text_tools[tab.doc_id].layers_switched();
+    }
     return {};
 }
 

@@ -147,7 +147,9 @@ void show_field_click_notice(App& app, const FieldClickNotice& notice) { app.sho
 
 void switch_layers(App& app, canvas::DocumentTab& tab, const std::vector<engine::LayerStateChange>& changes,
                    bool preserve_radio_groups) {
-    if (app.engine.apply_layer_states(tab.doc_id, changes, preserve_radio_groups)) tab.reset_page_caches();
+    if (!app.engine.apply_layer_states(tab.doc_id, changes, preserve_radio_groups)) return;
+    tab.reset_page_caches();
+    app.text_tools[tab.doc_id].layers_switched();
 }
 
 void carry_out_field_action(App& app, std::size_t index, const std::string& field, const FieldAction& action) {

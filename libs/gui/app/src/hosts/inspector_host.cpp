@@ -186,8 +186,10 @@ void apply_inspector_requests(App& app, panels::InspectorContext& ic) {
     if (same_tab && ic.attachment_request)
         open_attachment(app, ic.doc_id, ic.attachment_request->index, ic.attachment_request->kind);
     if (same_tab && ic.layer_visibility &&
-        app.engine.set_layer_visible(ic.doc_id, ic.layer_visibility->index, ic.layer_visibility->visible))
+        app.engine.set_layer_visible(ic.doc_id, ic.layer_visibility->index, ic.layer_visibility->visible)) {
         tab->reset_page_caches();
+        app.text_tools[ic.doc_id].layers_switched();
+    }
     if (same_tab && ic.navigate) {
         std::visit(
             [&](auto& where) {

@@ -71,6 +71,9 @@ struct TextTool {
     std::map<std::size_t, std::uint64_t> reading;
     // Takes a page's reading made beside the frame, when the document is still at its revision.
     void take_reading(std::size_t page, std::uint64_t revision, std::uint64_t current, engine::PageTextReading read);
+    // The view's layers switched: what is shown and editable changed without a new
+    // revision, so every page read is read again beside the frame, as after one.
+    void layers_switched();
 };
 
 // How the text field left the session this frame.
