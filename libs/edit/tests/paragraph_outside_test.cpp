@@ -5020,12 +5020,18 @@ TEST_F(ParagraphOutside, ARuledTablesCellDrawnInAStringWithTheCellBeforeItIsRewr
 // A word of ls's widest row made a little wider keeps the rows' breaks groff's author
 // asked for: every other word of the paragraph on its row, those before the change and
 // on the other row where they were (within a quarter point: the writer spreads groff's
-// kerns over the glyphs of a row it sets again).
+// kerns over the glyphs of a row it sets again). So does a word changed in the last row
+// of find's option items (groff's own PDF output), a row that runs to the column's
+// right edge as the rows above it do: the item "-H" at the foot of p. 1, its label on
+// its first row, and the list of debug options on p. 2 (before, the rows above went
+// and the last row was set flush right on the first row's baseline).
 TEST_F(ParagraphOutside, GroffManualsKeepTheRestOfThePageWhenAWordChanges) {
-    const std::string manual = ghostscript_manual(dir), ls = dir.file("ls.pdf");
+    const std::string manual = ghostscript_manual(dir), ls = dir.file("ls.pdf"), find = dir.file("find.pdf");
     ASSERT_FALSE(manual.empty());
     const testing::Run set = run("zcat /usr/share/man/man1/ls.1.gz | groff -man -Tpdf > '" + ls + "'");
     ASSERT_EQ(set.status, 0) << "groff could not set ls's manual page: " << set.output;
+    const testing::Run set_find = run("zcat /usr/share/man/man1/find.1.gz | groff -man -Tpdf > '" + find + "'");
+    ASSERT_EQ(set_find.status, 0) << "groff could not set find's manual page: " << set_find.output;
     struct Case {
         const std::string& pdf;
         std::uint64_t page;
@@ -5086,6 +5092,8 @@ TEST_F(ParagraphOutside, GroffManualsKeepTheRestOfThePageWhenAWordChanges) {
         {ls, 3, "GNU coreutils online help", "translation", "spelling", false},
         {ls, 3, "GNU coreutils online help", "bugs", "errors", false},
         {ls, 3, "GNU coreutils online help", "online", "onlime", false, true},
+        {find, 0, "-H Do not follow", "examines", "checks", false, true},
+        {find, 1, "Print diagnostic information", "Prints", "Shows", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.start) + ": " + std::string(c.to));

@@ -1322,8 +1322,12 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
     if (!paragraph.editable)
         return edit_failure("the paragraph has letters its font gives no text for; rewriting it would lose them");
     // A row set flush right keeps its right end (an entry of a table of contents, or a row of
-    // table cells, keeps its pieces where they stand: their own writers set them).
-    const bool plain_row = paragraph.rows.size() == 1 && !pieces_set_apart(paragraph, paragraph.rows.front(), runs) &&
+    // table cells, keeps its pieces where they stand: their own writers set them). Only a
+    // paragraph of one row is such a row: the last row of a longer one, set again alone
+    // after the rows kept above it, runs to the column's edge as the rows above do, and
+    // the flush-right writer sets the whole paragraph it names again.
+    const bool plain_row = !changed && paragraph.rows.size() == 1 &&
+                           !pieces_set_apart(paragraph, paragraph.rows.front(), runs) &&
                            !detail::contents_entry_text(paragraph.text) && !upright_cell_row(paragraph, runs);
     if (style.empty() && text && *text != paragraph.text && part_cells && plain_row && !paragraph.frame &&
         !paragraph.invisible)
