@@ -1163,6 +1163,67 @@ void expect_each_read_whole(const ReadWholeCase& c) {
     }
 }
 
+// How many words of `outside` read in their order in `ours` (the longest sequence both
+// hold in that order).
+std::size_t words_in_order(const std::vector<std::string>& outside, const std::vector<std::string>& ours) {
+    std::vector<std::size_t> row(ours.size() + 1), next(ours.size() + 1);
+    for (const std::string& w : outside) {
+        for (std::size_t j = 0; j < ours.size(); ++j)
+            next[j + 1] = w == ours[j] ? row[j] + 1 : std::max(next[j], row[j + 1]);
+        std::swap(row, next);
+    }
+    return row.back();
+}
+
+// The words of three letters or more, letters only, of a text.
+std::vector<std::string> letter_words(const std::string& text) {
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string w; in >> w;)
+        if (w.size() >= 3 && std::ranges::all_of(w, [](unsigned char c) { return std::isalpha(c) || c >= 0x80; }))
+            words.push_back(w);
+    return words;
+}
+
+TEST_F(ParagraphOutside, BitmapFontsInDevicePixelsReadAtTheSizeTheirGlyphsShow) {
+    // randbild's bitmap fonts count their glyph space in 600-dpi pixels (FontMatrix
+    // [1 0 0 -1 0 0], Tf 0.12, a FontBBox of 1000 pixels): read at the size their glyphs
+    // show, TeX's kerns are no word gaps ("Eb" -2995 "ermann" reads "Ebermann"), a row is
+    // one paragraph as tall as its letters, and the words read in pdftotext's order.
+    const std::string file = "/usr/share/doc/texlive-doc/latex/randbild/randbild.pdf";
+    ASSERT_TRUE(std::filesystem::exists(file)) << "texlive documentation missing";
+    expect_each_read_whole({file, 1, {"Paul Ebermann", "15. Mai 2007", "1 Benutzerdoku", "2 Implementation", "1.1 Befehle"}});
+    const cos::Document doc = testing::open_bytes(read_file(file));
+    for (const Paragraph& p : paragraphs_of(doc, 0))
+        if (p.text == "Paul Ebermann") {
+            EXPECT_NEAR(p.size, 12, 0.5) << "\\large of a 10 pt document";
+        }
+    // As in BitmapFontsRenamedAfterTheirCodesReadAsTheExtractorsDo, pdftotext takes "c"
+    // for a carriage return and "@" for a backspace; ours are read the same way here.
+    std::size_t read_in_order = 0, read_outside = 0;
+    for (int page = 1; page <= 5; ++page) {
+        SCOPED_TRACE("page " + std::to_string(page));
+        std::string ours;
+        for (const Paragraph& p : paragraphs_of(doc, static_cast<std::uint64_t>(page - 1))) ours += p.text + "\n";
+        std::string as_read;
+        for (char c : ours) as_read += c == 'c' ? ' ' : c == '@' ? '\b' : c;
+        const std::vector<std::string> outside = letter_words(
+            run("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + file + "' -").output);
+        ASSERT_GT(outside.size(), 40u);
+        const std::size_t in_order = words_in_order(outside, letter_words(as_read));
+        // Page 1 is running text but for a label in the margin, which pdftotext reads at
+        // another place in the flow, and the words it reads with a math bracket's letter
+        // ("hTitel").
+        if (page == 1) {
+            EXPECT_GE(static_cast<double>(in_order), 0.94 * static_cast<double>(outside.size()));
+        }
+        read_in_order += in_order;
+        read_outside += outside.size();
+    }
+    // The later pages hold more such labels and the pictures' words.
+    EXPECT_GE(static_cast<double>(read_in_order), 0.9 * static_cast<double>(read_outside));
+}
+
 // The rows of TeX's tables read one paragraph each and their columns one cell each where
 // the cells stand in runs of their own: hyperref's options, each name apart from its
 // type, default and description, and no row joined to the next; a head row set as one

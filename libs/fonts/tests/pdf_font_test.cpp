@@ -166,6 +166,33 @@ TEST_F(PageFont, Type3Metrics) {
     EXPECT_EQ(named.name, "T3Font");
 }
 
+TEST_F(PageFont, Type3GlyphsInDevicePixelsGiveTheFontTheEmTheirHeightsShow) {
+    // A bitmap font converted with one glyph unit a 600-dpi pixel and a FontBBox of 1000
+    // pixels: its "a" and "x" stand 43 pixels high, its "b" 69 and its "p" reaches 19
+    // below, about 96 pixels an em. The same glyphs in a matrix that makes their units
+    // hundredths of an em, or a font whose glyphs declare no box, keep an em of 1.
+    const std::string procs = "/CharProcs << /CP " + stream("50 0 3 0 45 43 d1 0 0 m f") + " /CQ " +
+                              stream("% b\n55 0 3 0 50 69 d1") + " /DC " + stream("52 0 2 0 50 43 d1") + " /D4 " +
+                              stream("55 0 3 -19 50 43 d1") + " >> /Encoding << /Differences [97 /CP /CQ 112 /D4 120 /DC] >>";
+    const std::string coloured = "/CharProcs << /CP " + stream("50 0 d0") + " >> /Encoding << /Differences [97 /CP] >>";
+    struct Case {
+        std::string font;
+        double em, ascent, descent;
+    } cases[] = {
+        {"/FontMatrix [1 0 0 -1 0 0] /FontBBox [0 0 1000 1000] " + procs, 43 / 0.45, 19, -69},
+        {"/FontMatrix [0.0104 0 0 0.0104 0 0] /FontBBox [0 -20 80 90] " + procs, 1, 0.936, -0.208},
+        {"/FontMatrix [1 0 0 -1 0 0] /FontBBox [0 0 1000 1000] " + coloured, 1, 0.5, -1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.font);
+        const PdfFont f = load("<< /Subtype /Type3 " + c.font + " /FirstChar 97 /Widths [50 55] >>");
+        EXPECT_NEAR(f.em, c.em, 1e-9);
+        EXPECT_NEAR(f.ascent, c.ascent, 1e-9);
+        EXPECT_NEAR(f.descent, c.descent, 1e-9);
+        EXPECT_EQ(f.decode_text(base::as_bytes("ab")), "ab");
+    }
+}
+
 TEST_F(PageFont, Type0Widths) {
     auto bare = load("<< /Subtype /Type0 >>");
     EXPECT_TRUE(bare.is_cid);

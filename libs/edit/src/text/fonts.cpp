@@ -373,7 +373,7 @@ std::optional<double> run_space_advance(const TextRun& run, std::string_view res
     const double across = run_horizontal_scale(run) * s.horizontal_scaling;
     if (!(spaces > 0) || !(run.gaps > 0) || !(s.font_size > 0) || !(across > 0)) return std::nullopt;
     const double advance = (run.gaps / spaces / across - s.char_spacing - s.word_spacing) / s.font_size;
-    if (advance < kNarrowest || advance > kWidest) return std::nullopt;
+    if (advance < kNarrowest * run.em || advance > kWidest * run.em) return std::nullopt;
     return advance;
 }
 
@@ -418,10 +418,11 @@ double written_space_advance(const cos::Document& document, const cos::Dictionar
         if (run.resource != resource && after_subset_prefix(run.base_font) == after_subset_prefix(font.name))
             set = set_space_advance(runs, run.resource);
     }
-    if (set && std::fabs(*set - kTaken) > kPlainly * kTaken) return *set;
+    const double taken = kTaken * font.em;
+    if (set && std::fabs(*set - taken) > kPlainly * taken) return *set;
     if (first == NaturalSpace::BeforeTheTaken)
         if (const std::optional<double> page = natural ? natural() : std::nullopt) return *page;
-    return kTaken;
+    return taken;
 }
 
 namespace {
@@ -543,7 +544,7 @@ std::optional<DrawnAccent> accent_from_page_font(char32_t accented, const TextRu
 
 double space_advance(const cos::Document& document, const cos::Dictionary& font_dictionary,
                      const fonts::PdfFont& font) {
-    return detail::known_space_advance(document, font_dictionary, font).value_or(0.33);
+    return detail::known_space_advance(document, font_dictionary, font).value_or(0.33 * font.em);
 }
 
 double text_width(const fonts::PdfFont& font, std::string_view text, double size, double space_advance,

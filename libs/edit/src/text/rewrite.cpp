@@ -1480,7 +1480,9 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
     if (!first.state.font) return edit_failure("the paragraph has no font");
     in.scale = first.scale > 1e-6 ? first.scale : 1e-6;
     in.old_size = first.state.font_size;
-    in.size = params.font_size ? std::max(*params.font_size / in.scale, 0.1) : first.state.font_size;
+    // A size is the font's em: the page's font may count its glyphs in other units.
+    const double page_em = source ? source->em : 1.0;
+    in.size = params.font_size ? std::max(*params.font_size / in.scale, 0.1) / page_em : first.state.font_size;
     in.style = first.state;
     if (source) in.source = &*source;
     // A font without a space of its own sets its spaces as wide as the page's rows set
@@ -1543,6 +1545,11 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
                                                                 standard_font_name(in.family, in.bold, in.italic),
                                                                 in.bold, in.italic, in.text);
     if (!system) return std::unexpected(system.error());
+    if (!own_font) {
+        // Written in a face of its own, the text keeps the page's size in that face's units.
+        in.size *= page_em;
+        in.old_size *= page_em;
+    }
     if (own_font) {
         in.starting_font = *first.state.font;
     } else if (*system) {

@@ -804,6 +804,7 @@ TextRun run_from_operation(TextOperation&& op, std::optional<geom::Rect> cell, s
     run.ctm = op.state.ctm;
     const geom::Matrix m = geom::Matrix::multiply(op.text_matrix, op.state.ctm);
     run.scale = std::hypot(m.c, m.d);
+    run.em = op.em;
     run.baseline = op.start_y;
     run.origin_x = op.start_x;
     run.gaps = op.gaps;

@@ -128,7 +128,7 @@ double width_along_baseline(const SingleStyleInput& in) {
     if (!(length > 0)) return w;
     const double c = std::fabs(m.a) / length, s = std::fabs(m.b) / length;
     if (s < 0.001) return w;
-    const double line = in.size * in.scale;
+    const double line = in.points();
     return c >= s ? (w - line * s) / c : (h - line * c) / s;
 }
 
@@ -143,7 +143,7 @@ bool heads_a_section(const SingleStyleInput& in);
 }  // namespace
 
 EditResult<double> paragraph_line_width(const SingleStyleInput& in, bool rtl_single_run) {
-    const double least = in.size * in.scale;
+    const double least = in.points();
     const double own = in.source_runs.empty() ? in.box.x1 - in.box.x0 : width_along_baseline(in);
     const bool along_x = in.source_runs.empty() || !turned(in);
     double width = 0;
@@ -964,7 +964,7 @@ NumberGap number_gap(const SingleStyleInput& in, const LineMeasure& measure, std
     const double white = *in.number_white * (in.old_size > 0 ? in.size / in.old_size : 1);
     const double widened = white - (measure_line_width(number + " ", measure) - measure_line_width(number, measure));
     constexpr double kWider = 0.1;  // of the size: a gap the eye tells from a space
-    if (!(widened > kWider * in.size * in.scale)) return {};
+    if (!(widened > kWider * in.points())) return {};
     return {white, widened};
 }
 
@@ -1084,7 +1084,8 @@ std::optional<double> natural_space_advance(const cos::Document& document, const
                     const PlacedGlyph& before = glyphs[words[k].end - 1];
                     const double gap = glyphs[words[k + 1].first].origin.x - (before.origin.x + before.width);
                     const double advance = (gap / across - s.char_spacing - s.word_spacing) / s.font_size;
-                    if (advance >= kNarrowest && advance <= kWidest) whites.push_back(advance);
+                    const double em = row.front().em;
+                    if (advance >= kNarrowest * em && advance <= kWidest * em) whites.push_back(advance);
                 }
             first = end;
         }
@@ -1380,7 +1381,7 @@ std::vector<std::vector<std::pair<std::size_t, double>>> kept_word_kerns(const S
             }
             return measure_line_width(fonts::utf32_to_utf8(letters.substr(at, count)), measure);
         };
-        const auto whites = kept_word_whites(in.page_words[o], advance, in.size * in.scale);
+        const auto whites = kept_word_whites(in.page_words[o], advance, in.points());
         if (!whites) continue;
         std::size_t byte = 0;
         for (std::size_t k = 0; k < letters.size(); ++k) {
@@ -1558,7 +1559,7 @@ EditResult<OperationList> single_style_operations(const SingleStyleInput& in) {
         out.emplace_back("q");
         out.push_back(matrix("cm", in.source_runs.front()->text_matrix));
         for (const Operation& fill : state.colour_operations()) out.push_back(stroke_colour_of(fill));
-        out.push_back(numbers("w", {in.size * 0.06}));
+        out.push_back(numbers("w", {in.points() / in.scale * 0.06}));
         for (const Segment& s : underline) {
             out.push_back(numbers("m", {s.x0, s.y}));
             out.push_back(numbers("l", {s.x1, s.y}));

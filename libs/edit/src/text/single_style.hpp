@@ -107,6 +107,9 @@ struct SingleStyleInput {
     // the page's font of a resource (none where it has none).
     std::span<const TextRun> page_runs;
     std::function<std::shared_ptr<const fonts::PdfFont>(const std::string& resource)> page_font;
+    // The size the text is written at, user space: the Tf operand through the first run's
+    // matrix and the em of the font written with.
+    double points() const { return size * scale * (source_used && source ? source->em : 1.0); }
 };
 
 // Whether the word numbers a section, an entry or an item: digits, with dots between or

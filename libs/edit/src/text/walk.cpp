@@ -288,6 +288,8 @@ private:
         const fonts::PdfFont& font = *s.font;
         const geom::Matrix m = geom::Matrix::multiply(text_matrix_, s.ctm);
         const double size = s.font_size, th = s.horizontal_scaling;
+        // The font's em in text space, which word gaps, kerns and gutters are measured by.
+        const double em = size * font.em;
         std::string text;
         double advance = 0, gaps = 0, lead = 0, last_spacing = 0, first_width = 0;
         std::size_t glyphs = 0;
@@ -315,7 +317,7 @@ private:
                 // spacing alone) parts words as such a move would; spaced letters the moves
                 // between them set back together (a word set tight in a letter-spaced row)
                 // are not parted.
-                if (glyphs > 1 && is_word_gap(s.char_spacing * th, size) && is_word_gap(letter_white(), size) &&
+                if (glyphs > 1 && is_word_gap(s.char_spacing * th, em) && is_word_gap(letter_white(), em) &&
                     unicode != U" " && !text.empty() && text.back() != ' ') {
                     text += ' ';
                     gaps += s.char_spacing * th;
@@ -345,11 +347,11 @@ private:
             advance += gap;
             if (glyphs == 0) return;
             moved += gap;
-            if (is_word_gap(gap, size) && !text.empty() && text.back() != ' ') text += ' ';
-            if (gap >= kGutterGap * size * (1 - 1e-3) && !text.empty())
+            if (is_word_gap(gap, em) && !text.empty() && text.back() != ' ') text += ' ';
+            if (gap >= kGutterGap * em * (1 - 1e-3) && !text.empty())
                 gutters.push_back({text.size(), advance - gap - last_spacing - lead, advance - lead});
-            if (is_word_gap(gap, size)) gaps += gap;
-            else if (gap >= kSetKernGap * size && !text.empty()) kerns.push_back({text.size(), gap});
+            if (is_word_gap(gap, em)) gaps += gap;
+            else if (gap >= kSetKernGap * em && !text.empty()) kerns.push_back({text.size(), gap});
         };
         if (op.is("TJ")) {
             if (const cos::Array* items = op.operands[0].as_array()) {
@@ -399,7 +401,8 @@ private:
         record.end_x = end.x;
         record.end_y = end.y;
         record.text_object = text_object_;
-        record.font_size = scale_y > 0 ? scale_y : size;
+        record.font_size = (scale_y > 0 ? scale_y : size) * font.em;
+        record.em = font.em;
         record.bold = font.bold;
         record.italic = font.italic;
         record.visual_indic = font.legacy_indic;

@@ -157,6 +157,7 @@ struct TextRun {
     geom::Matrix line_matrix;
     geom::Matrix ctm;
     double scale = 0;       // length of the second axis of text matrix × CTM
+    double em = 1;          // the font's em, text space per unit of size (PdfFont::em)
     double baseline = 0;    // user-space origin, rise applied
     double origin_x = 0;
     // User space, along the baseline: what its spaces take on the page (the gaps and

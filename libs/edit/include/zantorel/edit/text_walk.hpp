@@ -155,6 +155,7 @@ struct TextOperation {
     double end_x = 0, end_y = 0;  // where the pen stands after it
     std::size_t text_object = 0;  // BT operations met so far, this one's included
     double font_size = 0;         // in user space
+    double em = 1;                // the font's em, text space per unit of size
     bool bold = false;
     bool italic = false;
     bool visual_indic = false;

@@ -24,7 +24,7 @@ double cached_space_advance(const AdvanceContext& context, const std::string& re
             return known->second;
     const double space = context.document && context.font_dictionary
                              ? space_advance(*context.document, *context.font_dictionary, font)
-                             : space_width(font).value_or(0.33);
+                             : space_width(font).value_or(0.33 * font.em);
     if (context.space_advances) context.space_advances->emplace(resource, space);
     return space;
 }
@@ -57,7 +57,7 @@ double letters_advance(const AdvanceContext& context, const GlyphItem& item, std
     double size = run.size;
     if (range && range->font_size) size = *range->font_size;
     else if (style && style->font_size) size = *style->font_size;
-    const double text_size = std::max(size, 0.1) / k;
+    const double text_size = std::max(size, 0.1) / k / font->second.em;
 
     double char_spacing = run.state.char_spacing;
     if (range && range->letter_spacing) char_spacing = *range->letter_spacing / k;

@@ -3046,7 +3046,7 @@ EditResult<void> StyledWriter::write_chunk(LineWriting& line_out, std::size_t li
     TextState state = r.state;
     state.font = resource;
     const double s = range && range->font_size ? *range->font_size : style_.font_size ? *style_.font_size : r.size;
-    const double f = std::max(s, 0.1) / k_scale;
+    const double f = std::max(s, 0.1) / k_scale / font->second.em;
     state.font_size = f;
     const std::optional<double> spacing = range && range->letter_spacing ? range->letter_spacing : style_.letter_spacing;
     if (spacing) state.char_spacing = *spacing / k_scale;

@@ -82,8 +82,13 @@ public:
     std::optional<std::unordered_set<std::uint32_t>> drawn_cids;
     double default_width = 500;
     double scale = 0.001;
+    // Text space for a font size of 1, the reach of the glyphs above and below the baseline.
     double ascent = 0.9;
     double descent = -0.25;
+    // The font's em in text space for a font size of 1: 1 but for a Type 3 font whose
+    // glyph space is far from a thousandth of an em (a bitmap font in device pixels),
+    // where its size is read through its matrix as the heights of its glyphs show it.
+    double em = 1;
     // The height of the capitals and of the small letters, text space for a font size of
     // 1: the tops of the embedded program's "H" and "x" where it draws them, else the
     // descriptor's CapHeight and XHeight; kept where both are known and the capitals stand
