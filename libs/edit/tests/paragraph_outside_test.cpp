@@ -5908,6 +5908,80 @@ TEST_F(ParagraphOutside, AStretchedHeadingRowKeepsItsGapsWithALetterOfAnotherFac
             << "the gap between " << now[k].text << " and " << now[k + 1].text;
 }
 
+// pdftotext's words inside `band` (y from the page's top), in rows by their boxes' foot
+// (within 4 pt: a letter of another face has a box of its own height), top down and
+// left to right.
+std::vector<std::vector<Word>> word_rows_in(const std::vector<Word>& words, const geom::Rect& band) {
+    std::vector<Word> inside;
+    for (const Word& w : words)
+        if (w.box.x0 >= band.x0 && w.box.x0 <= band.x1 && w.box.y1 >= band.y0 && w.box.y1 <= band.y1)
+            inside.push_back(w);
+    std::ranges::sort(inside, {}, [](const Word& w) { return std::pair(w.box.y1, w.box.x0); });
+    std::vector<std::vector<Word>> rows;
+    for (const Word& w : inside) {
+        if (rows.empty() || std::fabs(rows.back().front().box.y1 - w.box.y1) > 4) rows.emplace_back();
+        rows.back().push_back(w);
+    }
+    for (std::vector<Word>& row : rows) std::ranges::sort(row, {}, [](const Word& w) { return w.box.x0; });
+    return rows;
+}
+
+// The words of rows read as one text: one space between two words, none after a row
+// that ends in a hyphen (which is dropped).
+std::string rows_read(const std::vector<std::vector<Word>>& rows) {
+    std::string out;
+    for (const std::vector<Word>& row : rows)
+        for (const Word& w : row) {
+            if (!out.empty() && out.back() == '-' && &w == &row.front()) out.pop_back();
+            else if (!out.empty()) out += ' ';
+            out += w.text;
+        }
+    return out;
+}
+
+// A numbered heading too long for its row goes on in a second row, TeX setting that row
+// where the title starts after the number's white (usrguide pp. 2, 17 and 18, SFBX1440;
+// multicol p. 5's narrow columns, CMBX12), its first row ending in a hyphen or at the
+// column's edge. It reads as one paragraph whose text is the whole title, as pdftotext
+// reads the two rows; the text under it stays a paragraph of its own. Before, each
+// heading read as a one-row heading and a paragraph of its second row ("ments").
+TEST_F(ParagraphOutside, ANumberedHeadingBrokenOverTwoRowsReadsAsOneParagraph) {
+    const std::string base = "/usr/share/doc/texlive-doc/latex/";
+    ASSERT_TRUE(std::filesystem::exists(base + "base/usrguide.pdf")) << "texlive documentation missing";
+    struct Case {
+        std::string pdf;
+        std::uint64_t page;
+        std::string heading, next;
+    };
+    const Case cases[] = {
+        {"base/usrguide.pdf", 1, "2 Creating document commands and environments", "2.1 Overview"},
+        {"base/usrguide.pdf", 16, "4 Preconstructing command names (or otherwise expanding arguments)",
+         "When declaring new commands"},
+        {"base/usrguide.pdf", 17, "5 Expandable floating point (and other) calculations", "The LATEX3 programming layer"},
+        {"tools/multicol.pdf", 4, "2.2 Not balancing the columns", "Although this package"},
+        {"tools/multicol.pdf", 4, "2.3 Manually breaking columns", "Another request often voiced"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pdf + " p. " + std::to_string(c.page + 1) + ": " + c.heading);
+        const std::string pdf = base + c.pdf;
+        cos::Document doc = testing::open_bytes(read_file(pdf));
+        const std::vector<Paragraph> paragraphs = paragraphs_of(doc, c.page);
+        const std::string opening = c.heading.substr(0, c.heading.find(' ', c.heading.find(' ') + 1));
+        const auto heading =
+            std::ranges::find_if(paragraphs, [&](const Paragraph& p) { return p.text.starts_with(opening); });
+        ASSERT_NE(heading, paragraphs.end());
+        EXPECT_EQ(heading->text, c.heading);
+        EXPECT_EQ(heading->rows.size(), 2u);
+        ASSERT_NE(heading + 1, paragraphs.end());
+        EXPECT_TRUE((heading + 1)->text.starts_with(c.next)) << (heading + 1)->text;
+        const double height = testing::page_height(doc, c.page);
+        const geom::Rect band{heading->bbox.x0 - 1, height - heading->bbox.y1 - 1, heading->bbox.x1 + 1,
+                              height - heading->bbox.y0 + 1};
+        EXPECT_EQ(rows_read(word_rows_in(poppler_words(pdf, static_cast<int>(c.page) + 1), band)), heading->text)
+            << "pdftotext reads the heading's place otherwise";
+    }
+}
+
 // TeX's bold faces have no space glyph, and their space is wider than a third of the size
 // (CMBX12 and SFBX1200: 0.375, 4.48 pt at 11.96 pt). A section heading rewritten with a
 // word changed, put in or taken out sets every space after its number as wide as the
