@@ -5982,6 +5982,88 @@ TEST_F(ParagraphOutside, ANumberedHeadingBrokenOverTwoRowsReadsAsOneParagraph) {
     }
 }
 
+// A heading broken over two rows rewritten with a word changed keeps both rows' places:
+// the number and the white after it, the second row at the title's edge on its baseline,
+// and the first row's gaps as the page set them (TeX stretched or shrank that row to its
+// column's edge; the middle of them, 0.05 pt), however long the new first row is; the
+// words outside the heading stay as pdftotext read them. Before, the second row was read
+// apart, so "environ-" made "surroundings" ran on in the first row's paragraph over the
+// kept "ments"; usrguide p. 18's face, which the page shows no space of its own in,
+// took the white of the first row with the number's quad in it for its space (6.74 pt
+// where the page's gaps are 4.94).
+TEST_F(ParagraphOutside, ABrokenHeadingRewrittenKeepsItsRowsPlacesAndThePagesGaps) {
+    const std::string base = "/usr/share/doc/texlive-doc/latex/";
+    ASSERT_TRUE(std::filesystem::exists(base + "base/usrguide.pdf")) << "texlive documentation missing";
+    struct Case {
+        std::string pdf;
+        std::uint64_t page;
+        std::string start, now;
+    };
+    const Case cases[] = {
+        {"base/usrguide.pdf", 1, "2 Creating", "2 Creating document commands and surroundings"},
+        {"base/usrguide.pdf", 1, "2 Creating", "2 Making document commands and environments"},
+        {"base/usrguide.pdf", 17, "5 Expandable", "5 Expandable floating point (and other) computations"},
+        {"base/usrguide.pdf", 17, "5 Expandable", "5 Expandable floating point (and more) calculations"},
+        {"base/usrguide.pdf", 16, "4 Preconstructing", "4 Preconstructing command names (or else expanding arguments)"},
+        {"tools/multicol.pdf", 4, "2.2 Not", "2.2 Not balancing the last columns"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pdf + " p. " + std::to_string(c.page + 1) + ": " + c.now);
+        const std::string pdf = base + c.pdf;
+        const int page = static_cast<int>(c.page) + 1;
+        cos::Document doc = testing::open_bytes(read_file(pdf));
+        const std::uint64_t index = paragraph_starting(doc, c.page, c.start);
+        const std::vector<Paragraph> paragraphs = paragraphs_of(doc, c.page);
+        ASSERT_LT(index, paragraphs.size());
+        // The heading's two rows on the page, as the title's two rows stand below its
+        // first baseline.
+        const double height = testing::page_height(doc, c.page);
+        const geom::Rect& box = paragraphs[index].bbox;
+        const double row = paragraphs[index].size * 1.3;
+        const geom::Rect band{box.x0 - 1, height - box.y1 - 1, box.x1 + 1, height - box.y1 + 2 * row};
+        const std::vector<Word> page_words = poppler_words(pdf, page);
+        const std::vector<std::vector<Word>> was = word_rows_in(page_words, band);
+        ASSERT_EQ(was.size(), 2u);
+        ASSERT_GE(was[0].size(), 4u);
+        std::vector<double> gaps;
+        for (std::size_t k = 2; k < was[0].size(); ++k) gaps.push_back(was[0][k].box.x0 - was[0][k - 1].box.x1);
+        std::ranges::sort(gaps);
+        const double gap = gaps[gaps.size() / 2];
+        const auto checked = rewrite_paragraph_checked(doc, c.page, index, c.now, {});
+        ASSERT_TRUE(checked) << checked.error().message();
+        EXPECT_FALSE(checked->covered) << covered_glyph_reason(*checked->covered);
+        const std::string edited = testing::save_to(dir, doc, "broken_heading.pdf");
+        EXPECT_EQ(run("qpdf --check '" + edited + "'").status, 0);
+        const std::vector<Word> edited_words = poppler_words(edited, page);
+        const std::vector<std::vector<Word>> now = word_rows_in(edited_words, band);
+        ASSERT_EQ(now.size(), 2u) << rows_read(now);
+        EXPECT_EQ(rows_read(now), c.now) << "pdftotext reads the heading otherwise";
+        ASSERT_GE(now[0].size(), 3u);
+        EXPECT_NEAR(now[0][0].box.x0, was[0][0].box.x0, 0.02) << "the number moved";
+        EXPECT_NEAR(now[0][1].box.x0, was[0][1].box.x0, 0.05) << "the title does not start where it did";
+        EXPECT_NEAR(now[1][0].box.x0, was[1][0].box.x0, 0.05) << "the second row does not start at the title's edge";
+        EXPECT_NEAR(now[1][0].box.y1, was[1][0].box.y1, 0.05) << "the second row left its baseline";
+        for (std::size_t k = 2; k < now[0].size(); ++k)
+            EXPECT_NEAR(now[0][k].box.x0 - now[0][k - 1].box.x1, gap, 0.05)
+                << "the gap between " << now[0][k - 1].text << " and " << now[0][k].text;
+        // Every word outside the heading's rows, as pdftotext read it before.
+        const auto outside = [&](const std::vector<Word>& words) {
+            std::vector<Word> out;
+            for (const Word& w : words)
+                if (!(w.box.x0 >= band.x0 && w.box.x0 <= band.x1 && w.box.y1 >= band.y0 && w.box.y1 <= band.y1))
+                    out.push_back(w);
+            return out;
+        };
+        const std::vector<Word> kept = outside(page_words), left = outside(edited_words);
+        ASSERT_EQ(left.size(), kept.size());
+        for (std::size_t k = 0; k < kept.size(); ++k) {
+            EXPECT_EQ(left[k].text, kept[k].text);
+            EXPECT_NEAR(left[k].box.x0, kept[k].box.x0, 0.01) << kept[k].text;
+            EXPECT_NEAR(left[k].box.y1, kept[k].box.y1, 0.01) << kept[k].text;
+        }
+    }
+}
+
 // TeX's bold faces have no space glyph, and their space is wider than a third of the size
 // (CMBX12 and SFBX1200: 0.375, 4.48 pt at 11.96 pt). A section heading rewritten with a
 // word changed, put in or taken out sets every space after its number as wide as the
