@@ -1470,12 +1470,11 @@ bool in_ruled_row(std::span<const TextRun> runs, const Row& row) {
 // (a display, a diagram under the paragraph). A row set out as a table's is a row of
 // its table, apart from the rows above and below it (a table's head over its body), as
 // is a row of a ruled table drawn across its column rules, and a rule drawn between two
-// rows parts them. A
-// numbered heading's second row hangs under its title. A
-// piece set beside other text on its line (a key's note set flush right of its name)
-// takes no row that hangs under that line unless the row starts where the piece does or
-// is centred under it: the full first row of the key's description ends where the note
-// does, and no more joins them.
+// rows parts them. A numbered heading's second row hangs under its title
+// (hangs_under_heading_title). A piece set beside other text on its line (a key's note
+// set flush right of its name) takes no row that hangs under that line unless the row
+// starts where the piece does or is centred under it: the full first row of the key's
+// description ends where the note does, and no more joins them.
 bool joins_paragraph(std::span<const TextRun> runs, std::span<const Row> rows, const Building& building, const Row& row,
                      bool styled) {
     const Row& last = building.last;

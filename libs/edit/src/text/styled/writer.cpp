@@ -3647,8 +3647,8 @@ double StyledWriter::line_extra(std::size_t line, double measured, double start)
     if (last_of_paragraph_[line] && display_gaps_ && sets_display(line)) return 0;  // the page's gaps, kept
     // A numbered heading whose row TeX stretched to its column's edge (its title went on
     // below, in the row under it or cut at the line's end) keeps that row's gaps, however
-    // much shorter the new title is.
-    // A row TeX shrank to hold the word it breaks at its end closes up as far.
+    // much shorter the new title is; a first row of two that TeX shrank to hold the word
+    // it breaks at its end closes up as far.
     if (stretched_heading_row(line)) {
         const std::optional<double> gap = title_gap();
         if (!gap || !(spaces > 0)) return 0;
