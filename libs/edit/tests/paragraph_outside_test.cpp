@@ -5990,7 +5990,9 @@ TEST_F(ParagraphOutside, ANumberedHeadingBrokenOverTwoRowsReadsAsOneParagraph) {
 // apart, so "environ-" made "surroundings" ran on in the first row's paragraph over the
 // kept "ments"; usrguide p. 18's face, which the page shows no space of its own in,
 // took the white of the first row with the number's quad in it for its space (6.74 pt
-// where the page's gaps are 4.94).
+// where the page's gaps are 4.94); multicol's "2.4 Floats in a" took 11 pt gaps and
+// spaced its letters out to the column's edge (the page's 3.98), and "2.5 … setting"
+// set its second row 12.97 pt right of the title's edge, centred on its old middle.
 TEST_F(ParagraphOutside, ABrokenHeadingRewrittenKeepsItsRowsPlacesAndThePagesGaps) {
     const std::string base = "/usr/share/doc/texlive-doc/latex/";
     ASSERT_TRUE(std::filesystem::exists(base + "base/usrguide.pdf")) << "texlive documentation missing";
@@ -6006,6 +6008,10 @@ TEST_F(ParagraphOutside, ABrokenHeadingRewrittenKeepsItsRowsPlacesAndThePagesGap
         {"base/usrguide.pdf", 17, "5 Expandable", "5 Expandable floating point (and more) calculations"},
         {"base/usrguide.pdf", 16, "4 Preconstructing", "4 Preconstructing command names (or else expanding arguments)"},
         {"tools/multicol.pdf", 4, "2.2 Not", "2.2 Not balancing the last columns"},
+        // The second row opens with the end of a package's name in a bold sans face.
+        {"tools/multicol.pdf", 4, "2.4 Floats", "2.4 Floats in a multicols environment"},
+        // Only the second row is set again: from the title's edge, not on its old middle.
+        {"tools/multicol.pdf", 4, "2.5 Support", "2.5 Support for right-to-left setting"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pdf + " p. " + std::to_string(c.page + 1) + ": " + c.now);
@@ -6037,7 +6043,12 @@ TEST_F(ParagraphOutside, ABrokenHeadingRewrittenKeepsItsRowsPlacesAndThePagesGap
         const std::vector<Word> edited_words = poppler_words(edited, page);
         const std::vector<std::vector<Word>> now = word_rows_in(edited_words, band);
         ASSERT_EQ(now.size(), 2u) << rows_read(now);
-        EXPECT_EQ(rows_read(now), c.now) << "pdftotext reads the heading otherwise";
+        // Hyphens left out: a row may end in a hyphen of the word's own ("right-to-left").
+        const auto unhyphenated = [](std::string text) {
+            std::erase(text, '-');
+            return text;
+        };
+        EXPECT_EQ(unhyphenated(rows_read(now)), unhyphenated(c.now)) << "pdftotext reads the heading otherwise";
         ASSERT_GE(now[0].size(), 3u);
         EXPECT_NEAR(now[0][0].box.x0, was[0][0].box.x0, 0.02) << "the number moved";
         EXPECT_NEAR(now[0][1].box.x0, was[0][1].box.x0, 0.05) << "the title does not start where it did";

@@ -874,7 +874,8 @@ bool numbered_heading_row_over(std::span<const TextRun> runs, std::span<const Ro
 // Whether `row` is the second row of a numbered heading TeX broke over two lines, under
 // `heading`, its first: that row opens with the section number, ends in a hyphen
 // or at the edge of the text its column's rows start at, and `row`, a line under it in
-// its face and size and numbering nothing itself, starts where the title after the
+// its size and weight (a name in a bold sans among bold roman) and numbering nothing
+// itself, starts where the title after the
 // number does (more than half a size right of the number, no more than the number's
 // letters and two sizes of white). Text under a heading starts at the column's edge or
 // a paragraph's indent, in the text's own face.
@@ -883,7 +884,8 @@ bool hangs_under_heading_title(std::span<const TextRun> runs, std::span<const Ro
     constexpr double kWidestNumberWhite = 2;
     const TextRun& h = runs[heading.main];
     const TextRun& v = runs[row.main];
-    if (!same_run_style(h, v) || !numbered_heading(runs, heading) || !all_bold(runs, row) || numbered_heading(runs, row))
+    if (!(std::fabs(h.size - v.size) < 0.01 * h.size) || !numbered_heading(runs, heading) ||
+        !in_face_of_heading(runs, heading, row) || numbered_heading(runs, row))
         return false;
     const double o = std::max(h.size, 1.0);
     const double d = h.baseline - v.baseline;
