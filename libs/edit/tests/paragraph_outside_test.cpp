@@ -6048,6 +6048,173 @@ TEST_F(ParagraphOutside, AStretchedHeadingRowKeepsItsGapsWithALetterOfAnotherFac
             << "the gap between " << now[k].text << " and " << now[k + 1].text;
 }
 
+// pdftotext's words inside `band` (y from the page's top), in rows by their boxes' foot
+// (within 4 pt: a letter of another face has a box of its own height), top down and
+// left to right.
+std::vector<std::vector<Word>> word_rows_in(const std::vector<Word>& words, const geom::Rect& band) {
+    std::vector<Word> inside;
+    for (const Word& w : words)
+        if (w.box.x0 >= band.x0 && w.box.x0 <= band.x1 && w.box.y1 >= band.y0 && w.box.y1 <= band.y1)
+            inside.push_back(w);
+    std::ranges::sort(inside, {}, [](const Word& w) { return std::pair(w.box.y1, w.box.x0); });
+    std::vector<std::vector<Word>> rows;
+    for (const Word& w : inside) {
+        if (rows.empty() || std::fabs(rows.back().front().box.y1 - w.box.y1) > 4) rows.emplace_back();
+        rows.back().push_back(w);
+    }
+    for (std::vector<Word>& row : rows) std::ranges::sort(row, {}, [](const Word& w) { return w.box.x0; });
+    return rows;
+}
+
+// The words of rows read as one text: one space between two words, none after a row
+// that ends in a hyphen (which is dropped).
+std::string rows_read(const std::vector<std::vector<Word>>& rows) {
+    std::string out;
+    for (const std::vector<Word>& row : rows)
+        for (const Word& w : row) {
+            if (!out.empty() && out.back() == '-' && &w == &row.front()) out.pop_back();
+            else if (!out.empty()) out += ' ';
+            out += w.text;
+        }
+    return out;
+}
+
+// A numbered heading too long for its row goes on in a second row, TeX setting that row
+// where the title starts after the number's white (usrguide pp. 2, 17 and 18, SFBX1440;
+// multicol p. 5's narrow columns, CMBX12), its first row ending in a hyphen or at the
+// column's edge. It reads as one paragraph whose text is the whole title, as pdftotext
+// reads the two rows; the text under it stays a paragraph of its own. Before, each
+// heading read as a one-row heading and a paragraph of its second row ("ments").
+TEST_F(ParagraphOutside, ANumberedHeadingBrokenOverTwoRowsReadsAsOneParagraph) {
+    const std::string base = "/usr/share/doc/texlive-doc/latex/";
+    ASSERT_TRUE(std::filesystem::exists(base + "base/usrguide.pdf")) << "texlive documentation missing";
+    struct Case {
+        std::string pdf;
+        std::uint64_t page;
+        std::string heading, next;
+    };
+    const Case cases[] = {
+        {"base/usrguide.pdf", 1, "2 Creating document commands and environments", "2.1 Overview"},
+        {"base/usrguide.pdf", 16, "4 Preconstructing command names (or otherwise expanding arguments)",
+         "When declaring new commands"},
+        {"base/usrguide.pdf", 17, "5 Expandable floating point (and other) calculations", "The LATEX3 programming layer"},
+        {"tools/multicol.pdf", 4, "2.2 Not balancing the columns", "Although this package"},
+        {"tools/multicol.pdf", 4, "2.3 Manually breaking columns", "Another request often voiced"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pdf + " p. " + std::to_string(c.page + 1) + ": " + c.heading);
+        const std::string pdf = base + c.pdf;
+        cos::Document doc = testing::open_bytes(read_file(pdf));
+        const std::vector<Paragraph> paragraphs = paragraphs_of(doc, c.page);
+        const std::string opening = c.heading.substr(0, c.heading.find(' ', c.heading.find(' ') + 1));
+        const auto heading =
+            std::ranges::find_if(paragraphs, [&](const Paragraph& p) { return p.text.starts_with(opening); });
+        ASSERT_NE(heading, paragraphs.end());
+        EXPECT_EQ(heading->text, c.heading);
+        EXPECT_EQ(heading->rows.size(), 2u);
+        ASSERT_NE(heading + 1, paragraphs.end());
+        EXPECT_TRUE((heading + 1)->text.starts_with(c.next)) << (heading + 1)->text;
+        const double height = testing::page_height(doc, c.page);
+        const geom::Rect band{heading->bbox.x0 - 1, height - heading->bbox.y1 - 1, heading->bbox.x1 + 1,
+                              height - heading->bbox.y0 + 1};
+        EXPECT_EQ(rows_read(word_rows_in(poppler_words(pdf, static_cast<int>(c.page) + 1), band)), heading->text)
+            << "pdftotext reads the heading's place otherwise";
+    }
+}
+
+// A heading broken over two rows rewritten with a word changed keeps both rows' places:
+// the number and the white after it, the second row at the title's edge on its baseline,
+// and the first row's gaps as the page set them (TeX stretched or shrank that row to its
+// column's edge; the middle of them, 0.05 pt), however long the new first row is; the
+// words outside the heading stay as pdftotext read them. Before, the second row was read
+// apart, so "environ-" made "surroundings" ran on in the first row's paragraph over the
+// kept "ments"; usrguide p. 18's face, which the page shows no space of its own in,
+// took the white of the first row with the number's quad in it for its space (6.74 pt
+// where the page's gaps are 4.94); multicol's "2.4 Floats in a" took 11 pt gaps and
+// spaced its letters out to the column's edge (the page's 3.98), and "2.5 … setting"
+// set its second row 12.97 pt right of the title's edge, centred on its old middle.
+TEST_F(ParagraphOutside, ABrokenHeadingRewrittenKeepsItsRowsPlacesAndThePagesGaps) {
+    const std::string base = "/usr/share/doc/texlive-doc/latex/";
+    ASSERT_TRUE(std::filesystem::exists(base + "base/usrguide.pdf")) << "texlive documentation missing";
+    struct Case {
+        std::string pdf;
+        std::uint64_t page;
+        std::string start, now;
+    };
+    const Case cases[] = {
+        {"base/usrguide.pdf", 1, "2 Creating", "2 Creating document commands and surroundings"},
+        {"base/usrguide.pdf", 1, "2 Creating", "2 Making document commands and environments"},
+        {"base/usrguide.pdf", 17, "5 Expandable", "5 Expandable floating point (and other) computations"},
+        {"base/usrguide.pdf", 17, "5 Expandable", "5 Expandable floating point (and more) calculations"},
+        {"base/usrguide.pdf", 16, "4 Preconstructing", "4 Preconstructing command names (or else expanding arguments)"},
+        {"tools/multicol.pdf", 4, "2.2 Not", "2.2 Not balancing the last columns"},
+        // The second row opens with the end of a package's name in a bold sans face.
+        {"tools/multicol.pdf", 4, "2.4 Floats", "2.4 Floats in a multicols environment"},
+        // Only the second row is set again: from the title's edge, not on its old middle.
+        {"tools/multicol.pdf", 4, "2.5 Support", "2.5 Support for right-to-left setting"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pdf + " p. " + std::to_string(c.page + 1) + ": " + c.now);
+        const std::string pdf = base + c.pdf;
+        const int page = static_cast<int>(c.page) + 1;
+        cos::Document doc = testing::open_bytes(read_file(pdf));
+        const std::uint64_t index = paragraph_starting(doc, c.page, c.start);
+        const std::vector<Paragraph> paragraphs = paragraphs_of(doc, c.page);
+        ASSERT_LT(index, paragraphs.size());
+        // The heading's two rows on the page, as the title's two rows stand below its
+        // first baseline.
+        const double height = testing::page_height(doc, c.page);
+        const geom::Rect& box = paragraphs[index].bbox;
+        const double row = paragraphs[index].size * 1.3;
+        const geom::Rect band{box.x0 - 1, height - box.y1 - 1, box.x1 + 1, height - box.y1 + 2 * row};
+        const std::vector<Word> page_words = poppler_words(pdf, page);
+        const std::vector<std::vector<Word>> was = word_rows_in(page_words, band);
+        ASSERT_EQ(was.size(), 2u);
+        ASSERT_GE(was[0].size(), 4u);
+        std::vector<double> gaps;
+        for (std::size_t k = 2; k < was[0].size(); ++k) gaps.push_back(was[0][k].box.x0 - was[0][k - 1].box.x1);
+        std::ranges::sort(gaps);
+        const double gap = gaps[gaps.size() / 2];
+        const auto checked = rewrite_paragraph_checked(doc, c.page, index, c.now, {});
+        ASSERT_TRUE(checked) << checked.error().message();
+        EXPECT_FALSE(checked->covered) << covered_glyph_reason(*checked->covered);
+        const std::string edited = testing::save_to(dir, doc, "broken_heading.pdf");
+        EXPECT_EQ(run("qpdf --check '" + edited + "'").status, 0);
+        const std::vector<Word> edited_words = poppler_words(edited, page);
+        const std::vector<std::vector<Word>> now = word_rows_in(edited_words, band);
+        ASSERT_EQ(now.size(), 2u) << rows_read(now);
+        // Hyphens left out: a row may end in a hyphen of the word's own ("right-to-left").
+        const auto unhyphenated = [](std::string text) {
+            std::erase(text, '-');
+            return text;
+        };
+        EXPECT_EQ(unhyphenated(rows_read(now)), unhyphenated(c.now)) << "pdftotext reads the heading otherwise";
+        ASSERT_GE(now[0].size(), 3u);
+        EXPECT_NEAR(now[0][0].box.x0, was[0][0].box.x0, 0.02) << "the number moved";
+        EXPECT_NEAR(now[0][1].box.x0, was[0][1].box.x0, 0.05) << "the title does not start where it did";
+        EXPECT_NEAR(now[1][0].box.x0, was[1][0].box.x0, 0.05) << "the second row does not start at the title's edge";
+        EXPECT_NEAR(now[1][0].box.y1, was[1][0].box.y1, 0.05) << "the second row left its baseline";
+        for (std::size_t k = 2; k < now[0].size(); ++k)
+            EXPECT_NEAR(now[0][k].box.x0 - now[0][k - 1].box.x1, gap, 0.05)
+                << "the gap between " << now[0][k - 1].text << " and " << now[0][k].text;
+        // Every word outside the heading's rows, as pdftotext read it before.
+        const auto outside = [&](const std::vector<Word>& words) {
+            std::vector<Word> out;
+            for (const Word& w : words)
+                if (!(w.box.x0 >= band.x0 && w.box.x0 <= band.x1 && w.box.y1 >= band.y0 && w.box.y1 <= band.y1))
+                    out.push_back(w);
+            return out;
+        };
+        const std::vector<Word> kept = outside(page_words), left = outside(edited_words);
+        ASSERT_EQ(left.size(), kept.size());
+        for (std::size_t k = 0; k < kept.size(); ++k) {
+            EXPECT_EQ(left[k].text, kept[k].text);
+            EXPECT_NEAR(left[k].box.x0, kept[k].box.x0, 0.01) << kept[k].text;
+            EXPECT_NEAR(left[k].box.y1, kept[k].box.y1, 0.01) << kept[k].text;
+        }
+    }
+}
+
 // TeX's bold faces have no space glyph, and their space is wider than a third of the size
 // (CMBX12 and SFBX1200: 0.375, 4.48 pt at 11.96 pt). A section heading rewritten with a
 // word changed, put in or taken out sets every space after its number as wide as the

@@ -871,6 +871,36 @@ bool numbered_heading_row_over(std::span<const TextRun> runs, std::span<const Ro
     return l.baseline - v.baseline > 1.5 * o && !full_row(runs, rows, heading, row, o);
 }
 
+// Whether `row` is the second row of a numbered heading TeX broke over two lines, under
+// `heading`, its first: that row opens with the section number, ends in a hyphen
+// or at the edge of the text its column's rows start at, and `row`, a line under it in
+// its size and weight (a name in a bold sans among bold roman) and numbering nothing
+// itself, starts where the title after the
+// number does (more than half a size right of the number, no more than the number's
+// letters and two sizes of white). Text under a heading starts at the column's edge or
+// a paragraph's indent, in the text's own face.
+bool hangs_under_heading_title(std::span<const TextRun> runs, std::span<const Row> rows, const Row& heading,
+                               const Row& row) {
+    constexpr double kWidestNumberWhite = 2;
+    const TextRun& h = runs[heading.main];
+    const TextRun& v = runs[row.main];
+    if (!(std::fabs(h.size - v.size) < 0.01 * h.size) || !numbered_heading(runs, heading) ||
+        !in_face_of_heading(runs, heading, row) || numbered_heading(runs, row))
+        return false;
+    const double o = std::max(h.size, 1.0);
+    const double d = h.baseline - v.baseline;
+    if (!(d > 0.8 * o && d < 1.5 * o)) return false;
+    const std::string text = row_text(runs, heading);
+    const std::string_view kept = base::trim_white_space(text);
+    const std::optional<std::string_view> number = word_before_more(kept);
+    const double indent = row.box.x0 - heading.box.x0;
+    if (!number || !(indent > 0.5 * o) ||
+        !(indent < (static_cast<double>(base::decode_utf8(*number).size()) + kWidestNumberWhite) * o))
+        return false;
+    const auto from_its_edge = [&](const Row& other) { return std::fabs(other.box.x0 - heading.box.x0) < o; };
+    return kept.ends_with('-') || column_edge(rows, heading, o, from_its_edge) == ColumnEdge::AtEdge;
+}
+
 // The size most of the page's letters are set in, its running text's, to a tenth of a point.
 double running_text_size(std::span<const TextRun> runs) {
     std::map<long, std::size_t> letters;
@@ -1442,11 +1472,11 @@ bool in_ruled_row(std::span<const TextRun> runs, const Row& row) {
 // (a display, a diagram under the paragraph). A row set out as a table's is a row of
 // its table, apart from the rows above and below it (a table's head over its body), as
 // is a row of a ruled table drawn across its column rules, and a rule drawn between two
-// rows parts them. A
-// piece set beside other text on its line (a key's note set flush right of its name)
-// takes no row that hangs under that line unless the row starts where the piece does or
-// is centred under it: the full first row of the key's description ends where the note
-// does, and no more joins them.
+// rows parts them. A numbered heading's second row hangs under its title
+// (hangs_under_heading_title). A piece set beside other text on its line (a key's note
+// set flush right of its name) takes no row that hangs under that line unless the row
+// starts where the piece does or is centred under it: the full first row of the key's
+// description ends where the note does, and no more joins them.
 bool joins_paragraph(std::span<const TextRun> runs, std::span<const Row> rows, const Building& building, const Row& row,
                      bool styled) {
     const Row& last = building.last;
@@ -1463,6 +1493,7 @@ bool joins_paragraph(std::span<const TextRun> runs, std::span<const Row> rows, c
     if (!left_aligned && !centred && !code_goes_on(runs, building, row) && hangs_under_line(building, row, o))
         return false;
     const bool aligned = left_aligned || centred || std::fabs(a.x1 - b.x1) < o || hanging ||
+                         (building.paragraph.rows.size() == 1 && hangs_under_heading_title(runs, rows, last, row)) ||
                          (!pitch && closes_indented_row(runs, rows, last, row, o)) ||
                          code_goes_on(runs, building, row);
     if (!aligned || opens_next_item(runs, building, row) || begins_with_footnote_mark(runs, row)) return false;
@@ -1873,17 +1904,37 @@ bool detail::flush_right_label_cell(std::span<const TextRun> runs, const Paragra
     return false;
 }
 
-std::optional<double> detail::hanging_item_edge(std::span<const TextRun> runs, const Paragraph& paragraph) {
+namespace {
+
+// The paragraph's first two rows, when it has them upright.
+std::optional<std::pair<Row, Row>> first_two_rows(std::span<const TextRun> runs, const Paragraph& paragraph) {
     if (paragraph.rows.size() < 2 || !detail::same_angle(paragraph.angle, 0)) return std::nullopt;
     const auto row_of = [&](const std::vector<std::size_t>& indices) -> std::optional<Row> {
         if (indices.empty() || std::ranges::any_of(indices, [&](std::size_t index) { return index >= runs.size(); }))
             return std::nullopt;
         return Row{indices, detail::row_box(indices, runs), detail::row_main_run(indices, runs)};
     };
-    const std::optional<Row> first = row_of(paragraph.rows[0]);
-    const std::optional<Row> second = row_of(paragraph.rows[1]);
-    if (!first || !second || !hangs_over(runs, *first, *second)) return std::nullopt;
-    return second->box.x0;
+    std::optional<Row> first = row_of(paragraph.rows[0]);
+    std::optional<Row> second = row_of(paragraph.rows[1]);
+    if (!first || !second) return std::nullopt;
+    return std::pair(std::move(*first), std::move(*second));
+}
+
+}  // namespace
+
+std::optional<double> detail::hanging_heading_edge(std::span<const TextRun> runs, const Paragraph& paragraph) {
+    const std::optional<std::pair<Row, Row>> two = first_two_rows(runs, paragraph);
+    if (!two || paragraph.rows.size() != 2 || !numbered_heading(runs, two->first)) return std::nullopt;
+    const std::vector<Row> rows = rows_of(runs, reading_order(runs), true);
+    if (!hangs_under_heading_title(runs, rows, two->first, two->second)) return std::nullopt;
+    return two->second.box.x0;
+}
+
+std::optional<double> detail::hanging_item_edge(std::span<const TextRun> runs, const Paragraph& paragraph) {
+    const std::optional<std::pair<Row, Row>> two = first_two_rows(runs, paragraph);
+    if (!two) return std::nullopt;
+    if (hangs_over(runs, two->first, two->second)) return two->second.box.x0;
+    return hanging_heading_edge(runs, paragraph);
 }
 
 bool detail::set_as_code(std::span<const TextRun> runs, const Paragraph& paragraph) {

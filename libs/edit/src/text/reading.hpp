@@ -165,8 +165,15 @@ bool contents_entry_text(std::string_view text);
 std::vector<std::size_t> run_in_heading_runs(std::span<const TextRun> runs, const Paragraph& paragraph);
 // Where the text of a list item starts when the paragraph is one whose label hangs left
 // of its rows: its first row opens with the label, its second starts at the item's text,
-// right of the label, a line under it. None for a paragraph that is no such item.
+// right of the label, a line under it; or where the title of a numbered heading broken
+// over two rows starts, its second row hung under it. None for a paragraph that is
+// neither.
 std::optional<double> hanging_item_edge(std::span<const TextRun> runs, const Paragraph& paragraph);
+// Where the title of a numbered heading that TeX broke over two rows starts, when the
+// paragraph is one: its first row opens with the number and breaks a word or runs to its
+// column's edge, its second is hung under the title in the heading's face. None for
+// another paragraph.
+std::optional<double> hanging_heading_edge(std::span<const TextRun> runs, const Paragraph& paragraph);
 
 // Whether an operation of the chosen runs (indices into `runs`) draws another run too: a
 // cell of a table's row set in one string with other cells, all of them chosen (Within)

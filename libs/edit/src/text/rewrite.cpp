@@ -1383,7 +1383,8 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
     // baseline, as that writer lays them out (a turned page's author rows).
     const detail::UprightParagraph along = detail::upright_paragraph(whole, runs);
     const double size = whole_sources.front().size;
-    const bool centred = !params.width && !params.alignment &&
+    // A heading whose second row hangs under its title is set from its left edge.
+    const bool centred = !params.width && !params.alignment && !detail::hanging_heading_edge(runs, whole) &&
                          (detail::centred_rows(along.paragraph, along.runs, size) ||
                           detail::centred_in_text_column(along.paragraph, along.runs, size));
     // A row of table cells keeps every cell but the changed one as it was, in its own fonts

@@ -403,6 +403,7 @@ private:
     bool goes_on_flush(std::size_t line) const;
     bool stretched_heading_row(std::size_t line) const;
     bool ends_at_column_edge() const;
+    std::optional<double> title_gap() const;
     double source_stretch(std::size_t line) const;
     double space_widths(std::size_t line) const;
     double spaced_codes(std::size_t line, std::size_t k, std::size_t l) const;
@@ -726,6 +727,11 @@ EditResult<void> StyledWriter::read_fonts() {
     std::vector<TextRun> own;
     for (std::size_t index : paragraph_.runs)
         if (index < runs_.size()) own.push_back(runs_[index]);
+    // A numbered heading broken over two rows in a face whose space the page shows
+    // nowhere on its own (natural_space_advance), only in white that holds the number's
+    // quad too, sets no space wider than its title's words stand apart on the page.
+    const bool broken_heading = reading_ && detail::hanging_heading_edge(page_runs_, paragraph_).has_value();
+    const std::optional<double> title = broken_heading ? title_gap() : std::nullopt;
     for (const TextRun& run : own) {
         const auto font = font_map_.find(run.resource);
         if (font == font_map_.end() || space_advances_.contains(run.resource)) continue;
@@ -733,9 +739,14 @@ EditResult<void> StyledWriter::read_fonts() {
             if (!reading_) return std::nullopt;
             return detail::natural_space_advance(document_, *reading_, page_runs_, run.resource);
         };
-        space_advances_.emplace(run.resource,
-                                detail::written_space_advance(document_, fonts_, font->second, own, run.resource,
-                                                              natural, detail::NaturalSpace::BeforeTheTaken));
+        double advance = detail::written_space_advance(document_, fonts_, font->second, own, run.resource, natural,
+                                                       detail::NaturalSpace::BeforeTheTaken);
+        const TextState& s = run.state;
+        const double across = run_horizontal_scale(run) * s.horizontal_scaling;
+        if (title && across > 0 && s.font_size > 0 &&
+            !detail::known_space_advance(document_, fonts_, font->second) && !natural())
+            advance = std::min(advance, (*title / across - s.char_spacing - s.word_spacing) / s.font_size);
+        space_advances_.emplace(run.resource, advance);
     }
     return {};
 }
@@ -3640,18 +3651,15 @@ double StyledWriter::line_extra(std::size_t line, double measured, double start)
     }
     if (last_of_paragraph_[line] && display_gaps_ && sets_display(line)) return 0;  // the page's gaps, kept
     // A numbered heading whose row TeX stretched to its column's edge (its title went on
-    // below) keeps that row's gaps, however much shorter the new title is.
+    // below, in the row under it or cut at the line's end) keeps that row's gaps, however
+    // much shorter the new title is; a first row of two that TeX shrank to hold the word
+    // it breaks at its end closes up as far.
     if (stretched_heading_row(line)) {
-        // The title's gaps, the white after the number (a quad) left out.
-        std::vector<double> gaps;
-        const RowGaps source = source_gaps(0);
-        if (source.words.size() != source.gaps.size() + 1 || source.words.size() < 3) return 0;
-        for (std::size_t k = 1; k < source.gaps.size(); ++k)
-            if (std::isfinite(source.gaps[k])) gaps.push_back(source.gaps[k]);
-        if (gaps.empty() || !(spaces > 0)) return 0;
-        const auto middle = gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2);
-        std::ranges::nth_element(gaps, middle);
-        const double extra = *middle - space_widths(line) / spaces;
+        const std::optional<double> gap = title_gap();
+        if (!gap || !(spaces > 0)) return 0;
+        const double extra = *gap - space_widths(line) / spaces;
+        if (extra < 0 && paragraph_.rows.size() > 1)
+            return -space_extra(line, -extra * spaces, -extra + 0.01, Stretching::Closing);
         return space_extra(line, std::min(missing, extra * spaces), extra + 0.01);
     }
     if (last_of_paragraph_[line]) return natural_extra(line, missing);
@@ -3712,10 +3720,29 @@ bool StyledWriter::goes_on_flush(std::size_t line) const {
 }
 
 // Whether line `line` sets again the one row of a numbered heading that runs on along its
-// line (heading_end_) and that the page set out to its justified column's edge.
+// line (heading_end_) and that the page set out to its justified column's edge, or the
+// first row of a numbered heading broken over two, its title going on under itself
+// (hanging_heading_edge), when the line is not the heading's last.
 bool StyledWriter::stretched_heading_row(std::size_t line) const {
-    return heading_end_ && !resized() && line == 0 && lines_.size() == 1 && paragraph_.rows.size() == 1 &&
-           ends_at_column_edge();
+    if (resized() || line != 0) return false;
+    if (heading_end_) return lines_.size() == 1 && paragraph_.rows.size() == 1 && ends_at_column_edge();
+    return lines_.size() > 1 && !continued_ && source_row(line) == std::optional<std::size_t>(0) &&
+           detail::row_ends_flush(paragraph_, page_runs_, 0) && detail::hanging_heading_edge(page_runs_, paragraph_);
+}
+
+// The white between the words of a numbered heading's title in its first row as the
+// page set it, the middle one (the white after the number, a quad, left out); none for a
+// row of fewer than two words after its number.
+std::optional<double> StyledWriter::title_gap() const {
+    const RowGaps source = source_gaps(0);
+    if (source.words.size() != source.gaps.size() + 1 || source.words.size() < 3) return std::nullopt;
+    std::vector<double> gaps;
+    for (std::size_t k = 1; k < source.gaps.size(); ++k)
+        if (std::isfinite(source.gaps[k])) gaps.push_back(source.gaps[k]);
+    if (gaps.empty()) return std::nullopt;
+    const auto middle = gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2);
+    std::ranges::nth_element(gaps, middle);
+    return *middle;
 }
 
 // Whether the paragraph ends at the edge of the justified column it stands in.
