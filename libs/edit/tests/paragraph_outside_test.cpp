@@ -2774,6 +2774,66 @@ TEST_F(ParagraphOutside, ATypedAccentTheFontDrawsOverNoLetterAsHighIsRaisedAsTeX
     EXPECT_EQ(testing::undrawn_letters(dir, edited, 77, "Pa\u00AFuline"), std::vector<std::string>{});
 }
 
+// hyperref's paper.pdf draws "Th\u1EBF" as Times-Roman's \u00EA with the acute set back
+// over it by a show of its own, 2.25 pt up (pp. 18 and 20); coffeestains-fr p. 4 draws
+// the acute of "laiss\u00E9e" in its small capitals' face over the e of another. pdftotext
+// reads both letters whole; so do the page's paragraphs and the reading the exports take
+// (never the letter and a loose accent: "Th\u00EA\u00B4", "laiss\u00B4ee"). A rewrite of
+// another word of the paragraph still draws the letter with both accents: pdftotext
+// reads it in its row and no loose accent, pdftoppm draws it, qpdf finds the file sound.
+TEST_F(ParagraphOutside, ASecondAccentOverALetterAndAnAccentOfAnotherFaceReadIntoTheLetter) {
+    const std::string paper = "/usr/share/doc/texlive-doc/latex/hyperref/paper.pdf";
+    const std::string coffee = "/usr/share/doc/texlive-doc/latex/coffeestains/coffeestains-fr.pdf";
+    struct Sample {
+        std::string file;
+        int page;
+        std::string words;
+    } samples[] = {
+        {paper, 18, "written by H\u00E0n Th\u1EBF Th\u00E0nh."},
+        {paper, 20, "(H\u00E0n Th\u1EBF Th\u00E0nh):"},
+        {coffee, 4, "cette page fut laiss\u00E9e vide"},
+    };
+    for (const Sample& s : samples) {
+        SCOPED_TRACE(s.file + ": " + s.words);
+        ASSERT_TRUE(std::filesystem::exists(s.file)) << "texlive documentation missing";
+        const cos::Document doc = testing::open_bytes(read_file(s.file));
+        const std::string page = std::to_string(s.page);
+        const std::string read = composed(squeezed(run("pdftotext -f " + page + " -l " + page + " '" + s.file + "' -").output));
+        EXPECT_NE(read.find(s.words), std::string::npos) << read;
+        const std::vector<Paragraph> paragraphs = paragraphs_of(doc, static_cast<std::uint64_t>(s.page - 1));
+        EXPECT_TRUE(std::ranges::any_of(paragraphs, [&](const Paragraph& p) { return p.text.contains(s.words); }));
+        const auto exported = deep_page_paragraphs(doc, static_cast<std::uint64_t>(s.page - 1));
+        ASSERT_TRUE(exported) << exported.error().message();
+        EXPECT_TRUE(std::ranges::any_of(*exported, [&](const Paragraph& p) { return p.text.contains(s.words); }))
+            << "the export does not read it";
+    }
+
+    cos::Document doc = testing::open_bytes(read_file(paper));
+    ASSERT_TRUE(rewrite_words(doc, 17, "There is a powerful program", "powerful", "mighty"));
+    const std::string edited = testing::save_to(dir, doc, "two-accents.pdf");
+    const testing::Run check = run("qpdf --check '" + edited + "'");
+    EXPECT_EQ(check.status, 0) << check.output;
+    const std::vector<Word> words = poppler_words(edited, 18);
+    const auto word = [&](std::string_view text) {
+        return std::ranges::find_if(words, [&](const Word& w) { return composed(w.text) == text; });
+    };
+    const auto han = word("H\u00E0n"), the = word("Th\u1EBF");
+    ASSERT_NE(han, words.end());
+    ASSERT_NE(the, words.end()) << "pdftotext does not read Th\u1EBF";
+    EXPECT_NEAR(the->box.y0, han->box.y0, 0.01) << "not in its row";
+    EXPECT_GT(the->box.x0, han->box.x1);
+    // The page's own acute after "EuroTEX" ("EuroTEX\u00B499") stays the one pdftotext reads.
+    const auto with_acute = [](const std::vector<Word>& in) {
+        std::vector<std::string> out;
+        for (const Word& w : in)
+            if (w.text.contains("\u00B4")) out.push_back(w.text);
+        return out;
+    };
+    EXPECT_EQ(with_acute(words), with_acute(poppler_words(paper, 18))) << "a loose accent";
+    EXPECT_NE(word("mighty"), words.end());
+    EXPECT_EQ(testing::undrawn_letters(dir, edited, 18, "Th\u1EBF"), std::vector<std::string>{});
+}
+
 // xyguide p. 2's diagram holds a paragraph that is only a bullet, in CMSY10, a font with
 // no letters. Words written after it are drawn in the page's running text face, CMR10, as
 // mutool reads them, with the bullet where it was: pdffonts lists the page's fonts as
