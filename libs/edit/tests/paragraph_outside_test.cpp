@@ -2834,6 +2834,72 @@ TEST_F(ParagraphOutside, ASecondAccentOverALetterAndAnAccentOfAnotherFaceReadInt
     EXPECT_EQ(testing::undrawn_letters(dir, edited, 18, "Th\u1EBF"), std::vector<std::string>{});
 }
 
+// A line replaced on its own places a typed accent its font has no letter for as a
+// rewrite of its paragraph does: by the page's accents over other letters of the font on
+// any of its lines. memman p. 77's Bookman line "\u2026 Iris Jackie" draws no accent over a
+// small letter itself; the row below draws the dot of "\u0141au\u1E59a". A typed
+// "\u1E03" has its dot as high over the b as a rewrite puts it (mutool, 0.005 pt; before,
+// TeX's rule from the font alone set it 0.145 pt lower) and as clear of its letter as the
+// page's over the r (pdftoppm at 1200 dpi); pdftotext reads the word, qpdf finds the file
+// sound.
+TEST_F(ParagraphOutside, AReplacedLinePlacesATypedAccentAsARewriteOfItsParagraphDoes) {
+    const std::string memman = "/usr/share/doc/texlive-doc/latex/memoir/memman.pdf";
+    ASSERT_TRUE(std::filesystem::exists(memman)) << "texlive documentation missing";
+    constexpr int kPage = 77;
+    struct Case {
+        std::string_view line, from, to;
+        std::string_view letters;  // the letter and its accent, as mutool reads them
+    };
+    const Case cases[] = {
+        {"\u00C5ngel\u00E5 Beatrice Claire Diana \u00C9rica Fran\u00E7oise Ginette H\u00E9l\u00E8ne Iris Jackie", "Jackie",
+         "Ja\u1E03ckie", "b\u02D9"},
+        {"Ur\u0161ula Vivian Wendy Xanthippe Yv\u00F8nne Z\u00E4zilie", "Wendy", "Wend\u1E23", "h\u02D9"},
+    };
+    const auto up_of = [](const std::string& pdf, std::string_view letters) -> std::optional<double> {
+        for (const AccentOverLetter& a : accents_over_letters(pdf, kPage))
+            if (a.letters == letters) return a.up;
+        return std::nullopt;
+    };
+    const std::vector<testing::PlacedLetter> reference =
+        testing::letters_of_text(testing::mupdf_letters(memman, kPage), "\u02D9r");
+    ASSERT_EQ(reference.size(), 2u) << "mutool reads no dot over an r";
+    const std::optional<double> page_white = white_under_accent(dir, memman, kPage, reference[1]);
+    ASSERT_TRUE(page_white);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.to));
+        cos::Document rewritten = testing::open_bytes(read_file(memman));
+        ASSERT_TRUE(rewrite_words(rewritten, kPage - 1, "It was a dark and stormy", c.from, c.to));
+        const std::optional<double> rewrite_up = up_of(testing::save_to(dir, rewritten, "accent-rewritten.pdf"), c.letters);
+        ASSERT_TRUE(rewrite_up) << "mutool reads no accent over the letter the rewrite typed";
+
+        cos::Document doc = testing::open_bytes(read_file(memman));
+        const auto runs = read_text_runs(doc, kPage - 1);
+        ASSERT_TRUE(runs);
+        const auto line = std::ranges::find(*runs, std::string(c.line), &TextRun::text);
+        ASSERT_NE(line, runs->end());
+        std::string text(c.line);
+        text.replace(text.find(c.from), c.from.size(), c.to);
+        const auto replaced = replace_run_text(doc, kPage - 1, static_cast<std::uint64_t>(line - runs->begin()), text);
+        ASSERT_TRUE(replaced) << replaced.error().message();
+        EXPECT_FALSE(*replaced) << "written in " << **replaced;
+        const std::string edited = testing::save_to(dir, doc, "accent-replaced.pdf");
+        const testing::Run check = run("qpdf --check '" + edited + "'");
+        EXPECT_EQ(check.status, 0) << check.output;
+        const std::string read = composed(run("pdftotext -f 77 -l 77 '" + edited + "' -").output);
+        EXPECT_NE(read.find(composed(c.to)), std::string::npos) << "pdftotext does not read " << c.to;
+        const std::optional<double> up = up_of(edited, c.letters);
+        ASSERT_TRUE(up) << "mutool reads no accent over the typed letter";
+        EXPECT_NEAR(*up, *rewrite_up, 0.005);
+        const std::string accent_first = std::string(c.letters.substr(1)) + std::string(c.letters.substr(0, 1));
+        const std::vector<testing::PlacedLetter> typed =
+            testing::letters_of_text(testing::mupdf_letters(edited, kPage), accent_first);
+        ASSERT_EQ(typed.size(), 2u);
+        const std::optional<double> white = white_under_accent(dir, edited, kPage, typed[1]);
+        ASSERT_TRUE(white) << "no white parts the typed accent from its letter";
+        EXPECT_NEAR(*white, *page_white, 0.15);
+    }
+}
+
 // xyguide p. 2's diagram holds a paragraph that is only a bullet, in CMSY10, a font with
 // no letters. Words written after it are drawn in the page's running text face, CMR10, as
 // mutool reads them, with the bullet where it was: pdffonts lists the page's fonts as
