@@ -342,11 +342,10 @@ std::optional<char32_t> combining_mark(char32_t spacing) {
 
 bool is_plain_latin_letter(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
 
-// A Latin letter, with an accent or without.
-bool is_latin_letter(char32_t c) {
-    return is_plain_latin_letter(c) || c == U'\u0131' || c == U'\u0237' || letter_and_accent(c) ||
-           capital_and_accent(c);
-}
+// A Latin letter without an accent. (One with an accent takes a second only where a
+// character has both: amsfndoc p. 17 draws a diaeresis over a glyph that reads as nothing
+// before its "\u00EF", which pdftotext reads as a diaeresis of its own.)
+bool is_latin_letter(char32_t c) { return is_plain_latin_letter(c) || c == U'\u0131' || c == U'\u0237'; }
 
 }  // namespace
 

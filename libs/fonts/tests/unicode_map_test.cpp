@@ -162,8 +162,7 @@ TEST(GlyphNames, AccentsPlacedOverLetters) {
         {"dot over a q", {U'q', 0, 0.556}, {U'\u02D9', 0.14, 0.42}, U'q', true, U'\u0307'},
         {"combining mark over a letter, already read after it", {U'\u030B', 0, 0.5}, {U'a', 0, 0.5}, std::nullopt},
         {"acute drawn back over ê", {U'\u00EA', 0, 0.444}, {U'\u00B4', 0.111, 0.444}, U'\u1EBF', true},
-        {"acute over an accented letter without both", {U'\u00B4', 0, 0.444}, {U'\u00E9', 0, 0.444}, U'\u00E9', false,
-         U'\u0301'},
+        {"acute over an accented letter without both", {U'\u00B4', 0, 0.444}, {U'\u00E9', 0, 0.444}, std::nullopt},
     };
     for (const Case& c : cases) {
         const auto got = accent_over_letter(c.first, c.second);
