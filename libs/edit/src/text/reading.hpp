@@ -245,7 +245,8 @@ std::optional<DrawnAccent> take_accent_of_other_font(TextRun& run, std::vector<R
 // An accent `accent` draws, a show of one glyph, over the letter that ends the run, the
 // last glyph of `letters`, the show before it (a letter drawn first and the accent set back
 // over it, on the letter's baseline or raised): the run reads the letter with the accent
-// over it as a reader composes them (a letter with an accent already takes a second one),
+// over it as a reader composes them (a letter with an accent already takes a second one
+// where a character has both),
 // and takes the accent's operation and its place. False, with nothing changed, where the
 // accent stands over no such letter.
 bool take_accent_after_letter(TextRun& run, const TextOperation& letters, const TextOperation& accent,

@@ -1463,4 +1463,3 @@ double run_line_height(const TextRun& run) {
 geom::Point run_start_point(const TextRun& run) { return {run.origin_x, run.baseline}; }
 
 }  // namespace zantorel::edit
-
