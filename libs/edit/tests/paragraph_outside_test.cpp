@@ -2899,6 +2899,132 @@ TEST_F(ParagraphOutside, ATypedAccentTheFontDrawsOverNoLetterAsHighIsRaisedAsTeX
     EXPECT_EQ(testing::undrawn_letters(dir, edited, 77, "Pa\u00AFuline"), std::vector<std::string>{});
 }
 
+// hyperref's paper.pdf draws "Th\u1EBF" as Times-Roman's \u00EA with the acute set back
+// over it by a show of its own, 2.25 pt up (pp. 18 and 20); coffeestains-fr p. 4 draws
+// the acute of "laiss\u00E9e" in its small capitals' face over the e of another. pdftotext
+// reads both letters whole; so do the page's paragraphs and the reading the exports take
+// (never the letter and a loose accent: "Th\u00EA\u00B4", "laiss\u00B4ee"). A rewrite of
+// another word of the paragraph still draws the letter with both accents: pdftotext
+// reads it in its row and no loose accent, pdftoppm draws it, qpdf finds the file sound.
+TEST_F(ParagraphOutside, ASecondAccentOverALetterAndAnAccentOfAnotherFaceReadIntoTheLetter) {
+    const std::string paper = "/usr/share/doc/texlive-doc/latex/hyperref/paper.pdf";
+    const std::string coffee = "/usr/share/doc/texlive-doc/latex/coffeestains/coffeestains-fr.pdf";
+    struct Sample {
+        std::string file;
+        int page;
+        std::string words;
+    } samples[] = {
+        {paper, 18, "written by H\u00E0n Th\u1EBF Th\u00E0nh."},
+        {paper, 20, "(H\u00E0n Th\u1EBF Th\u00E0nh):"},
+        {coffee, 4, "cette page fut laiss\u00E9e vide"},
+    };
+    for (const Sample& s : samples) {
+        SCOPED_TRACE(s.file + ": " + s.words);
+        ASSERT_TRUE(std::filesystem::exists(s.file)) << "texlive documentation missing";
+        const cos::Document doc = testing::open_bytes(read_file(s.file));
+        const std::string page = std::to_string(s.page);
+        const std::string read = composed(squeezed(run("pdftotext -f " + page + " -l " + page + " '" + s.file + "' -").output));
+        EXPECT_NE(read.find(s.words), std::string::npos) << read;
+        const std::vector<Paragraph> paragraphs = paragraphs_of(doc, static_cast<std::uint64_t>(s.page - 1));
+        EXPECT_TRUE(std::ranges::any_of(paragraphs, [&](const Paragraph& p) { return p.text.contains(s.words); }));
+        const auto exported = deep_page_paragraphs(doc, static_cast<std::uint64_t>(s.page - 1));
+        ASSERT_TRUE(exported) << exported.error().message();
+        EXPECT_TRUE(std::ranges::any_of(*exported, [&](const Paragraph& p) { return p.text.contains(s.words); }))
+            << "the export does not read it";
+    }
+
+    cos::Document doc = testing::open_bytes(read_file(paper));
+    ASSERT_TRUE(rewrite_words(doc, 17, "There is a powerful program", "powerful", "mighty"));
+    const std::string edited = testing::save_to(dir, doc, "two-accents.pdf");
+    const testing::Run check = run("qpdf --check '" + edited + "'");
+    EXPECT_EQ(check.status, 0) << check.output;
+    const std::vector<Word> words = poppler_words(edited, 18);
+    const auto word = [&](std::string_view text) {
+        return std::ranges::find_if(words, [&](const Word& w) { return composed(w.text) == text; });
+    };
+    const auto han = word("H\u00E0n"), the = word("Th\u1EBF");
+    ASSERT_NE(han, words.end());
+    ASSERT_NE(the, words.end()) << "pdftotext does not read Th\u1EBF";
+    EXPECT_NEAR(the->box.y0, han->box.y0, 0.01) << "not in its row";
+    EXPECT_GT(the->box.x0, han->box.x1);
+    // The page's own acute after "EuroTEX" ("EuroTEX\u00B499") stays the one pdftotext reads.
+    const auto with_acute = [](const std::vector<Word>& in) {
+        std::vector<std::string> out;
+        for (const Word& w : in)
+            if (w.text.contains("\u00B4")) out.push_back(w.text);
+        return out;
+    };
+    EXPECT_EQ(with_acute(words), with_acute(poppler_words(paper, 18))) << "a loose accent";
+    EXPECT_NE(word("mighty"), words.end());
+    EXPECT_EQ(testing::undrawn_letters(dir, edited, 18, "Th\u1EBF"), std::vector<std::string>{});
+}
+
+// A line replaced on its own places a typed accent its font has no letter for as a
+// rewrite of its paragraph does: by the page's accents over other letters of the font on
+// any of its lines. memman p. 77's Bookman line "\u2026 Iris Jackie" draws no accent over a
+// small letter itself; the row below draws the dot of "\u0141au\u1E59a". A typed
+// "\u1E03" has its dot as high over the b as a rewrite puts it (mutool, 0.005 pt; before,
+// TeX's rule from the font alone set it 0.145 pt lower) and as clear of its letter as the
+// page's over the r (pdftoppm at 1200 dpi); pdftotext reads the word, qpdf finds the file
+// sound.
+TEST_F(ParagraphOutside, AReplacedLinePlacesATypedAccentAsARewriteOfItsParagraphDoes) {
+    const std::string memman = "/usr/share/doc/texlive-doc/latex/memoir/memman.pdf";
+    ASSERT_TRUE(std::filesystem::exists(memman)) << "texlive documentation missing";
+    constexpr int kPage = 77;
+    struct Case {
+        std::string_view line, from, to;
+        std::string_view letters;  // the letter and its accent, as mutool reads them
+    };
+    const Case cases[] = {
+        {"\u00C5ngel\u00E5 Beatrice Claire Diana \u00C9rica Fran\u00E7oise Ginette H\u00E9l\u00E8ne Iris Jackie", "Jackie",
+         "Ja\u1E03ckie", "b\u02D9"},
+        {"Ur\u0161ula Vivian Wendy Xanthippe Yv\u00F8nne Z\u00E4zilie", "Wendy", "Wend\u1E23", "h\u02D9"},
+    };
+    const auto up_of = [](const std::string& pdf, std::string_view letters) -> std::optional<double> {
+        for (const AccentOverLetter& a : accents_over_letters(pdf, kPage))
+            if (a.letters == letters) return a.up;
+        return std::nullopt;
+    };
+    const std::vector<testing::PlacedLetter> reference =
+        testing::letters_of_text(testing::mupdf_letters(memman, kPage), "\u02D9r");
+    ASSERT_EQ(reference.size(), 2u) << "mutool reads no dot over an r";
+    const std::optional<double> page_white = white_under_accent(dir, memman, kPage, reference[1]);
+    ASSERT_TRUE(page_white);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.to));
+        cos::Document rewritten = testing::open_bytes(read_file(memman));
+        ASSERT_TRUE(rewrite_words(rewritten, kPage - 1, "It was a dark and stormy", c.from, c.to));
+        const std::optional<double> rewrite_up = up_of(testing::save_to(dir, rewritten, "accent-rewritten.pdf"), c.letters);
+        ASSERT_TRUE(rewrite_up) << "mutool reads no accent over the letter the rewrite typed";
+
+        cos::Document doc = testing::open_bytes(read_file(memman));
+        const auto runs = read_text_runs(doc, kPage - 1);
+        ASSERT_TRUE(runs);
+        const auto line = std::ranges::find(*runs, std::string(c.line), &TextRun::text);
+        ASSERT_NE(line, runs->end());
+        std::string text(c.line);
+        text.replace(text.find(c.from), c.from.size(), c.to);
+        const auto replaced = replace_run_text(doc, kPage - 1, static_cast<std::uint64_t>(line - runs->begin()), text);
+        ASSERT_TRUE(replaced) << replaced.error().message();
+        EXPECT_FALSE(*replaced) << "written in " << **replaced;
+        const std::string edited = testing::save_to(dir, doc, "accent-replaced.pdf");
+        const testing::Run check = run("qpdf --check '" + edited + "'");
+        EXPECT_EQ(check.status, 0) << check.output;
+        const std::string read = composed(run("pdftotext -f 77 -l 77 '" + edited + "' -").output);
+        EXPECT_NE(read.find(composed(c.to)), std::string::npos) << "pdftotext does not read " << c.to;
+        const std::optional<double> up = up_of(edited, c.letters);
+        ASSERT_TRUE(up) << "mutool reads no accent over the typed letter";
+        EXPECT_NEAR(*up, *rewrite_up, 0.005);
+        const std::string accent_first = std::string(c.letters.substr(1)) + std::string(c.letters.substr(0, 1));
+        const std::vector<testing::PlacedLetter> typed =
+            testing::letters_of_text(testing::mupdf_letters(edited, kPage), accent_first);
+        ASSERT_EQ(typed.size(), 2u);
+        const std::optional<double> white = white_under_accent(dir, edited, kPage, typed[1]);
+        ASSERT_TRUE(white) << "no white parts the typed accent from its letter";
+        EXPECT_NEAR(*white, *page_white, 0.15);
+    }
+}
+
 // xyguide p. 2's diagram holds a paragraph that is only a bullet, in CMSY10, a font with
 // no letters. Words written after it are drawn in the page's running text face, CMR10, as
 // mutool reads them, with the bullet where it was: pdffonts lists the page's fonts as

@@ -340,9 +340,12 @@ std::optional<char32_t> combining_mark(char32_t spacing) {
     return mark->combining;
 }
 
-bool is_latin_letter(char32_t c) {
-    return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || c == U'\u0131' || c == U'\u0237';
-}
+bool is_plain_latin_letter(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
+
+// A Latin letter without an accent. (One with an accent takes a second only where a
+// character has both: amsfndoc p. 17 draws a diaeresis over a glyph that reads as nothing
+// before its "\u00EF", which pdftotext reads as a diaeresis of its own.)
+bool is_latin_letter(char32_t c) { return is_plain_latin_letter(c) || c == U'\u0131' || c == U'\u0237'; }
 
 }  // namespace
 
@@ -351,9 +354,20 @@ std::optional<char32_t> accented_letter(char32_t letter, char32_t accent) {
     if (mark == std::end(kAccents)) return std::nullopt;
     if (letter == U'\u0131') letter = U'i';
     else if (letter == U'\u0237') letter = U'j';
-    if (!((letter >= U'a' && letter <= U'z') || (letter >= U'A' && letter <= U'Z'))) return std::nullopt;
-    // The glyph list names the accented letters after their letter and accent.
-    std::string name(1, static_cast<char>(letter));
+    // The glyph list names the accented letters after their letter and accent, and a
+    // letter with two accents after the letter and both, in the order they are put on
+    // ("ecircumflexacute": the acute over the circumflexed e).
+    std::string name;
+    if (is_plain_latin_letter(letter)) {
+        name = std::string(1, static_cast<char>(letter));
+    } else {
+        auto parts = letter_and_accent(letter);
+        if (!parts) parts = capital_and_accent(letter);
+        if (!parts) return std::nullopt;
+        const auto first = std::ranges::find(kAccents, parts->accent, &Accent::spacing);
+        if (first == std::end(kAccents)) return std::nullopt;
+        name = std::string(1, static_cast<char>(parts->letter)) + std::string(first->name);
+    }
     name += mark->name;
     const auto text = component_text(name);
     if (!text || text->size() != 1) return std::nullopt;

@@ -107,6 +107,10 @@ TEST(GlyphNames, AccentsOverLetters) {
         {U'c', U'\u00B8', U'\u00E7'},   // ç
         {U'o', U'\u02DD', U'\u0151'},   // ő
         {U'r', U'\u02D9', U'\u1E59'},   // ṙ, of Latin Extended Additional
+        {U'\u00EA', U'\u00B4', U'\u1EBF'},  // the acute over ê: ế
+        {U'\u00FC', U'\u02C7', U'\u01DA'},  // the caron over ü: ǚ
+        {U'\u00CA', U'`', U'\u1EC0'},       // the grave over Ê: Ề
+        {U'\u00E9', U'\u00B4', std::nullopt}, // no e with two acutes
         {U'q', U'\u00A8', std::nullopt}, // no such letter
         {U'u', U'"', std::nullopt},       // not an accent
         {U'1', U'\u00B4', std::nullopt}, // not a letter
@@ -157,6 +161,8 @@ TEST(GlyphNames, AccentsPlacedOverLetters) {
         {"letter first, breve drawn back over a dotless i", {U'\u0131', 0, 0.28}, {U'\u02D8', 0, 0.5}, U'\u012D', true},
         {"dot over a q", {U'q', 0, 0.556}, {U'\u02D9', 0.14, 0.42}, U'q', true, U'\u0307'},
         {"combining mark over a letter, already read after it", {U'\u030B', 0, 0.5}, {U'a', 0, 0.5}, std::nullopt},
+        {"acute drawn back over ê", {U'\u00EA', 0, 0.444}, {U'\u00B4', 0.111, 0.444}, U'\u1EBF', true},
+        {"acute over an accented letter without both", {U'\u00B4', 0, 0.444}, {U'\u00E9', 0, 0.444}, std::nullopt},
     };
     for (const Case& c : cases) {
         const auto got = accent_over_letter(c.first, c.second);

@@ -104,10 +104,19 @@ void assemble_runs(RunAssembly& assembly, std::span<const content::Operation> op
             const TextRun accent = std::move(assembly.runs.back());
             assembly.runs.back() = detail::run_from_operation(std::move(piece), std::nullopt, source);
             detail::begin_run_with_accent(assembly.runs.back(), accent);
-        } else if (joined)
+        } else if (joined && detail::take_accent_after_letter(assembly.runs.back(), *prev, piece, nullptr)) {
+            // The accent went into the letter drawn before it.
+        } else if (joined) {
             detail::join_operation(assembly.runs.back(), piece, gap);
-        else
+        } else {
+            // An accent another font draws over the letter that begins this run, as the
+            // page's own reading takes it.
+            std::optional<DrawnAccent> drawn;
+            if (prev && source == prev_source && !assembly.runs.empty())
+                drawn = detail::take_accent_of_other_font(assembly.runs.back(), nullptr, *prev, piece);
             assembly.runs.push_back(detail::run_from_operation(std::move(piece), std::nullopt, source));
+            if (drawn) detail::keep_drawn_accent(assembly.runs.back(), *prev, std::move(*drawn));
+        }
         prev = &piece;
         prev_source = source;
     }

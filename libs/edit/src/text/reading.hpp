@@ -250,8 +250,20 @@ bool take_accent_into_letter(TextRun& run, const TextOperation& accent, TextOper
 // `rises` lose the accent's stretch), op's text begins with the accented letter, and the
 // accent drawn is returned for the letter's run to keep. None, with nothing changed,
 // where op does not take the accent.
-std::optional<DrawnAccent> take_accent_of_other_font(TextRun& run, std::vector<RunRise>& rises,
+std::optional<DrawnAccent> take_accent_of_other_font(TextRun& run, std::vector<RunRise>* rises,
                                                      const TextOperation& accent, TextOperation& op);
+// An accent `accent` draws, a show of one glyph, over the letter that ends the run, the
+// last glyph of `letters`, the show before it (a letter drawn first and the accent set back
+// over it, on the letter's baseline or raised): the run reads the letter with the accent
+// over it as a reader composes them (a letter with an accent already takes a second one
+// where a character has both),
+// and takes the accent's operation and its place. False, with nothing changed, where the
+// accent stands over no such letter.
+bool take_accent_after_letter(TextRun& run, const TextOperation& letters, const TextOperation& accent,
+                              std::vector<RunRise>* rises);
+// The letter's run that took such an accent keeps it: the accent's operation after its
+// first, its box joined to the run's, and what it draws.
+void keep_drawn_accent(TextRun& run, const TextOperation& accent, DrawnAccent drawn);
 // The letter op's first letter and the accent `mark` that `accent`, a show in another font
 // than op's, draws over it make (as take_accent_of_other_font takes them); none where the
 // accent does not stand over that letter so.

@@ -45,13 +45,18 @@ struct Written {
     std::optional<std::string> note;
 };
 
+// An accent the font lacks a letter with is placed as the page places it over its letters
+// in that font, on any of its lines (as a rewrite of a paragraph places it).
 EditResult<Written> written_in_source_font(const cos::Document& document, const detail::PageReading& reading,
-                                           const TextRun& run, const fonts::PdfFont& font, std::string_view visual) {
+                                           std::span<const TextRun> runs, const TextRun& run,
+                                           const fonts::PdfFont& font, std::string_view visual) {
     const double advance = space_advance(document, reading.fonts, font);
     const double size = run.state.font ? run.state.font_size : run.size;
-    auto operations =
-        encode_in_source_font(font, visual, size, advance, run.state.char_spacing, run.state.word_spacing,
-                              run.state.rise, run.accent_places);
+    std::vector<const TextRun*> page_runs;
+    for (const TextRun& other : runs) page_runs.push_back(&other);
+    const std::vector<AccentPlace> places = detail::accent_places_in(page_runs, run.state.font.value_or(run.resource));
+    auto operations = encode_in_source_font(font, visual, size, advance, run.state.char_spacing,
+                                            run.state.word_spacing, run.state.rise, places);
     if (!operations) return std::unexpected(operations.error());
     return Written{std::move(*operations), std::nullopt};
 }
@@ -323,7 +328,7 @@ EditResult<std::optional<std::string>> replace_run_text(cos::Document& document,
     cos::Dictionary fonts = reading->fonts;
     EditResult<Written> written = edit_failure("the page's content changed");
     if (source && source_font_can_show(*source, visual)) {
-        written = written_in_source_font(document, *reading, chosen, *source, visual);
+        written = written_in_source_font(document, *reading, runs, chosen, *source, visual);
     } else {
         auto apart = source ? written_with_drawn_accents(document, *reading, runs, chosen, *source, visual)
                             : EditResult<std::optional<Written>>(std::nullopt);

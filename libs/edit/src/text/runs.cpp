@@ -929,6 +929,40 @@ bool take_accent_into_letter(TextRun& run, const TextOperation& accent, TextOper
     return true;
 }
 
+bool take_accent_after_letter(TextRun& run, const TextOperation& letters, const TextOperation& accent,
+                              std::vector<RunRise>* rises) {
+    if (accent.glyph_count != 1 || accent.from_actual_text || letters.from_actual_text || run.ops.empty() ||
+        run.ops.back() != letters.operation || run.text.empty() || accent.text.empty())
+        return false;
+    const base::Utf8Char mark = base::decode_utf8(accent.text, 0);
+    if (!mark.valid || mark.length != accent.text.size()) return false;
+    // The letter: the run's last character, the last glyph the show before drew.
+    std::size_t letter_at = run.text.size() - 1;
+    while (letter_at > 0 && (static_cast<unsigned char>(run.text[letter_at]) & 0xC0) == 0x80) --letter_at;
+    const base::Utf8Char letter = base::decode_utf8(run.text, letter_at);
+    if (!letter.valid || letter_at + letter.length != run.text.size()) return false;
+    // Over the letter or a little lowered, as an accent set before its letter is.
+    const double size = std::max(letters.font_size, 1.0);
+    const double up = step_along_baseline(letters, accent).across;
+    if (!(up >= -kLoweredAccent * size && up <= size)) return false;
+    const double letter_end = letters.along_box.x1, letter_start = letter_end - letters.last_glyph_width;
+    const auto composed = fonts::accent_over_letter({letter.c, letter_start, letter_end},
+                                                    {mark.c, accent.along_box.x0, accent.along_box.x1});
+    if (!composed || !composed->letter_first) return false;
+    std::string text;
+    for (char32_t c : composed->text()) base::append_utf8(text, c);
+    const std::size_t old_size = run.text.size();
+    run.text.replace(letter_at, letter.length, text);
+    if (rises && !rises->empty() && rises->back().end == old_size) rises->back().end = run.text.size();
+    run.ops.push_back(accent.operation);
+    run.bbox = union_keeping_numbers(run.bbox, accent.box);
+    if (run.along_box) run.along_box = union_keeping_numbers(*run.along_box, accent.along_box);
+    if (letters.font_size > 0)
+        run.accent_places.push_back({letter.c, fonts::spacing_accent(mark.c).value_or(mark.c),
+                                     (accent.along_box.x0 - letter_start) / letters.font_size, up / letters.font_size});
+    return true;
+}
+
 std::optional<fonts::AccentOverLetter> accent_of_other_font_over(const TextOperation& accent, char32_t mark,
                                                                const TextOperation& op) {
     if (accent.font_resource == op.font_resource || accent.from_actual_text || op.from_actual_text ||
@@ -947,7 +981,7 @@ std::optional<fonts::AccentOverLetter> accent_of_other_font_over(const TextOpera
     return composed;
 }
 
-std::optional<DrawnAccent> take_accent_of_other_font(TextRun& run, std::vector<RunRise>& rises,
+std::optional<DrawnAccent> take_accent_of_other_font(TextRun& run, std::vector<RunRise>* rises,
                                                      const TextOperation& accent, TextOperation& op) {
     if (accent.glyph_count != 1 || run.ops.empty() || run.ops.back() != accent.operation || run.text.empty())
         return std::nullopt;
@@ -973,9 +1007,9 @@ std::optional<DrawnAccent> take_accent_of_other_font(TextRun& run, std::vector<R
     if (accent.box.x0 > run.bbox.x0) run.bbox.x1 = std::min(run.bbox.x1, accent.box.x0);
     if (run.along_box && accent.along_box.x0 > run.along_box->x0)
         run.along_box->x1 = std::min(run.along_box->x1, accent.along_box.x0);
-    if (!rises.empty() && rises.back().end > accent_at) {
-        if (rises.back().start >= accent_at) rises.pop_back();
-        else rises.back().end = accent_at;
+    if (rises && !rises->empty() && rises->back().end > accent_at) {
+        if (rises->back().start >= accent_at) rises->pop_back();
+        else rises->back().end = accent_at;
     }
     std::string text;
     base::append_utf8(text, composed->accented);
@@ -1039,6 +1073,12 @@ std::vector<TextOperation> parted_before_accents(const cos::Document& document, 
         out.push_back(std::move(accent));
     }
     return out;
+}
+
+void keep_drawn_accent(TextRun& run, const TextOperation& accent, DrawnAccent drawn) {
+    run.ops.insert(run.ops.begin() + 1, accent.operation);
+    run.bbox = union_keeping_numbers(run.bbox, accent.box);
+    run.drawn_accents.push_back(std::move(drawn));
 }
 
 void begin_run_with_accent(TextRun& run, const TextRun& accent) {
@@ -1177,6 +1217,8 @@ RisenRuns risen_runs(const PageReading& reading, std::vector<TextOperation> oper
             begin_run_with_accent(runs.back(), accent);
             out.rises.back().clear();
             note_kerns(out.rises.back(), 0, runs.back().text.size(), kerns);
+        } else if (joined && take_accent_after_letter(runs.back(), *prev, op, &out.rises.back())) {
+            // The accent went into the letter drawn before it.
         } else if (joined) {
             spaced_white = is_word_gap(gap, runs.back().size) && !ends_with_space(runs.back().text) &&
                                    !starts_with_space(op.text)
@@ -1192,16 +1234,12 @@ RisenRuns risen_runs(const PageReading& reading, std::vector<TextOperation> oper
             // begins this run: the run reads the accented letter, and keeps the accent.
             std::optional<DrawnAccent> drawn;
             if (prev && !runs.empty() && prev_piece == piece && runs.back().cell == cell)
-                drawn = take_accent_of_other_font(runs.back(), out.rises.back(), *prev, op);
+                drawn = take_accent_of_other_font(runs.back(), &out.rises.back(), *prev, op);
             const std::vector<TextKern> kerns = std::move(op.kerns);
             runs.push_back(run_from_operation(std::move(op), cell, piece));
             out.rises.emplace_back();
             note_kerns(out.rises.back(), 0, runs.back().text.size(), kerns);
-            if (drawn) {
-                runs.back().ops.insert(runs.back().ops.begin() + 1, prev->operation);
-                runs.back().bbox = union_keeping_numbers(runs.back().bbox, prev->box);
-                runs.back().drawn_accents.push_back(std::move(*drawn));
-            }
+            if (drawn) keep_drawn_accent(runs.back(), *prev, std::move(*drawn));
         }
         prev = &op;
         prev_piece = piece;

@@ -291,7 +291,7 @@ private:
         // The font's em in text space, which word gaps, kerns and gutters are measured by.
         const double em = size * font.em;
         std::string text;
-        double advance = 0, gaps = 0, lead = 0, last_spacing = 0, first_width = 0;
+        double advance = 0, gaps = 0, lead = 0, last_spacing = 0, first_width = 0, last_width = 0;
         std::size_t glyphs = 0;
         bool any_string = false, mapped = true;
         std::vector<AccentPlace> accent_places;
@@ -312,6 +312,7 @@ private:
                     lead = advance;
                     first_width = drawn;
                 }
+                last_width = drawn;
                 const std::optional<std::u32string> unicode = font.code_text(code.code);
                 // Letter spacing as wide as a word space (a row spread to its edge by letter
                 // spacing alone) parts words as such a move would; spaced letters the moves
@@ -392,6 +393,7 @@ private:
         record.glyph_count = glyphs;
         record.advance = advance;
         record.first_glyph_width = first_width * std::hypot(m.a, m.b);
+        record.last_glyph_width = last_width * std::hypot(m.a, m.b);
         record.gaps = gaps * std::hypot(m.a, m.b);
         record.text_matrix = first_drawn;
         record.line_matrix = line_matrix_;

@@ -143,6 +143,7 @@ struct TextOperation {
     std::size_t glyph_count = 0;
     double advance = 0;  // text space, horizontal: how far it moves the pen
     double first_glyph_width = 0;  // user space, along the baseline: the width its first glyph draws
+    double last_glyph_width = 0;   // and its last
     double gaps = 0;     // user space: the width of the gaps and space glyphs read as spaces
     geom::Matrix text_matrix;  // a b c d, and e f where its first glyph is drawn
     geom::Matrix line_matrix;

@@ -99,7 +99,9 @@ std::optional<std::u32string> glyph_name_to_unicode(std::string_view name);
 
 // The letter an accent set as a glyph of its own over a Latin letter makes with it,
 // as text readers compose them: 'u' and the spacing diaeresis U+00A8 give U+00FC; the
-// dotless i and j take the accent as i and j do. None when the accent is not one of
+// dotless i and j take the accent as i and j do; a letter with an accent takes a second
+// one over it where a character has both ('\u00EA' and the acute give U+1EBF). None when
+// the accent is not one of
 // the spacing accents (acute, grave, circumflex, tilde, diaeresis, ring, caron,
 // breve, macron, dot above, double acute, cedilla, ogonek) or the combining mark of
 // one (U+0308 for the diaeresis), or no such letter exists.
