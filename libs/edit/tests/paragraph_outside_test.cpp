@@ -5742,6 +5742,8 @@ TEST_F(ParagraphOutside, AShortCentredRowOfItsOwnKeepsItsMiddleAndItsGaps) {
         {docs + "tools/longtable.pdf", 3, "Table 2: A floating table", "floating", "floated"},
         {docs + "base/fntguide.pdf", 7, "Table 1: Author font commands", "Author", "Writer"},
         {docs + "fancyhdr/fancyhdr.pdf", 0, "version v4.1.", "version", "release"},
+        // A title whose logo sets its first word in another face than the next.
+        {"/usr/share/doc/texlive-doc/etex/base/etex_man.pdf", 0, "The \u03B5-TEX manual", "manual", "handbook"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pdf + " p. " + std::to_string(c.page + 1) + ": " + c.from + " made " + c.to);

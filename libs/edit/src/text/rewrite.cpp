@@ -1295,8 +1295,17 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
     }
     std::optional<RowsFrom> changed =
         keep_rows && text && whole.editable ? rows_from_first_change(whole, runs, *text, style) : std::nullopt;
-    const std::vector<std::size_t> heading =
-        keep_rows && text && whole.editable ? detail::run_in_heading_runs(runs, whole) : std::vector<std::size_t>{};
+    // A row centred on its column (a title whose logo sets its first word in another face
+    // than the next) has no heading run in to it: it is set again whole, on its axis.
+    const auto centred_row = [&] {
+        if (whole.rows.size() != 1 || whole.runs.empty() || whole.runs.front() >= runs.size()) return false;
+        const detail::UprightParagraph along = detail::upright_paragraph(whole, runs);
+        const double size = runs[whole.runs.front()].size;
+        return detail::centred_in_text_column(along.paragraph, along.runs, size);
+    };
+    const std::vector<std::size_t> heading = keep_rows && text && whole.editable && !centred_row()
+                                                 ? detail::run_in_heading_runs(runs, whole)
+                                                 : std::vector<std::size_t>{};
     if (keep_rows && text && whole.editable) {
         // Rows set again that hold a piece of a heading run in to the text go on after it.
         const bool heading_set_again = !changed || std::ranges::any_of(heading, [&](std::size_t run) {
