@@ -530,12 +530,19 @@ bool runs_differ_in_style(std::span<const TextRun> runs, const TextRun& first) {
 
 bool kept_text_before(std::span<const Operation> operations, const std::unordered_set<std::size_t>& removed,
                       std::size_t first) {
+    // A layer (optional content) opened before the paragraph and still open there keeps
+    // the new text after it, in that layer, as text kept before it does.
+    std::vector<bool> marked;  // the marked content open, each whether it is a layer
     for (std::size_t i = 0; i < operations.size(); ++i) {
         const Operation& op = operations[i];
         const bool shows = op.is("'") || op.is("\"") || op.is("Tj") || op.is("TJ");
         if (shows && !removed.contains(first + i)) return true;
+        if (op.is("BMC") || op.is("BDC"))
+            marked.push_back(op.is("BDC") && op.operands.size() >= 2 && op.name_operand(0) == "OC");
+        else if (op.is("EMC") && !marked.empty())
+            marked.pop_back();
     }
-    return false;
+    return std::ranges::find(marked, true) != marked.end();
 }
 
 namespace {
