@@ -6008,6 +6008,8 @@ TEST_F(ParagraphOutside, AShortCentredRowOfItsOwnKeepsItsMiddleAndItsGaps) {
         {docs + "tools/longtable.pdf", 3, "Table 2: A floating table", "floating", "floated"},
         {docs + "base/fntguide.pdf", 7, "Table 1: Author font commands", "Author", "Writer"},
         {docs + "fancyhdr/fancyhdr.pdf", 0, "version v4.1.", "version", "release"},
+        // A title whose logo sets its first word in another face than the next.
+        {"/usr/share/doc/texlive-doc/etex/base/etex_man.pdf", 0, "The \u03B5-TEX manual", "manual", "handbook"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pdf + " p. " + std::to_string(c.page + 1) + ": " + c.from + " made " + c.to);
@@ -6038,6 +6040,73 @@ TEST_F(ParagraphOutside, AShortCentredRowOfItsOwnKeepsItsMiddleAndItsGaps) {
         for (std::size_t k = 0; k + 1 < was.size(); ++k)
             EXPECT_NEAR(now[k + 1].box.x0 - now[k].box.x1, was[k + 1].box.x0 - was[k].box.x1, 0.05)
                 << "the gap between " << now[k].text << " and " << now[k + 1].text;
+    }
+}
+
+// hyperref p. 1 opens with a description list its author ended row by row: each item a
+// bold label ("Manual", "Bookmark talk, slides"), 4.98 pt of white TeX does not stretch,
+// then the item's text; the item "Bookmark talk, slides" runs on to a second row, its
+// first justified to the column's edge at 498.40 with 4.91 pt gaps. A word changed in one
+// item leaves every label's gaps and the white after it as the page set them (pdftotext
+// -bbox, 0.05 pt), in the changed row as well; the justified row ends at the column's edge
+// whether its words change or are kept, its spaces as wide as the page's at least when
+// they change, and a kept row keeps every word where it stood.
+TEST_F(ParagraphOutside, AListItemsLabelKeepsItsWhiteAndAJustifiedRowItsEdge) {
+    const std::string hyperref = "/usr/share/doc/texlive-doc/latex/hyperref/hyperref.pdf";
+    ASSERT_TRUE(std::filesystem::exists(hyperref)) << "texlive documentation missing";
+    struct Label {
+        std::string first;
+        std::size_t words;  // of the label
+    };
+    const Label labels[] = {{"Manual", 1}, {"ChangeLog", 1}, {"Bookmark", 3}};
+    struct Case {
+        std::string from, to, changed_row;
+    };
+    const Case cases[] = {
+        {"also available", "also obtainable", "Manual"},
+        {"Slides for", "Slides of", "Bookmark"},
+    };
+    constexpr double kEdge = 498.40;  // of the justified column, as pdftotext reads the row
+    for (const Case& c : cases) {
+        SCOPED_TRACE("hyperref p. 1: " + c.from + " made " + c.to);
+        const std::optional<CheckedRewrite> rewritten =
+            checked_word_rewrite(dir, hyperref, 0, "The documentation for package", c.from, c.to, "labels.pdf");
+        ASSERT_TRUE(rewritten);
+        const std::vector<Word> was = poppler_words(hyperref, 1), now = poppler_words(rewritten->edited, 1);
+        // The words of the row whose first word, at the list's left edge, is `first`.
+        const auto row_of = [](const std::vector<Word>& words, const std::string& first) {
+            const auto start = std::ranges::find_if(words, [&](const Word& w) {
+                return w.text == first && std::fabs(w.box.x0 - 144.727) < 0.05;
+            });
+            std::vector<Word> row;
+            if (start == words.end()) return row;
+            for (const Word& w : words)
+                if (std::fabs(w.box.y1 - start->box.y1) < 0.5 && w.box.x0 >= start->box.x0) row.push_back(w);
+            std::ranges::sort(row, {}, [](const Word& w) { return w.box.x0; });
+            return row;
+        };
+        for (const Label& label : labels) {
+            SCOPED_TRACE("the row of " + label.first);
+            const std::vector<Word> before = row_of(was, label.first), after = row_of(now, label.first);
+            ASSERT_GT(before.size(), label.words);
+            ASSERT_GT(after.size(), label.words);
+            for (std::size_t k = 0; k < label.words; ++k)
+                EXPECT_NEAR(after[k + 1].box.x0 - after[k].box.x1, before[k + 1].box.x0 - before[k].box.x1, 0.05)
+                    << "the white after " << after[k].text;
+            if (label.first != "Bookmark") continue;
+            ASSERT_NEAR(before.back().box.x1, kEdge, 0.01);
+            EXPECT_NEAR(after.back().box.x1, kEdge, 0.2) << "the justified row does not reach its column's edge";
+            if (c.changed_row == label.first) {
+                // The row's stretch goes to its spaces as far as the page stretched them
+                // (4.91 pt), not to its letters first.
+                for (std::size_t k = label.words; k + 1 < after.size(); ++k)
+                    EXPECT_GE(after[k + 1].box.x0 - after[k].box.x1, 4.86) << "the gap after " << after[k].text;
+                continue;
+            }
+            ASSERT_EQ(after.size(), before.size());
+            for (std::size_t k = 0; k < before.size(); ++k)
+                EXPECT_NEAR(after[k].box.x0, before[k].box.x0, 0.05) << "the kept row moves " << after[k].text;
+        }
     }
 }
 

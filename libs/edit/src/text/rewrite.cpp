@@ -530,12 +530,19 @@ bool runs_differ_in_style(std::span<const TextRun> runs, const TextRun& first) {
 
 bool kept_text_before(std::span<const Operation> operations, const std::unordered_set<std::size_t>& removed,
                       std::size_t first) {
+    // A layer (optional content) opened before the paragraph and still open there keeps
+    // the new text after it, in that layer, as text kept before it does.
+    std::vector<bool> marked;  // the marked content open, each whether it is a layer
     for (std::size_t i = 0; i < operations.size(); ++i) {
         const Operation& op = operations[i];
         const bool shows = op.is("'") || op.is("\"") || op.is("Tj") || op.is("TJ");
         if (shows && !removed.contains(first + i)) return true;
+        if (op.is("BMC") || op.is("BDC"))
+            marked.push_back(op.is("BDC") && op.operands.size() >= 2 && op.name_operand(0) == "OC");
+        else if (op.is("EMC") && !marked.empty())
+            marked.pop_back();
     }
-    return false;
+    return std::ranges::find(marked, true) != marked.end();
 }
 
 namespace {
@@ -1295,8 +1302,17 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
     }
     std::optional<RowsFrom> changed =
         keep_rows && text && whole.editable ? rows_from_first_change(whole, runs, *text, style) : std::nullopt;
-    const std::vector<std::size_t> heading =
-        keep_rows && text && whole.editable ? detail::run_in_heading_runs(runs, whole) : std::vector<std::size_t>{};
+    // A row centred on its column (a title whose logo sets its first word in another face
+    // than the next) has no heading run in to it: it is set again whole, on its axis.
+    const auto centred_row = [&] {
+        if (whole.rows.size() != 1 || whole.runs.empty() || whole.runs.front() >= runs.size()) return false;
+        const detail::UprightParagraph along = detail::upright_paragraph(whole, runs);
+        const double size = runs[whole.runs.front()].size;
+        return detail::centred_in_text_column(along.paragraph, along.runs, size);
+    };
+    const std::vector<std::size_t> heading = keep_rows && text && whole.editable && !centred_row()
+                                                 ? detail::run_in_heading_runs(runs, whole)
+                                                 : std::vector<std::size_t>{};
     if (keep_rows && text && whole.editable) {
         // Rows set again that hold a piece of a heading run in to the text go on after it.
         const bool heading_set_again = !changed || std::ranges::any_of(heading, [&](std::size_t run) {

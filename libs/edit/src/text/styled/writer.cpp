@@ -307,6 +307,7 @@ private:
                                                   std::span<const double> starts) const;
     void keep_label_gap();
     void keep_heading_gap();
+    void keep_item_label_gaps();
     bool keep_number_gap();
     void keep_line_number_gaps();
     // How a space set to a gap of the page takes it: as wide as the gap at least, or
@@ -385,6 +386,7 @@ private:
     EditResult<std::optional<double>> single_line_room() const;
     EditResult<void> keeps_clear_of_its_line() const;
     bool stands_flush() const;
+    bool runs_on_flush(std::size_t first) const;
     std::vector<std::size_t> rows_ended_early() const;
     bool ends_row_set_flush(std::size_t feed) const;
     double space_extra(std::size_t line, double missing, double cap,
@@ -398,6 +400,7 @@ private:
     LineStretch spread_stretch(std::size_t line, double word_extra) const;
     double source_gap(std::size_t row) const;
     double widest_source_gap() const;
+    double middle_row_gap(std::size_t line) const;
     double widest_flush_gap() const;
     double closing_to_source(std::size_t line, double spaces, double count) const;
     bool goes_on_flush(std::size_t line) const;
@@ -2238,6 +2241,63 @@ void StyledWriter::keep_heading_gap() {
     widen_space_to(item, next, *wide);
 }
 
+// The items of a list whose rows their author ended (a description list: each item a
+// label in a face of its own, a fixed white, then its text) keep each label as the page
+// set it: a row the paragraph or a kept line feed begins, opening with a few words in
+// another face than the word after them that the new line opens with too, keeps the gaps
+// between the label's words and the white after it, where that white is wider than each
+// of the row's other gaps (no space of the line, stretched or not), exactly, and the line's
+// stretch leaves them be: TeX sets a label in a box of its own and the white after it
+// does not stretch.
+void StyledWriter::keep_item_label_gaps() {
+    constexpr std::size_t kLongestLabel = 6;  // words
+    constexpr double kApart = 0.05;           // user space: more than two measures of one white differ by
+    // A list's rows: some its author ended, here or in the rows above those set again.
+    const bool list = !fed_rows_.empty() || (continued_ && continued_->longer &&
+                                             !edit::rows_ended_early(*continued_->longer, page_runs_).empty());
+    if (!list || !keeps_positions() || alignment_ != TextAlign::Left || typewriter_ || keeps_row_gaps_ ||
+        resized() || first_char_needing_shaper(text_))
+        return;
+    const std::vector<std::pair<std::size_t, std::size_t>> segments = row_segments();
+    if (segments.size() != fed_rows_.size() + 1) return;
+    bool measured = false;
+    for (std::size_t s = 0; s < segments.size(); ++s) {
+        const std::size_t row = s == 0 ? 0 : fed_rows_[s - 1] + 1;
+        if (row >= paragraph_.rows.size()) continue;
+        const std::vector<std::pair<std::size_t, std::size_t>> words = item_words(items_, segments[s]);
+        if (words.size() < 2) continue;
+        const std::string& face = run_at(items_[words.front().first].run).resource;
+        const auto in_face = [&](std::pair<std::size_t, std::size_t> word) {
+            return std::all_of(items_.begin() + static_cast<std::ptrdiff_t>(word.first),
+                               items_.begin() + static_cast<std::ptrdiff_t>(word.second),
+                               [&](const GlyphItem& g) { return run_at(g.run).resource == face; });
+        };
+        std::size_t label = 0;
+        while (label < words.size() && in_face(words[label])) ++label;
+        if (label == 0 || label == words.size() || label > kLongestLabel) continue;
+        const RowGaps source = source_gaps(row);
+        if (source.words.size() <= label || source.gaps.size() + 1 != source.words.size()) continue;
+        const std::vector<std::string> opening = words_text(items_, std::span(words).first(label));
+        if (!std::equal(opening.begin(), opening.end(), source.words.begin())) continue;
+        const double white = source.gaps[label - 1];
+        const auto others = std::span(source.gaps).subspan(label);
+        if (!std::isfinite(white) || std::ranges::any_of(others, [&](double gap) { return !(gap + kApart < white); }))
+            continue;
+        const bool untouched = std::all_of(items_.begin() + static_cast<std::ptrdiff_t>(words.front().second),
+                                           items_.begin() + static_cast<std::ptrdiff_t>(words[label].first),
+                                           [](const GlyphItem& g) { return g.c != U'\n' && !g.fixed; });
+        if (!untouched) continue;
+        // The gaps are measured with the scales the row's runs are written at.
+        if (!measured) fit_factors();
+        measured = true;
+        for (std::size_t w = 0; w < label; ++w) {
+            if (!std::isfinite(source.gaps[w]) || !(source.gaps[w] > 0)) continue;
+            widen_space_to(words[w].second, words[w + 1].first, source.gaps[w], GapTaken::Exactly);
+            for (std::size_t i = words[w].second; i < words[w + 1].first; ++i) items_[i].fixed = true;
+        }
+    }
+}
+
 // A paragraph of one row that opens with a number set apart from its title by more
 // white than a space (a section heading: TeX sets a quad there, groff two spaces) keeps
 // that white as the page set it, when the new text opens with the same number: the
@@ -3015,14 +3075,17 @@ struct LetterSpacedPart {
 
 // Chunk [k, l) of a line parted for letter spacing: a word set in several runs or fonts
 // (a logo's raised or lowered letters) keeps its letters as set, so its part of the
-// chunk takes no spacing; the rest does, kerned letters too (their kerns kept).
+// chunk takes no spacing, nor does a white that keeps the page's width (GlyphItem::fixed)
+// or a word before one (a list's label, set in a box of its own); the rest does, kerned
+// letters too (their kerns kept).
 std::vector<LetterSpacedPart> letter_spaced_parts(std::span<const GlyphItem> line, std::size_t k, std::size_t l) {
     const auto space = [&](std::size_t i) { return base::is_white_space(line[i].c); };
     const auto spaced = [&](std::size_t i) {
-        if (space(i)) return true;
+        if (space(i)) return !line[i].fixed;
         std::size_t from = i, to = i + 1;
         while (from > 0 && !space(from - 1)) --from;
         while (to < line.size() && !space(to)) ++to;
+        if (to < line.size() && line[to].fixed) return false;
         for (std::size_t j = from + 1; j < to; ++j)
             if (line[j].run != line[from].run || line[j].resource != line[from].resource) return false;
         return true;
@@ -3589,8 +3652,25 @@ bool StyledWriter::stands_flush() const {
     if (paragraph_.rows.size() == 1 && continued_)
         return keeps_positions() && alignment_ == TextAlign::Left && !resized() && !continued_->ragged &&
                detail::row_ends_flush(paragraph_, page_runs_, 0);
+    const std::size_t first = continued_ ? 0 : 1;
     return keeps_positions() && alignment_ == TextAlign::Left && !widest_row_alone() &&
-           detail::rows_set_flush(paragraph_, page_runs_, continued_ ? 0 : 1);
+           (detail::rows_set_flush(paragraph_, page_runs_, first) || runs_on_flush(first));
+}
+
+// Whether the rows from `first` to the last that their author did not end (ended_rows_)
+// are set flush: some are, half of them at least end at the paragraph's edge, and the
+// paragraph is not set ragged. The items of a description list each end a row early, and
+// a row of one that runs on to the next is justified all the same.
+bool StyledWriter::runs_on_flush(std::size_t first) const {
+    const auto& rows = paragraph_.rows;
+    if (rows.size() < first + 2 || detail::rows_set_ragged(paragraph_, page_runs_)) return false;
+    std::size_t counted = 0, flush = 0;
+    for (std::size_t i = first; i + 1 < rows.size(); ++i) {
+        if (std::ranges::find(ended_rows_, i) != ended_rows_.end()) continue;
+        ++counted;
+        if (detail::row_ends_flush(paragraph_, page_runs_, i)) ++flush;
+    }
+    return counted > 0 && 2 * flush >= counted;
 }
 
 // Whether the paragraph's only row at its right edge is its widest
@@ -3691,6 +3771,22 @@ double StyledWriter::widest_flush_gap() const {
     return std::max(0.45 * size, widest_source_gap()) + 0.05 * size;
 }
 
+// The middle of the gaps between the words of the row line `line` sets again, at the
+// paragraph's own size: the white a justified row's stretch gave its spaces, where a
+// label's or a word's of another face stand apart from them (source_gap takes them all
+// as one). 0 when none is known.
+double StyledWriter::middle_row_gap(std::size_t line) const {
+    const std::optional<std::size_t> row = source_row(line);
+    if (!row || resized() || *row >= paragraph_.rows.size()) return 0;
+    std::vector<double> gaps;
+    for (double gap : source_gaps(*row).gaps)
+        if (std::isfinite(gap) && gap > 0) gaps.push_back(gap);
+    if (gaps.empty()) return 0;
+    const auto middle = gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2);
+    std::ranges::nth_element(gaps, middle);
+    return *middle;
+}
+
 // The widest gap a row of the paragraph has between its words on the page; 0 when none
 // is known.
 double StyledWriter::widest_source_gap() const {
@@ -3782,18 +3878,18 @@ double StyledWriter::spaced_codes(std::size_t line, std::size_t k, std::size_t l
 }
 
 // How line `line` takes `word_extra` more for each of its spaces. Gaps between words
-// wider than 0.45 of the size (or the paragraph's widest on the page, when wider) read
-// as parted text: a reader of the page's layout sets a row's raised or lowered pieces
-// apart from it. What a stretched line's gaps would take beyond that goes to its letters
-// instead, up to 0.05 of the size each, the letters of words set in several runs or
-// fonts (logos) apart.
+// wider than 0.45 of the size (or the paragraph's widest on the page, or the middle gap
+// of the row the line sets again, when wider) read as parted text: a reader of the
+// page's layout sets a row's raised or lowered pieces apart from it. What a stretched
+// line's gaps would take beyond that goes to its letters instead, up to 0.05 of the size
+// each, the letters of words set in several runs or fonts (logos) apart.
 StyledWriter::LineStretch StyledWriter::spread_stretch(std::size_t line, double word_extra) const {
     const std::vector<GlyphItem>& items = lines_[line];
     const double spaces = stretched_spaces(items);
     if (!(word_extra > 0) || !(spaces > 0)) return {word_extra, 0};
     const double widths = space_widths(line);
     const double size = std::max(style_.font_size.value_or(reference().size), 1.0);
-    const double widest = std::max(0.45 * size, widest_source_gap());
+    const double widest = std::max({0.45 * size, widest_source_gap(), middle_row_gap(line)});
     const double taken = spaces_take(line, word_extra);
     const double surplus = widths + taken - widest * spaces;
     if (!(surplus > 0)) return {word_extra, 0};
@@ -4054,6 +4150,7 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
     keep_display_gaps();
     keep_label_gap();
     keep_heading_gap();
+    keep_item_label_gaps();
     keep_gaps_at_page_breaks();
     keep_line_number_gaps();
     const bool heading = keep_number_gap();
