@@ -10,6 +10,7 @@
 #include "zantorel/cos/document.hpp"
 #include "zantorel/fonts/encoding.hpp"
 #include "zantorel/fonts/standard_text.hpp"
+#include "zantorel/fonts/type3_glyphs.hpp"
 
 namespace zantorel::fonts {
 
@@ -326,52 +327,6 @@ void read_simple_encoding(const Reader& r, const Dictionary& dict, std::string_v
     if (font.standard_font) read_named_widths(elements, *font.standard_font, font);
 }
 
-// The box a Type 3 glyph's procedure declares for its glyph (the llx lly urx ury of its
-// leading d1, glyph space); none for a coloured glyph (d0) or a procedure that starts
-// with anything else.
-std::optional<std::array<double, 4>> declared_glyph_box(base::ByteView procedure) {
-    std::vector<double> numbers;
-    std::size_t p = 0;
-    const auto white = [](unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == 0; };
-    while (p < procedure.size()) {
-        const unsigned char c = procedure[p];
-        if (white(c)) {
-            ++p;
-            continue;
-        }
-        if (c == '%') {
-            while (p < procedure.size() && procedure[p] != '\n' && procedure[p] != '\r') ++p;
-            continue;
-        }
-        std::size_t end = p;
-        while (end < procedure.size() && !white(procedure[end]) && procedure[end] != '%') ++end;
-        const std::string token(reinterpret_cast<const char*>(procedure.data() + p), end - p);
-        p = end;
-        char* stop = nullptr;
-        const double value = std::strtod(token.c_str(), &stop);
-        if (stop == token.c_str() + token.size() && std::isfinite(value)) {
-            numbers.push_back(value);
-            continue;
-        }
-        if (token != "d1" || numbers.size() < 6) return std::nullopt;
-        const auto box = numbers.end() - 4;
-        return std::array<double, 4>{box[0], box[1], box[2], box[3]};
-    }
-    return std::nullopt;
-}
-
-// How high a face's letters and figures stand over the baseline, in ems: the small
-// letters without ascenders reach the x-height, the capitals and figures about the
-// capital height, the small letters with ascenders a little above it. Faces differ by
-// a few hundredths; other characters give no measure.
-std::optional<double> usual_top_in_ems(char32_t c) {
-    if (std::u32string_view(U"acemnorsuvwxz").find(c) != std::u32string_view::npos) return 0.45;
-    if (std::u32string_view(U"bdhkl").find(c) != std::u32string_view::npos) return 0.7;
-    if (c >= U'A' && c <= U'Z') return 0.69;
-    if (c >= U'0' && c <= U'9') return 0.66;
-    return std::nullopt;
-}
-
 // Procedures past this size are not read for the box they declare.
 constexpr std::uint64_t kMaxGlyphProcedureSize = 1048576;
 
@@ -404,7 +359,7 @@ std::vector<std::pair<std::uint32_t, std::string>> differences_names(const Reade
 void read_type3_glyph_heights(const Reader& r, const Dictionary& dict, double matrix_d, PdfFont& font) {
     const std::optional<Dictionary> procedures = r.dictionary(dict, "CharProcs");
     if (!procedures || matrix_d == 0) return;
-    std::vector<double> ems;
+    std::vector<DeclaredGlyph> glyphs;
     double low = std::numeric_limits<double>::infinity(), high = -low;
     for (const auto& [code, name] : differences_names(r, dict)) {
         const cos::ObjectRef procedure = r.get(*procedures, name);
@@ -417,16 +372,11 @@ void read_type3_glyph_heights(const Reader& r, const Dictionary& dict, double ma
         low = std::min({low, (*box)[1] * matrix_d, (*box)[3] * matrix_d});
         high = std::max({high, (*box)[1] * matrix_d, (*box)[3] * matrix_d});
         const std::optional<std::u32string> text = font.code_text(code);
-        if (!text || text->size() != 1) continue;
-        const double top = std::max(std::fabs((*box)[1]), std::fabs((*box)[3])) * std::fabs(matrix_d);
-        if (auto ems_high = usual_top_in_ems((*text)[0]); ems_high && top > 0) ems.push_back(top / *ems_high);
+        glyphs.push_back({*box, text && text->size() == 1 ? (*text)[0] : char32_t{0}});
     }
-    if (ems.empty()) return;
-    std::ranges::nth_element(ems, ems.begin() + std::ptrdiff_t(ems.size() / 2));
-    const double em = ems[ems.size() / 2];
-    constexpr double kNearOne = 2;
-    if (!(em > kNearOne || em < 1 / kNearOne) || !std::isfinite(em)) return;
-    font.em = em;
+    const std::optional<double> em = measured_type3_em(glyphs, matrix_d);
+    if (!em) return;
+    font.em = *em;
     font.ascent = high;
     font.descent = low;
 }

@@ -512,6 +512,63 @@ TEST(TextPdf, AccentsSetOverTheirLettersReadAsAccentedLetters) {
     }
 }
 
+// A Type 3 font drawn in device pixels (one glyph unit a 600-dpi pixel, shown at size
+// 0.12) reads at the size its glyphs stand: TeX's kerns stay inside the words, a row's
+// words stay one row, and each word is found by search where pdftotext places it.
+TEST(TextPdf, Type3FontsInDevicePixelsReadWholeWordsInRows) {
+    ASSERT_TRUE(have("pdftotext")) << "pdftotext is needed (scripts/install-deps)";
+    const char* file = "/usr/share/doc/texlive-doc/latex/randbild/randbild.pdf";
+    struct Case {
+        int page;
+        std::string row;                 // read as part of one line, as pdftotext reads it
+        std::vector<std::string> words;  // searched for, each found with its letters' box
+    } cases[] = {
+        {1, "Paul Ebermann", {"Ebermann", "bequem", "Zusammenfassung"}},
+        {2, "seinem Bild ein Koordinaten-Gitter", {"Koordinaten-Gitter"}},
+        {3, "malen wir jetzt das Koordinatensystem.", {"Zusammenarbeit"}},
+        {4, "Unser Koordinatengitter ist eine Spezialisierung von psgrid.", {"Koordinatengitter", "unbemerkbar"}},
+        {5, "Zahlen auf die Zeilennummer einer Verwendung.", {"Symbols"}},
+    };
+    auto lines = [](const std::string& text) {
+        std::vector<std::string> out;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) out.push_back(line);
+        return out;
+    };
+    auto in_a_line = [](const std::vector<std::string>& all, const std::string& row) {
+        return std::ranges::any_of(all, [&](const std::string& l) { return l.find(row) != std::string::npos; });
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("page " + std::to_string(c.page));
+        auto text = manual_page(file, c.page);
+        ASSERT_TRUE(text) << file << " is not installed (scripts/install-deps)";
+        const PageText& page = *text;
+        const std::string theirs =
+            run("pdftotext -f " + std::to_string(c.page) + " -l " + std::to_string(c.page) + " '" + file + "' - 2>/dev/null");
+        ASSERT_TRUE(in_a_line(lines(theirs), c.row)) << c.row;
+        EXPECT_TRUE(in_a_line(lines(page.full_text()), c.row)) << c.row << "\n" << page.full_text();
+        const SearchText search = search_text_of(page);
+        for (const std::string& w : c.words) {
+            const auto found = page.find(w, true, true, 1);
+            ASSERT_EQ(found.size(), 1u) << w;
+            EXPECT_EQ(page.text_between(found[0].first, found[0].second), w);
+            EXPECT_EQ(search.find_all(search_fold(w), false, true), page.find_all(w, true, true)) << w;
+            const auto rects = page.range_rects(found[0].first, found[0].second);
+            ASSERT_EQ(rects.size(), 1u) << w;
+            const auto box = pdftotext_word_box(file, c.page, w);
+            ASSERT_TRUE(box) << "pdftotext -bbox reads no " << w;
+            EXPECT_NEAR(rects[0][0], (*box)[0], 1.0) << w;
+            EXPECT_NEAR(rects[0][2], (*box)[2], 1.0) << w;
+            // The letters' box stands over the baseline as pdftotext's does, of a letter's
+            // height (pdftotext gives the bold headings boxes twice as tall).
+            EXPECT_LT(std::max(rects[0][1], (*box)[1]), std::min(rects[0][3], (*box)[3])) << w;
+            const float height = rects[0][3] - rects[0][1], theirs_height = (*box)[3] - (*box)[1];
+            EXPECT_GT(height, 0.3f * theirs_height) << w;
+            EXPECT_LT(height, 1.5f * theirs_height) << w;
+        }
+    }
+}
+
 // An accent drawn over the letter before or after it reads with it; one drawn beside a
 // letter stays a character of its own, as pdftotext reads both.
 TEST(TextPdf, OnlyAnAccentOverALetterMakesAnAccentedLetter) {

@@ -132,6 +132,7 @@ typedef struct {
     void (*BDC)(fz_context *, pdf_processor *, const char *, pdf_obj *, pdf_obj *);
     void (*EMC)(fz_context *, pdf_processor *);
     void (*ET)(fz_context *, pdf_processor *);
+    void (*Tf)(fz_context *, pdf_processor *, const char *, pdf_font_desc *, float);
     const zt_text_sink *sink;
 } wrap_state;
 
@@ -165,6 +166,42 @@ static void w_EMC(fz_context *ctx, pdf_processor *proc) {
     t_wrap->EMC(ctx, proc);
 }
 
+/* The one character code `code` of a simple font reads as, 0 for none or several: the
+   font's ToUnicode map first, else the characters its encoding names. */
+static int code_character(pdf_font_desc *font, int code) {
+    int ucs[PDF_MRANGE_CAP];
+    int n = font->to_unicode ? pdf_lookup_cmap_full(font->to_unicode, code, ucs) : 0;
+    if (n == 1 && ucs[0] > 0) return ucs[0];
+    if (n > 1) return 0;
+    return code >= 0 && (size_t)code < font->cid_to_ucs_len ? font->cid_to_ucs[code] : 0;
+}
+
+static void tell_type3_font(fz_context *ctx, pdf_font_desc *desc) {
+    const zt_text_sink *sink = t_wrap->sink;
+    fz_font *font = desc->font;
+    zt_type3_glyph glyphs[256];
+    int n = 0, code;
+    if (!sink->knows_type3_font || !sink->type3_font || sink->knows_type3_font(sink->user, font)) return;
+    for (code = 0; code < 256; ++code) {
+        unsigned char *data = NULL;
+        size_t length;
+        if (!font->t3procs[code]) continue;
+        length = fz_buffer_storage(ctx, font->t3procs[code], &data);
+        glyphs[n].procedure = data;
+        glyphs[n].length = length;
+        glyphs[n].ucs = code_character(desc, code);
+        ++n;
+    }
+    sink->type3_font(sink->user, fz_keep_font(ctx, font), font->t3matrix.d, glyphs, n);
+}
+
+static void w_Tf(fz_context *ctx, pdf_processor *proc, const char *name, pdf_font_desc *font, float size) {
+    t_wrap->Tf(ctx, proc, name, font, size);
+    if (font && font->font && font->font->t3procs) tell_type3_font(ctx, font);
+}
+
+void zt_mu_drop_font(fz_context *ctx, fz_font *font) { fz_drop_font(ctx, font); }
+
 static pdf_processor *new_processor(fz_context *ctx, fz_device *dev, fz_matrix ctm, fz_default_colorspaces *dcs,
                                     fz_cookie *cookie, wrap_state *ws) {
     pdf_processor *proc = pdf_new_run_processor(ctx, dev, ctm, "View", NULL, dcs, cookie);
@@ -181,6 +218,8 @@ static pdf_processor *new_processor(fz_context *ctx, fz_device *dev, fz_matrix c
         proc->op_BDC = w_BDC;
         proc->op_EMC = w_EMC;
     }
+    ws->Tf = proc->op_Tf;
+    if (ws->Tf) proc->op_Tf = w_Tf;
     return proc;
 }
 

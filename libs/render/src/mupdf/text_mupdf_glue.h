@@ -24,17 +24,33 @@ typedef struct zt_text_glyph {
     fz_matrix ctm;      /* user space to page display space */
 } zt_text_glyph;
 
+/* One glyph procedure of a Type 3 font, for the size its declared boxes show. */
+typedef struct zt_type3_glyph {
+    const unsigned char *procedure; /* the procedure's content, decoded */
+    size_t length;
+    int ucs;                        /* the one character the code reads as; 0 for none or several */
+} zt_type3_glyph;
+
 typedef struct zt_text_sink {
     /* Callbacks must not raise anything; they run inside MuPDF. */
     void (*glyph)(void *user, const zt_text_glyph *g);
     void (*begin_marked)(void *user, const char *actual_text, size_t len, int has_actual_text);
     void (*end_marked)(void *user);
     int (*cancelled)(void *user);
+    /* Whether the sink has been told of this Type 3 font already. */
+    int (*knows_type3_font)(void *user, const fz_font *font);
+    /* A Type 3 font the content selects, before its first glyph: its glyph procedures
+       by code, and the vertical scale of its FontMatrix. The sink holds a reference
+       to `font` from here on and drops it with zt_mu_drop_font. */
+    void (*type3_font)(void *user, fz_font *font, double matrix_d, const zt_type3_glyph *glyphs, int n);
     void *user;
 } zt_text_sink;
 
 /* The outline box of a glyph in em units; returns 0 when unavailable. */
 int zt_mu_glyph_outline_box(fz_context *ctx, fz_font *font, int gid, fz_rect *box);
+
+/* Drops a font reference the text sink was handed. */
+void zt_mu_drop_font(fz_context *ctx, fz_font *font);
 
 /* Interprets page `page` (page content, then the appearances of visible
    annotations; with `hide_comments` only those of widgets and links) with the

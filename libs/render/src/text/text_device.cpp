@@ -82,11 +82,14 @@ void TextDevice::draw_glyph(const GlyphInfo& info, const TextMatrix& t, const Te
     double dx = vertical ? -mc : ma, dy = vertical ? -md : mb;
     std::uint64_t orientation = orientation_class(dx, dy);
 
+    // The cell reaches a fifth of an em below the baseline and four fifths above.
+    const double em = info.type3 && info.type3_em && std::isfinite(*info.type3_em) ? *info.type3_em : 1.0;
+    const double below = -200 * em, above = 800 * em;
     std::array<std::array<double, 2>, 4> pts;
     if (vertical)
-        pts = {{{0, 800}, {0, -200}, {f, -200}, {f, 800}}};
+        pts = {{{0, above}, {0, below}, {f, below}, {f, above}}};
     else
-        pts = {{{0, -200}, {f, -200}, {f, 800}, {0, 800}}};
+        pts = {{{0, below}, {f, below}, {f, above}, {0, above}}};
     CapturedGlyph cg;
     double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
     bool bad = false;

@@ -32,6 +32,9 @@ struct GlyphInfo {
     std::optional<double> advance;               // glyph units (1000 per em)
     std::optional<std::array<double, 4>> outline_box;  // glyph units, x0 y0 x1 y1
     bool vertical = false;                       // outline glyph of a vertical font
+    // A Type 3 font's em as its glyphs' boxes measure it, text space for a font size of 1,
+    // negative when the font's matrix turns its glyphs over; none for an em of 1.
+    std::optional<double> type3_em;
 };
 
 struct SpanRecord {

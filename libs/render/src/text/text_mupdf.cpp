@@ -3,6 +3,7 @@
 #include <exception>
 #include <memory>
 #include <stdexcept>
+#include <unordered_map>
 #include <vector>
 
 #include "text/text_device.hpp"
@@ -10,6 +11,7 @@
 #include "mupdf/text_mupdf_glue.h"
 #include "raster/stray_text_array_items.hpp"
 #include "text/text_unicode.hpp"
+#include "zantorel/fonts/type3_glyphs.hpp"
 
 namespace zantorel::render {
 
@@ -20,7 +22,56 @@ struct SinkState {
     fz_context* ctx = nullptr;
     const InterpreterSettings* settings = nullptr;
     std::exception_ptr failure;
+    // The em each Type 3 font the content selected measures by its glyphs' boxes (none
+    // where its matrix is taken as it is), the fonts held while the page is read.
+    std::unordered_map<const fz_font*, std::optional<double>> type3_ems;
+
+    SinkState() = default;
+    SinkState(const SinkState&) = delete;
+    SinkState& operator=(const SinkState&) = delete;
+    ~SinkState() {
+        for (const auto& held : type3_ems) zt_mu_drop_font(ctx, const_cast<fz_font*>(held.first));
+    }
 };
+
+// A Type 3 font's em in text space for a font size of 1, signed as the font's matrix
+// turns its glyphs' upward direction; none for a font whose glyph space is a thousandth
+// of an em or near it.
+std::optional<double> type3_em(double matrix_d, const zt_type3_glyph* procedures, int n) {
+    std::vector<fonts::DeclaredGlyph> glyphs;
+    for (int i = 0; i < n; ++i) {
+        const auto box = fonts::declared_glyph_box(
+            base::ByteView(reinterpret_cast<const base::Byte*>(procedures[i].procedure), procedures[i].length));
+        const int c = procedures[i].ucs;
+        const bool one = c > 0 && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
+        if (box) glyphs.push_back({*box, one ? static_cast<char32_t>(c) : char32_t{0}});
+    }
+    const std::optional<double> em = fonts::measured_type3_em(glyphs, matrix_d);
+    if (!em) return std::nullopt;
+    return matrix_d < 0 ? -*em : *em;
+}
+
+int on_knows_type3_font(void* user, const fz_font* font) noexcept {
+    auto* st = static_cast<SinkState*>(user);
+    return st->failure || st->type3_ems.contains(font) ? 1 : 0;
+}
+
+void on_type3_font(void* user, fz_font* font, double matrix_d, const zt_type3_glyph* glyphs, int n) noexcept {
+    auto* st = static_cast<SinkState*>(user);
+    try {
+        st->type3_ems.emplace(font, std::nullopt);
+    } catch (...) {
+        zt_mu_drop_font(st->ctx, font);
+        if (!st->failure) st->failure = std::current_exception();
+        return;
+    }
+    if (st->failure) return;
+    try {
+        st->type3_ems[font] = type3_em(matrix_d, glyphs, n);
+    } catch (...) {
+        st->failure = std::current_exception();
+    }
+}
 
 void on_glyph(void* user, const zt_text_glyph* g) noexcept {
     auto* st = static_cast<SinkState*>(user);
@@ -44,6 +95,8 @@ void on_glyph(void* user, const zt_text_glyph* g) noexcept {
         }
         if (g->advance > 0) info.advance = static_cast<double>(g->advance) * 1000.0;
         info.vertical = g->vertical != 0;
+        if (info.type3)
+            if (auto known = st->type3_ems.find(g->font); known != st->type3_ems.end()) info.type3_em = known->second;
         if (!info.type3 && !info.advance && g->font) {
             fz_rect box;
             if (zt_mu_glyph_outline_box(st->ctx, g->font, g->gid, &box))
@@ -108,7 +161,7 @@ std::expected<std::optional<PageText>, std::string> mupdf_page_text(fz_context* 
     auto read = [&](SinkState& st, float& width, float& height, int& content_errors) {
         st.ctx = ctx;
         st.settings = &settings;
-        zt_text_sink sink{on_glyph, on_begin, on_end, on_cancelled, &st};
+        zt_text_sink sink{on_glyph, on_begin, on_end, on_cancelled, on_knows_type3_font, on_type3_font, &st};
         const int rc = zt_mu_run_text(ctx, doc, static_cast<int>(page), settings.comments_hidden ? 1 : 0, nums.data(),
                                       visible.data(), static_cast<int>(nums.size()), &sink, &width, &height,
                                       &content_errors, &err);

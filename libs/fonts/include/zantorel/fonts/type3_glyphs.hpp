@@ -1,0 +1,30 @@
+// What a Type 3 font's glyph procedures tell about its size: the boxes their d1
+// operators declare, and the em those boxes show for a font whose glyph space is
+// far from a thousandth of an em (a bitmap font drawn in device pixels).
+#pragma once
+
+#include <array>
+#include <optional>
+#include <span>
+
+#include "zantorel/base/bytes.hpp"
+
+namespace zantorel::fonts {
+
+// The box a Type 3 glyph's procedure declares for its glyph (the llx lly urx ury of its
+// leading d1, glyph space); none for a coloured glyph (d0) or a procedure that starts
+// with anything else.
+std::optional<std::array<double, 4>> declared_glyph_box(base::ByteView procedure);
+
+struct DeclaredGlyph {
+    std::array<double, 4> box;  // glyph space, as declared_glyph_box reads it
+    char32_t character = 0;     // the one character the glyph reads as; 0 for none or several
+};
+
+// The em of a Type 3 font in text space for a font size of 1, measured by the heights its
+// glyphs declare for the letters and figures they draw (`matrix_d` is the FontMatrix's
+// vertical scale); none when no glyph gives a measure or the em measures within a factor
+// of two of 1, where the font's matrix is taken as it is.
+std::optional<double> measured_type3_em(std::span<const DeclaredGlyph> glyphs, double matrix_d);
+
+}  // namespace zantorel::fonts
