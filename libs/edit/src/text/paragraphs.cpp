@@ -241,6 +241,8 @@ struct Row {
     bool cell = false;
 };
 
+std::vector<double> shared_row_ends(std::span<const TextRun> runs, std::span<const Row> rows);
+
 // Puts run `index` at the end of the last row, where it `joins` it, or in a row of its own.
 void add_to_rows(std::span<const TextRun> runs, std::vector<Row>& rows, std::size_t index, bool joins) {
     const TextRun& p = runs[index];
@@ -608,6 +610,62 @@ std::vector<Row> cells_apart(std::span<const TextRun> runs, std::vector<Row> row
             out.back().cell = out.back().cell || row.cell;
         }
     }
+    return out;
+}
+
+// Where the lines of the page's text end together: each end that three rows or more share
+// to a tenth of a point, each row a line of text many words long (the right edge of a
+// justified column; not where the numbers of a listing's lines end).
+std::vector<double> shared_row_ends(std::span<const TextRun> runs, std::span<const Row> rows) {
+    constexpr double kSameEnd = 0.1;
+    constexpr double kLineOfText = 20;  // sizes wide at least
+    const auto line_of_text = [&](const Row& row) {
+        return row.box.x1 - row.box.x0 > kLineOfText * std::max(runs[row.main].size, 1.0);
+    };
+    std::vector<double> ends;
+    for (const Row& row : rows) {
+        if (!line_of_text(row) || std::ranges::any_of(ends, [&](double e) { return std::fabs(e - row.box.x1) < kSameEnd; }))
+            continue;
+        const auto sharing = std::ranges::count_if(
+            rows, [&](const Row& r) { return line_of_text(r) && std::fabs(r.box.x1 - row.box.x1) < kSameEnd; });
+        if (static_cast<std::size_t>(sharing) >= kFewestColumnRows) ends.push_back(row.box.x1);
+    }
+    return ends;
+}
+
+// The rows with a note set in the margin beside a row read apart from it: a piece in a face
+// of its own that begins past the edge where the page's justified rows end, more than
+// half a size after the row's text, which ends at that edge ("declaration" and the note
+// "New" beside it, 11 pt into the margin). The note reads as a paragraph of its own, after
+// the page's other rows, so that the paragraph it stood beside reads on past it.
+std::vector<Row> margin_notes_apart(std::span<const TextRun> runs, std::vector<Row> rows) {
+    constexpr double kAtEdge = 0.25;  // points
+    const std::vector<double> ends = shared_row_ends(runs, rows);
+    if (ends.empty()) return rows;
+    std::vector<Row> out, notes;
+    out.reserve(rows.size());
+    for (Row& row : rows) {
+        std::size_t note = 0;
+        for (std::size_t i = 1; i < row.runs.size() && note == 0; ++i) {
+            const TextRun& m = runs[row.runs[i - 1]];
+            const TextRun& p = runs[row.runs[i]];
+            const bool text_at_edge = std::ranges::any_of(ends, [&](double e) {
+                return std::fabs(m.bbox.x1 - e) < kAtEdge && p.bbox.x0 > e + 0.5 * larger(m.size, p.size);
+            });
+            if (text_at_edge && !same_run_style(m, p) && !base::trim_white_space(p.text).empty()) note = i;
+        }
+        if (note == 0) {
+            out.push_back(std::move(row));
+            continue;
+        }
+        for (std::size_t i = 0; i < row.runs.size(); ++i) {
+            if (i == note) add_to_rows(runs, notes, row.runs[i], false);
+            else add_to_rows(runs, i < note ? out : notes, row.runs[i], i != 0);
+        }
+        out.back().cell = row.cell;
+        notes.back().cell = true;
+    }
+    std::ranges::move(notes, std::back_inserter(out));
     return out;
 }
 
@@ -1378,7 +1436,13 @@ bool spaced_after_short_row(std::span<const TextRun> runs, std::span<const Row> 
         return false;
     const double o = std::max(larger(runs[building.last.main].size, runs[row.main].size), 1.0);
     const geom::Rect& last = building.last.box;
-    return last.x1 - last.x0 >= kNarrowestColumn * o && !full_row(runs, rows, building.last, row, o);
+    if (!(last.x1 - last.x0 >= kNarrowestColumn * o)) return false;
+    // Short of the edge where the page's lines of text end together to a tenth of a point,
+    // as TeX's justified rows do, by a point or more: TeX ended the row.
+    constexpr double kShortOfEdge = 1;  // points
+    const bool short_of_edge = std::ranges::any_of(
+        shared_row_ends(runs, rows), [&](double end) { return end - last.x1 >= kShortOfEdge && end - last.x1 < o; });
+    return short_of_edge || !full_row(runs, rows, building.last, row, o);
 }
 
 // Whether the row, hung under the text of a list item's only row so far, stands more than
@@ -1800,7 +1864,7 @@ std::vector<Paragraph> detect_paragraphs(std::span<const TextRun> runs, bool sty
     const std::vector<std::size_t> order = reading_order(along);
     std::vector<Paragraph> out;
     std::optional<Building> building;
-    const std::vector<Row> rows = cells_apart(along, rows_of(along, order, styled));
+    const std::vector<Row> rows = margin_notes_apart(along, cells_apart(along, rows_of(along, order, styled)));
     const std::unordered_set<std::u32string> words = letter_words(along);
     const double running = running_text_size(along);
     const std::map<long, double> pitches = usual_pitches(along, rows);
