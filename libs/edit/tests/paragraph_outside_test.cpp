@@ -1300,6 +1300,53 @@ TEST_F(ParagraphOutside, ATablesRowsReadApartAndItsColumnsCellByCell) {
     for (const ReadWholeCase& c : cases) expect_each_read_whole(c);
 }
 
+// LaTeX's notes in the margin ("New", "New feature", "New description 1997/12/01" in a
+// stack of rows beside the text) read as paragraphs of their own, and the paragraph they
+// stood beside reads whole past them: fntguide p. 18's "usually" row ran into its note,
+// and the note's next rows, each on a baseline of its own, parted the paragraph; hyperref's
+// note set in a small size beside a row of text. The rows of text around a note keep the
+// breaks the page's space between paragraphs makes, though no row now runs into the
+// margin: a last row TeX filled to the column's edge ("Note: ... subsection."), one
+// ended a few points short ("Declares a font family ..."), and short last rows beside a
+// note's stack ("... installations.2", "... package file."). pdftotext -bbox reads in
+// each paragraph's box the letters it holds and no others.
+TEST_F(ParagraphOutside, ANoteInTheMarginReadsApartAndTheTextBesideItReadsWholePastIt) {
+    const std::string tex = "/usr/share/doc/texlive-doc/latex/";
+    const ReadWholeCase cases[] = {
+        {tex + "base/fntguide.pdf", 18,
+         {"New description 1997/12/01",
+          "The description of how LATEX font attributes are turned into TEX fonts is usually kept in a font "
+          "definition file (.fd). The file for family \u27e8family\u27e9 in encoding \u27e8ENC \u27e9 must be called "
+          "\u27e8enc\u27e9\u27e8family\u27e9.fd: for example, ot1cmr.fd for Computer Modern Roman with encoding OT1 or "
+          "t1ptm.fd for Adobe Times with encoding T1. Note that encoding names are converted to lowercase when used "
+          "as part of file names.",
+          "Note: A font definition file should contain only commands from this subsection.",
+          "Note that these commands can also be used outside a font definition file: they can be put in package or "
+          "class files, or even in the preamble of a document."}},
+        {tex + "base/fntguide.pdf", 19,
+         {"Declares a font family \u27e8family\u27e9 to be available in encoding scheme \u27e8encoding\u27e9."}},
+        {tex + "base/fntguide.pdf", 23,
+         {"New description 2019/07/10", "New description 1997/12/01",
+          "Note: An encoding definition file should contain only commands from this subsection.",
+          "As an exception it may also contain a \\DeclareFontsubstitution declaration (described in 5.4) to specify "
+          "how font substitution for this encoding should be handled. In that case it is important that the values "
+          "used point to a font that is guaranteed to be available on all LATEX installations.2",
+          "As with the font definition file commands, it is also possible (although normally not necessary) to use "
+          "these declarations directly within a class or package file.",
+          "Warning: Some aspects of the contents of font definition files are still under development. Therefore, "
+          "the current versions of the files ot1enc.def and t1enc.def are temporary versions and should not be used "
+          "as models for producing further such files. For further information you should read the documentation "
+          "in ltoutenc.dtx."}},
+        {tex + "base/clsguide.pdf", 17, {"New feature 1995/12/01", "New description 1998/12/01"}},
+        {tex + "hyperref/hyperref-doc.pdf", 7,
+         {"New in version 7.00s",
+          "When a key is set either in the package options or with \\hypersetup hyperref typically stores the result "
+          "in internal variables, or executes some code or sets a internal boolean. Package and class authors should "
+          "here not rely on the names or the details of the key processing."}},
+    };
+    for (const ReadWholeCase& c : cases) expect_each_read_whole(c);
+}
+
 // pgfmanual p. 39 draws each example's picture with its grid clipped to the picture's
 // frame, the grid's lines running on under the text beside and below it: the paragraphs
 // there, with typewriter and italic pieces in their rows, read whole. pdftotext -bbox

@@ -239,7 +239,11 @@ struct Row {
     // A cell of a table's row set as one string, read apart from the cell beside it on
     // its line: it reads as a paragraph of its own.
     bool cell = false;
+    // A note set in the margin beside the text, moved after the page's other rows.
+    bool margin_note = false;
 };
+
+std::vector<double> shared_row_ends(std::span<const TextRun> runs, std::span<const Row> rows);
 
 // Puts run `index` at the end of the last row, where it `joins` it, or in a row of its own.
 void add_to_rows(std::span<const TextRun> runs, std::vector<Row>& rows, std::size_t index, bool joins) {
@@ -608,6 +612,100 @@ std::vector<Row> cells_apart(std::span<const TextRun> runs, std::vector<Row> row
             out.back().cell = out.back().cell || row.cell;
         }
     }
+    return out;
+}
+
+// Where the lines of the page's text end together: each end that three rows or more share
+// to a tenth of a point, each row a line of text many words long (the right edge of a
+// justified column; not where the numbers of a listing's lines end).
+std::vector<double> shared_row_ends(std::span<const TextRun> runs, std::span<const Row> rows) {
+    constexpr double kSameEnd = 0.1;
+    constexpr double kLineOfText = 20;  // sizes wide at least
+    const auto line_of_text = [&](const Row& row) {
+        return row.box.x1 - row.box.x0 > kLineOfText * std::max(runs[row.main].size, 1.0);
+    };
+    std::vector<double> ends;
+    for (const Row& row : rows) {
+        if (!line_of_text(row) || std::ranges::any_of(ends, [&](double e) { return std::fabs(e - row.box.x1) < kSameEnd; }))
+            continue;
+        const auto sharing = std::ranges::count_if(
+            rows, [&](const Row& r) { return line_of_text(r) && std::fabs(r.box.x1 - row.box.x1) < kSameEnd; });
+        if (static_cast<std::size_t>(sharing) >= kFewestColumnRows) ends.push_back(row.box.x1);
+    }
+    return ends;
+}
+
+// A note set in the margin: where its last row so far stands and the run it was set in.
+struct MarginNote {
+    double left = 0;
+    double baseline = 0;
+    std::size_t run = 0;
+};
+
+// Whether the row goes on with one of the margin's notes: all of it in the margin past an
+// edge where the page's justified rows end, starting where the note's rows start, in its
+// face and less than one and a half of its size under its last row ("description" and
+// "1997/12/01" under "New", each on a baseline of its own beside the text's).
+std::optional<std::size_t> note_row_goes_on(std::span<const TextRun> runs, std::span<const double> ends,
+                                            std::span<const MarginNote> notes, const Row& row) {
+    constexpr double kSameLeft = 0.25;  // points
+    constexpr double kNextLine = 1.5;   // sizes
+    const TextRun& r = runs[row.main];
+    const double o = std::max(r.size, 1.0);
+    if (!std::ranges::any_of(ends, [&](double e) { return row.box.x0 > e + 0.5 * o; })) return std::nullopt;
+    for (std::size_t i = notes.size(); i-- > 0;) {
+        const MarginNote& n = notes[i];
+        const double below = n.baseline - r.baseline;
+        if (std::fabs(row.box.x0 - n.left) < kSameLeft && below > 0 && below < kNextLine * o &&
+            same_run_style(runs[n.run], r))
+            return i;
+    }
+    return std::nullopt;
+}
+
+// The rows with a note set in the margin beside a row read apart from it: a piece in a face
+// of its own that begins past the edge where the page's justified rows end, more than
+// half a size after the row's text, which ends at that edge ("declaration" and the note
+// "New" beside it, 11 pt into the margin), and the note's rows under it, set beside the
+// next rows of text. The note reads as a paragraph of its own, after the page's other
+// rows, so that the paragraph it stood beside reads on past it.
+std::vector<Row> margin_notes_apart(std::span<const TextRun> runs, std::vector<Row> rows) {
+    constexpr double kAtEdge = 0.25;  // points
+    const std::vector<double> ends = shared_row_ends(runs, rows);
+    if (ends.empty()) return rows;
+    std::vector<Row> out, notes;
+    std::vector<MarginNote> stacks;
+    out.reserve(rows.size());
+    for (Row& row : rows) {
+        if (const std::optional<std::size_t> stack = note_row_goes_on(runs, ends, stacks, row)) {
+            stacks[*stack].baseline = runs[row.main].baseline;
+            row.margin_note = true;
+            notes.push_back(std::move(row));
+            continue;
+        }
+        std::size_t note = 0;
+        for (std::size_t i = 1; i < row.runs.size() && note == 0; ++i) {
+            const TextRun& m = runs[row.runs[i - 1]];
+            const TextRun& p = runs[row.runs[i]];
+            const bool text_at_edge = std::ranges::any_of(ends, [&](double e) {
+                return std::fabs(m.bbox.x1 - e) < kAtEdge && p.bbox.x0 > e + 0.5 * larger(m.size, p.size);
+            });
+            if (text_at_edge && !same_run_style(m, p) && !base::trim_white_space(p.text).empty()) note = i;
+        }
+        if (note == 0) {
+            out.push_back(std::move(row));
+            continue;
+        }
+        const TextRun& head = runs[row.runs[note]];
+        stacks.push_back({head.bbox.x0, head.baseline, row.runs[note]});
+        for (std::size_t i = 0; i < row.runs.size(); ++i) {
+            if (i == note) add_to_rows(runs, notes, row.runs[i], false);
+            else add_to_rows(runs, i < note ? out : notes, row.runs[i], i != 0);
+        }
+        notes.back().margin_note = true;
+        out.back().cell = row.cell;
+    }
+    std::ranges::move(notes, std::back_inserter(out));
     return out;
 }
 
@@ -1395,20 +1493,59 @@ bool continues_display(std::span<const TextRun> runs, const Building& building, 
     return false;
 }
 
-// Whether the row begins a paragraph set apart by space alone under a paragraph of one
-// row of text (a column wide, not a label or a note set at the right; a heading's row,
-// in its face or opening in bold, reads with the text under it): the row stands more than
-// 1.15 of the page's line spacing below it, and it ends short of its column. TeX leaves
-// such space between paragraphs that it does not indent.
+// Whether the white between the row and the paragraph's row above it holds all the space
+// it stands lower than the line spacing by, and a twentieth of a size besides: the two
+// rows would fit a line apart, so no tall letter or formula pushed them apart (TeX then
+// leaves only a point between them), and TeX put that space between two paragraphs. A
+// paragraph's last row that TeX shrank to the full width reads so ("Note: ...
+// subsection." over the next paragraph, 18 pt lower where the page's lines are 12 apart).
+bool spaced_apart_by_more_than_its_rows(std::span<const TextRun> runs, const Building& building, const Row& row,
+                                        const std::map<long, double>& pitches, double o) {
+    constexpr double kClearOfTheRows = 0.05;  // sizes
+    const std::optional<double> pitch = line_pitch(runs, building, row, pitches);
+    if (!pitch) return false;
+    const double lower = runs[building.last.main].baseline - runs[row.main].baseline - *pitch;
+    const double white = building.last.box.y0 - row.box.y1;
+    return white > lower + kClearOfTheRows * o;
+}
+
+// Whether a note set in the margin stands beside the paragraph being built or the row
+// under it, a row of the note on a line between the paragraph's top and that row's foot.
+bool beside_a_margin_note(std::span<const TextRun> runs, std::span<const Row> rows, const Building& building,
+                          const Row& row) {
+    const double top = building.paragraph.bbox.y1, foot = row.box.y0;
+    return std::ranges::any_of(rows, [&](const Row& r) {
+        return r.margin_note && runs[r.main].baseline > foot && runs[r.main].baseline < top;
+    });
+}
+
+// Whether the row begins a paragraph set apart by space alone under a paragraph of text
+// a column wide (not a label or a note set at the right; a heading's row, in its face or
+// opening in bold, reads with the text under it): the row stands more than 1.15 of the
+// line spacing below the paragraph's last row. Under a paragraph of one row, that row
+// ends short of its column or no tall letter in the two rows made that space; under a
+// paragraph of more rows, set at its own spacing, with a note in the margin beside it or
+// the row, both (a row its author ended, then space no taller row pushed in; the note's
+// rows stood between the two paragraphs before they were moved apart). TeX leaves such
+// space between paragraphs that it does not indent.
 bool spaced_after_short_row(std::span<const TextRun> runs, std::span<const Row> rows, const Building& building,
                             const Row& row, const std::map<long, double>& pitches) {
     constexpr double kMoreThanALine = 1.15;
-    if (building.pitch || building.heading || set_in_bold(runs[building.last.runs.front()]) ||
+    if (building.heading || (building.pitch && building.display) || set_in_bold(runs[building.last.runs.front()]) ||
         !set_lower_than(runs, building, row, pitches, kMoreThanALine))
         return false;
     const double o = std::max(larger(runs[building.last.main].size, runs[row.main].size), 1.0);
     const geom::Rect& last = building.last.box;
-    return last.x1 - last.x0 >= kNarrowestColumn * o && !full_row(runs, rows, building.last, row, o);
+    const geom::Rect& text = building.pitch ? building.paragraph.bbox : last;
+    if (!(text.x1 - text.x0 >= kNarrowestColumn * o)) return false;
+    // Short of the edge where the page's lines of text end together to a tenth of a point,
+    // as TeX's justified rows do, by a point or more: TeX ended the row.
+    constexpr double kShortOfEdge = 1;  // points
+    const bool short_of_edge = std::ranges::any_of(
+        shared_row_ends(runs, rows), [&](double end) { return end - last.x1 >= kShortOfEdge && end - last.x1 < o; });
+    const bool ended = short_of_edge || !full_row(runs, rows, building.last, row, o);
+    const bool clear = spaced_apart_by_more_than_its_rows(runs, building, row, pitches, o);
+    return building.pitch ? ended && clear && beside_a_margin_note(runs, rows, building, row) : ended || clear;
 }
 
 // Whether the row, hung under the text of a list item's only row so far, stands more than
@@ -1831,7 +1968,7 @@ std::vector<Paragraph> detect_paragraphs(std::span<const TextRun> runs, bool sty
     const std::vector<std::size_t> order = reading_order(along);
     std::vector<Paragraph> out;
     std::optional<Building> building;
-    const std::vector<Row> rows = cells_apart(along, rows_of(along, order, styled));
+    const std::vector<Row> rows = margin_notes_apart(along, cells_apart(along, rows_of(along, order, styled)));
     const std::unordered_set<std::u32string> words = letter_words(along);
     const double running = running_text_size(along);
     const std::map<long, double> pitches = usual_pitches(along, rows);
