@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "zantorel/base/text.hpp"
+#include "zantorel/base/utf8.hpp"
 #include "zantorel/create/extract.hpp"
 #include "zantorel/edit/page_objects.hpp"
 #include "zantorel/edit/paragraphs.hpp"
@@ -148,6 +149,63 @@ bool continues_row(const Joining& j, const exports::TextItem& n, std::size_t n_r
         return n.x0 > last.x0 && n.x0 < last.x1 + kJoinGap * size;
     }
     return n.x0 < last.x1 && n.x1 > last.x0;
+}
+
+// A mark raised over its row (a footnote's number or star, a superscript): a piece of
+// one row and a few letters, set smaller than the row's text, its foot above the row's
+// and below the row's top. TeX raises a footnote mark by more than half its height, so
+// it shares too little of the row to read as part of it by height alone.
+constexpr std::size_t kLongestMark = 3;
+constexpr double kMarkSize = 0.85;  // the largest mark, in the row's size
+constexpr double kLeastMarkRise = 0.2;  // how far above the row's foot, in the row's size
+
+// The letters of UTF-8 text.
+std::size_t letter_count(std::string_view text) {
+    return static_cast<std::size_t>(std::ranges::count_if(text, [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+// Whether the text is of the letters a mark is made of: figures and letters, the
+// footnote symbols, a degree sign or primes (not a formula's operators: an arrow's
+// label "+" set over its start).
+bool mark_letters(std::string_view text) {
+    constexpr std::u32string_view kSymbols = U"*\u2217\u2020\u2021\u00A7\u00B6\u2016\u25E6\u00B0\u2032\u2033";
+    bool letters = !text.empty();
+    base::for_each_utf8(text, [&](char32_t c) {
+        letters = letters && ((c >= U'0' && c <= U'9') || (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') ||
+                              kSymbols.find(c) != std::u32string_view::npos);
+    });
+    return letters;
+}
+
+bool raised_over_row(const exports::TextItem& mark, std::size_t mark_rows, double row_y0, double row_y1,
+                     double row_size) {
+    const std::string_view text = base::trim_ascii(mark.text);
+    const std::size_t letters = letter_count(text);
+    return mark_rows <= 1 && letters <= kLongestMark && mark_letters(text) && mark.size <= kMarkSize * row_size &&
+           mark.y0 >= row_y0 + kLeastMarkRise * row_size && mark.y0 < row_y1 && mark.y1 > row_y1;
+}
+
+// Whether two pieces touch along their row: the white between them, `end` to `start`,
+// less than a little of the smaller one's size, or a little overlap.
+bool touch(double end, double start, double size) { return start - end >= -0.3 * size && start - end <= 0.15 * size; }
+
+// Whether the next piece is a mark raised over the paragraph's last row where it
+// ends: the mark after a word ("PostScript¹", an author's "Quaresma∗").
+bool mark_after_row(const Joining& j, const exports::TextItem& n, std::size_t n_rows) {
+    const exports::TextItem& last = j.last;
+    const double h = row_height(last, j.last_rows);
+    const double end = j.last_rows <= 1 ? last.x1 : j.last_x1.value_or(last.x1);
+    return raised_over_row(n, n_rows, last.y0, last.y0 + h, last.size) && touch(end, n.x0, n.size);
+}
+
+// Whether the paragraph so far is a mark raised over the first row of the next piece
+// where it begins: a footnote's mark before its text.
+bool mark_before_row(const Joining& j, const exports::TextItem& n, std::size_t n_rows,
+                     std::optional<double> n_first_x0) {
+    if (j.pieces.size() != 1) return false;
+    const double h = row_height(n, n_rows);
+    const double start = n_rows <= 1 ? n.x0 : n_first_x0.value_or(n.x0);
+    return raised_over_row(j.last, j.last_rows, n.y1 - h, n.y1, n.size) && touch(j.last.x1, start, j.last.size);
 }
 
 // Whether the next piece starts the row below the paragraph's last one at its left
@@ -339,10 +397,6 @@ std::string_view export_image_extension(std::string_view decoded_extension) {
 // only in positioned boxes.
 constexpr std::size_t kLogoLetters = 2;
 
-std::size_t letter_count(std::string_view text) {
-    return static_cast<std::size_t>(std::ranges::count_if(text, [](char c) { return (c & 0xC0) != 0x80; }));
-}
-
 bool stands_in_row(const exports::TextItem& letter, double row_y0, double row_y1, double size) {
     const double shared = std::min(letter.y1, row_y1) - std::max(letter.y0, row_y0);
     return letter.size <= 1.2 * size && shared > kSameRow * std::min(letter.y1 - letter.y0, row_y1 - row_y0);
@@ -393,7 +447,13 @@ std::vector<exports::TextItem> join_paragraph_pieces(std::vector<ParagraphPiece>
         exports::TextItem& n = piece.item;
         if (joining && piece_turn == turn && upright(joining->last) && upright(n)) {
             Meeting meeting;
-            const bool same_row = continues_row(*joining, n, piece.rows, piece.first_x0, meeting);
+            bool same_row = continues_row(*joining, n, piece.rows, piece.first_x0, meeting);
+            // A raised mark stands in the row it touches; the row goes on after it.
+            const bool mark_after = !same_row && mark_after_row(*joining, n, piece.rows);
+            if (!same_row && (mark_after || mark_before_row(*joining, n, piece.rows, piece.first_x0))) {
+                same_row = true;
+                meeting = Meeting{.touching = true};
+            }
             const bool below = !same_row && continues_below(*joining, n, piece.rows);
             const bool label = !same_row && !below && continues_labels(*joining, n, piece.rows);
             if (same_row || below || label) {
@@ -405,6 +465,14 @@ std::vector<exports::TextItem> join_paragraph_pieces(std::vector<ParagraphPiece>
                 joining->item.y0 = std::min(joining->item.y0, n.y0);
                 joining->item.x1 = std::max(joining->item.x1, n.x1);
                 joining->item.y1 = std::max(joining->item.y1, n.y1);
+                if (mark_after) {
+                    // A label with its mark (a diagram's x²) is whole: the labels near it
+                    // are not its.
+                    joining->labels = false;
+                    if (joining->last_rows <= 1) joining->last.x1 = std::max(joining->last.x1, n.x1);
+                    else joining->last_x1 = n.x1;
+                    continue;
+                }
                 joining->last = std::move(n);
                 joining->last_rows = piece.rows;
                 joining->last_x1 = piece.last_x1;

@@ -62,7 +62,41 @@ TEST(OfficeExportTest, PiecesOfOneParagraphJoinAndOthersStayApart) {
         p.item.italic = true;
         return p;
     };
+    // A piece of one row (or `rows`) whose box is x0, y0 to x1, y1, set at `size`.
+    const auto boxed = [](std::string text, double x0, double y0, double x1, double y1, double size, std::size_t rows = 1) {
+        ParagraphPiece p = piece(std::move(text), x0, x1, y1, rows, size);
+        p.item.y0 = y0;
+        return p;
+    };
     const std::vector<Case> cases = {
+        // xyguide p. 2 and eurotex2001 p. 1: a mark raised by more than half its
+        // height shares too little of its row to join it by height.
+        {"a footnote mark raised after a word, and the row going on after it",
+         {rows_at(boxed("in the preamble of the document; for generating graphics in either PDF or", 43.7, 235.3, 272.7,
+                        268.1, 9.96, 3),
+                  43.7, 189.7),
+          boxed("PostScript", 193.0, 234.8, 249.6, 242.4, 9.96), boxed("1", 249.6, 239.5, 253.6, 245.7, 6.97),
+          rows_at(boxed("format, when possible (by checking for document class", 43.7, 211.4, 272.7, 244.2, 9.96, 3), 257.4,
+                  94.5)},
+         {"in the preamble of the document; for generating graphics in either PDF or PostScript1 format, when possible (by "
+          "checking for document class"}},
+        {"an author's star, and the rows under the name apart",
+         {boxed("Pedro Quaresma", 255.0, 574.0, 340.3, 581.6, 9.96), boxed("∗", 340.3, 578.7, 344.4, 585.3, 6.97),
+          rows_at(boxed("CISUC Departamento de Matemática", 153.4, 538.1, 441.8, 569.6, 9.96, 3), 280.7, 382.2)},
+         {"Pedro Quaresma∗", "CISUC Departamento de Matemática"}},
+        {"a footnote's mark before its text",
+         {boxed("1", 54.8, 87.8, 58.4, 93.1, 5.98), boxed("PostScript", 58.9, 84.1, 104.2, 90.2, 7.97),
+          boxed("is a registered Trademark of Adobe, Inc.", 107.0, 84.6, 262.4, 91.7, 7.97)},
+         {"1PostScript is a registered Trademark of Adobe, Inc."}},
+        // xyguide p. 4's arrow label "+" set over the arrow's start, touching the A
+        // before it; graphviz p. 3's x² over the code row below it.
+        {"a formula's operator raised after a letter is no mark",
+         {boxed("will typeset A", 321.5, 133.7, 382.1, 142.6, 9.96), boxed("+", 382.0, 140.9, 388.1, 147.1, 6.97)},
+         {"will typeset A", "+"}},
+        {"a label with its mark takes no label near it",
+         {boxed("x", 200.1, 532.7, 205.8, 539.5, 9.96), boxed("2", 205.8, 537.0, 209.7, 543.7, 6.97),
+          boxed("16", 153.7, 502.4, 163.7, 510.7, 8.97)},
+         {"x2", "16"}},
         {"a logo's letter in another face meets the row before it and the rows after it",
          {rows_at(piece("To help you get started with Ti", 50, 198.25, 700), 50, 198.25), k(198.25, 202.83, 700),
           rows_at(piece("Z, instead of a long installation section, this manual", 50, 280, 700, 3), 203.45, 240)},
@@ -241,14 +275,17 @@ TEST(OfficeExportTest, ALogoLetterTurnedInsideAnUprightRowReadsAsPartOfIt) {
 // Pages as pdftotext reads them: the logo's turned letter within its words, a
 // ligature of a standard font shown without widths as wide as the font's own
 // (paper.pdf's Helvetica-Oblique "fi" gave "pdfinfo :", and hyperref's "TEX" a space),
-// and words set tight in a letter-spaced row (float.pdf's "T h e").
+// words set tight in a letter-spaced row (float.pdf's "T h e"), and footnote marks
+// with the word they follow or the note they begin.
 TEST(OfficeExportTest, RealPagesReadAsPdftotextReadsThem) {
     struct Case {
         std::string file;
         int page;
         std::vector<std::string> phrases;
+        bool raw = false;  // as pdftotext -raw reads the page (its writer's order)
     };
     const std::string doc = "/usr/share/doc/texlive-doc/latex/";
+    const std::string generic = "/usr/share/doc/texlive-doc/generic/";
     const std::vector<Case> cases = {
         {doc + "geometry/geometry-de.pdf", 1, {"empfohlen XELATEX zu verwenden."}},
         {doc + "hyperref/paper.pdf", 1, {"pdfinfo: The program pdfinfo"}},
@@ -257,10 +294,13 @@ TEST(OfficeExportTest, RealPagesReadAsPdftotextReadsThem) {
         {doc + "hyperref/paper.pdf", 14, {"set and processed by TEX’s stomach"}},
         {doc + "float/float.pdf", 2,
          {"patterned on \\newtheorem. The \\newfloat command takes three", "like program or algorithm. After the"}},
+        {generic + "xypic/xyguide.pdf", 2, {"either PDF or PostScript1 format, when possible"}},
+        {generic + "xypic/xyguide.pdf", 2, {"1PostScript is a registered Trademark of Adobe, Inc."}, true},
+        {generic + "dcpic/eurotex2001.pdf", 1, {"Pedro Quaresma∗"}},
     };
     for (const auto& c : cases) {
         const std::string n = std::to_string(c.page);
-        const std::string outside = testing::run_command("pdftotext -f " + n + " -l " + n + " '" + c.file + "' -").output;
+        const std::string outside = testing::run_command("pdftotext " + std::string(c.raw ? "-raw " : "") + "-f " + n + " -l " + n + " '" + c.file + "' -").output;
         testing::OpenedEngine o(testing::read_bytes(c.file));
         const auto& tree = o.doc().editor()->document;
         const auto pages = office_export_pages(&tree, o.doc().summary().pages);
