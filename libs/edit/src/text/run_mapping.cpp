@@ -991,18 +991,29 @@ bool rows_set_ragged(const Paragraph& paragraph, std::span<const TextRun> runs) 
     if (rows.size() < 2) return false;
     const std::optional<double> last = row_space(rows.back(), runs);
     if (!last) return false;
+    // The first row of an item or caption whose label hangs left of its rows holds the
+    // white after the label, which reaches to where the other rows start: no word space.
+    // Its other rows tell, where there are any before the last.
+    const bool label_hangs = rows.size() > 2 && hanging_item_edge(runs, paragraph).has_value();
     constexpr double kSameSpace = 0.02;  // of the size: a stretch no justified row is set so close to
-    return std::ranges::all_of(rows.begin(), rows.end() - 1, [&](const std::vector<std::size_t>& row) {
-        const std::optional<double> space = row_space(row, runs);
-        return space && std::fabs(*space - *last) < kSameSpace;
-    });
+    return std::ranges::all_of(rows.begin() + (label_hangs ? 1 : 0), rows.end() - 1,
+                               [&](const std::vector<std::size_t>& row) {
+                                   const std::optional<double> space = row_space(row, runs);
+                                   return space && std::fabs(*space - *last) < kSameSpace;
+                               });
 }
 
 bool widest_row_alone_at_edge(const Paragraph& paragraph, std::span<const TextRun> runs) {
+    if (!rows_set_ragged(paragraph, runs)) return false;
+    // Ragged rows are not stretched to an edge, so only a row ending where the widest does,
+    // as justified rows end at one place, stands at it with that row.
+    constexpr double kFullWidth = 0.5;  // points
     std::size_t at_edge = 0;
     for (std::size_t i = 0; i < paragraph.rows.size(); ++i)
-        if (row_ends_flush(paragraph, runs, i)) ++at_edge;
-    return at_edge == 1 && rows_set_ragged(paragraph, runs);
+        if (row_ends_flush(paragraph, runs, i) &&
+            std::fabs(row_box(paragraph.rows[i], runs).x1 - paragraph.bbox.x1) < kFullWidth)
+            ++at_edge;
+    return at_edge == 1;
 }
 
 std::string with_row_breaks_kept(const Paragraph& paragraph, std::string_view new_text,
