@@ -5846,6 +5846,45 @@ TEST_F(ParagraphOutside, ARaggedCaptionWithAHangingLabelKeepsItsRowsAndGapsWhenA
     }
 }
 
+// A block of lines each ended by its author (groff's HTML of the third chapter of its pic
+// manual as LibreOffice prints it, made here: p. 2's program from ".PS" to ".PE", thirteen
+// rows of 21-143 pt, each closed by a break, the last ".PE" alone), a word of a middle row
+// made longer: pdftotext reads the page as before but the word, every row of the block on
+// a line of its own, qpdf finds the file sound and no glyph of the page is covered. The
+// last row's lone word gave no spaces to measure the rows by, so they read as wrapped at
+// the block's widest row (199.7 pt): the rows under the change were wrapped anew, the
+// ellipse's row taking "move;" from the row below it, and a row grown past 199.7 pt was
+// broken under itself.
+TEST_F(ParagraphOutside, ABlockOfLinesItsAuthorEndedKeepsEveryBreakWhenAWordOfItGrows) {
+    const std::string html = "/usr/share/doc/groff-base/html/pic-3.html";
+    ASSERT_TRUE(std::filesystem::exists(html)) << "groff's documentation missing";
+    std::filesystem::copy_file(html, dir.file("pic-3.html"));
+    const std::string pdf = dir.file("pic-3.pdf");
+    const testing::Run made = run("cd '" + dir.file("") + "' && '" + std::string(ZT_SOURCE_DIR) + "/scripts/soffice-run' '" +
+                                  dir.file("profile") + "' --expect '" + pdf + "' -- --convert-to pdf --outdir '" +
+                                  dir.file("") + "' '" + dir.file("pic-3.html") + "'");
+    ASSERT_EQ(made.status, 0) << made.output;
+    struct Case {
+        std::string_view from, to;
+    };
+    const Case cases[] = {
+        {"circle \"circle\"", "circle \"a round circle\""},
+        {"ellipse \"ellipse\"", "ellipse \"an ellipse drawn wide\""},
+        {"move; \"arc\"", "move; \"an arc\""},
+    };
+    const auto reading = [&](const std::string& file) { return run("pdftotext -f 2 -l 2 '" + file + "' -").output; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " made " + std::string(c.to));
+        const std::optional<CheckedRewrite> rewritten = checked_word_rewrite(dir, pdf, 1, ".PS box", c.from, c.to, "block.pdf");
+        ASSERT_TRUE(rewritten);
+        ASSERT_EQ(rewritten->before.rows.size(), 13u);
+        std::string wanted = reading(pdf);
+        ASSERT_NE(wanted.find(c.from), std::string::npos);
+        wanted.replace(wanted.find(c.from), c.from.size(), c.to);
+        EXPECT_EQ(reading(rewritten->edited), wanted);
+    }
+}
+
 // A caption or a title row of one line in one face, centred in the column of the text
 // around it or over the line next to it, rewritten with a word longer or shorter, stands
 // on its old middle with the gaps the page set between its words (it once kept its left
