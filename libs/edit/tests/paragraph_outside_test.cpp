@@ -6032,6 +6032,101 @@ TEST_F(ParagraphOutside, ADisplayUnderAChangedRowKeepsItsMiddleAndTheRowsAboveTh
     }
 }
 
+// A caption set ragged with its label hanging left of its rows (caption p. 8, "Figure 10:"
+// in hang format, raggedright: the rows after the first start at 204.5 where the label's
+// width ends, the first ends 0.9 pt short of the third), a letter of a word changed in
+// each of its rows: pdftotext -bbox reads the page's words as before but the changed one,
+// every word ahead of it and on the other rows where it stood, and the words after it on
+// its row at the gaps the page set (0.01 pt), qpdf finds the file sound. The white after
+// the label made the first row read justified, so its rows were stretched to the third's
+// end, moving "10:" and the words ahead of a change; a change in the third row narrowed
+// the white after "perfumes.".
+TEST_F(ParagraphOutside, ARaggedCaptionWithAHangingLabelKeepsItsRowsAndGapsWhenAWordChanges) {
+    const std::string caption = "/usr/share/doc/texlive-doc/latex/caption/caption.pdf";
+    ASSERT_TRUE(std::filesystem::exists(caption)) << "texlive documentation missing";
+    struct Case {
+        std::string_view from, to;
+    };
+    const Case cases[] = {
+        {"pink", "pinc"},
+        {"Figure", "Figura"},
+        {"Duty-free shops filled", "Duty-free shops folled"},
+        {"perfumes.", "porfumes."},
+        {"favorite", "favorita"},
+        {"many", "mony"},
+    };
+    const std::vector<Word> was = poppler_words(caption, 8);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " made " + std::string(c.to));
+        const std::optional<CheckedRewrite> rewritten =
+            checked_word_rewrite(dir, caption, 7, "Figure 10: White sand", c.from, c.to, "caption.pdf");
+        ASSERT_TRUE(rewritten);
+        ASSERT_EQ(rewritten->before.rows.size(), 4u);
+        const std::vector<Word> now = poppler_words(rewritten->edited, 8);
+        ASSERT_EQ(now.size(), was.size());
+        const std::string old_word(c.from.substr(c.from.rfind(' ') + 1)), new_word(c.to.substr(c.to.rfind(' ') + 1));
+        std::optional<std::size_t> changed;
+        for (std::size_t k = 0; k < was.size(); ++k) {
+            SCOPED_TRACE(was[k].text + " at " + std::to_string(was[k].box.x0) + ", " + std::to_string(was[k].box.y0));
+            const bool on_its_row = changed && std::fabs(was[k].box.y0 - was[*changed].box.y0) < 0.5;
+            if (!changed && was[k].text == old_word && now[k].text == new_word) {
+                changed = k;
+                EXPECT_NEAR(now[k].box.x0, was[k].box.x0, 0.01);
+                continue;
+            }
+            EXPECT_EQ(now[k].text, was[k].text);
+            if (on_its_row) {
+                EXPECT_NEAR(now[k].box.x0 - now[k - 1].box.x1, was[k].box.x0 - was[k - 1].box.x1, 0.01);
+                EXPECT_NEAR(now[k].box.y0, was[k].box.y0, 0.01);
+            } else {
+                EXPECT_NEAR(now[k].box.x0, was[k].box.x0, 0.01);
+                EXPECT_NEAR(now[k].box.x1, was[k].box.x1, 0.01);
+                EXPECT_NEAR(now[k].box.y0, was[k].box.y0, 0.01);
+            }
+        }
+        EXPECT_TRUE(changed) << "pdftotext reads no " << new_word;
+    }
+}
+
+// A block of lines each ended by its author (groff's HTML of the third chapter of its pic
+// manual as LibreOffice prints it, made here: p. 2's program from ".PS" to ".PE", thirteen
+// rows of 21-143 pt, each closed by a break, the last ".PE" alone), a word of a middle row
+// made longer: pdftotext reads the page as before but the word, every row of the block on
+// a line of its own, qpdf finds the file sound and no glyph of the page is covered. The
+// last row's lone word gave no spaces to measure the rows by, so they read as wrapped at
+// the block's widest row (199.7 pt): the rows under the change were wrapped anew, the
+// ellipse's row taking "move;" from the row below it, and a row grown past 199.7 pt was
+// broken under itself.
+TEST_F(ParagraphOutside, ABlockOfLinesItsAuthorEndedKeepsEveryBreakWhenAWordOfItGrows) {
+    const std::string html = "/usr/share/doc/groff-base/html/pic-3.html";
+    ASSERT_TRUE(std::filesystem::exists(html)) << "groff's documentation missing";
+    std::filesystem::copy_file(html, dir.file("pic-3.html"));
+    const std::string pdf = dir.file("pic-3.pdf");
+    const testing::Run made = run("cd '" + dir.file("") + "' && '" + std::string(ZT_SOURCE_DIR) + "/scripts/soffice-run' '" +
+                                  dir.file("profile") + "' --expect '" + pdf + "' -- --convert-to pdf --outdir '" +
+                                  dir.file("") + "' '" + dir.file("pic-3.html") + "'");
+    ASSERT_EQ(made.status, 0) << made.output;
+    struct Case {
+        std::string_view from, to;
+    };
+    const Case cases[] = {
+        {"circle \"circle\"", "circle \"a round circle\""},
+        {"ellipse \"ellipse\"", "ellipse \"an ellipse drawn wide\""},
+        {"move; \"arc\"", "move; \"an arc\""},
+    };
+    const auto reading = [&](const std::string& file) { return run("pdftotext -f 2 -l 2 '" + file + "' -").output; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " made " + std::string(c.to));
+        const std::optional<CheckedRewrite> rewritten = checked_word_rewrite(dir, pdf, 1, ".PS box", c.from, c.to, "block.pdf");
+        ASSERT_TRUE(rewritten);
+        ASSERT_EQ(rewritten->before.rows.size(), 13u);
+        std::string wanted = reading(pdf);
+        ASSERT_NE(wanted.find(c.from), std::string::npos);
+        wanted.replace(wanted.find(c.from), c.from.size(), c.to);
+        EXPECT_EQ(reading(rewritten->edited), wanted);
+    }
+}
+
 // A caption or a title row of one line in one face, centred in the column of the text
 // around it or over the line next to it, rewritten with a word longer or shorter, stands
 // on its old middle with the gaps the page set between its words (it once kept its left

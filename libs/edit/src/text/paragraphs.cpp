@@ -2043,6 +2043,49 @@ bool detail::flush_right_label_cell(std::span<const TextRun> runs, const Paragra
 
 namespace {
 
+// Whether the text opens with a caption's label and goes on after it: a capitalised word
+// of letters (a full stop may shorten it, "Fig.") and a number after it ("10", "3.2",
+// "A.1"), ended by a colon, a full stop or nothing ("Figure 10:", "Table 3.", "Fig. 2").
+bool begins_with_caption_label(std::string_view text) {
+    text = base::trim_white_space(text);
+    const std::size_t space = text.find(' ');
+    if (space == std::string_view::npos || space == 0) return false;
+    std::string_view name = text.substr(0, space);
+    if (name.ends_with('.')) name.remove_suffix(1);
+    if (name.size() < 2 || !(name[0] >= 'A' && name[0] <= 'Z') ||
+        !std::ranges::all_of(name.substr(1), [](char c) { return c >= 'a' && c <= 'z'; }))
+        return false;
+    const std::string_view rest = text.substr(space + 1);
+    const std::size_t end = rest.find(' ');
+    if (end == std::string_view::npos) return false;
+    std::string_view number = rest.substr(0, end);
+    if (number.ends_with(':') || number.ends_with('.')) number.remove_suffix(1);
+    return !number.empty() && is_section_number(number);
+}
+
+// Whether the paragraph is a caption set with its label hanging: its first row opens with
+// a caption's label (begins_with_caption_label) at the paragraph's left edge, and each row
+// after it starts at one place right of that, where the label's width ends, a line under
+// the row before, in the first row's size, the first row reaching as far right as the
+// second.
+bool caption_hangs_over(std::span<const TextRun> runs, const Paragraph& paragraph, const Row& first,
+                        const Row& second) {
+    const double size = std::max(larger(runs[first.main].size, runs[second.main].size), 1.0);
+    constexpr double kSameLeft = 0.05;  // of the size: rows that start at one place
+    if (!(second.box.x0 - first.box.x0 > 0.5 * size) || first.box.x1 < second.box.x1 - size ||
+        std::fabs(runs[first.main].size - runs[second.main].size) >= 0.1 * size ||
+        !begins_with_caption_label(row_text(runs, first)))
+        return false;
+    for (std::size_t r = 1; r < paragraph.rows.size(); ++r) {
+        const std::vector<std::size_t>& row = paragraph.rows[r];
+        const std::vector<std::size_t>& above = paragraph.rows[r - 1];
+        if (std::fabs(detail::row_box(row, runs).x0 - second.box.x0) > kSameLeft * size) return false;
+        const double d = runs[detail::row_main_run(above, runs)].baseline - runs[detail::row_main_run(row, runs)].baseline;
+        if (!(d > 0.8 * size && d < 1.5 * size)) return false;
+    }
+    return true;
+}
+
 // The paragraph's first two rows, when it has them upright.
 std::optional<std::pair<Row, Row>> first_two_rows(std::span<const TextRun> runs, const Paragraph& paragraph) {
     if (paragraph.rows.size() < 2 || !detail::same_angle(paragraph.angle, 0)) return std::nullopt;
@@ -2071,6 +2114,11 @@ std::optional<double> detail::hanging_item_edge(std::span<const TextRun> runs, c
     const std::optional<std::pair<Row, Row>> two = first_two_rows(runs, paragraph);
     if (!two) return std::nullopt;
     if (hangs_over(runs, two->first, two->second)) return two->second.box.x0;
+    // A caption's rows of more than its first are read whole: none of them is empty.
+    const bool whole = std::ranges::none_of(paragraph.rows, [&](const std::vector<std::size_t>& row) {
+        return row.empty() || std::ranges::any_of(row, [&](std::size_t index) { return index >= runs.size(); });
+    });
+    if (whole && caption_hangs_over(runs, paragraph, two->first, two->second)) return two->second.box.x0;
     return hanging_heading_edge(runs, paragraph);
 }
 

@@ -388,6 +388,29 @@ bool kept_beside(const Correspondence& c, std::size_t m, Side side) {
     return m + 1 < c.new_chars.size() && c.old_of(m + 1) == *old + 1;
 }
 
+// The width of the first word of a run, as its share of the run's letters.
+double first_word_width(const TextRun& run) {
+    std::size_t letters = 0, word = 0;
+    bool in_word = true;
+    base::for_each_utf8(run.text, [&](char32_t c) {
+        ++letters;
+        if (base::is_white_space(c)) in_word = in_word && word == 0;
+        else if (in_word) ++word;
+    });
+    if (letters == 0) return NAN;
+    return (run.bbox.x1 - run.bbox.x0) * static_cast<double>(word) / static_cast<double>(letters);
+}
+
+// Whether row `row` of the paragraph ends so far short of `edge` that the next row's
+// first word would have fitted after it, a space and a size to spare: its author ended it.
+bool ends_short_of_next_word(const Paragraph& paragraph, std::span<const TextRun> runs, std::size_t row, double size,
+                             double edge) {
+    const auto& rows = paragraph.rows;
+    if (row + 1 >= rows.size() || rows[row + 1].empty() || rows[row + 1].front() >= runs.size()) return false;
+    const double word_width = first_word_width(runs[rows[row + 1].front()]);
+    return !std::isnan(word_width) && detail::row_box(rows[row], runs).x1 + 0.3 * size + word_width + size < edge;
+}
+
 }  // namespace
 
 std::vector<TextRunRange> map_text_to_runs(std::string_view old_text, std::span<const TextRunRange> old_ranges,
@@ -986,23 +1009,64 @@ std::optional<double> row_space(const std::vector<std::size_t>& row, std::span<c
 
 }  // namespace
 
+namespace {
+
+
+// rows_set_ragged for a paragraph whose last row has no space to measure its rows by (a
+// block of lines ending in a word alone, as pic's ".PE"): lines its author ended, most
+// of them short of the next row's first word, whose spaces are all as wide as each other.
+bool author_lines_set_ragged(const Paragraph& paragraph, std::span<const TextRun> runs, double same_space) {
+    const auto& rows = paragraph.rows;
+    const double size = std::max(runs[paragraph.runs.front()].size, 1.0);
+    std::size_t ended = 0, measured = 0;
+    double narrowest = INFINITY, widest = -INFINITY;
+    for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
+        if (ends_short_of_next_word(paragraph, runs, i, size, paragraph.bbox.x1)) ++ended;
+        const std::optional<double> space = row_space(rows[i], runs);
+        if (!space) continue;
+        ++measured;
+        narrowest = std::min(narrowest, *space);
+        widest = std::max(widest, *space);
+    }
+    return measured >= 2 && widest - narrowest < same_space && 2 * ended > rows.size() - 1;
+}
+
+}  // namespace
+
 bool rows_set_ragged(const Paragraph& paragraph, std::span<const TextRun> runs) {
     const auto& rows = paragraph.rows;
-    if (rows.size() < 2) return false;
-    const std::optional<double> last = row_space(rows.back(), runs);
-    if (!last) return false;
+    if (rows.size() < 2 || paragraph.runs.empty() || paragraph.runs.front() >= runs.size()) return false;
     constexpr double kSameSpace = 0.02;  // of the size: a stretch no justified row is set so close to
-    return std::ranges::all_of(rows.begin(), rows.end() - 1, [&](const std::vector<std::size_t>& row) {
-        const std::optional<double> space = row_space(row, runs);
-        return space && std::fabs(*space - *last) < kSameSpace;
-    });
+    const std::optional<double> last = row_space(rows.back(), runs);
+    if (!last) {
+        // A last row of one word alone.
+        const std::vector<std::size_t>& end = rows.back();
+        const bool one_word = end.size() == 1 && end.front() < runs.size() &&
+                              base::trim_white_space(runs[end.front()].text).find(' ') == std::string_view::npos;
+        return one_word && author_lines_set_ragged(paragraph, runs, kSameSpace);
+    }
+    // The first row of an item or caption whose label hangs left of its rows holds the
+    // white after the label, which reaches to where the other rows start: no word space.
+    // Its other rows tell, where there are any before the last.
+    const bool label_hangs = rows.size() > 2 && hanging_item_edge(runs, paragraph).has_value();
+    return std::ranges::all_of(rows.begin() + (label_hangs ? 1 : 0), rows.end() - 1,
+                               [&](const std::vector<std::size_t>& row) {
+                                   const std::optional<double> space = row_space(row, runs);
+                                   return space && std::fabs(*space - *last) < kSameSpace;
+                               });
 }
 
 bool widest_row_alone_at_edge(const Paragraph& paragraph, std::span<const TextRun> runs) {
+    if (!rows_set_ragged(paragraph, runs)) return false;
+    // Ragged rows are not stretched to an edge, so only a row ending where the widest does,
+    // as justified rows end at one place, stands at it with that row.
+    constexpr double kFullWidth = 0.5;  // points
     std::size_t at_edge = 0;
     for (std::size_t i = 0; i < paragraph.rows.size(); ++i)
-        if (row_ends_flush(paragraph, runs, i)) ++at_edge;
-    return at_edge == 1 && rows_set_ragged(paragraph, runs);
+        if (row_ends_flush(paragraph, runs, i) &&
+            std::fabs(row_box(paragraph.rows[i], runs).x1 - paragraph.bbox.x1) < kFullWidth)
+            ++at_edge;
+    return at_edge == 1;
 }
 
 std::string with_row_breaks_kept(const Paragraph& paragraph, std::string_view new_text,
@@ -1065,19 +1129,6 @@ std::vector<RowBreak> row_breaks_kept(const Paragraph& paragraph, std::string_vi
 
 
 namespace {
-
-// The width of the first word of a run, as its share of the run's letters.
-double first_word_width(const TextRun& run) {
-    std::size_t letters = 0, word = 0;
-    bool in_word = true;
-    base::for_each_utf8(run.text, [&](char32_t c) {
-        ++letters;
-        if (base::is_white_space(c)) in_word = in_word && word == 0;
-        else if (in_word) ++word;
-    });
-    if (letters == 0) return NAN;
-    return (run.bbox.x1 - run.bbox.x0) * static_cast<double>(word) / static_cast<double>(letters);
-}
 
 // Every row of the paragraph but the last.
 std::vector<std::size_t> all_rows_but_the_last(const Paragraph& paragraph, std::span<const TextRun> runs) {
@@ -1151,10 +1202,7 @@ std::vector<std::size_t> rows_ended_early(const Paragraph& paragraph, std::span<
             out.push_back(i);
             continue;
         }
-        // The next row's first word.
-        const double word_width = first_word_width(runs[rows[i + 1].front()]);
-        if (std::isnan(word_width)) continue;
-        if (detail::row_box(rows[i], runs).x1 + 0.3 * size + word_width + size < edge) out.push_back(i);
+        if (ends_short_of_next_word(paragraph, runs, i, size, edge)) out.push_back(i);
     }
     return out;
 }

@@ -3607,6 +3607,18 @@ std::vector<std::size_t> StyledWriter::rows_ended_early() const {
         std::iota(rows.begin(), rows.end(), std::size_t{0});
         return rows;
     }
+    // Rows set again from a change on of a paragraph read ragged, which alone do not read
+    // so (a block of lines its author ended, too few of them left to tell): their ends are
+    // judged in the paragraph they belong to.
+    if (continued_ && continued_->longer && continued_->ragged && !detail::rows_set_ragged(paragraph_, page_runs_)) {
+        const Paragraph& longer = *continued_->longer;
+        const std::size_t kept =
+            longer.rows.size() >= paragraph_.rows.size() ? longer.rows.size() - paragraph_.rows.size() : 0;
+        std::vector<std::size_t> rows;
+        for (std::size_t row : edit::rows_ended_early(longer, page_runs_))
+            if (row >= kept && row - kept + 1 < paragraph_.rows.size()) rows.push_back(row - kept);
+        return rows;
+    }
     return edit::rows_ended_early(paragraph_, page_runs_);
 }
 
@@ -4105,7 +4117,7 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
     std::vector<std::size_t> ended = rows_ended_early();
     ended_rows_ = ended;
     open_rows_.clear();
-    if (!code_ && detail::rows_set_ragged(paragraph_, page_runs_))
+    if (!code_ && (detail::rows_set_ragged(paragraph_, page_runs_) || (continued_ && continued_->ragged)))
         for (std::size_t row : ended)
             if (!kept_row_breaks(paragraph_, text_, std::span(&row, 1)).empty()) open_rows_.push_back(row);
     keeps_row_gaps_ = kept_in_place && !typewriter_ && keeps_page_gaps();
