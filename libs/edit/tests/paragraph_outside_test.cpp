@@ -8036,5 +8036,65 @@ TEST_F(ParagraphOutside, AJustifiedParagraphInAFaceWithoutASpaceKeepsItsRowsWhen
     }
 }
 
+// A justified paragraph in a face without a space glyph, a word of its first row changed:
+// its last row, which TeX set at the face's natural space, keeps its words where
+// pdftotext read them on the page, to a ten-thousandth of a point. Those pages show that
+// space exactly, 333 of TeX's em between the words of rows TeX did not stretch; the space
+// told by the gaps after sentences' ends alone is a few ten-thousandths narrower (3.31725
+// pt for 3.31756) and moved pgfmanual p. 115's "permission." 0.0003 pt and p. 200's "tip:"
+// 0.012 pt towards the row's start. In clsguide p. 3's last row (a logo in it) and
+// pgfmanual p. 400's (a typewriter word) only the last word is held so: "style." stood
+// 0.02 pt and "TikZ:" 0.07 pt short.
+TEST_F(ParagraphOutside, AKeptLastRowTakesTheSpaceThePageShowsBetweenItsWords) {
+    const std::string pgfmanual = "/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf";
+    const std::string clsguide = "/usr/share/doc/texlive-doc/latex/base/clsguide.pdf";
+    ASSERT_TRUE(std::filesystem::exists(pgfmanual)) << "texlive documentation missing";
+    ASSERT_TRUE(std::filesystem::exists(clsguide)) << "texlive documentation missing";
+    struct Case {
+        std::string file;
+        std::uint64_t page;  // from 0
+        std::string start, from, to;
+        std::string before, last;  // the last row's last two words
+        bool whole;                // every word of the row in place, not its last alone
+    };
+    const Case cases[] = {
+        {pgfmanual, 114, "A. Use in the Title", "Title Page", "Titel Page", "gives", "permission.", true},
+        {clsguide, 2, "Section 2.7 contains", "contains some general", "containss some general", "TEX", "style.", false},
+        {pgfmanual, 199, "TikZ resets the line cap", "resets", "resetss", "arrow", "tip:", true},
+        {pgfmanual, 399, "This :shift attribute", ":shift attribute", ":shiftt attribute", "in", "TikZ:", false},
+    };
+    constexpr double kInPlace = 1e-4;  // pt, as pdftotext -bbox reads a place
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " p. " + std::to_string(c.page + 1) + ": " + c.to);
+        const std::optional<CheckedRewrite> rewritten =
+            checked_word_rewrite(dir, c.file, c.page, c.start, c.from, c.to, "last-row.pdf");
+        ASSERT_TRUE(rewritten);
+        const int page = static_cast<int>(c.page) + 1;
+        const std::vector<Word> was = poppler_words(c.file, page), now = poppler_words(rewritten->edited, page);
+        // The words of the row that ends with `before` and `last`, left to right (their
+        // tops, as pdftotext reads them: a raised letter of a logo stands apart).
+        const auto last_row = [&](const std::vector<Word>& words) {
+            std::vector<Word> row;
+            for (std::size_t k = 0; k + 1 < words.size(); ++k)
+                if (words[k].text == c.before && words[k + 1].text == c.last &&
+                    std::fabs(words[k].box.y0 - words[k + 1].box.y0) < 0.5) {
+                    for (const Word& w : words)
+                        if (std::fabs(w.box.y0 - words[k].box.y0) < 0.5 && w.box.x0 <= words[k + 1].box.x0)
+                            row.push_back(w);
+                    break;
+                }
+            std::ranges::sort(row, {}, [](const Word& w) { return w.box.x0; });
+            return row;
+        };
+        const std::vector<Word> before = last_row(was), after = last_row(now);
+        ASSERT_GE(before.size(), 2U);
+        ASSERT_EQ(after.size(), before.size());
+        for (std::size_t k = c.whole ? 0 : before.size() - 1; k < before.size(); ++k) {
+            EXPECT_EQ(after[k].text, before[k].text);
+            EXPECT_NEAR(after[k].box.x0, before[k].box.x0, kInPlace) << "the kept last row moves " << after[k].text;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zantorel::edit

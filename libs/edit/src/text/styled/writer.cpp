@@ -1880,11 +1880,23 @@ void StyledWriter::keep_sentence_spaces() {
 // writer sets closer to keep the page's kerns inside its words (fit_factors) set its
 // spaces closer too. The rows above take it too where they still break where they did
 // (set_spaces_at_natural_width). A ragged paragraph keeps the white its rows show
-// (read_fonts): TeX may have stretched them all.
+// (read_fonts): TeX may have stretched them all. Where the page shows the face's space
+// itself, between words of rows TeX did not stretch (natural_space_advance: the whole
+// units of a TJ, 333 of TeX's em), and the gaps agree with it, the row takes that: the
+// gaps tell it only to a few ten-thousandths of a point, which moves a kept last row's
+// words off their places.
 void StyledWriter::keep_natural_space(double face) {
-    const auto font = font_map_.find(reference().resource);
+    const TextRun& ref = reference();
+    const auto font = font_map_.find(ref.resource);
     if (font == font_map_.end() || detail::known_space_advance(document_, fonts_, font->second)) return;
     natural_space_ = face;
+    if (!reading_) return;
+    const std::optional<double> shown = detail::natural_space_advance(document_, *reading_, page_runs_, ref.resource);
+    const TextState& s = ref.state;
+    const double across = run_horizontal_scale(ref) * s.horizontal_scaling;
+    if (!shown || !(across > 0)) return;
+    const double white = (*shown * s.font_size + s.char_spacing + s.word_spacing) * across;
+    if (std::fabs(white - face) <= kFaceSpaceAgree) natural_space_ = white;
 }
 
 // What each space of the paragraph's last line `line` takes beyond its width to be as wide
