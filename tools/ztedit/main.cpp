@@ -693,6 +693,7 @@ public:
     bool widen_for(const cos::Document& before, const cos::Document& after, std::uint64_t page, std::uint64_t para) {
         const std::optional<zantorel::geom::Rect> box = box_holding_paragraph(before, after, page, para);
         if (!box) return true;
+        widened_ = true;
         const std::string stem = after_ + ".widened-";
         for (std::string* file : {&before_, &after_}) {
             const std::string copy = stem + (file == &before_ ? "before.pdf" : "after.pdf");
@@ -717,12 +718,15 @@ public:
     }
     const std::string& before() const { return before_; }
     const std::string& after() const { return after_; }
+    // Whether the pages were widened: their paragraphs are read again in the copies.
+    bool widened() const { return widened_; }
     // The original as the outside readers read it, its page boxes as they stand.
     const std::string& source() const { return source_; }
 
 private:
     std::string before_, after_, source_;
     std::vector<std::string> copies_;
+    bool widened_ = false;
 };
 
 int run_rewrite(const std::vector<std::string>& args) {
@@ -760,7 +764,9 @@ int run_rewrite(const std::vector<std::string>& args) {
     CheckedFiles files(args[1], args[5]);
     if (!files.rebuild_unreadable_original()) return kFailed;
     if (!files.widen_for(*original, *reread, *page, *para)) return kFailed;
-    const OldParagraph read_old = files.before() == args[1] ? old : widened_old_paragraph(files.before(), *page, *para);
+    // A copy only rebuilt draws the page as the original does; the paragraph is the one read
+    // in the original (a rebuilt copy may hold what a damaged file lost, as its Info).
+    const OldParagraph read_old = !files.widened() ? old : widened_old_paragraph(files.before(), *page, *para);
     const std::string &before = files.before(), &after = files.after();
     const std::u32string unread = zantorel::tools::unread_characters(before, *page + 1, old_text, text);
     const std::vector<bool> past =

@@ -5257,8 +5257,14 @@ TEST_F(ParagraphOutside, ARuledTablesCellDrawnInAStringWithTheCellBeforeItIsRewr
 // kerns over the glyphs of a row it sets again). So does a word changed in the last row
 // of find's option items (groff's own PDF output), a row that runs to the column's
 // right edge as the rows above it do: the item "-H" at the foot of p. 1, its label on
-// its first row, and the list of debug options on p. 2 (before, the rows above went
-// and the last row was set flush right on the first row's baseline).
+// its first row, and the list of debug options on p. 2 (before, the rows above went and
+// the last row was set flush right on the first row's baseline).
+// A word changed in the first row of find's tagged paragraphs, the tag hung left of the
+// text and the text after it at the edge of the rows under it, keeps that edge (before,
+// the tag's gap took a space's width or shrank with the row's spaces: "Do" of "-H" went
+// from 144 to 125.26). The debug options, each set a paragraph's space under the short
+// row before it, read apart from the paragraph above them and from one another (before,
+// "exec" and "opt" were read into it, and a change closed the gap after their tags).
 TEST_F(ParagraphOutside, GroffManualsKeepTheRestOfThePageWhenAWordChanges) {
     const std::string manual = ghostscript_manual(dir), ls = dir.file("ls.pdf"), find = dir.file("find.pdf");
     ASSERT_FALSE(manual.empty());
@@ -5279,6 +5285,9 @@ TEST_F(ParagraphOutside, GroffManualsKeepTheRestOfThePageWhenAWordChanges) {
         // Where given, the x of the rule that closes the cell's column on its right: the
         // cell, set flush left at the end of its row, grows up to a space short of it.
         std::optional<double> rule_after = std::nullopt;
+        // A tagged paragraph: its tag and the text after it on the first row start where
+        // they did, and so does every row under it (the text's hanging edge).
+        bool tag_kept = false;
     };
     const Case cases[] = {
         {manual, 6, "2.2. Selecting a section type", "section", "sectoin", true},
@@ -5327,7 +5336,17 @@ TEST_F(ParagraphOutside, GroffManualsKeepTheRestOfThePageWhenAWordChanges) {
         {ls, 3, "GNU coreutils online help", "bugs", "errors", false},
         {ls, 3, "GNU coreutils online help", "online", "onlime", false, true},
         {find, 0, "-H Do not follow", "examines", "checks", false, true},
-        {find, 1, "Print diagnostic information", "Prints", "Shows", false, true},
+        // A word of a tagged paragraph's first row, its tag hung out of the text's indent:
+        // the text after the tag starts at the edge of the other rows, on a ragged row and
+        // on a justified one set again to the column's edge.
+        {find, 0, "-H Do not follow", "symbolic", "symbolical", false, false, std::nullopt, std::nullopt, true},
+        {find, 0, "-L Follow symbolic", "prints", "shows", false, false, std::nullopt, std::nullopt, true},
+        // The list of debug options, each item set apart from the paragraph above it and
+        // from the one before by groff's space between paragraphs: an item of one row, and
+        // one whose second row starts under its text.
+        {find, 1, "exec Show diagnostic information relating to -exec, -execdir, -ok and -okdir", "-okdir", "-okdirs",
+         true, false, std::nullopt, std::nullopt, true},
+        {find, 1, "opt Prints diagnostic", "Prints", "Shows", false, false, std::nullopt, std::nullopt, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.start) + ": " + std::string(c.to));
@@ -5368,6 +5387,30 @@ TEST_F(ParagraphOutside, GroffManualsKeepTheRestOfThePageWhenAWordChanges) {
                            (moves || std::fabs(g.box.x0 - w.box.x0) < 0.25);
                 })) << "pdftotext no longer reads " << w.text << " on its row at " << w.box.x0 << ", " << w.box.y0;
             }
+        }
+        if (c.tag_kept) {
+            // The paragraph's rows as pdftotext reads them, top down, each left to right.
+            const auto rows = [&](const std::vector<Word>& words) {
+                std::map<long, std::vector<Word>> by_line;
+                for (const Word& w : words)
+                    if (!outside(w)) by_line[std::lround(w.box.y0 * 10)].push_back(w);
+                std::vector<std::vector<Word>> out;
+                for (auto& [line, row] : by_line) {
+                    std::ranges::sort(row, {}, [](const Word& w) { return w.box.x0; });
+                    out.push_back(std::move(row));
+                }
+                return out;
+            };
+            const std::vector<std::vector<Word>> set = rows(was), now = rows(got);
+            ASSERT_EQ(now.size(), set.size());
+            ASSERT_GE(set.front().size(), 2U);
+            ASSERT_GE(now.front().size(), 2U);
+            EXPECT_NEAR(now.front()[0].box.x0, set.front()[0].box.x0, 0.05) << "the tag";
+            // Within a quarter point: a justified row set again has groff's kerns spread
+            // over its glyphs, the tag's too.
+            EXPECT_NEAR(now.front()[1].box.x0, set.front()[1].box.x0, 0.25) << "the text after the tag";
+            for (std::size_t r = 1; r < set.size(); ++r)
+                EXPECT_NEAR(now[r].front().box.x0, set[r].front().box.x0, 0.05) << "row " << r + 1;
         }
         if (c.alone) {
             // Its spaces no wider than the page set them: Ghostscript's letter and word

@@ -851,6 +851,21 @@ bool hangs_over(std::span<const TextRun> runs, const Row& first, const Row& row)
            d < 1.5 * s_max && begins_with_item_label(runs, first);
 }
 
+// Whether `row` may be the second row of a tagged paragraph whose first row `first` opens
+// with its tag: the first row starts left of it by more than half a size and up to eight
+// (a tag of any word, "-H", hung out of the paragraph's indent), in its size, reaches as
+// far right, and stands a line over it.
+bool tag_hangs_over(std::span<const TextRun> runs, const Row& first, const Row& row) {
+    constexpr double kWidestTagIndent = 8;  // sizes
+    const TextRun& f = runs[first.main];
+    const TextRun& s = runs[row.main];
+    const double size = larger(f.size, s.size);
+    const double indent = row.box.x0 - first.box.x0;
+    const double d = f.baseline - s.baseline;
+    return size > 0 && indent > 0.5 * size && indent <= kWidestTagIndent * size && std::fabs(f.size - s.size) < 0.1 * size &&
+           first.box.x1 > row.box.x1 - size && d > 0.8 * size && d < 1.5 * size;
+}
+
 // Whether the row is a list item's label and nothing else.
 bool label_alone(std::span<const TextRun> runs, const Row& row) {
     return is_item_label(base::trim_white_space(row_text(runs, row)));
@@ -1559,6 +1574,23 @@ bool spaced_under_item_row(std::span<const TextRun> runs, const Building& buildi
            set_lower_than(runs, building, row, pitches, kMoreThanALine);
 }
 
+// Whether the row, on a page groff set, stands under a row its author ended short of the
+// paragraph's right edge by a wider step than the paragraph's own rows keep (more than
+// 1.3 of it): groff sets its paragraphs, tagged paragraphs and list items apart so, under
+// the short last row of the paragraph before, at the same left edge. TeX's paragraphs
+// keep their reading: a display or a list inside one stands so too.
+bool spaced_after_ended_row(std::span<const TextRun> runs, const Building& building, const Row& row) {
+    constexpr double kWiderStep = 1.3;
+    const std::optional<double> pitch = building.pitch;
+    const Row& last = building.last;
+    if (!pitch || !(*pitch > 0) || building.heading || !runs[last.main].set_by_groff ||
+        !runs[row.main].set_by_groff)
+        return false;
+    const double o = std::max(larger(runs[last.main].size, runs[row.main].size), 1.0);
+    const double d = runs[last.main].baseline - runs[row.main].baseline;
+    return building.paragraph.bbox.x1 - last.box.x1 > o && d > kWiderStep * *pitch;
+}
+
 // The box of `before` when `row` stands right of its text on its baseline: a piece of
 // that line that the gap between them reads apart.
 std::optional<geom::Rect> text_beside(std::span<const TextRun> runs, const Row& before, const Row& row) {
@@ -1623,7 +1655,10 @@ bool joins_paragraph(std::span<const TextRun> runs, std::span<const Row> rows, c
     const double o = std::max(larger(l.size, v.size), 1.0);
     const geom::Rect& a = last.box;
     const geom::Rect& b = row.box;
-    const bool hanging = building.paragraph.rows.size() == 1 && hangs_over(runs, last, row);
+    // groff hangs a tagged paragraph's tag out of its indent whatever the tag's word, its
+    // text going on after it on the tag's row.
+    const bool groff_tag = l.set_by_groff && v.set_by_groff && tag_hangs_over(runs, last, row);
+    const bool hanging = building.paragraph.rows.size() == 1 && (hangs_over(runs, last, row) || groff_tag);
     const bool centred = std::fabs((a.x0 + a.x1) / 2 - (b.x0 + b.x1) / 2) < o && !spread_into_cells(runs, last) &&
                          !spread_into_cells(runs, row);
     const bool left_aligned = std::fabs(a.x0 - b.x0) < o;
@@ -1981,7 +2016,7 @@ std::vector<Paragraph> detect_paragraphs(std::span<const TextRun> runs, bool sty
         if (!building || heading || display || leaves_display || row.cell || building->last.cell ||
             !joins_paragraph(along, rows, *building, row, styled) || indented_after_full_row(along, *building, row) ||
             spaced_after_short_row(along, rows, *building, row, pitches) ||
-            spaced_under_item_row(along, *building, row, pitches)) {
+            spaced_under_item_row(along, *building, row, pitches) || spaced_after_ended_row(along, *building, row)) {
             if (building) out.push_back(finished(std::move(*building)));
             building = start_paragraph(along, row);
             building->heading = heading;
@@ -2120,6 +2155,19 @@ std::optional<double> detail::hanging_item_edge(std::span<const TextRun> runs, c
     });
     if (whole && caption_hangs_over(runs, paragraph, two->first, two->second)) return two->second.box.x0;
     return hanging_heading_edge(runs, paragraph);
+}
+
+std::optional<double> detail::tagged_row_edge(std::span<const TextRun> runs, const Paragraph& paragraph) {
+    if (paragraph.rows.size() < 2 || !detail::same_angle(paragraph.angle, 0)) return std::nullopt;
+    const auto row_of = [&](const std::vector<std::size_t>& indices) -> std::optional<Row> {
+        if (indices.empty() || std::ranges::any_of(indices, [&](std::size_t index) { return index >= runs.size(); }))
+            return std::nullopt;
+        return Row{indices, detail::row_box(indices, runs), detail::row_main_run(indices, runs)};
+    };
+    const std::optional<Row> first = row_of(paragraph.rows[0]);
+    const std::optional<Row> second = row_of(paragraph.rows[1]);
+    if (!first || !second || !tag_hangs_over(runs, *first, *second)) return std::nullopt;
+    return second->box.x0;
 }
 
 bool detail::set_as_code(std::span<const TextRun> runs, const Paragraph& paragraph) {

@@ -174,6 +174,12 @@ std::optional<double> hanging_item_edge(std::span<const TextRun> runs, const Par
 // column's edge, its second is hung under the title in the heading's face. None for
 // another paragraph.
 std::optional<double> hanging_heading_edge(std::span<const TextRun> runs, const Paragraph& paragraph);
+// Where the text of a tagged paragraph may start after its tag: the paragraph's first row
+// opens further left than its second, by more than half a size and up to eight (a tag of
+// any word, "-H", hung out of the paragraph's indent), in one size, reaching as far right,
+// a line over it. Its text after the tag starts at the second row's edge where the first
+// row's glyphs say so (the writer looks); none for a paragraph that hangs no such row.
+std::optional<double> tagged_row_edge(std::span<const TextRun> runs, const Paragraph& paragraph);
 
 // Whether an operation of the chosen runs (indices into `runs`) draws another run too: a
 // cell of a table's row set in one string with other cells, all of them chosen (Within)

@@ -1460,8 +1460,8 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
                            (two_flush || (detail::rows_set_flush(along.paragraph, along.runs, 1) &&
                                           !detail::widest_row_alone_at_edge(along.paragraph, along.runs)));
     // Only the styled writer starts a list item's rows after the first at the edge of its
-    // text, right of the label hanging left of them.
-    const bool hanging = detail::hanging_item_edge(runs, whole).has_value();
+    // text, right of the label hanging left of them, and a tagged paragraph's too.
+    const bool hanging = detail::hanging_item_edge(runs, whole) || detail::tagged_row_edge(runs, whole);
     if (!*cells && choose_writer(whole, whole_sources, whole_text, style, hebrew, full_face, source_lacks_letters,
                                    raised, keeps_breaks || centred || justified || hanging) == Writer::Styled) {
         const std::vector<TextRun> spaced =

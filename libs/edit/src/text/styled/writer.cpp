@@ -2202,13 +2202,23 @@ std::optional<StyledWriter::ColumnSpread> StyledWriter::spread_in_columns(std::s
 
 // A list item whose label hangs left of its rows keeps the gap after its label as the
 // page set it, when the new text opens with that label: the item's first row goes on
-// at the edge of its text, where its other rows start.
+// at the edge of its text, where its other rows start. So does a tagged paragraph whose
+// first row's second word starts at the edge of its other rows, a gap wider than a
+// space after its tag.
 void StyledWriter::keep_label_gap() {
-    if (!keeps_positions() || alignment_ != TextAlign::Left || first_char_needing_shaper(text_) ||
-        !detail::hanging_item_edge(page_runs_, paragraph_))
-        return;
+    constexpr double kSameLeft = 0.5;  // points
+    if (!keeps_positions() || alignment_ != TextAlign::Left || first_char_needing_shaper(text_)) return;
     const RowGaps source = source_gaps(0);
     if (source.gaps.empty() || !std::isfinite(source.gaps.front())) return;
+    const auto tag_before_edge = [&] {
+        const std::optional<double> edge = detail::tagged_row_edge(page_runs_, paragraph_);
+        return edge && source.starts.size() > 1 && !source.starts[0].empty() && !source.starts[1].empty() &&
+               std::fabs(source.starts[1].front() - *edge) < kSameLeft &&
+               source.gaps.front() > 0.5 * std::max(reference().size, 1.0);
+    };
+    const bool item = detail::hanging_item_edge(page_runs_, paragraph_).has_value();
+    const bool tagged = !item && tag_before_edge();
+    if (!item && !tagged) return;
     std::size_t label = 0;
     while (label < items_.size() && !base::is_white_space(items_[label].c)) ++label;
     std::size_t next = label;
@@ -2216,7 +2226,17 @@ void StyledWriter::keep_label_gap() {
     if (label == 0 || next == label || next == items_.size() ||
         text_of(std::span(items_).first(label)) != source.words.front())
         return;
-    widen_space_to(label, next, source.gaps.front());
+    // A tag's text starts at the edge of the rows under it however wide the tag is set
+    // again; neither stretched nor shrunk with the row's spaces when it is justified again.
+    double white = source.gaps.front();
+    if (tagged) {
+        const AdvanceContext context = advance_context();
+        double tag = 0;
+        for (std::size_t i = 0; i < label; ++i) tag += char_advance(context, items_[i]) + items_[i + 1].kern;
+        white = source.starts[1].front() - source.starts[0].front() - tag;
+    }
+    widen_space_to(label, next, white, GapTaken::Exactly);
+    items_[label].fixed = true;
 }
 
 // A heading run in to the paragraph's first row keeps the white the page set after it
