@@ -18,6 +18,40 @@ using cos::Dictionary;
 using cos::Document;
 using cos::Object;
 
+// Whether a bitmap font's code from 192 up names the same accented letter in TeX's
+// 8-bit text encoding (T1, "é" at 233) as in Latin-1, which other readers take such a
+// code for: all but the four codes where the two differ (Œ or ×, SS or ß, œ or ÷, ß or ÿ).
+static bool latin_letter_code(std::uint32_t code) {
+    return code >= 192 && code <= 255 && code != 215 && code != 223 && code != 247 && code != 255;
+}
+
+// The code a two-character glyph name stands for when a PostScript converter renames
+// the glyphs of a bitmap font after their codes: a capital from "A" counting the code's
+// 36s, then the remainder as a digit or capital ("CP" for 97, "H3" for 255).
+static std::optional<std::uint32_t> base36_glyph_code(std::string_view name) {
+    if (name.size() != 2 || name[0] < 'A' || name[0] > 'Z') return std::nullopt;
+    const char c = name[1];
+    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'Z' ? c - 'A' + 10 : -1;
+    if (digit < 0) return std::nullopt;
+    return std::uint32_t(name[0] - 'A') * 36 + std::uint32_t(digit);
+}
+
+std::optional<char32_t> numbered_glyph_char(std::string_view name, std::uint32_t code) {
+    const bool printable = (code >= 33 && code <= 126) || latin_letter_code(code);
+    if (auto named = base36_glyph_code(name); named && *named == code && printable) return char32_t(code);
+    if (name.size() < 2 || name.size() > 4) return std::nullopt;
+    const std::uint32_t base = name[0] == 'a' ? 10 : name[0] == 'x' ? 16 : 0;
+    if (base == 0 || (base == 10 && name.size() < 3)) return std::nullopt;
+    std::uint32_t number = 0;
+    for (char c : name.substr(1)) {
+        const int digit = c >= '0' && c <= '9' ? c - '0' : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (digit < 0) return std::nullopt;
+        number = number * base + std::uint32_t(digit);
+    }
+    if (number != code || !printable) return std::nullopt;
+    return char32_t(code);
+}
+
 namespace {
 
 constexpr std::uint32_t kMaxU32 = std::numeric_limits<std::uint32_t>::max();
@@ -195,45 +229,6 @@ void apply_implicit_base(const Reader& r, const Dictionary& dict, const Encoding
         return;
     }
     for (auto& [code, text] : own) map.by_encoding[code] = std::move(text);
-}
-
-// Whether a bitmap font's code from 192 up names the same accented letter in TeX's
-// 8-bit text encoding (T1, "é" at 233) as in Latin-1, which other readers take such a
-// code for: all but the four codes where the two differ (Œ or ×, SS or ß, œ or ÷, ß or ÿ).
-bool latin_letter_code(std::uint32_t code) {
-    return code >= 192 && code <= 255 && code != 215 && code != 223 && code != 247 && code != 255;
-}
-
-// The code a two-character glyph name stands for when a PostScript converter renames
-// the glyphs of a bitmap font after their codes: a capital from "A" counting the code's
-// 36s, then the remainder as a digit or capital ("CP" for 97, "H3" for 255).
-std::optional<std::uint32_t> base36_glyph_code(std::string_view name) {
-    if (name.size() != 2 || name[0] < 'A' || name[0] > 'Z') return std::nullopt;
-    const char c = name[1];
-    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'Z' ? c - 'A' + 10 : -1;
-    if (digit < 0) return std::nullopt;
-    return std::uint32_t(name[0] - 'A') * 36 + std::uint32_t(digit);
-}
-
-// The character of a Type 3 glyph named after its code as the DVI drivers name the
-// glyphs of their bitmap fonts (dvips "a97", decimal, and dvipdfm "x61", hexadecimal,
-// for code 97) or as a converter renames them ("CP"), for a code whose name has no
-// text: the code read as printable ASCII, or as the accented letter it is in both TeX's
-// text encoding and Latin-1, as other readers read such fonts; none for other codes.
-std::optional<char32_t> numbered_glyph_char(std::string_view name, std::uint32_t code) {
-    const bool printable = (code >= 33 && code <= 126) || latin_letter_code(code);
-    if (auto named = base36_glyph_code(name); named && *named == code && printable) return char32_t(code);
-    if (name.size() < 2 || name.size() > 4) return std::nullopt;
-    const std::uint32_t base = name[0] == 'a' ? 10 : name[0] == 'x' ? 16 : 0;
-    if (base == 0 || (base == 10 && name.size() < 3)) return std::nullopt;
-    std::uint32_t number = 0;
-    for (char c : name.substr(1)) {
-        const int digit = c >= '0' && c <= '9' ? c - '0' : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-        if (digit < 0) return std::nullopt;
-        number = number * base + std::uint32_t(digit);
-    }
-    if (number != code || !printable) return std::nullopt;
-    return char32_t(code);
 }
 
 void read_numbered_glyph_names(std::span<const DifferencesElement> elements, UnicodeMap& map) {

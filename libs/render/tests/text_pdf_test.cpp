@@ -514,7 +514,8 @@ TEST(TextPdf, AccentsSetOverTheirLettersReadAsAccentedLetters) {
 
 // A Type 3 font drawn in device pixels (one glyph unit a 600-dpi pixel, shown at size
 // 0.12) reads at the size its glyphs stand: TeX's kerns stay inside the words, a row's
-// words stay one row, and each word is found by search where pdftotext places it.
+// words stay one row, and each word is found by search where pdftotext places it. Its
+// umlauts read as pdftotext reads them, though only their glyph names tell them.
 TEST(TextPdf, Type3FontsInDevicePixelsReadWholeWordsInRows) {
     ASSERT_TRUE(have("pdftotext")) << "pdftotext is needed (scripts/install-deps)";
     const char* file = "/usr/share/doc/texlive-doc/latex/randbild/randbild.pdf";
@@ -528,6 +529,10 @@ TEST(TextPdf, Type3FontsInDevicePixelsReadWholeWordsInRows) {
         {3, "malen wir jetzt das Koordinatensystem.", {"Zusammenarbeit"}},
         {4, "Unser Koordinatengitter ist eine Spezialisierung von psgrid.", {"Koordinatengitter", "unbemerkbar"}},
         {5, "Zahlen auf die Zeilennummer einer Verwendung.", {"Symbols"}},
+        // Umlauts whose glyph names number their codes ("GU" for 246, "H0" for 252) and
+        // which no ToUnicode entry maps.
+        {1, "zur Verfügung. Damit kann man", {"für", "gehört", "ermögli"}},
+        {2, "Dabei können alle pstri ks-Makros", {"können", "dafür"}},
     };
     auto lines = [](const std::string& text) {
         std::vector<std::string> out;

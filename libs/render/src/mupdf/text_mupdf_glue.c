@@ -133,7 +133,12 @@ typedef struct {
     void (*EMC)(fz_context *, pdf_processor *);
     void (*ET)(fz_context *, pdf_processor *);
     void (*Tf)(fz_context *, pdf_processor *, const char *, pdf_font_desc *, float);
+    void (*Do_form)(fz_context *, pdf_processor *, const char *, pdf_obj *, pdf_obj *);
     const zt_text_sink *sink;
+    /* The resources the content being run names its fonts in, innermost form last;
+       forms nested deeper than the stack holds count in `depth` alone. */
+    pdf_obj *resources[16];
+    int depth;
 } wrap_state;
 
 /* The processor being run on this thread (runs nest: Form XObjects use the same one). */
@@ -176,12 +181,53 @@ static int code_character(pdf_font_desc *font, int code) {
     return code >= 0 && (size_t)code < font->cid_to_ucs_len ? font->cid_to_ucs[code] : 0;
 }
 
-static void tell_type3_font(fz_context *ctx, pdf_font_desc *desc) {
+/* The font dictionary the current resources name `name`, when it is the one MuPDF
+   loaded as `desc`; NULL where the resources are not known or name another. */
+static pdf_obj *selected_font_dict(fz_context *ctx, const char *name, pdf_font_desc *desc) {
+    pdf_obj *resources, *dict;
+    pdf_font_desc *loaded = NULL;
+    int same = 0;
+    if (!name || t_wrap->depth < 1 || t_wrap->depth > (int)(sizeof t_wrap->resources / sizeof t_wrap->resources[0]))
+        return NULL;
+    resources = t_wrap->resources[t_wrap->depth - 1];
+    dict = pdf_dict_gets(ctx, pdf_dict_get(ctx, resources, PDF_NAME(Font)), name);
+    if (!pdf_is_dict(ctx, dict)) return NULL;
+    fz_var(loaded);
+    fz_try(ctx) {
+        loaded = pdf_load_font(ctx, pdf_get_bound_document(ctx, dict), resources, dict);
+        same = loaded == desc;
+    }
+    fz_always(ctx) pdf_drop_font(ctx, loaded);
+    fz_catch(ctx) same = 0;
+    return same ? dict : NULL;
+}
+
+/* The glyph names a font's Differences array gives its codes. */
+static void differences_names(fz_context *ctx, pdf_obj *font_dict, const char *names[256]) {
+    pdf_obj *encoding = pdf_dict_get(ctx, font_dict, PDF_NAME(Encoding));
+    pdf_obj *differences = pdf_is_dict(ctx, encoding) ? pdf_dict_get(ctx, encoding, PDF_NAME(Differences)) : NULL;
+    int i, n = pdf_array_len(ctx, differences), code = 0;
+    for (i = 0; i < n; ++i) {
+        pdf_obj *item = pdf_array_get(ctx, differences, i);
+        if (pdf_is_int(ctx, item)) {
+            code = pdf_to_int(ctx, item);
+        } else if (pdf_is_name(ctx, item)) {
+            if (code >= 0 && code < 256) names[code] = pdf_to_name(ctx, item);
+            ++code;
+        }
+    }
+}
+
+static void tell_type3_font(fz_context *ctx, const char *name, pdf_font_desc *desc) {
     const zt_text_sink *sink = t_wrap->sink;
     fz_font *font = desc->font;
     zt_type3_glyph glyphs[256];
+    const char *names[256] = {0};
+    pdf_obj *dict;
     int n = 0, code;
     if (!sink->knows_type3_font || !sink->type3_font || sink->knows_type3_font(sink->user, font)) return;
+    dict = selected_font_dict(ctx, name, desc);
+    if (dict) differences_names(ctx, dict, names);
     for (code = 0; code < 256; ++code) {
         unsigned char *data = NULL;
         size_t length;
@@ -189,7 +235,9 @@ static void tell_type3_font(fz_context *ctx, pdf_font_desc *desc) {
         length = fz_buffer_storage(ctx, font->t3procs[code], &data);
         glyphs[n].procedure = data;
         glyphs[n].length = length;
+        glyphs[n].code = code;
         glyphs[n].ucs = code_character(desc, code);
+        glyphs[n].name = names[code];
         ++n;
     }
     sink->type3_font(sink->user, fz_keep_font(ctx, font), font->t3matrix.d, glyphs, n);
@@ -197,7 +245,20 @@ static void tell_type3_font(fz_context *ctx, pdf_font_desc *desc) {
 
 static void w_Tf(fz_context *ctx, pdf_processor *proc, const char *name, pdf_font_desc *font, float size) {
     t_wrap->Tf(ctx, proc, name, font, size);
-    if (font && font->font && font->font->t3procs) tell_type3_font(ctx, font);
+    if (font && font->font && font->font->t3procs) tell_type3_font(ctx, name, font);
+}
+
+/* A form's content names its fonts in its own resources, or in those of the page
+   that draws it when it has none. */
+static void w_Do_form(fz_context *ctx, pdf_processor *proc, const char *name, pdf_obj *form, pdf_obj *page_resources) {
+    wrap_state *ws = t_wrap;
+    pdf_obj *resources = pdf_xobject_resources(ctx, form);
+    if (ws->depth >= 0 && ws->depth < (int)(sizeof ws->resources / sizeof ws->resources[0]))
+        ws->resources[ws->depth] = resources ? resources : page_resources;
+    ++ws->depth;
+    fz_try(ctx) ws->Do_form(ctx, proc, name, form, page_resources);
+    fz_always(ctx) --ws->depth;
+    fz_catch(ctx) fz_rethrow(ctx);
 }
 
 void zt_mu_drop_font(fz_context *ctx, fz_font *font) { fz_drop_font(ctx, font); }
@@ -220,6 +281,8 @@ static pdf_processor *new_processor(fz_context *ctx, fz_device *dev, fz_matrix c
     }
     ws->Tf = proc->op_Tf;
     if (ws->Tf) proc->op_Tf = w_Tf;
+    ws->Do_form = proc->op_Do_form;
+    if (ws->Do_form) proc->op_Do_form = w_Do_form;
     return proc;
 }
 
@@ -287,6 +350,8 @@ int zt_mu_run_text(fz_context *ctx, fz_document *doc, int number, int hide_comme
             ctm = fz_concat(page_ctm, fz_translate(-bounds.x0, -bounds.y0));
             dcs = pdf_load_default_colorspaces(ctx, ppage->doc, ppage);
             proc = new_processor(ctx, &dev->super, ctm, dcs, &cookie, &ws);
+            ws.resources[0] = pdf_page_resources(ctx, ppage);
+            ws.depth = 1;
             pdf_process_contents(ctx, proc, ppage->doc, pdf_page_resources(ctx, ppage), pdf_page_contents(ctx, ppage),
                                  &cookie);
             pdf_close_processor(ctx, proc);

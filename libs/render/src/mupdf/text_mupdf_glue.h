@@ -28,7 +28,9 @@ typedef struct zt_text_glyph {
 typedef struct zt_type3_glyph {
     const unsigned char *procedure; /* the procedure's content, decoded */
     size_t length;
+    int code;
     int ucs;                        /* the one character the code reads as; 0 for none or several */
+    const char *name;               /* the glyph name the font's Differences give the code, or NULL */
 } zt_type3_glyph;
 
 typedef struct zt_text_sink {

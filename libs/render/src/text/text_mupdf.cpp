@@ -25,6 +25,9 @@ struct SinkState {
     // The em each Type 3 font the content selected measures by its glyphs' boxes (none
     // where its matrix is taken as it is), the fonts held while the page is read.
     std::unordered_map<const fz_font*, std::optional<double>> type3_ems;
+    // The characters of the Type 3 codes MuPDF reads as none that the font's glyph names
+    // number (a bitmap font's "GU" for "ö"), by font.
+    std::unordered_map<const fz_font*, std::unordered_map<int, char32_t>> type3_numbered;
 
     SinkState() = default;
     SinkState(const SinkState&) = delete;
@@ -51,6 +54,17 @@ std::optional<double> type3_em(double matrix_d, const zt_type3_glyph* procedures
     return matrix_d < 0 ? -*em : *em;
 }
 
+// The characters a Type 3 font's glyph names give the codes MuPDF reads as none (or as
+// the replacement character, for a glyph name it does not know).
+std::unordered_map<int, char32_t> numbered_characters(const zt_type3_glyph* procedures, int n) {
+    std::unordered_map<int, char32_t> out;
+    for (int i = 0; i < n; ++i)
+        if ((procedures[i].ucs == 0 || procedures[i].ucs == 0xFFFD) && procedures[i].name && procedures[i].code >= 0)
+            if (auto c = fonts::numbered_glyph_char(procedures[i].name, static_cast<std::uint32_t>(procedures[i].code)))
+                out.emplace(procedures[i].code, *c);
+    return out;
+}
+
 int on_knows_type3_font(void* user, const fz_font* font) noexcept {
     auto* st = static_cast<SinkState*>(user);
     return st->failure || st->type3_ems.contains(font) ? 1 : 0;
@@ -68,6 +82,8 @@ void on_type3_font(void* user, fz_font* font, double matrix_d, const zt_type3_gl
     if (st->failure) return;
     try {
         st->type3_ems[font] = type3_em(matrix_d, glyphs, n);
+        if (auto numbered = numbered_characters(glyphs, n); !numbered.empty())
+            st->type3_numbered.emplace(font, std::move(numbered));
     } catch (...) {
         st->failure = std::current_exception();
     }
@@ -94,6 +110,13 @@ void on_glyph(void* user, const zt_text_glyph* g) noexcept {
             info.unicode = std::move(text);
         }
         if (g->advance > 0) info.advance = static_cast<double>(g->advance) * 1000.0;
+        if (info.type3 && !g->ucs)
+            if (auto known = st->type3_numbered.find(g->font); known != st->type3_numbered.end())
+                if (auto c = known->second.find(g->gid); c != known->second.end()) {
+                    std::string text;
+                    textu::append_utf8(text, c->second);
+                    info.unicode = std::move(text);
+                }
         info.vertical = g->vertical != 0;
         if (info.type3)
             if (auto known = st->type3_ems.find(g->font); known != st->type3_ems.end()) info.type3_em = known->second;

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "zantorel/base/bytes.hpp"
 
@@ -26,5 +28,12 @@ struct DeclaredGlyph {
 // vertical scale); none when no glyph gives a measure or the em measures within a factor
 // of two of 1, where the font's matrix is taken as it is.
 std::optional<double> measured_type3_em(std::span<const DeclaredGlyph> glyphs, double matrix_d);
+
+// The character of a Type 3 glyph named after its code as the DVI drivers name the
+// glyphs of their bitmap fonts (dvips "a97", decimal, and dvipdfm "x61", hexadecimal,
+// for code 97) or as a converter renames them ("CP"), for a code whose name has no
+// text: the code read as printable ASCII, or as the accented letter it is in both TeX's
+// text encoding and Latin-1, as other readers read such fonts; none for other codes.
+std::optional<char32_t> numbered_glyph_char(std::string_view name, std::uint32_t code);
 
 }  // namespace zantorel::fonts
