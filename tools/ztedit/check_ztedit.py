@@ -737,6 +737,21 @@ def with_layers_off(root, pdf, off, name):
     return out
 
 
+def with_objects_added(root, data, objects, size, name, what):
+    """The QDF file `data` with `objects` written after its others and its trailer's /Size
+    set to `size`, made a sound file by qpdf (its cross-references written again)."""
+    trailer = data[data.rfind(b"\ntrailer"):data.rfind(b"startxref")]
+    data = (data[:data.rfind(b"\nxref\n")] + b"\n" + objects +
+            trailer.replace(b"/Size", b"/Size %d /Was" % size) + b"%%EOF\n")
+    edited = os.path.join(root, name + "_qdf.pdf")
+    with open(edited, "wb") as f:
+        f.write(data)
+    out = os.path.join(root, name + ".pdf")
+    written = run("qpdf", edited, out)
+    check(written.returncode in (0, 3), f"qpdf writes {what}: {written.stderr[-300:]}")
+    return out
+
+
 def etex_man_in_layers(root):
     """etex_man.pdf with page 1's title in the layer "Title", its author row in "Names", the note's rows in
     "Note" and the last row of the introduction's first paragraph in "Answer", which is off."""
@@ -759,17 +774,8 @@ def etex_man_in_layers(root):
     groups = b" ".join(b"%d 0 R" % numbers[n] for n in LAYERS)
     data = (data[:catalog] + b"  /OCProperties << /OCGs [ " + groups + b" ] /D << /Order [ " + groups +
             b" ] /OFF [ %d 0 R ] >> >>\n" % numbers["Answer"] + data[catalog:])
-    # The layers' objects go after the others; qpdf writes the file with its cross-references.
-    trailer = data[data.rfind(b"\ntrailer"):data.rfind(b"startxref")]
     objects = b"".join(b"%d 0 obj\n<< /Type /OCG /Name (%s) >>\nendobj\n" % (numbers[n], n.encode()) for n in LAYERS)
-    data = data[:data.rfind(b"\nxref\n")] + b"\n" + objects + trailer.replace(b"/Size", b"/Size 9004 /Was") + b"%%EOF\n"
-    edited = os.path.join(root, "layers_qdf.pdf")
-    with open(edited, "wb") as f:
-        f.write(data)
-    out = os.path.join(root, "layers.pdf")
-    written = run("qpdf", edited, out)
-    check(written.returncode in (0, 3), f"qpdf writes etex_man in layers: {written.stderr[-300:]}")
-    return out
+    return with_objects_added(root, data, objects, 9004, "layers", "etex_man in layers")
 
 
 def layer_checks(ztedit, root):
@@ -856,15 +862,7 @@ def etex_man_in_a_form_of_a_layer(root):
                b"9101 0 obj\n<< /Type /XObject /Subtype /Form /BBox [ -1000 -1000 3000 3000 ] /OC 9100 0 R "
                b"/Resources %s 0 R /Length %d >>\nstream\n%s\nendstream\nendobj\n" % (page.group(3), len(content), content) +
                b"9102 0 obj\n<< /Length %d >>\nstream\n%s\nendstream\nendobj\n" % (len(drawn), drawn))
-    trailer = data[data.rfind(b"\ntrailer"):data.rfind(b"startxref")]
-    data = data[:data.rfind(b"\nxref\n")] + b"\n" + objects + trailer.replace(b"/Size", b"/Size 9103 /Was") + b"%%EOF\n"
-    edited = os.path.join(root, "form_layer_qdf.pdf")
-    with open(edited, "wb") as f:
-        f.write(data)
-    out = os.path.join(root, "form_layer.pdf")
-    written = run("qpdf", edited, out)
-    check(written.returncode in (0, 3), f"qpdf writes etex_man in a form of a layer: {written.stderr[-300:]}")
-    return out
+    return with_objects_added(root, data, objects, 9103, "form_layer", "etex_man in a form of a layer")
 
 
 def form_in_hidden_layer_checks(ztedit, root):

@@ -296,6 +296,7 @@ private:
     void keep_guard_comment(const RowLine& line, const RowGaps& source);
     void keep_gaps_of(std::pair<std::size_t, std::size_t> segment, std::span<const std::string> old_words,
                       std::span<const double> old_gaps);
+    std::optional<std::vector<std::pair<std::size_t, std::size_t>>> fed_row_segments_kept_word_by_word() const;
     void keep_ended_row_gaps();
     void keep_display_gaps();
     void keep_code_letters();
@@ -1477,12 +1478,24 @@ void StyledWriter::keep_gaps_of(std::pair<std::size_t, std::size_t> segment, std
 // after such a break, where the text ends with its words (a display centred under the
 // running text, "⟨multicolumn text⟩" under a row set flush). Only in a paragraph with rows
 // its author ended; rows centred or ragged keep their gaps by their own steps.
+// The text's pieces between the kept line feeds, one per row segment, where the page's gaps
+// can be given to rows word by word: a paragraph set from the left at its page's places, in
+// no typewriter face, its size kept and no letter that needs shaping. None elsewhere.
+std::optional<std::vector<std::pair<std::size_t, std::size_t>>> StyledWriter::fed_row_segments_kept_word_by_word()
+    const {
+    if (!keeps_positions() || alignment_ != TextAlign::Left || typewriter_ || keeps_row_gaps_ || resized() ||
+        first_char_needing_shaper(text_))
+        return std::nullopt;
+    std::vector<std::pair<std::size_t, std::size_t>> segments = row_segments();
+    if (segments.size() != fed_rows_.size() + 1) return std::nullopt;
+    return segments;
+}
+
 void StyledWriter::keep_ended_row_gaps() {
-    if (fed_rows_.empty() || !keeps_positions() || alignment_ != TextAlign::Left || typewriter_ || keeps_row_gaps_ ||
-        resized() || first_char_needing_shaper(text_))
-        return;
-    const std::vector<std::pair<std::size_t, std::size_t>> segments = row_segments();
-    if (segments.size() != fed_rows_.size() + 1) return;
+    if (fed_rows_.empty()) return;
+    const auto kept = fed_row_segments_kept_word_by_word();
+    if (!kept) return;
+    const std::vector<std::pair<std::size_t, std::size_t>>& segments = *kept;
     bool measured = false;
     for (std::size_t s = 0; s < segments.size(); ++s) {
         const std::size_t first = s == 0 ? 0 : fed_rows_[s - 1] + 1;
@@ -2287,11 +2300,10 @@ void StyledWriter::keep_item_label_gaps() {
     // A list's rows: some its author ended, here or in the rows above those set again.
     const bool list = !fed_rows_.empty() || (continued_ && continued_->longer &&
                                              !edit::rows_ended_early(*continued_->longer, page_runs_).empty());
-    if (!list || !keeps_positions() || alignment_ != TextAlign::Left || typewriter_ || keeps_row_gaps_ ||
-        resized() || first_char_needing_shaper(text_))
-        return;
-    const std::vector<std::pair<std::size_t, std::size_t>> segments = row_segments();
-    if (segments.size() != fed_rows_.size() + 1) return;
+    if (!list) return;
+    const auto kept = fed_row_segments_kept_word_by_word();
+    if (!kept) return;
+    const std::vector<std::pair<std::size_t, std::size_t>>& segments = *kept;
     bool measured = false;
     for (std::size_t s = 0; s < segments.size(); ++s) {
         const std::size_t row = s == 0 ? 0 : fed_rows_[s - 1] + 1;
