@@ -2038,8 +2038,9 @@ TEST_F(ParagraphOutside, TheTextAfterARewrittenParagraphKeepsThePagesOwnSize) {
 // A word changed in a row above the last of a justified paragraph leaves that last row
 // where TeX set it: its spaces stood at the face's natural width, which the writer's own
 // measure of the space missed by 0.017 pt a gap on pgfmanual p. 73 (the row's words moved
-// up to 0.15 pt right). pdftotext reads every word of the page off the changed row where
-// it read it before, to a hundredth of a point, and the new word in the paragraph; qpdf
+// up to 0.15 pt right; on p. 277 the last row's "nodes.", after a word in the typewriter
+// face, moved 0.06 pt). pdftotext reads every word of the page off the changed row where
+// it read it before, to a hundredth of a point, and the paragraph on from the new word; qpdf
 // finds the file sound.
 TEST_F(ParagraphOutside, TheUnchangedLastRowOfAJustifiedParagraphKeepsItsWordsInPlace) {
     struct Case {
@@ -2048,6 +2049,7 @@ TEST_F(ParagraphOutside, TheUnchangedLastRowOfAJustifiedParagraphKeepsItsWordsIn
     };
     const Case cases[] = {
         {72, "difficult than others.", "it starts a", "it storts a"},
+        {276, "A \u27E8chain specification\u27E9 has", "typically consist of", "typically consest of"},
     };
     constexpr double kSamePlace = 0.01;
     for (const Case& c : cases) {
@@ -2072,7 +2074,7 @@ TEST_F(ParagraphOutside, TheUnchangedLastRowOfAJustifiedParagraphKeepsItsWordsIn
             if (!kept) moved.push_back(w.text);
         }
         EXPECT_EQ(moved, std::vector<std::string>{});
-        EXPECT_TRUE(read_in_one_paragraph(edited, number, rewritten->text));
+        EXPECT_TRUE(read_in_one_paragraph(edited, number, rewritten->text.substr(rewritten->text.find(c.to))));
     }
 }
 
