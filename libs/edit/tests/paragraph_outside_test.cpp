@@ -2039,7 +2039,9 @@ TEST_F(ParagraphOutside, TheTextAfterARewrittenParagraphKeepsThePagesOwnSize) {
 // where TeX set it: its spaces stood at the face's natural width, which the writer's own
 // measure of the space missed by 0.017 pt a gap on pgfmanual p. 73 (the row's words moved
 // up to 0.15 pt right; on p. 277 the last row's "nodes.", after a word in the typewriter
-// face, moved 0.06 pt). pdftotext reads every word of the page off the changed row where
+// face, moved 0.06 pt; on p. 1225 the row "over 5 s in total." keeps its thin gap after the
+// number, and its gaps stay the page's where the face's space is set wider after they
+// were kept). pdftotext reads every word of the page off the changed row where
 // it read it before, to a hundredth of a point, and the paragraph on from the new word; qpdf
 // finds the file sound.
 TEST_F(ParagraphOutside, TheUnchangedLastRowOfAJustifiedParagraphKeepsItsWordsInPlace) {
@@ -2050,6 +2052,7 @@ TEST_F(ParagraphOutside, TheUnchangedLastRowOfAJustifiedParagraphKeepsItsWordsIn
     const Case cases[] = {
         {72, "difficult than others.", "it starts a", "it storts a"},
         {276, "A \u27E8chain specification\u27E9 has", "typically consist of", "typically consest of"},
+        {1224, "five times, normally", "are accumulating, the", "are accumulatung, the"},
     };
     constexpr double kSamePlace = 0.01;
     for (const Case& c : cases) {

@@ -1467,6 +1467,9 @@ void StyledWriter::keep_gaps_of(std::pair<std::size_t, std::size_t> segment, std
         // Written with the word before it, so that the word after it starts where that
         // show ends, as in TeX's line.
         widen_space_to(words[g].second, words[g + 1].first, kept, taken);
+        // A gap taken exactly stays the page's when the face's space is set wider later
+        // (widen_spaces_to) or a last row's spaces take that space (natural_extra).
+        if (taken == GapTaken::Exactly) items_[words[g].second].fixed = true;
     }
 }
 
