@@ -2035,6 +2035,52 @@ TEST_F(ParagraphOutside, TheTextAfterARewrittenParagraphKeepsThePagesOwnSize) {
     EXPECT_TRUE(read_in_one_paragraph(edited, 115, rewritten->text.substr(rewritten->text.find("A."))));
 }
 
+// A word changed in a row above the last of a justified paragraph leaves that last row
+// where TeX set it: its spaces stood at the face's natural width, which the writer's own
+// measure of the space missed by 0.017 pt a gap on pgfmanual p. 73 (the row's words moved
+// up to 0.15 pt right; on p. 277 the last row's "nodes.", after a word in the typewriter
+// face, moved 0.06 pt; on p. 1225 the row "over 5 s in total." keeps its thin gap after the
+// number, and its gaps stay the page's where the face's space is set wider after they
+// were kept). pdftotext reads every word of the page off the changed row where
+// it read it before, to a hundredth of a point, and the paragraph on from the new word; qpdf
+// finds the file sound.
+TEST_F(ParagraphOutside, TheUnchangedLastRowOfAJustifiedParagraphKeepsItsWordsInPlace) {
+    struct Case {
+        std::uint64_t page;
+        std::string_view start, from, to;
+    };
+    const Case cases[] = {
+        {72, "difficult than others.", "it starts a", "it storts a"},
+        {276, "A \u27E8chain specification\u27E9 has", "typically consist of", "typically consest of"},
+        {1224, "five times, normally", "are accumulating, the", "are accumulatung, the"},
+    };
+    constexpr double kSamePlace = 0.01;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.to));
+        cos::Document doc = testing::open_bytes(read_file(kPgfManual));
+        const std::optional<Rewritten> rewritten = rewrite_words(doc, c.page, c.start, c.from, c.to);
+        ASSERT_TRUE(rewritten);
+        const std::string edited = testing::save_to(dir, doc, "last-row.pdf");
+        EXPECT_EQ(run("qpdf --check '" + edited + "'").status, 0);
+        const int number = static_cast<int>(c.page) + 1;
+        const std::vector<Word> before = poppler_words(kPgfManual, number), after = poppler_words(edited, number);
+        const std::string changed(c.from.substr(c.from.find(' ') + 1, c.from.rfind(' ') - c.from.find(' ') - 1));
+        const auto word = std::ranges::find_if(before, [&](const Word& w) { return w.text == changed; });
+        ASSERT_NE(word, before.end());
+        std::vector<std::string> moved;
+        for (const Word& w : before) {
+            if (std::fabs(w.box.y1 - word->box.y1) < 1) continue;
+            const bool kept = std::ranges::any_of(after, [&](const Word& a) {
+                return a.text == w.text && std::fabs(a.box.x0 - w.box.x0) <= kSamePlace &&
+                       std::fabs(a.box.x1 - w.box.x1) <= kSamePlace && std::fabs(a.box.y0 - w.box.y0) <= kSamePlace;
+            });
+            if (!kept) moved.push_back(w.text);
+        }
+        EXPECT_EQ(moved, std::vector<std::string>{});
+        EXPECT_TRUE(read_in_one_paragraph(edited, number, rewritten->text.substr(rewritten->text.find(c.to))));
+    }
+}
+
 // Letters the page's subset lacks are drawn in a serif face of the system embedded in the
 // page, not in an unembedded standard sans face nor in the sans fallback glyphs of other
 // scripts: the Z and Q of "Zany Quick" added to xyguide's abstract (its CMR9 has neither),

@@ -294,10 +294,14 @@ private:
     void keep_code_column(const RowLine& line, const RowGaps& source, std::span<const double> columns);
     double comment_pitch(std::size_t row, const RowGaps& source) const;
     void keep_guard_comment(const RowLine& line, const RowGaps& source);
+    // How a space set to a gap of the page takes it: as wide as the gap at least, or
+    // exactly as wide.
+    enum class GapTaken : std::uint8_t { AtLeast, Exactly };
     void keep_gaps_of(std::pair<std::size_t, std::size_t> segment, std::span<const std::string> old_words,
-                      std::span<const double> old_gaps);
+                      std::span<const double> old_gaps, GapTaken taken);
     std::optional<std::vector<std::pair<std::size_t, std::size_t>>> fed_row_segments_kept_word_by_word() const;
     void keep_ended_row_gaps();
+    void keep_last_row_gaps();
     void keep_display_gaps();
     void keep_code_letters();
     struct ColumnSpread {
@@ -311,9 +315,6 @@ private:
     void keep_item_label_gaps();
     bool keep_number_gap();
     void keep_line_number_gaps();
-    // How a space set to a gap of the page takes it: as wide as the gap at least, or
-    // exactly as wide.
-    enum class GapTaken : std::uint8_t { AtLeast, Exactly };
     void widen_space_to(std::size_t from, std::size_t to, double kept, GapTaken taken = GapTaken::AtLeast);
     // What the page's rows show of TeX's wider white after a sentence's end: the face's
     // space and the white it adds to such a space, and the factor of each gap after a
@@ -1458,7 +1459,7 @@ double StyledWriter::comment_pitch(std::size_t row, const RowGaps& source) const
 // The gaps `old_gaps` the page set between a row's words `old_words` kept between the
 // items `segment` gives the row, where the new text keeps the words around them.
 void StyledWriter::keep_gaps_of(std::pair<std::size_t, std::size_t> segment, std::span<const std::string> old_words,
-                                std::span<const double> old_gaps) {
+                                std::span<const double> old_gaps, GapTaken taken) {
     const std::vector<std::pair<std::size_t, std::size_t>> words = item_words(items_, segment);
     const std::vector<double> kept_white = detail::kept_gaps(old_words, old_gaps, words_text(items_, words));
     for (std::size_t g = 0; g < kept_white.size(); ++g) {
@@ -1466,7 +1467,10 @@ void StyledWriter::keep_gaps_of(std::pair<std::size_t, std::size_t> segment, std
         if (!(kept > 0)) continue;
         // Written with the word before it, so that the word after it starts where that
         // show ends, as in TeX's line.
-        widen_space_to(words[g].second, words[g + 1].first, kept);
+        widen_space_to(words[g].second, words[g + 1].first, kept, taken);
+        // A gap taken exactly stays the page's when the face's space is set wider later
+        // (widen_spaces_to) or a last row's spaces take that space (natural_extra).
+        if (taken == GapTaken::Exactly) items_[words[g].second].fixed = true;
     }
 }
 
@@ -1523,8 +1527,38 @@ void StyledWriter::keep_ended_row_gaps() {
         // The gaps are measured with the scales the row's runs are written at.
         if (!measured) fit_factors();
         measured = true;
-        keep_gaps_of(segment, source.words, source.gaps);
+        keep_gaps_of(segment, source.words, source.gaps, GapTaken::AtLeast);
     }
+}
+
+// The last row of a justified paragraph, ragged, whose words the new text ends with, all
+// of them unchanged, keeps the gaps the page set between them exactly: TeX set that row's
+// spaces at their natural width, which the writer's measure of the face's space (or of a
+// space beside a word in another face) can miss by a few hundredths of a point a gap.
+void StyledWriter::keep_last_row_gaps() {
+    const auto& rows = paragraph_.rows;
+    if (rows.size() < 2 || !fed_rows_.empty() || !keeps_positions() || alignment_ != TextAlign::Left || typewriter_ ||
+        keeps_row_gaps_ || resized() || first_char_needing_shaper(text_) || !stands_flush())
+        return;
+    const std::size_t last = rows.size() - 1;
+    if (detail::row_ends_flush(paragraph_, page_runs_, last) || (last < typewriter_rows_.size() && typewriter_rows_[last]))
+        return;
+    const std::vector<PlacedGlyph> glyphs = row_glyphs(last);
+    std::optional<std::vector<detail::CellWord>> words = glyphs_by_words(glyphs, row_text(last));
+    if (!words || words->size() < 2) return;
+    const RowGaps source = gaps_between(glyphs, std::move(*words));
+    const std::vector<std::pair<std::size_t, std::size_t>> segments = row_segments();
+    if (segments.empty()) return;
+    const std::vector<std::pair<std::size_t, std::size_t>> new_words = item_words(items_, segments.back());
+    const std::size_t n = source.words.size();
+    if (new_words.size() <= n) return;
+    const std::span<const std::pair<std::size_t, std::size_t>> ending(new_words.end() - static_cast<std::ptrdiff_t>(n),
+                                                                      new_words.end());
+    if (words_text(items_, ending) != source.words) return;
+    std::pair<std::size_t, std::size_t> segment = segments.back();
+    segment.first = ending.front().first;
+    fit_factors();
+    keep_gaps_of(segment, source.words, source.gaps, GapTaken::Exactly);
 }
 
 // A display the paragraph ends with (display_row), set again on its own middle, keeps the
@@ -4203,6 +4237,7 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
     find_page_breaks();
     keep_wide_gaps();
     keep_ended_row_gaps();
+    keep_last_row_gaps();
     keep_display_gaps();
     keep_label_gap();
     keep_heading_gap();
