@@ -1510,10 +1510,9 @@ void StyledWriter::keep_ended_row_gaps() {
             continue;
         // A row of code keeps its white by its own step, columns and all.
         if (last < typewriter_rows_.size() && typewriter_rows_[last]) continue;
-        const std::vector<PlacedGlyph> glyphs = row_glyphs(last);
-        std::optional<std::vector<detail::CellWord>> words = glyphs_by_words(glyphs, row_text(last));
-        if (!words || words->size() < 2) continue;
-        const RowGaps source = gaps_between(glyphs, std::move(*words));
+        const std::optional<RowGaps> spelt = spelt_gaps(last);
+        if (!spelt || spelt->words.size() < 2) continue;
+        const RowGaps& source = *spelt;
         // The row's words, all of them kept: a row whose words change takes the white its
         // line is set with, which may have to close up to hold them.
         std::pair<std::size_t, std::size_t> segment = segments[s];
@@ -1543,10 +1542,9 @@ void StyledWriter::keep_last_row_gaps() {
     const std::size_t last = rows.size() - 1;
     if (detail::row_ends_flush(paragraph_, page_runs_, last) || (last < typewriter_rows_.size() && typewriter_rows_[last]))
         return;
-    const std::vector<PlacedGlyph> glyphs = row_glyphs(last);
-    std::optional<std::vector<detail::CellWord>> words = glyphs_by_words(glyphs, row_text(last));
-    if (!words || words->size() < 2) return;
-    const RowGaps source = gaps_between(glyphs, std::move(*words));
+    const std::optional<RowGaps> spelt = spelt_gaps(last);
+    if (!spelt || spelt->words.size() < 2) return;
+    const RowGaps& source = *spelt;
     const std::vector<std::pair<std::size_t, std::size_t>> segments = row_segments();
     if (segments.empty()) return;
     const std::vector<std::pair<std::size_t, std::size_t>> new_words = item_words(items_, segments.back());
@@ -1571,10 +1569,9 @@ void StyledWriter::keep_display_gaps() {
         resized() || first_char_needing_shaper(text_) || !display_row(rows.size() - 1))
         return;
     const std::size_t last = rows.size() - 1;
-    const std::vector<PlacedGlyph> glyphs = row_glyphs(last);
-    std::optional<std::vector<detail::CellWord>> words = glyphs_by_words(glyphs, row_text(last));
-    if (!words || words->size() < 2) return;
-    const RowGaps source = gaps_between(glyphs, std::move(*words));
+    const std::optional<RowGaps> spelt = spelt_gaps(last);
+    if (!spelt || spelt->words.size() < 2) return;
+    const RowGaps& source = *spelt;
     const std::vector<std::pair<std::size_t, std::size_t>> segments = row_segments();
     if (segments.empty()) return;
     const std::vector<std::pair<std::size_t, std::size_t>> new_words = item_words(items_, segments.back());
