@@ -331,6 +331,45 @@ TEST_F(ParagraphOutside, BitmapFontsRenamedAfterTheirCodesReadAsTheExtractorsDo)
     EXPECT_GT(words, 80u);
 }
 
+TEST_F(ParagraphOutside, BitmapFontsInTeXsEightBitEncodingReadTheirLigaturesDashesAndQuotes) {
+    // randbild's bitmap fonts name their glyphs after their codes only ("AS" for 28, "H3"
+    // for 255) and set TeX's 8-bit text encoding (the umlauts at Latin-1's codes): its
+    // ligatures below 32, its quotes and dashes and its "ß" at 255 read as that encoding
+    // places them, where pdftotext reads nothing or "ÿ". The title's font numbers no code
+    // from 128 up, but draws its en dash at 21 as a flat bar under the x-height, where
+    // TeX's 7-bit encoding puts a breve over it: read as the dash, every glyph of the
+    // title reads and the title can be rewritten. A math font's angle brackets around a
+    // word read in the row of the words beside them, however the bitmap font's matrix
+    // turns the text over.
+    const std::string file = "/usr/share/doc/texlive-doc/latex/randbild/randbild.pdf";
+    ASSERT_TRUE(std::filesystem::exists(file)) << "texlive documentation missing";
+    struct Case {
+        int page;
+        std::string ours;    // read in one paragraph
+        std::string theirs;  // what pdftotext reads of those glyphs in one line: their codes
+    } cases[] = {
+        {1, "Das randbild-Package \u2013 Mini-Kurven auf dem", "Das randbild-Pa kage \x15 Mini-Kurven auf dem"},
+        {2, "die Box, welche die Grafik enth\u00E4lt.", "die Box, wel he die Gra\x1Ck enth\u00E4lt."},
+        {3, "bezieht sich auf die Gr\u00F6\u00DFe", "bezieht si h auf die Gr\u00F6\u00FFe"},
+        {3, "einen \u201ERand-Absatz\u201C", "einen \x12Rand-Absatz\x10"},
+        {2, "hinterl\u00E4sst \u2013 auch keine", "\x15 au h keine"},
+        {4, "Dies betrifft zun\u00E4chst", "Dies betri\x1Bt zun\u00E4 hst"},
+        {1, "Dabei geben \u27E8Titel\u27E9 eine Beschriftung", "Dabei geben hTitel i eine Bes hriftung"},
+        {2, "kommen dorthin, wo \u27E8inhalt\u27E9 steht. Dabei k\u00F6nnen", "kommen dorthin, wo h"},
+    };
+    const cos::Document doc = testing::open_bytes(read_file(file));
+    for (const Case& c : cases) {
+        SCOPED_TRACE("page " + std::to_string(c.page) + ": " + c.ours);
+        const std::string page = std::to_string(c.page);
+        const std::string read = run("pdftotext -f " + page + " -l " + page + " '" + file + "' -").output;
+        EXPECT_NE(read.find(c.theirs), std::string::npos) << read;
+        const std::vector<Paragraph> paragraphs = paragraphs_of(doc, static_cast<std::uint64_t>(c.page - 1));
+        const auto found = std::ranges::find_if(paragraphs, [&](const Paragraph& p) { return p.text.contains(c.ours); });
+        ASSERT_NE(found, paragraphs.end());
+        EXPECT_TRUE(found->editable) << found->text;
+    }
+}
+
 std::string without_white_space(std::string_view text) {
     std::string out;
     for (char c : text)
@@ -1192,14 +1231,17 @@ TEST_F(ParagraphOutside, BitmapFontsInDevicePixelsReadAtTheSizeTheirGlyphsShow) 
     // one paragraph as tall as its letters, and the words read in pdftotext's order.
     const std::string file = "/usr/share/doc/texlive-doc/latex/randbild/randbild.pdf";
     ASSERT_TRUE(std::filesystem::exists(file)) << "texlive documentation missing";
-    expect_each_read_whole({file, 1, {"Paul Ebermann", "15. Mai 2007", "1 Benutzerdoku", "2 Implementation", "1.1 Befehle"}});
+    // The author's footnote mark, raised after his name, reads with it.
+    expect_each_read_whole(
+        {file, 1, {"Paul Ebermann\u2020", "15. Mai 2007", "1 Benutzerdoku", "2 Implementation", "1.1 Befehle"}});
     const cos::Document doc = testing::open_bytes(read_file(file));
     for (const Paragraph& p : paragraphs_of(doc, 0))
-        if (p.text == "Paul Ebermann") {
+        if (p.text == "Paul Ebermann\u2020") {
             EXPECT_NEAR(p.size, 12, 0.5) << "\\large of a 10 pt document";
         }
     // As in BitmapFontsRenamedAfterTheirCodesReadAsTheExtractorsDo, pdftotext takes "c"
-    // for a carriage return and "@" for a backspace; ours are read the same way here.
+    // for a carriage return and "@" for a backspace; ours are read the same way here, and
+    // a footnote mark, which pdftotext parts from the word it is set against, apart too.
     std::size_t read_in_order = 0, read_outside = 0;
     for (int page = 1; page <= 5; ++page) {
         SCOPED_TRACE("page " + std::to_string(page));
@@ -1207,6 +1249,9 @@ TEST_F(ParagraphOutside, BitmapFontsInDevicePixelsReadAtTheSizeTheirGlyphsShow) 
         for (const Paragraph& p : paragraphs_of(doc, static_cast<std::uint64_t>(page - 1))) ours += p.text + "\n";
         std::string as_read;
         for (char c : ours) as_read += c == 'c' ? ' ' : c == '@' ? '\b' : c;
+        for (const std::string_view mark : {"\u2217", "\u2020"})
+            for (std::size_t at = as_read.find(mark); at != std::string::npos; at = as_read.find(mark, at + mark.size() + 2))
+                as_read.replace(at, mark.size(), " " + std::string(mark) + " ");
         const std::vector<std::string> outside = letter_words(
             run("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + file + "' -").output);
         ASSERT_GT(outside.size(), 40u);
@@ -2033,6 +2078,69 @@ TEST_F(ParagraphOutside, TheTextAfterARewrittenParagraphKeepsThePagesOwnSize) {
     EXPECT_EQ(words_moved_outside(before, after, {rewritten->before.bbox}, testing::page_height(doc, 114)),
               std::vector<std::string>{});
     EXPECT_TRUE(read_in_one_paragraph(edited, 115, rewritten->text.substr(rewritten->text.find("A."))));
+}
+
+// randbild's bitmap fonts turn their text over (a matrix that counts pixels down the
+// page, text matrices that turn it back): its title, whose en dash reads, and the
+// paragraph whose second row ends in "wo ⟨inhalt⟩ steht.", the brackets a math font's and
+// "inhalt" an italic one's, each rewritten with a word of another row changed. The title's footnote
+// mark, a math font's star raised over "Rand", keeps its height, the bracketed word its
+// place; pdftotext reads every word outside the paragraph where it read it before, to a
+// ten-thousandth of a point, no new word over another, and the new words; pdftoppm
+// draws the page as before outside the paragraph; qpdf finds the file sound.
+TEST_F(ParagraphOutside, RowsOfBitmapFontsThatTurnTheirTextOverKeepTheirPiecesOfOtherFontsInARewrite) {
+    const std::string file = "/usr/share/doc/texlive-doc/latex/randbild/randbild.pdf";
+    ASSERT_TRUE(std::filesystem::exists(file)) << "texlive documentation missing";
+    // A word of pdftotext's and where it starts on the original page.
+    struct Placed {
+        std::string text;
+        double x0 = 0;
+    };
+    struct Case {
+        std::uint64_t page;
+        std::string_view start, from, to;
+        std::vector<Placed> kept;  // pdftotext's readings of other fonts' pieces in the paragraph
+        std::string_view read;     // pdftotext's reading of the new words
+    } cases[] = {
+        {0, "Das randbild-Package", "Mini-Kurven", "Mini-Kurve", {{"\u2217", 340.56}, {"Rand", 302.64}},
+         "Mini-Kurve auf dem"},
+        // pdftotext reads the brackets as "h" and "i".
+        {1, "Das Bild erh\u00E4lt", "Siehe dazu", "Siehe hierzu",
+         {{"h", 436.915}, {"inhalt", 440.755}, {"i", 466.314}, {"steht.", 474.234}}, "Siehe hierzu die"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.start) + ": " + std::string(c.to));
+        cos::Document doc = testing::open_bytes(read_file(file));
+        const std::optional<Rewritten> rewritten = rewrite_words(doc, c.page, c.start, c.from, c.to);
+        ASSERT_TRUE(rewritten);
+        const std::string edited = testing::save_to(dir, doc, "turned_over.pdf");
+        const int number = static_cast<int>(c.page) + 1;
+        EXPECT_EQ(run("qpdf --check '" + edited + "'").status, 0);
+        const std::vector<Word> before = poppler_words(file, number), after = poppler_words(edited, number);
+        ASSERT_GT(before.size(), 100u);
+        const double height = testing::page_height(doc, c.page);
+        EXPECT_EQ(words_moved_outside(before, after, {rewritten->before.bbox}, height), std::vector<std::string>{});
+        EXPECT_EQ(new_overlaps(before, after), std::vector<std::string>{});
+        for (const Placed& word : c.kept) {
+            SCOPED_TRACE(word.text);
+            const auto near = [&](const std::vector<Word>& words, double x0, double within) {
+                return std::ranges::find_if(
+                    words, [&](const Word& w) { return w.text == word.text && std::fabs(w.box.x0 - x0) <= within; });
+            };
+            const auto was = near(before, word.x0, 0.01);
+            ASSERT_NE(was, before.end());
+            const auto is = near(after, was->box.x0, 0.05);
+            ASSERT_NE(is, after.end());
+            EXPECT_NEAR(is->box.y0, was->box.y0, 0.05);
+            EXPECT_NEAR(is->box.y1, was->box.y1, 0.05);
+        }
+        const std::string read =
+            run("pdftotext -f " + std::to_string(number) + " -l " + std::to_string(number) + " '" + edited + "' -").output;
+        EXPECT_NE(read.find(c.read), std::string::npos) << read;
+        EXPECT_EQ(testing::differing_outside_boxes(testing::render(dir, file, number), testing::render(dir, edited, number),
+                                                   {testing::pixel_box(rewritten->before.bbox, height)}),
+                  0);
+    }
 }
 
 // A word changed in a row above the last of a justified paragraph leaves that last row

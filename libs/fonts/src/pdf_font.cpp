@@ -36,20 +36,75 @@ static std::optional<std::uint32_t> base36_glyph_code(std::string_view name) {
     return std::uint32_t(name[0] - 'A') * 36 + std::uint32_t(digit);
 }
 
-std::optional<char32_t> numbered_glyph_char(std::string_view name, std::uint32_t code) {
-    const bool printable = (code >= 33 && code <= 126) || latin_letter_code(code);
-    if (auto named = base36_glyph_code(name); named && *named == code && printable) return char32_t(code);
-    if (name.size() < 2 || name.size() > 4) return std::nullopt;
-    const std::uint32_t base = name[0] == 'a' ? 10 : name[0] == 'x' ? 16 : 0;
-    if (base == 0 || (base == 10 && name.size() < 3)) return std::nullopt;
+// Whether a two-character or a driver's glyph name numbers the code it stands at.
+static bool names_its_code(std::string_view name, std::uint32_t code) {
+    if (auto named = base36_glyph_code(name)) return *named == code;
+    const std::uint32_t base = name.empty() ? 0 : name[0] == 'a' ? 10 : name[0] == 'x' ? 16 : 0;
+    if (base == 0 || name.size() > 4 || name.size() < (base == 10 ? 3u : 2u)) return false;
     std::uint32_t number = 0;
     for (char c : name.substr(1)) {
         const int digit = c >= '0' && c <= '9' ? c - '0' : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-        if (digit < 0) return std::nullopt;
+        if (digit < 0) return false;
         number = number * base + std::uint32_t(digit);
     }
-    if (number != code || !printable) return std::nullopt;
+    return number == code;
+}
+
+std::optional<char32_t> numbered_glyph_char(std::string_view name, std::uint32_t code) {
+    const bool printable = (code >= 33 && code <= 126) || latin_letter_code(code);
+    if (!printable || !names_its_code(name, code)) return std::nullopt;
     return char32_t(code);
+}
+
+// What TeX's 8-bit text encoding draws at the codes other readers take for control
+// characters or for other letters: quotes, guillemets, dashes, ligatures and three
+// letters of its own.
+static std::optional<char32_t> tex_text_encoding_char(std::uint32_t code) {
+    static constexpr char32_t kLow[] = {U'\u201A', U'\u2039', U'\u203A', U'\u201C', U'\u201D', U'\u201E',
+                                        U'\u00AB', U'\u00BB', U'\u2013', U'\u2014'};
+    if (code >= 13 && code <= 22) return kLow[code - 13];
+    if (code >= 27 && code <= 31) return char32_t(0xFB00 + (code - 27));
+    if (code == 215) return U'\u0152';
+    if (code == 247) return U'\u0153';
+    if (code == 255) return U'\u00DF';
+    return std::nullopt;
+}
+
+// The top of a numbered font's small letters without ascenders, the middle one.
+static std::optional<double> numbered_x_height(std::span<const NumberedGlyph> glyphs) {
+    std::vector<double> tops;
+    for (const NumberedGlyph& g : glyphs)
+        if (g.box && g.code < 128 && std::string_view("acemnorsuvwxz").find(char(g.code)) != std::string_view::npos &&
+            names_its_code(g.name, g.code))
+            tops.push_back((*g.box)[3]);
+    if (tops.empty()) return std::nullopt;
+    std::ranges::nth_element(tops, tops.begin() + std::ptrdiff_t(tops.size() / 2));
+    return tops[tops.size() / 2];
+}
+
+// Whether a glyph is drawn as a dash: a bar many times wider than high, over the
+// baseline and under the x-height.
+static bool drawn_as_dash(const NumberedGlyph& g, std::optional<double> x_height) {
+    if (!g.box || !x_height) return false;
+    const auto& [left, bottom, right, top] = *g.box;
+    constexpr double kFlat = 6;
+    return right - left > kFlat * (top - bottom) && top > bottom && bottom > 0 && top < *x_height;
+}
+
+std::vector<std::pair<std::uint32_t, char32_t>> numbered_glyph_chars(std::span<const NumberedGlyph> glyphs) {
+    const bool eight_bit = std::ranges::any_of(
+        glyphs, [](const NumberedGlyph& g) { return latin_letter_code(g.code) && names_its_code(g.name, g.code); });
+    const std::optional<double> x_height = eight_bit ? std::nullopt : numbered_x_height(glyphs);
+    std::vector<std::pair<std::uint32_t, char32_t>> chars;
+    for (const NumberedGlyph& g : glyphs) {
+        if (!names_its_code(g.name, g.code)) continue;
+        const std::optional<char32_t> tex = tex_text_encoding_char(g.code);
+        if (tex && (eight_bit || ((g.code == 21 || g.code == 22) && drawn_as_dash(g, x_height))))
+            chars.emplace_back(g.code, *tex);
+        else if (auto c = numbered_glyph_char(g.name, g.code))
+            chars.emplace_back(g.code, *c);
+    }
+    return chars;
 }
 
 namespace {
@@ -231,17 +286,45 @@ void apply_implicit_base(const Reader& r, const Dictionary& dict, const Encoding
     for (auto& [code, text] : own) map.by_encoding[code] = std::move(text);
 }
 
-void read_numbered_glyph_names(std::span<const DifferencesElement> elements, UnicodeMap& map) {
-    std::uint32_t code = 0;
-    for (const auto& element : elements) {
-        if (const auto* value = std::get_if<std::int64_t>(&element)) {
-            code = *value < 0 || *value > 255 ? 256 : std::uint32_t(*value);
-        } else if (const auto* name = std::get_if<std::string_view>(&element)) {
-            if (!map.by_encoding.contains(code))
-                if (auto ch = numbered_glyph_char(*name, code)) map.by_encoding[code] = std::u32string(1, *ch);
-            ++code;
+// Procedures past this size are not read for the box they declare.
+constexpr std::uint64_t kMaxGlyphProcedureSize = 1048576;
+
+// The glyph names a Type 3 font's Differences give its codes.
+std::vector<std::pair<std::uint32_t, std::string>> differences_names(const Reader& r, const Dictionary& dict) {
+    std::vector<std::pair<std::uint32_t, std::string>> names;
+    const std::optional<Dictionary> encoding = r.dictionary(dict, "Encoding");
+    const cos::ObjectRef differences = encoding ? r.get(*encoding, "Differences") : nullptr;
+    const cos::Array* array = differences ? differences->as_array() : nullptr;
+    if (!array) return names;
+    std::uint32_t code = 256;
+    for (const Object& element : *array) {
+        const cos::ObjectRef value = r.doc.resolve(element);
+        if (auto number = value->as_integer()) {
+            code = *number < 0 || *number > 255 ? 256 : std::uint32_t(*number);
+        } else if (auto name = value->as_name()) {
+            if (code < 256) names.emplace_back(code, std::string(*name));
+            if (code < 256) ++code;
         }
     }
+    return names;
+}
+
+// The characters a Type 3 font's glyphs named after their codes give the codes that
+// have no text by their names.
+void read_numbered_glyph_names(const Reader& r, const Dictionary& dict, UnicodeMap& map) {
+    const std::vector<std::pair<std::uint32_t, std::string>> names = differences_names(r, dict);
+    const std::optional<Dictionary> procedures = r.dictionary(dict, "CharProcs");
+    std::vector<NumberedGlyph> glyphs;
+    glyphs.reserve(names.size());
+    for (const auto& [code, name] : names) {
+        NumberedGlyph glyph{code, name, std::nullopt};
+        const cos::ObjectRef procedure = procedures ? r.get(*procedures, name) : nullptr;
+        if (const cos::Stream* stream = procedure ? procedure->as_stream() : nullptr)
+            if (auto data = stream->decoded_data_limited(kMaxGlyphProcedureSize)) glyph.box = declared_glyph_box(*data);
+        glyphs.push_back(glyph);
+    }
+    for (const auto& [code, ch] : numbered_glyph_chars(glyphs))
+        if (!map.by_encoding.contains(code)) map.by_encoding[code] = std::u32string(1, ch);
 }
 
 bool is_control_text(std::u32string_view text) {
@@ -318,31 +401,8 @@ void read_simple_encoding(const Reader& r, const Dictionary& dict, std::string_v
             elements.emplace_back(DifferencesOther{});
     }
     apply_differences(map, elements);
-    if (r.name(dict, "Subtype") == "Type3") read_numbered_glyph_names(elements, map);
+    if (r.name(dict, "Subtype") == "Type3") read_numbered_glyph_names(r, dict, map);
     if (font.standard_font) read_named_widths(elements, *font.standard_font, font);
-}
-
-// Procedures past this size are not read for the box they declare.
-constexpr std::uint64_t kMaxGlyphProcedureSize = 1048576;
-
-// The glyph names a Type 3 font's Differences give its codes.
-std::vector<std::pair<std::uint32_t, std::string>> differences_names(const Reader& r, const Dictionary& dict) {
-    std::vector<std::pair<std::uint32_t, std::string>> names;
-    const std::optional<Dictionary> encoding = r.dictionary(dict, "Encoding");
-    const cos::ObjectRef differences = encoding ? r.get(*encoding, "Differences") : nullptr;
-    const cos::Array* array = differences ? differences->as_array() : nullptr;
-    if (!array) return names;
-    std::uint32_t code = 256;
-    for (const Object& element : *array) {
-        const cos::ObjectRef value = r.doc.resolve(element);
-        if (auto number = value->as_integer()) {
-            code = *number < 0 || *number > 255 ? 256 : std::uint32_t(*number);
-        } else if (auto name = value->as_name()) {
-            if (code < 256) names.emplace_back(code, std::string(*name));
-            if (code < 256) ++code;
-        }
-    }
-    return names;
 }
 
 // A Type 3 font whose glyph space is not a thousandth of an em (a bitmap font drawn in
@@ -451,6 +511,7 @@ PdfFont PdfFont::load(const Document& document, const Dictionary& dict) {
             auto matrix = r.number_array(dict, "FontMatrix");
             if (matrix.size() == 6) {
                 font.scale = matrix[0];
+                font.turned_over = matrix[3] < 0;
                 auto bbox = r.number_array(dict, "FontBBox");
                 const double d = matrix[3];
                 if (bbox.size() == 4 && d != 0) {

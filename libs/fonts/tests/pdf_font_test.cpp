@@ -319,13 +319,31 @@ TEST_F(PageFont, SimpleEncodings) {
     EXPECT_EQ(bitmap.decode_text(bytes({97, 45, 98, 46, 99, 100, 11})), "a-b.");
     EXPECT_EQ(load("<< /Subtype /Type1" + numbered).decode_text(bytes({97, 45})), "");
     // A bitmap font in TeX's 8-bit encoding draws its accented letters from code 192
-    // up where Latin-1 has them (a French page's "é", "è", "É"); the codes where the
-    // two encodings differ (ß or ÿ at 255, Œ or × at 215) and those below 192 stay
-    // without text.
+    // up where Latin-1 has them (a French page's "é", "è", "É"); where the two encodings
+    // differ, such a font reads as TeX's (ß at 255 for Latin-1's ÿ, Œ at 215 for ×, and
+    // its ligatures, quotes and dashes below 32); SS at 223 and the codes from 128 to
+    // 191 stay without text.
     const std::string accented =
-        " /Encoding << /Differences [69 /a69 201 /a201 215 /a215 223 /a223 232 /a232 /a233 255 /a255 161 /a161] >> >>";
+        " /Encoding << /Differences [69 /a69 201 /a201 215 /a215 223 /a223 232 /a232 /a233 255 /a255 161 /a161"
+        " 28 /a28 21 /a21 16 /a16 /a17 /a18] >> >>";
     auto french = load("<< /Subtype /Type3" + accented);
-    EXPECT_EQ(french.decode_text(bytes({201, 232, 233, 69, 255, 215, 223, 161})), "\xC3\x89\xC3\xA8\xC3\xA9" "E");
+    EXPECT_EQ(french.decode_text(bytes({201, 232, 233, 69, 255, 215, 223, 161})),
+              "\xC3\x89\xC3\xA8\xC3\xA9" "E\xC3\x9F\xC5\x92");
+    EXPECT_EQ(french.decode_text(bytes({28, 21, 18, 16, 17})), "fi\xE2\x80\x93\xE2\x80\x9E\xE2\x80\x9C\xE2\x80\x9D");
+    // Without such a letter the font may be in TeX's 7-bit encoding, where those codes
+    // draw other glyphs (œ at 28, a breve at 21): they stay without text.
+    EXPECT_EQ(load("<< /Subtype /Type3 /Encoding << /Differences [69 /a69 28 /a28 21 /a21] >> >>")
+                  .decode_text(bytes({69, 28, 21})),
+              "E");
+    // There code 21 reads as an en dash only where its glyph is drawn as one, a flat bar
+    // under the x-height of the font's "x", not as the breve above it.
+    const auto dash_drawn = [&](std::string_view box) {
+        return load("<< /Subtype /Type3 /CharProcs << /a21 " + stream(std::string("66 0 ") + std::string(box) + " d1") +
+                    " /a120 " + stream("40 0 0 0 40 62 d1") + " >> /Encoding << /Differences [21 /a21 120 /a120] >> >>")
+            .decode_text(bytes({120, 21}));
+    };
+    EXPECT_EQ(dash_drawn("0 37 66 40"), "x\xE2\x80\x93");
+    EXPECT_EQ(dash_drawn("0 70 66 73"), "x");
     EXPECT_EQ(load("<< /Subtype /Type1" + accented).decode_text(bytes({233})), "");
     // dvipdfm writes the code in hexadecimal ("x58" for 88): a name whose number is not
     // the code (x45 at 89, x41 at 41 as if decimal) stays without text.

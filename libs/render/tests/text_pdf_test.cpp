@@ -531,8 +531,8 @@ TEST(TextPdf, Type3FontsInDevicePixelsReadWholeWordsInRows) {
         {5, "Zahlen auf die Zeilennummer einer Verwendung.", {"Symbols"}},
         // Umlauts whose glyph names number their codes ("GU" for 246, "H0" for 252) and
         // which no ToUnicode entry maps.
-        {1, "zur Verfügung. Damit kann man", {"für", "gehört", "ermögli"}},
-        {2, "Dabei können alle pstri ks-Makros", {"können", "dafür"}},
+        {1, "zur Verfügung. Damit kann man", {"für", "gehört"}},
+        {2, "Dabei können alle", {"können", "dafür"}},
     };
     auto lines = [](const std::string& text) {
         std::vector<std::string> out;
@@ -571,6 +571,52 @@ TEST(TextPdf, Type3FontsInDevicePixelsReadWholeWordsInRows) {
             EXPECT_GT(height, 0.3f * theirs_height) << w;
             EXPECT_LT(height, 1.5f * theirs_height) << w;
         }
+    }
+}
+
+// randbild's bitmap fonts name their glyphs after their codes and carry a ToUnicode map
+// made from those names, which gives "c" ("CR") a carriage return and "@" ("BS") a
+// backspace; they set TeX's 8-bit text encoding, whose ligatures, quotes and dashes below
+// 32 and "ß" at 255 no name or map gives text. pdftotext writes those codes as control
+// characters or "ÿ", its words broken there; the page text reads the letters the codes
+// draw, and the page's search finds each word whole, its box from where pdftotext's first
+// piece of it starts to where its last ends.
+TEST(TextPdf, Type3GlyphsNamedAfterTheirCodesReadAsTheLettersTheyDraw) {
+    ASSERT_TRUE(have("pdftotext")) << "pdftotext is needed (scripts/install-deps)";
+    const char* file = "/usr/share/doc/texlive-doc/latex/randbild/randbild.pdf";
+    struct Case {
+        int page;
+        std::string word;
+        std::string first, last;  // pdftotext's first and last piece of the word
+        std::string theirs;       // pdftotext's line, its control characters as it writes them
+    } cases[] = {
+        {1, "ermöglicht", "ermögli", "ht", "Dieses Paket ermögli ht es"},
+        {1, "Paul-Ebermann@gmx.de", "Paul-Ebermann\bgmx.de", "Paul-Ebermann\bgmx.de", "Paul-Ebermann\bgmx.de"},
+        {2, "Grafik", "Gra\x1Ck", "Gra\x1Ck", "die Gra\x1Ck enthält."},
+        {3, "Größe", "Gröÿe", "Gröÿe", "auf die Gröÿe"},
+        {4, "betrifft", "betri\x1Bt", "betri\x1Bt", "Dies betri\x1Bt zunä hst"},
+        {3, "„Rand-Absatz“", "\x12Rand-Absatz\x10", "\x12Rand-Absatz\x10", "einen \x12Rand-Absatz\x10 . . ."},
+        {1, "–", "\x15", "\x15", "Pa kage \x15 Mini-Kurven"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("page " + std::to_string(c.page) + ": " + c.word);
+        auto text = manual_page(file, c.page);
+        ASSERT_TRUE(text) << file << " is not installed (scripts/install-deps)";
+        const PageText& page = *text;
+        const std::string theirs =
+            run("pdftotext -f " + std::to_string(c.page) + " -l " + std::to_string(c.page) + " '" + file + "' - 2>/dev/null");
+        ASSERT_NE(theirs.find(c.theirs), std::string::npos) << theirs;
+        const auto found = page.find(c.word, true, true, 1);
+        ASSERT_EQ(found.size(), 1u) << page.full_text();
+        EXPECT_EQ(page.text_between(found[0].first, found[0].second), c.word);
+        const SearchText search = search_text_of(page);
+        EXPECT_EQ(search.find_all(search_fold(c.word), false, true), page.find_all(c.word, true, true));
+        const auto rects = page.range_rects(found[0].first, found[0].second);
+        ASSERT_EQ(rects.size(), 1u);
+        const auto first = pdftotext_word_box(file, c.page, c.first), last = pdftotext_word_box(file, c.page, c.last);
+        ASSERT_TRUE(first && last) << "pdftotext -bbox reads no " << c.first << " or " << c.last;
+        EXPECT_NEAR(rects[0][0], (*first)[0], 1.0);
+        EXPECT_NEAR(rects[0][2], (*last)[2], 1.0);
     }
 }
 

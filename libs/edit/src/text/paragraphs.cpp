@@ -1984,11 +1984,21 @@ double run_angle_degrees(const TextRun& run) {
     return detail::baseline_degrees(geom::Matrix::multiply(run.text_matrix, run.ctm));
 }
 
+bool detail::drawn_upright(const TextRun& run) {
+    const geom::Matrix m = geom::Matrix::multiply(run.text_matrix, run.ctm);
+    const double up = run.turned_over ? -m.d : m.d;
+    return std::fabs(m.b) <= 1e-9 * std::fabs(m.a) && m.a > 0 && up > 0;
+}
+
 bool runs_aligned(const TextRun& r, const TextRun& s) {
     if (r.block != s.block || !same_cell(r.cell, s.cell)) return false;
     const geom::Matrix a = geom::Matrix::multiply(r.text_matrix, r.ctm);
     const geom::Matrix b = geom::Matrix::multiply(s.text_matrix, s.ctm);
-    return detail::same_direction(a.a, a.b, b.a, b.b) && detail::same_direction(a.c, a.d, b.c, b.d);
+    // The way the glyphs stand up: a font whose matrix turns its glyphs over is set with
+    // the text turned over too, and its letters stand as those of the fonts beside it.
+    const double r_up = r.turned_over ? -1 : 1, s_up = s.turned_over ? -1 : 1;
+    return detail::same_direction(a.a, a.b, b.a, b.b) &&
+           detail::same_direction(r_up * a.c, r_up * a.d, s_up * b.c, s_up * b.d);
 }
 
 bool same_run_style(const TextRun& r, const TextRun& s) {

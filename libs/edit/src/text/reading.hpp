@@ -347,6 +347,10 @@ bool set_off_line(const TextRun& line, const TextRun& piece);
 // Whether two axes point the same way: their unit vectors differ by less than 0.001 in
 // each component; both must have a length.
 bool same_direction(double ax, double ay, double bx, double by);
+// Whether a run's glyphs stand upright on the page along a baseline that points right:
+// its text matrix by the CTM, turned over once more where the font's matrix turns its
+// glyphs over (PdfFont::turned_over).
+bool drawn_upright(const TextRun& run);
 // Whether `piece` is a letter or two of the line's own size set off its baseline by
 // more than a tenth of the size and less than half (the lowered E of the TeX and BibTeX
 // logos, the lowered ε of LaTeX2ε): it belongs to the line where it is kerned into its

@@ -112,9 +112,8 @@ double kern_of_join(double gap, double size) {
 // a stretch. Only for text drawn upright: the rise is a height on the page.
 void note_rise(std::vector<detail::RunRise>& rises, const TextRun& run, const TextOperation& op, double gap) {
     const double rise = op.start_y - run.baseline;
-    const geom::Matrix m = geom::Matrix::multiply(run.text_matrix, run.ctm);
-    const bool upright = std::fabs(m.b) <= 1e-9 * std::fabs(m.a) && m.a > 0 && m.d > 0;
-    if (op.text.empty() || op.text.size() > run.text.size() || !std::isfinite(rise) || !upright) return;
+    if (op.text.empty() || op.text.size() > run.text.size() || !std::isfinite(rise) || !detail::drawn_upright(run))
+        return;
     const std::size_t end = run.text.size(), start = end - op.text.size();
     const bool follows = !rises.empty() && rises.back().end == start;
     const double kern = kern_of_join(gap, run.size);
@@ -805,6 +804,7 @@ TextRun run_from_operation(TextOperation&& op, std::optional<geom::Rect> cell, s
     const geom::Matrix m = geom::Matrix::multiply(op.text_matrix, op.state.ctm);
     run.scale = std::hypot(m.c, m.d);
     run.em = op.em;
+    run.turned_over = op.turned_over;
     run.baseline = op.start_y;
     run.origin_x = op.start_x;
     run.gaps = op.gaps;

@@ -54,14 +54,25 @@ std::optional<double> type3_em(double matrix_d, const zt_type3_glyph* procedures
     return matrix_d < 0 ? -*em : *em;
 }
 
-// The characters a Type 3 font's glyph names give the codes MuPDF reads as none (or as
-// the replacement character, for a glyph name it does not know).
+// Whether MuPDF's character for a Type 3 code names no drawn text: none, the replacement
+// character (a glyph name it does not know), or a control character (a converter's guess
+// from a glyph name such as "CR" that only numbers the code).
+bool reads_as_no_text(int c) { return c == 0 || c == 0xFFFD || (c > 0 && c < 0x20) || c == 0x7F; }
+
+// The characters a Type 3 font's glyph names give the codes MuPDF reads as no text.
 std::unordered_map<int, char32_t> numbered_characters(const zt_type3_glyph* procedures, int n) {
+    std::vector<fonts::NumberedGlyph> glyphs;
+    std::unordered_map<int, int> read_as;
+    for (int i = 0; i < n; ++i) {
+        if (!procedures[i].name || procedures[i].code < 0) continue;
+        glyphs.push_back({static_cast<std::uint32_t>(procedures[i].code), procedures[i].name,
+                          fonts::declared_glyph_box(base::ByteView(
+                              reinterpret_cast<const base::Byte*>(procedures[i].procedure), procedures[i].length))});
+        read_as.emplace(procedures[i].code, procedures[i].ucs);
+    }
     std::unordered_map<int, char32_t> out;
-    for (int i = 0; i < n; ++i)
-        if ((procedures[i].ucs == 0 || procedures[i].ucs == 0xFFFD) && procedures[i].name && procedures[i].code >= 0)
-            if (auto c = fonts::numbered_glyph_char(procedures[i].name, static_cast<std::uint32_t>(procedures[i].code)))
-                out.emplace(procedures[i].code, *c);
+    for (const auto& [code, c] : fonts::numbered_glyph_chars(glyphs))
+        if (reads_as_no_text(read_as[static_cast<int>(code)])) out.emplace(static_cast<int>(code), c);
     return out;
 }
 
@@ -110,11 +121,11 @@ void on_glyph(void* user, const zt_text_glyph* g) noexcept {
             info.unicode = std::move(text);
         }
         if (g->advance > 0) info.advance = static_cast<double>(g->advance) * 1000.0;
-        if (info.type3 && !g->ucs)
+        if (info.type3 && (!g->ucs || (g->nucs == 1 && reads_as_no_text(g->ucs[0]))))
             if (auto known = st->type3_numbered.find(g->font); known != st->type3_numbered.end())
                 if (auto c = known->second.find(g->gid); c != known->second.end()) {
-                    std::string text;
-                    textu::append_utf8(text, c->second);
+                    std::string text(textu::ligature_letters(c->second));
+                    if (text.empty()) textu::append_utf8(text, c->second);
                     info.unicode = std::move(text);
                 }
         info.vertical = g->vertical != 0;

@@ -68,7 +68,8 @@ struct Paragraph {
 // The runs grouped into paragraphs; never fails.
 std::vector<Paragraph> detect_paragraphs(std::span<const TextRun> runs, bool styled);
 // Whether two runs may share a row or paragraph by structure and direction: the
-// same block and table cell, and text axes pointing the same way.
+// same block and table cell, and text axes pointing the same way (the glyphs' up as the
+// font's matrix turns them).
 bool runs_aligned(const TextRun& r, const TextRun& s);
 // Whether two runs look alike: font, weight, slant, colour, angle and size.
 bool same_run_style(const TextRun& r, const TextRun& s);

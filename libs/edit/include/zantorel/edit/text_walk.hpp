@@ -157,6 +157,7 @@ struct TextOperation {
     std::size_t text_object = 0;  // BT operations met so far, this one's included
     double font_size = 0;         // in user space
     double em = 1;                // the font's em, text space per unit of size
+    bool turned_over = false;     // the font's matrix turns its glyphs over (PdfFont::turned_over)
     bool bold = false;
     bool italic = false;
     bool visual_indic = false;

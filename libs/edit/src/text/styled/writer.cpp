@@ -601,8 +601,7 @@ void StyledWriter::keep_pieces_off_baseline() {
         const std::size_t main = detail::row_main_run(row, page_runs_);
         if (main >= page_runs_.size()) continue;
         const TextRun& line = page_runs_[main];
-        const geom::Matrix m = geom::Matrix::multiply(line.text_matrix, line.ctm);
-        if (!(std::fabs(m.b) <= 1e-9 * std::fabs(m.a) && m.a > 0 && m.d > 0)) continue;
+        if (!detail::drawn_upright(line)) continue;
         for (std::size_t index : row) {
             if (index >= page_runs_.size()) continue;
             const TextRun& piece = page_runs_[index];

@@ -89,6 +89,9 @@ public:
     // glyph space is far from a thousandth of an em (a bitmap font in device pixels),
     // where its size is read through its matrix as the heights of its glyphs show it.
     double em = 1;
+    // A Type 3 font whose matrix turns glyph space upside down (a bitmap font counting
+    // its pixels downwards): its glyphs stand upright where the text matrix turns text over.
+    bool turned_over = false;
     // The height of the capitals and of the small letters, text space for a font size of
     // 1: the tops of the embedded program's "H" and "x" where it draws them, else the
     // descriptor's CapHeight and XHeight; kept where both are known and the capitals stand

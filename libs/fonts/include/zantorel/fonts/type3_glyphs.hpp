@@ -8,6 +8,8 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "zantorel/base/bytes.hpp"
 
@@ -35,5 +37,20 @@ std::optional<double> measured_type3_em(std::span<const DeclaredGlyph> glyphs, d
 // text: the code read as printable ASCII, or as the accented letter it is in both TeX's
 // text encoding and Latin-1, as other readers read such fonts; none for other codes.
 std::optional<char32_t> numbered_glyph_char(std::string_view name, std::uint32_t code);
+
+struct NumberedGlyph {
+    std::uint32_t code = 0;
+    std::string_view name;                     // the name the font's Differences give the code
+    std::optional<std::array<double, 4>> box;  // as declared_glyph_box reads its procedure
+};
+
+// The characters of a Type 3 font's glyphs named after their codes (see
+// numbered_glyph_char), for codes whose names have no text. A font that numbers an
+// accented letter from 192 up is set in TeX's 8-bit text encoding, where TeX's 7-bit one
+// has no such codes: there the quotes, dashes and ligatures below 32 and the ß, Œ and œ
+// at 255, 215 and 247 read as that encoding places them. In a font that shows no such code, an en
+// or em dash's code reads as the dash only where its glyph is drawn as one, a flat bar
+// under the x-height (the 7-bit encoding puts accents there, drawn above it).
+std::vector<std::pair<std::uint32_t, char32_t>> numbered_glyph_chars(std::span<const NumberedGlyph> glyphs);
 
 }  // namespace zantorel::fonts
