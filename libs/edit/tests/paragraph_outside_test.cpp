@@ -1535,7 +1535,12 @@ std::optional<Rewritten> rewrite_words(cos::Document& doc, std::uint64_t page, s
     const std::uint64_t index = paragraph_starting(doc, page, start);
     Rewritten out{paragraphs_of(doc, page).at(index), {}};
     out.text = out.before.text;
-    out.text.replace(out.text.find(from), from.size(), to);
+    const std::size_t at = out.text.find(from);
+    if (at == std::string::npos) {
+        ADD_FAILURE() << "no \"" << from << "\" in the paragraph: " << out.text;
+        return std::nullopt;
+    }
+    out.text.replace(at, from.size(), to);
     auto note = rewrite_paragraph(doc, page, index, out.text, {});
     if (!note) {
         ADD_FAILURE() << note.error().message();

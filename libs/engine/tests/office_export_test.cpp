@@ -317,6 +317,40 @@ TEST(OfficeExportTest, RealPagesReadAsPdftotextReadsThem) {
     }
 }
 
+// Bitmap fonts whose glyph names only number their codes, in TeX's 8-bit text encoding:
+// their ligatures, quotes, dashes and "ß", which pdftotext writes as the codes (control
+// characters, "ÿ"), export as the letters they draw (randbild's, converted by
+// Ghostscript; help.pdf's, named by dvips).
+TEST(OfficeExportTest, BitmapFontsNamedAfterTheirCodesExportTheLettersTheyDraw) {
+    struct Case {
+        std::string file;
+        int page;
+        std::string ours, theirs;
+    };
+    const std::string doc = "/usr/share/doc/texlive-doc/latex/";
+    const std::vector<Case> cases = {
+        {doc + "randbild/randbild.pdf", 1, "Das randbild-Package \u2013 Mini-Kurven", "Pa kage \x15 Mini-Kurven"},
+        {doc + "randbild/randbild.pdf", 2, "die Grafik enth\u00E4lt.", "die Gra\x1Ck enth\u00E4lt."},
+        {doc + "randbild/randbild.pdf", 3, "auf die Gr\u00F6\u00DFe", "auf die Gr\u00F6\u00FFe"},
+        {doc + "randbild/randbild.pdf", 4, "Dies betrifft zun\u00E4chst", "Dies betri\x1Bt zun\u00E4 hst"},
+        {doc + "fast-diagram/help.pdf", 3, "la difficult\u00E9 pour", "la di\x1E" "cult\u00E9 pour"},
+        {doc + "fast-diagram/help.pdf", 3, "En effet", "En e\x1B" "et"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file + " " + std::to_string(c.page) + ": " + c.ours);
+        const std::string n = std::to_string(c.page);
+        const std::string outside = testing::run_command("pdftotext -f " + n + " -l " + n + " '" + c.file + "' -").output;
+        EXPECT_NE(outside.find(c.theirs), std::string::npos) << outside;
+        testing::OpenedEngine o(testing::read_bytes(c.file));
+        const auto& tree = o.doc().editor()->document;
+        const auto pages = office_export_pages(&tree, o.doc().summary().pages);
+        ASSERT_GE(pages.size(), static_cast<std::size_t>(c.page));
+        std::string ours;
+        for (const auto& t : pages[static_cast<std::size_t>(c.page - 1)].texts) ours += t.text + "\n";
+        EXPECT_NE(ours.find(c.ours), std::string::npos) << ours;
+    }
+}
+
 TEST(OfficeExportTest, ScaleAndPlacedImages) {
     // A 595 x 842 box shown at 150% and turned: the displayed height is the box width.
     EXPECT_DOUBLE_EQ(export_display_scale(PageRecord{{0, 0, 595, 842}, 1263, 892.5, 90}), 1.5);
