@@ -5523,6 +5523,59 @@ TEST_F(ParagraphOutside, GroffManualsKeepTheRestOfThePageWhenAWordChanges) {
     }
 }
 
+// groff draws "fi" with the ligature glyph of the standard fonts it does not embed,
+// wherever the letters meet. A row set again draws them so again: each word of the
+// paragraph keeps the width pdftotext reads it with (before, "findutils" was written as
+// f + i, 0.55 pt wider), and mutool reads as many ligature glyphs on the page as before.
+// The rows: a justified row of find's description and the first row of ls's.
+TEST_F(ParagraphOutside, GroffsLigaturesAreDrawnAgainInARowSetAgain) {
+    const std::string ls = dir.file("ls.pdf"), find = dir.file("find.pdf");
+    for (const auto& [page, pdf] : {std::pair{"ls", ls}, std::pair{"find", find}}) {
+        const testing::Run set = run(std::string("zcat /usr/share/man/man1/") + page + ".1.gz | groff -man -Tpdf > '" + pdf + "'");
+        ASSERT_EQ(set.status, 0) << "groff could not set " << page << "'s manual page: " << set.output;
+    }
+    struct Case {
+        const std::string& pdf;
+        std::string_view start, from, to;
+    };
+    const Case cases[] = {
+        {find, "If you are using find", "called", "named"},
+        {ls, "List information about", "entries", "items"},
+    };
+    const auto ligatures = [&](const std::string& pdf) {
+        const std::string trace = run("mutool draw -F trace -o - '" + pdf + "' 1").output;
+        std::size_t count = 0;
+        for (std::size_t at = trace.find("glyph=\"fi\""); at != std::string::npos; at = trace.find("glyph=\"fi\"", at + 1))
+            ++count;
+        return count;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.start) + ": " + std::string(c.to));
+        const std::optional<CheckedRewrite> rewritten = checked_word_rewrite(dir, c.pdf, 0, c.start, c.from, c.to, "set.pdf");
+        if (!rewritten) continue;
+        const geom::Rect& box = rewritten->before.bbox;
+        const double height = testing::page_height(testing::open_bytes(read_file(c.pdf)), 0);
+        const auto inside = [&](const Word& w) {
+            return w.box.x1 > box.x0 - 0.5 && w.box.x0 < box.x1 + 0.5 && w.box.y1 > height - box.y1 - 0.5 &&
+                   w.box.y0 < height - box.y0 + 0.5;
+        };
+        const std::vector<Word> was = poppler_words(c.pdf, 1), got = poppler_words(rewritten->edited, 1);
+        // Each word the paragraph still holds whole (a row that takes a word more or less
+        // breaks the later ones elsewhere).
+        std::size_t with_ligature = 0;
+        for (const Word& w : was) {
+            const auto same = [&](const Word& g) { return inside(g) && g.text == w.text; };
+            if (!inside(w) || w.text.find(c.from) != std::string::npos || std::ranges::none_of(got, same)) continue;
+            with_ligature += w.text.find("fi") != std::string::npos;
+            EXPECT_TRUE(std::ranges::any_of(got, [&](const Word& g) {
+                return same(g) && std::fabs((g.box.x1 - g.box.x0) - (w.box.x1 - w.box.x0)) < 0.01;
+            })) << "pdftotext no longer reads " << w.text << " " << w.box.x1 - w.box.x0 << " pt wide";
+        }
+        EXPECT_GT(with_ligature, 0U);
+        EXPECT_EQ(ligatures(rewritten->edited), ligatures(c.pdf));
+    }
+}
+
 // amsldoc's two tables of spacing commands set side by side under one head (p. 17), each
 // table's head row a string of its own, parted into cells where its body's columns begin:
 // the first table's "Example" ends 12.65 pt before the second's "Abbrev." (under one and
