@@ -5523,6 +5523,46 @@ TEST_F(ParagraphOutside, GroffManualsKeepTheRestOfThePageWhenAWordChanges) {
     }
 }
 
+// A groff page whose Info is gone (qpdf's copy of its pages alone) reads as it does with
+// its Info: its fonts are in groff's own encoding. find's pp. 1-3 (before, the debug
+// options on p. 2 read into the paragraph above them and the tags' rows apart), and a
+// tagged paragraph rewritten there keeps its text at the edge of the rows under it. TeX
+// pages stripped so read as they do with their Info.
+TEST_F(ParagraphOutside, AGroffPageWithoutItsInfoReadsAsGroffSetIt) {
+    const std::string find = dir.file("find.pdf"), bare = dir.file("find-bare.pdf");
+    const testing::Run set = run("zcat /usr/share/man/man1/find.1.gz | groff -man -Tpdf > '" + find + "'");
+    ASSERT_EQ(set.status, 0) << "groff could not set find's manual page: " << set.output;
+    const std::string docs = "/usr/share/doc/texlive-doc/latex/";
+    struct Case {
+        std::string pdf;
+        std::uint64_t pages;
+    };
+    const Case cases[] = {{find, 3}, {docs + "base/usrguide.pdf", 4}, {docs + "base/clsguide.pdf", 4},
+                          {docs + "amsmath/amsldoc.pdf", 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pdf);
+        const testing::Run copied = run("qpdf --empty --pages '" + c.pdf + "' -- '" + bare + "'");
+        ASSERT_EQ(copied.status, 0) << copied.output;
+        ASSERT_EQ(run("pdfinfo '" + bare + "'").output.find("Producer"), std::string::npos);
+        const cos::Document with = testing::open_bytes(read_file(c.pdf)), without = testing::open_bytes(read_file(bare));
+        for (std::uint64_t page = 0; page < c.pages; ++page) {
+            const std::vector<Paragraph> read = paragraphs_of(with, page), bare_read = paragraphs_of(without, page);
+            EXPECT_EQ(bare_read.size(), read.size()) << "page " << page + 1;
+            for (std::size_t i = 0; i < std::min(read.size(), bare_read.size()); ++i) EXPECT_EQ(bare_read[i].text, read[i].text) << "page " << page + 1;
+        }
+    }
+    ASSERT_EQ(run("qpdf --empty --pages '" + find + "' -- '" + bare + "'").status, 0);
+    const std::optional<CheckedRewrite> rewritten =
+        checked_word_rewrite(dir, bare, 1, "opt Prints diagnostic", "Prints", "Shows", "shows.pdf");
+    ASSERT_TRUE(rewritten);
+    const std::vector<Word> was = poppler_words(bare, 2), got = poppler_words(rewritten->edited, 2);
+    const auto at = [](const std::vector<Word>& words, std::string_view text) {
+        const auto found = std::ranges::find(words, text, &Word::text);
+        return found == words.end() ? std::nan("") : found->box.x0;
+    };
+    EXPECT_NEAR(at(got, "Shows"), at(was, "Prints"), 0.05);
+}
+
 // groff draws "fi" with the ligature glyph of the standard fonts it does not embed,
 // wherever the letters meet. A row set again draws them so again: each word of the
 // paragraph keeps the width pdftotext reads it with (before, "findutils" was written as
