@@ -5636,6 +5636,99 @@ TEST_F(ParagraphOutside, GroffManualsKeepTheRestOfThePageWhenAWordChanges) {
     }
 }
 
+// A groff page whose Info is gone (qpdf's copy of its pages alone) reads as it does with
+// its Info: its fonts are in groff's own encoding. find's pp. 1-3 (before, the debug
+// options on p. 2 read into the paragraph above them and the tags' rows apart), and a
+// tagged paragraph rewritten there keeps its text at the edge of the rows under it. TeX
+// pages stripped so read as they do with their Info.
+TEST_F(ParagraphOutside, AGroffPageWithoutItsInfoReadsAsGroffSetIt) {
+    const std::string find = dir.file("find.pdf"), bare = dir.file("find-bare.pdf");
+    const testing::Run set = run("zcat /usr/share/man/man1/find.1.gz | groff -man -Tpdf > '" + find + "'");
+    ASSERT_EQ(set.status, 0) << "groff could not set find's manual page: " << set.output;
+    const std::string docs = "/usr/share/doc/texlive-doc/latex/";
+    struct Case {
+        std::string pdf;
+        std::uint64_t pages;
+    };
+    const Case cases[] = {{find, 3}, {docs + "base/usrguide.pdf", 4}, {docs + "base/clsguide.pdf", 4},
+                          {docs + "amsmath/amsldoc.pdf", 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pdf);
+        const testing::Run copied = run("qpdf --empty --pages '" + c.pdf + "' -- '" + bare + "'");
+        ASSERT_EQ(copied.status, 0) << copied.output;
+        ASSERT_EQ(run("pdfinfo '" + bare + "'").output.find("Producer"), std::string::npos);
+        const cos::Document with = testing::open_bytes(read_file(c.pdf)), without = testing::open_bytes(read_file(bare));
+        for (std::uint64_t page = 0; page < c.pages; ++page) {
+            const std::vector<Paragraph> read = paragraphs_of(with, page), bare_read = paragraphs_of(without, page);
+            EXPECT_EQ(bare_read.size(), read.size()) << "page " << page + 1;
+            for (std::size_t i = 0; i < std::min(read.size(), bare_read.size()); ++i) EXPECT_EQ(bare_read[i].text, read[i].text) << "page " << page + 1;
+        }
+    }
+    ASSERT_EQ(run("qpdf --empty --pages '" + find + "' -- '" + bare + "'").status, 0);
+    const std::optional<CheckedRewrite> rewritten =
+        checked_word_rewrite(dir, bare, 1, "opt Prints diagnostic", "Prints", "Shows", "shows.pdf");
+    ASSERT_TRUE(rewritten);
+    const std::vector<Word> was = poppler_words(bare, 2), got = poppler_words(rewritten->edited, 2);
+    const auto at = [](const std::vector<Word>& words, std::string_view text) {
+        const auto found = std::ranges::find(words, text, &Word::text);
+        return found == words.end() ? std::nan("") : found->box.x0;
+    };
+    EXPECT_NEAR(at(got, "Shows"), at(was, "Prints"), 0.05);
+}
+
+// groff draws "fi" with the ligature glyph of the standard fonts it does not embed,
+// wherever the letters meet. A row set again draws them so again: each word of the
+// paragraph keeps the width pdftotext reads it with (before, "findutils" was written as
+// f + i, 0.55 pt wider), and mutool reads as many ligature glyphs on the page as before.
+// The rows: a justified row of find's description and the first row of ls's.
+TEST_F(ParagraphOutside, GroffsLigaturesAreDrawnAgainInARowSetAgain) {
+    const std::string ls = dir.file("ls.pdf"), find = dir.file("find.pdf");
+    for (const auto& [page, pdf] : {std::pair{"ls", ls}, std::pair{"find", find}}) {
+        const testing::Run set = run(std::string("zcat /usr/share/man/man1/") + page + ".1.gz | groff -man -Tpdf > '" + pdf + "'");
+        ASSERT_EQ(set.status, 0) << "groff could not set " << page << "'s manual page: " << set.output;
+    }
+    struct Case {
+        const std::string& pdf;
+        std::string_view start, from, to;
+    };
+    const Case cases[] = {
+        {find, "If you are using find", "called", "named"},
+        {ls, "List information about", "entries", "items"},
+    };
+    const auto ligatures = [&](const std::string& pdf) {
+        const std::string trace = run("mutool draw -F trace -o - '" + pdf + "' 1").output;
+        std::size_t count = 0;
+        for (std::size_t at = trace.find("glyph=\"fi\""); at != std::string::npos; at = trace.find("glyph=\"fi\"", at + 1))
+            ++count;
+        return count;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.start) + ": " + std::string(c.to));
+        const std::optional<CheckedRewrite> rewritten = checked_word_rewrite(dir, c.pdf, 0, c.start, c.from, c.to, "set.pdf");
+        if (!rewritten) continue;
+        const geom::Rect& box = rewritten->before.bbox;
+        const double height = testing::page_height(testing::open_bytes(read_file(c.pdf)), 0);
+        const auto inside = [&](const Word& w) {
+            return w.box.x1 > box.x0 - 0.5 && w.box.x0 < box.x1 + 0.5 && w.box.y1 > height - box.y1 - 0.5 &&
+                   w.box.y0 < height - box.y0 + 0.5;
+        };
+        const std::vector<Word> was = poppler_words(c.pdf, 1), got = poppler_words(rewritten->edited, 1);
+        // Each word the paragraph still holds whole (a row that takes a word more or less
+        // breaks the later ones elsewhere).
+        std::size_t with_ligature = 0;
+        for (const Word& w : was) {
+            const auto same = [&](const Word& g) { return inside(g) && g.text == w.text; };
+            if (!inside(w) || w.text.find(c.from) != std::string::npos || std::ranges::none_of(got, same)) continue;
+            with_ligature += w.text.find("fi") != std::string::npos;
+            EXPECT_TRUE(std::ranges::any_of(got, [&](const Word& g) {
+                return same(g) && std::fabs((g.box.x1 - g.box.x0) - (w.box.x1 - w.box.x0)) < 0.01;
+            })) << "pdftotext no longer reads " << w.text << " " << w.box.x1 - w.box.x0 << " pt wide";
+        }
+        EXPECT_GT(with_ligature, 0U);
+        EXPECT_EQ(ligatures(rewritten->edited), ligatures(c.pdf));
+    }
+}
+
 // amsldoc's two tables of spacing commands set side by side under one head (p. 17), each
 // table's head row a string of its own, parted into cells where its body's columns begin:
 // the first table's "Example" ends 12.65 pt before the second's "Abbrev." (under one and

@@ -70,13 +70,16 @@ std::optional<std::uint32_t> PdfFont::code_of_char(char32_t ch) const {
     return best;
 }
 
-// A ligature glyph writes letters that have no code of their own, and, in a subset,
-// letters it kept the glyph for: the page set them so (TeX wherever they meet).
+// A ligature glyph writes letters that have no code of their own, and, in a subset or
+// where the page draws it wherever they meet, letters it kept the glyph for: the page set
+// them so (TeX, groff).
 std::optional<PdfFont::LigatureCode> PdfFont::ligature_at(std::u32string_view text, std::size_t at) const {
     if (ligatures.empty() || at >= text.size()) return std::nullopt;
     for (std::u32string_view letters : ligature_letter_sequences()) {
         if (text.substr(at, letters.size()) != letters) continue;
-        if (!subset && std::ranges::all_of(letters, [&](char32_t ch) { return code_of_char(ch).has_value(); }))
+        const std::optional<char32_t> drawn_together = ligature_character(letters);
+        if (!subset && !(drawn_together && page_codes.contains(*drawn_together)) &&
+            std::ranges::all_of(letters, [&](char32_t ch) { return code_of_char(ch).has_value(); }))
             return std::nullopt;
         if (auto it = ligatures.find(std::u32string(letters)); it != ligatures.end())
             return LigatureCode{it->second, letters.size()};

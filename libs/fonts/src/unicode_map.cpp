@@ -97,6 +97,12 @@ std::optional<std::u32string_view> ligature_letters(char32_t ch) {
     return kLigatureLetters[ch - 0xFB00];
 }
 
+std::optional<char32_t> ligature_character(std::u32string_view letters) {
+    const auto found = std::ranges::find(kLigatureLetters, letters);
+    if (found == std::ranges::end(kLigatureLetters)) return std::nullopt;
+    return char32_t(0xFB00 + (found - std::ranges::begin(kLigatureLetters)));
+}
+
 std::span<const std::u32string_view> ligature_letter_sequences() {
     static constexpr std::u32string_view kLongestFirst[] = {U"ffi", U"ffl", U"ff", U"fi", U"fl", U"st"};
     return kLongestFirst;

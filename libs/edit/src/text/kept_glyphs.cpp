@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ranges>
 #include <set>
 #include <unordered_set>
 
@@ -12,6 +13,7 @@
 #include "zantorel/base/text.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/edit/kept_breaks.hpp"
+#include "zantorel/fonts/unicode_map.hpp"
 
 namespace zantorel::edit {
 
@@ -22,19 +24,53 @@ std::vector<TextOperation> detail::placed_operations(const cos::Document& docume
     return walk_text_operations(document, reading.operations, reading.fonts, cache, record, nullptr, true);
 }
 
+namespace {
+
+// The ligature glyphs a show draws: each one's ligature character and code ("fi" read
+// as its letters or as U+FB01).
+std::vector<std::pair<char32_t, std::uint32_t>> drawn_ligatures(const TextOperation& op) {
+    std::vector<std::pair<char32_t, std::uint32_t>> out;
+    for (const PlacedGlyph& g : op.glyphs) {
+        if (!g.shown || g.text.empty()) continue;
+        if (const std::optional<char32_t> ligature = fonts::ligature_character(fonts::ligatures_as_letters(g.text)))
+            out.emplace_back(*ligature, g.code);
+    }
+    return out;
+}
+
+// The ligatures whose letters a show draws with a glyph each, one after the other.
+std::set<char32_t> ligatures_drawn_apart(const TextOperation& op) {
+    std::set<char32_t> out;
+    for (std::u32string_view letters : fonts::ligature_letter_sequences())
+        for (std::size_t i = 0; i + letters.size() <= op.glyphs.size(); ++i)
+            if (std::ranges::all_of(std::views::iota(std::size_t{0}, letters.size()), [&](std::size_t k) {
+                    const PlacedGlyph& g = op.glyphs[i + k];
+                    return g.shown && g.text.size() == 1 && g.text.front() == letters[k];
+                }))
+                if (const std::optional<char32_t> ligature = fonts::ligature_character(letters)) out.insert(*ligature);
+    return out;
+}
+
+}  // namespace
+
 detail::PageCodes detail::page_codes(const cos::Document& document, const detail::PageReading& reading,
                                      std::span<const TextRun> runs) {
     std::unordered_set<std::size_t> own;
     for (const TextRun& run : runs) own.insert(run.ops.begin(), run.ops.end());
     std::map<std::pair<std::string, char32_t>, std::set<std::uint32_t>> drawn;
+    // Ligatures whose letters the runs also draw one by one, side by side in one show.
+    std::set<std::pair<std::string, char32_t>> drawn_apart;
     for (const TextOperation& op : placed_operations(document, reading)) {
         if (!own.contains(op.operation)) continue;
         for (const PlacedGlyph& g : op.glyphs)
             if (g.shown && g.text.size() == 1) drawn[{op.font_resource, g.text.front()}].insert(g.code);
+        for (const auto& [ligature, code] : drawn_ligatures(op)) drawn[{op.font_resource, ligature}].insert(code);
+        for (char32_t ligature : ligatures_drawn_apart(op)) drawn_apart.insert({op.font_resource, ligature});
     }
     PageCodes codes;
     for (const auto& [drawn_char, drawn_codes] : drawn)
-        if (drawn_codes.size() == 1) codes[drawn_char.first][drawn_char.second] = *drawn_codes.begin();
+        if (drawn_codes.size() == 1 && !drawn_apart.contains(drawn_char))
+            codes[drawn_char.first][drawn_char.second] = *drawn_codes.begin();
     return codes;
 }
 

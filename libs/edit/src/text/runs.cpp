@@ -1298,11 +1298,36 @@ std::vector<TextOperation> parted_until_settled(const PageReading& reading, cons
 
 namespace {
 
-// Whether the document's Info names groff as the program that made it.
-bool made_by_groff(const cos::Document& document) {
-    return std::ranges::any_of(std::array{"Creator", "Producer"}, [&](const char* key) {
-        const std::optional<std::string> text = cos::info_text(document, key);
-        return text && text->find("groff") != std::string::npos;
+// Whether a font resource gives its glyphs the encoding groff's PDF writer gives the
+// standard fonts it does not embed: differences from code 0 on that begin with the
+// letters outside ASCII it sets first.
+bool in_groff_encoding(const cos::Document& document, const cos::Object& font) {
+    static constexpr std::string_view kFirstNames[] = {"asciicircum", "asciitilde", "Scaron",    "Zcaron", "scaron",
+                                                       "zcaron",      "Ydieresis",  "trademark", "quotesingle", "Euro"};
+    const auto dict = document.resolved_dictionary(font);
+    const cos::Object* value = dict ? dict->get("Encoding") : nullptr;
+    const auto encoding = value ? document.resolved_dictionary(*value) : std::nullopt;
+    const cos::Object* differences_value = encoding ? encoding->get("Differences") : nullptr;
+    const cos::ObjectRef differences = differences_value ? document.resolve(*differences_value) : cos::ObjectRef();
+    const cos::Array* items = differences_value ? differences->as_array() : nullptr;
+    if (!items || items->size() <= std::size(kFirstNames) || (*items)[0].as_integer() != 0) return false;
+    for (std::size_t i = 0; i < std::size(kFirstNames); ++i)
+        if ((*items)[i + 1].as_name() != kFirstNames[i]) return false;
+    return true;
+}
+
+// Whether groff set the page: the document's Info names it as the program that made it,
+// or, where the Info is gone, every font of the page is in groff's own encoding.
+bool set_by_groff(const cos::Document& document, const PageReading& reading) {
+    if (std::ranges::any_of(std::array{"Creator", "Producer"}, [&](const char* key) {
+            const std::optional<std::string> text = cos::info_text(document, key);
+            return text && text->find("groff") != std::string::npos;
+        }))
+        return true;
+    if (cos::info_text(document, "Creator") || cos::info_text(document, "Producer") || reading.fonts.empty())
+        return false;
+    return std::ranges::all_of(reading.fonts, [&](const cos::DictEntry& entry) {
+        return in_groff_encoding(document, entry.second);
     });
 }
 
@@ -1336,7 +1361,7 @@ RisenRuns runs_with_rises(const cos::Document& document, const PageReading& read
     if (part_cells && (std::ranges::any_of(operations, may_part) || !rows_moved_across_gutters(operations).empty()))
         operations = parted_until_settled(reading, operations, rulings);
     RisenRuns out = risen_runs(reading, parted_before_accents(document, reading, std::move(operations)));
-    if (made_by_groff(document))
+    if (set_by_groff(document, reading))
         for (TextRun& run : out.runs) run.set_by_groff = true;
     return out;
 }

@@ -67,7 +67,9 @@ public:
     std::unordered_map<char32_t, std::uint32_t> reverse;  // character -> lowest code that draws it
     // Characters a page draws with a code of its own choice where another code reads the
     // same (groff's minus, read as "-", beside the font's hyphen): character -> that code,
-    // taken before the lowest one.
+    // taken before the lowest one. A ligature glyph the page draws wherever its letters
+    // meet in this font (groff's "fi" of a font it does not embed) stands under its
+    // ligature character (U+FB01), and its letters are written with it again.
     std::unordered_map<char32_t, std::uint32_t> page_codes;
     // The letters of a ligature glyph ("ffi") -> the lowest code that draws it.
     std::map<std::u32string, std::uint32_t> ligatures;

@@ -140,6 +140,8 @@ std::optional<char32_t> spacing_accent(char32_t combining);
 // The letters a Latin ligature character (U+FB00 to U+FB06) stands for, or none for
 // any other character.
 std::optional<std::u32string_view> ligature_letters(char32_t ch);
+// The ligature character that stands for these letters ("fi" gives U+FB01), or none.
+std::optional<char32_t> ligature_character(std::u32string_view letters);
 // The letters of every such ligature, longest first.
 std::span<const std::u32string_view> ligature_letter_sequences();
 // Whether a text is the letters of one of them.
