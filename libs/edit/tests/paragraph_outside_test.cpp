@@ -3105,6 +3105,25 @@ TEST_F(ParagraphOutside, ATypedAccentTheFontDrawsOverNoLetterAsHighIsRaisedAsTeX
     EXPECT_EQ(testing::undrawn_letters(dir, edited, 77, "Pa\u00AFuline"), std::vector<std::string>{});
 }
 
+// The letters of a word that pdftoppm draws nothing for (testing::undrawn_letters), each
+// "\u1EBF" and "\u1EC1" of it read by mutool as an "\u00EA" and its accent drawn apart, in
+// either order.
+std::vector<std::string> undrawn_letters_apart(const TempDir& dir, const std::string& pdf, int page,
+                                               std::string_view word) {
+    std::vector<std::string> out;
+    for (const bool accent_first : {true, false}) {
+        std::string apart;
+        for (const char32_t c : base::decode_utf8(word)) {
+            const std::string accent = c == U'\u1EBF' ? "\u00B4" : c == U'\u1EC1' ? "`" : "";
+            if (accent.empty()) base::append_utf8(apart, c);
+            else apart += accent_first ? accent + "\u00EA" : "\u00EA" + accent;
+        }
+        out = testing::undrawn_letters(dir, pdf, page, apart);
+        if (out.empty() || !out.front().starts_with("the whole text")) return out;
+    }
+    return out;
+}
+
 // hyperref's paper.pdf draws "Th\u1EBF" as Times-Roman's \u00EA with the acute set back
 // over it by a show of its own, 2.25 pt up (pp. 18 and 20); coffeestains-fr p. 4 draws
 // the acute of "laiss\u00E9e" in its small capitals' face over the e of another. pdftotext
@@ -3162,7 +3181,105 @@ TEST_F(ParagraphOutside, ASecondAccentOverALetterAndAnAccentOfAnotherFaceReadInt
     };
     EXPECT_EQ(with_acute(words), with_acute(poppler_words(paper, 18))) << "a loose accent";
     EXPECT_NE(word("mighty"), words.end());
-    EXPECT_EQ(testing::undrawn_letters(dir, edited, 18, "Th\u1EBF"), std::vector<std::string>{});
+    EXPECT_EQ(undrawn_letters_apart(dir, edited, 18, "Th\u1EBF"), std::vector<std::string>{});
+}
+
+// A letter the font lacks but whose letter and accent it has is drawn as TeX drew it:
+// paper p. 18 sets "Th\u1EBF" in a non-embedded Times-Roman whose encoding has "\u00EA" and
+// the acute but no "\u1EBF", the acute in a show of its own 2.25 pt up and 1.11 pt right of
+// the \u00EA's start. A rewrite that sets that row again, and new words with such letters
+// (the "\u1EBF" again, and "\u1EC1", whose grave the page never sets over an \u00EA), draw the
+// \u00EA and the accent in that font, and so does a line replaced on its own: the page keeps
+// its fonts (pdffonts), mutool reads each accent over its \u00EA, the acute at the page's
+// offset and the grave centred over it as high, pdftotext reads the words, pdftoppm draws
+// them and qpdf finds the file sound.
+TEST_F(ParagraphOutside, ALetterTheFontLacksIsDrawnAsItsLetterWithThePagesAccentOverIt) {
+    const std::string paper = "/usr/share/doc/texlive-doc/latex/hyperref/paper.pdf";
+    ASSERT_TRUE(std::filesystem::exists(paper)) << "texlive documentation missing";
+    constexpr int kPage = 18;
+    constexpr double kWithin = 0.01;
+    struct AccentOverE {
+        std::string accent;
+        double along = 0, up = 0;  // from the letter's start and its top, in points
+        double off_centre = 0;
+    };
+    // mutool reads the accent before its letter or after it, as the show order has it.
+    const auto accents_over_e = [](const std::string& pdf) {
+        const std::vector<testing::PlacedLetter> letters = testing::mupdf_letters(pdf, kPage);
+        std::vector<AccentOverE> out;
+        for (std::size_t i = 0; i + 1 < letters.size(); ++i) {
+            const bool e_first = letters[i].letter == "\u00EA";
+            const testing::PlacedLetter& e = e_first ? letters[i] : letters[i + 1];
+            const testing::PlacedLetter& accent = e_first ? letters[i + 1] : letters[i];
+            if (e.letter != "\u00EA" || (accent.letter != "\u00B4" && accent.letter != "`")) continue;
+            if (!(accent.x0 < e.x1 && e.x0 < accent.x1)) continue;
+            out.push_back({accent.letter, accent.x0 - e.x0, e.y1 - accent.y1, (accent.x0 + accent.x1 - e.x0 - e.x1) / 2});
+        }
+        return out;
+    };
+    const std::vector<AccentOverE> page = accents_over_e(paper);
+    ASSERT_EQ(page.size(), 1u) << "mutool reads no acute over an \u00EA";
+    ASSERT_EQ(page[0].accent, "\u00B4");
+    struct Case {
+        std::string_view to;
+        std::vector<std::string> words;
+        std::size_t acutes = 0, graves = 0;
+    };
+    const Case cases[] = {
+        {"mighty", {"Th\u1EBF"}, 1, 0},
+        {"Nguy\u1EC1n Th\u1EBF", {"Nguy\u1EC1n", "Th\u1EBF"}, 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.to));
+        cos::Document doc = testing::open_bytes(read_file(paper));
+        ASSERT_TRUE(rewrite_words(doc, kPage - 1, "There is a powerful program", "powerful", c.to));
+        const std::string edited = testing::save_to(dir, doc, "letter-and-accent.pdf");
+        const testing::Run check = run("qpdf --check '" + edited + "'");
+        EXPECT_EQ(check.status, 0) << check.output;
+        EXPECT_EQ(testing::font_lines(edited, kPage), testing::font_lines(paper, kPage)) << "a font was added";
+        const std::vector<Word> words = poppler_words(edited, kPage);
+        for (const std::string& w : c.words) {
+            EXPECT_TRUE(std::ranges::any_of(words, [&](const Word& read) { return composed(read.text) == w; }))
+                << "pdftotext does not read " << w;
+            EXPECT_EQ(undrawn_letters_apart(dir, edited, kPage, w), std::vector<std::string>{}) << w;
+        }
+        std::size_t acutes = 0, graves = 0;
+        for (const AccentOverE& drawn : accents_over_e(edited)) {
+            SCOPED_TRACE(drawn.accent);
+            EXPECT_NEAR(drawn.up, page[0].up, kWithin);
+            if (drawn.accent == "`") {
+                ++graves;
+                EXPECT_NEAR(drawn.off_centre, 0, kWithin);
+            } else {
+                ++acutes;
+                EXPECT_NEAR(drawn.along, page[0].along, kWithin);
+            }
+        }
+        EXPECT_EQ(acutes, c.acutes);
+        EXPECT_EQ(graves, c.graves);
+    }
+
+    // A line replaced on its own draws it so too.
+    cos::Document doc = testing::open_bytes(read_file(paper));
+    const auto runs = read_text_runs(doc, kPage - 1);
+    ASSERT_TRUE(runs);
+    const auto line = std::ranges::find(*runs, std::string("The thumbnails are created by a program like"), &TextRun::text);
+    ASSERT_NE(line, runs->end());
+    const auto replaced = replace_run_text(doc, kPage - 1, static_cast<std::uint64_t>(line - runs->begin()),
+                                           "The thumbnails are made by Th\u1EBF like");
+    ASSERT_TRUE(replaced) << replaced.error().message();
+    EXPECT_FALSE(*replaced) << "written in " << **replaced;
+    const std::string edited = testing::save_to(dir, doc, "letter-and-accent-replaced.pdf");
+    EXPECT_EQ(run("qpdf --check '" + edited + "'").status, 0);
+    EXPECT_EQ(testing::font_lines(edited, kPage), testing::font_lines(paper, kPage)) << "a font was added";
+    EXPECT_NE(composed(run("pdftotext -f 18 -l 18 '" + edited + "' -").output).find("made by Th\u1EBF like"),
+              std::string::npos);
+    const std::vector<AccentOverE> drawn = accents_over_e(edited);
+    ASSERT_EQ(drawn.size(), 2u);
+    for (const AccentOverE& d : drawn) {
+        EXPECT_NEAR(d.along, page[0].along, kWithin);
+        EXPECT_NEAR(d.up, page[0].up, kWithin);
+    }
 }
 
 // A line replaced on its own places a typed accent its font has no letter for as a

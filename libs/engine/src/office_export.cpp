@@ -5,6 +5,8 @@
 #include <cmath>
 #include <unordered_map>
 
+#include <unicode/uchar.h>
+
 #include "zantorel/base/text.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/create/extract.hpp"
@@ -244,6 +246,19 @@ bool continues_labels(const Joining& j, const exports::TextItem& n, std::size_t 
     return !aligned && rise <= 3 * size && gap <= 4 * size;
 }
 
+// Whether the hyphen the text ends with at a row's end breaks a word that goes on in
+// `next`: it does but next to a figure, where it is the text's own ("a 3-" over
+// "argument macro", "T1-" over "encoded").
+bool breaks_a_word(std::string_view text, std::string_view next) {
+    if (text.size() < 2) return true;
+    std::size_t at = text.size() - 2;
+    while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+    const base::Utf8Char before = base::decode_utf8(text, at);
+    const base::Utf8Char after = next.empty() ? base::Utf8Char{} : base::decode_utf8(next, 0);
+    const auto figure = [](const base::Utf8Char& c) { return c.valid && u_isdigit(static_cast<UChar32>(c.c)); };
+    return !figure(before) && !figure(after);
+}
+
 void append_text(Joining& j, const ParagraphPiece& n, bool below, Meeting meeting) {
     std::string& text = j.item.text;
     const std::string_view next = base::trim_ascii(n.item.text);
@@ -251,8 +266,9 @@ void append_text(Joining& j, const ParagraphPiece& n, bool below, Meeting meetin
     // the pieces stand.
     const bool spaced = j.space_after || n.space_before || meeting.apart;
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
-    if (below && text.ends_with("-")) text.pop_back();
-    else if (spaced || (!meeting.touching && !starts_with_any(next, {".", ",", ";", ":", "!", "?", ")", "]", "}", "-", "\u2019", "\u201D"}) &&
+    if (below && text.ends_with("-")) {
+        if (breaks_a_word(text, next)) text.pop_back();
+    } else if (spaced || (!meeting.touching && !starts_with_any(next, {".", ",", ";", ":", "!", "?", ")", "]", "}", "-", "\u2019", "\u201D"}) &&
                         !ends_with_any(text, {"(", "[", "{", "/", "\u2018", "\u201C"})))
         text += ' ';
     j.pieces.emplace_back(text.size(), n.item);

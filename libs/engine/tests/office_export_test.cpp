@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine_fixture.hpp"
+#include "zantorel/base/text.hpp"
 #include "zantorel/engine/office_export.hpp"
 
 namespace zantorel::engine {
@@ -138,6 +139,12 @@ TEST(OfficeExportTest, PiecesOfOneParagraphJoinAndOthersStayApart) {
         {"a small letter at the start of the next row after an unfinished sentence",
          {piece("text broken at its end by a hyphen com-", 50, 280, 700, 2), piece("ponents go on", 50, 120, 676)},
          {"text broken at its end by a hyphen components go on"}},
+        {"a hyphen after a figure at a row's end is the text's own (ltfilehook-code p. 8)",
+         {piece("is passed on to the #2\u2014a 3-", 50, 280, 700, 2), piece("argument macro that takes", 50, 120, 676)},
+         {"is passed on to the #2\u2014a 3-argument macro that takes"}},
+        {"a hyphen TeX put into a command's name joins it again",
+         {piece("is passed to \\__filehook_file_parse_-", 50, 280, 700, 2), piece("full_name:nN and", 50, 120, 676)},
+         {"is passed to \\__filehook_file_parse_full_name:nN and"}},
         {"a new sentence below, and a row after a full stop",
          {piece("A finished sentence.", 50, 200, 700), piece("more text", 50, 120, 688), piece("Next one", 50, 120, 676)},
          {"A finished sentence.", "more text", "Next one"}},
@@ -348,6 +355,46 @@ TEST(OfficeExportTest, BitmapFontsNamedAfterTheirCodesExportTheLettersTheyDraw) 
         std::string ours;
         for (const auto& t : pages[static_cast<std::size_t>(c.page - 1)].texts) ours += t.text + "\n";
         EXPECT_NE(ours.find(c.ours), std::string::npos) << ours;
+    }
+}
+
+// Rows read as pdftotext -layout shows them where they meet: a hyphen after a figure ends
+// ltfilehook-code p. 8's row "#2—a 3-" (pdftotext's flowing text drops it there,
+// "3argument") and fntguide p. 23's "any T1-" (kept by pdftotext too); both stay.
+TEST(OfficeExportTest, AHyphenAfterAFigureAtARowsEndStaysInTheText) {
+    struct Case {
+        std::string file;
+        int page;
+        std::vector<std::string> rows;  // consecutive rows of pdftotext -layout, trimmed
+        std::string phrase;             // our reading
+    };
+    const std::string doc = "/usr/share/doc/texlive-doc/latex/";
+    const std::vector<Case> cases = {
+        {doc + "base/ltfilehook-code.pdf", 8,
+         {"is passed on to the #2\u2014a 3-", "argument macro that takes"}, "the #2\u2014a 3-argument macro that takes"},
+        {doc + "base/fntguide.pdf", 23, {"load any T1-", "encoded fonts from the"}, "to load any T1-encoded fonts from"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string n = std::to_string(c.page);
+        const std::string layout =
+            testing::run_command("pdftotext -layout -f " + n + " -l " + n + " '" + c.file + "' -").output;
+        std::string rows;
+        for (std::size_t at = 0; at < layout.size();) {
+            const std::size_t end = std::min(layout.find('\n', at), layout.size());
+            rows += std::string(base::trim_ascii(std::string_view(layout).substr(at, end - at))) + "\n";
+            at = end + 1;
+        }
+        std::string shown;  // the rows one after another, the first ending where its row does
+        for (const auto& row : c.rows) shown += (shown.empty() ? "" : "\n") + row;
+        EXPECT_NE(rows.find(shown), std::string::npos) << "pdftotext -layout reads other rows";
+        testing::OpenedEngine o(testing::read_bytes(c.file));
+        const auto& tree = o.doc().editor()->document;
+        const auto pages = office_export_pages(&tree, o.doc().summary().pages);
+        ASSERT_GE(pages.size(), static_cast<std::size_t>(c.page));
+        std::string ours;
+        for (const auto& t : pages[static_cast<std::size_t>(c.page - 1)].texts) ours += t.text + "\n";
+        EXPECT_NE(ours.find(c.phrase), std::string::npos) << ours;
     }
 }
 

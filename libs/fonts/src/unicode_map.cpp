@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <queue>
 
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
 #include "glyph_list_data.hpp"
 #include "zantorel/base/utf8.hpp"
 
@@ -416,6 +420,22 @@ std::optional<LetterAndAccent> taken_apart(char32_t accented, char32_t first, ch
 }  // namespace
 
 std::optional<LetterAndAccent> letter_and_accent(char32_t accented) { return taken_apart(accented, U'a', U'z'); }
+
+std::optional<LetterAndAccent> letter_under_last_accent(char32_t accented) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    icu::UnicodeString parts;
+    if (U_FAILURE(status) || !nfc || !nfc->getRawDecomposition(static_cast<UChar32>(accented), parts) ||
+        parts.countChar32() != 2)
+        return std::nullopt;
+    const auto letter = static_cast<char32_t>(parts.char32At(0));
+    const auto mark = static_cast<char32_t>(parts.char32At(parts.moveIndex32(0, 1)));
+    // The cedilla and the ogonek go under the letter.
+    if (!u_isalpha(static_cast<UChar32>(letter)) || mark == U'\u0327' || mark == U'\u0328') return std::nullopt;
+    const std::optional<char32_t> accent = spacing_accent(mark);
+    if (!accent) return std::nullopt;
+    return LetterAndAccent{letter, *accent};
+}
 
 std::optional<LetterAndAccent> capital_and_accent(char32_t accented) { return taken_apart(accented, U'A', U'Z'); }
 

@@ -501,10 +501,47 @@ std::optional<DrawnAccent> accent_drawn_from(const fonts::PdfFont& letter_font,
     return DrawnAccent{accented, letter.first, parts.accent, resource, along, *raise, 1, std::nullopt};
 }
 
+// An accented letter the font lacks, whose letter under its last accent and that accent
+// the font has (an "\u00EA" and the acute for "\u1EBF"), drawn as the page draws that
+// accent over that letter in this font, as TeX's \accent set it there: from the page's
+// own offset; else at the raise the page gives another accent over the letter, centred
+// over it. None where the page draws no accent over the letter in this font.
+std::optional<DrawnAccent> accent_placed_as_page(char32_t accented, const TextRun& run, const fonts::PdfFont& font,
+                                                 std::span<const TextRun> page_runs) {
+    const auto parts = fonts::letter_under_last_accent(accented);
+    if (!parts) return std::nullopt;
+    const auto codes = [&](char32_t c) {
+        std::string one;
+        base::append_utf8(one, c);
+        return font.encode_text(one);
+    };
+    const auto accent = codes(parts->accent);
+    if (!accent) return std::nullopt;
+    std::optional<DrawnAccent> raised_as_another;
+    for (const TextRun& other : page_runs) {
+        if (other.resource != run.resource) continue;
+        for (const AccentPlace& place : other.accent_places) {
+            if (placed_letter(place.letter) != placed_letter(parts->letter)) continue;
+            const auto letter = codes(place.letter);
+            if (!letter) continue;
+            if (place.accent == parts->accent)
+                return DrawnAccent{accented, place.letter, parts->accent, run.resource, place.along, place.up, 1,
+                                   std::nullopt};
+            if (raised_as_another) continue;
+            const double along = (codes_advance(font, *letter) - codes_advance(font, *accent)) / 2 +
+                                 place.up * font.slant.value_or(0);
+            raised_as_another =
+                DrawnAccent{accented, place.letter, parts->accent, run.resource, along, place.up, 1, std::nullopt};
+        }
+    }
+    return raised_as_another;
+}
+
 }  // namespace
 
 std::optional<DrawnAccent> accent_from_page_font(char32_t accented, const TextRun& run, const fonts::PdfFont& letter_font,
                                                  std::span<const TextRun> page_runs, const PageFontLookup& font_of) {
+    if (auto placed = accent_placed_as_page(accented, run, letter_font, page_runs)) return placed;
     auto parts = fonts::letter_and_accent(accented);
     if (!parts) parts = fonts::capital_and_accent(accented);
     if (!parts) return std::nullopt;

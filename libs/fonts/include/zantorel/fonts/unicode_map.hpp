@@ -133,6 +133,12 @@ struct LetterAndAccent {
 std::optional<LetterAndAccent> letter_and_accent(char32_t accented);
 // The same for an accented capital ('\u00C5' gives 'A' and the ring U+02DA).
 std::optional<LetterAndAccent> capital_and_accent(char32_t accented);
+// The letter and the spacing accent over it that an accented letter is made of by its
+// canonical decomposition, the last accent put on taken off: U+1EBF gives U+00EA and the
+// acute, U+00E9 'e' and the acute. Only an accent set over its letter counts (acute,
+// grave, circumflex, tilde, diaeresis, ring, caron, breve, macron, dot above, double
+// acute); none for any other character.
+std::optional<LetterAndAccent> letter_under_last_accent(char32_t accented);
 // The spacing accent a combining mark stands for (U+030B gives the double acute
 // U+02DD), or none when it is not the mark of one of the accents above.
 std::optional<char32_t> spacing_accent(char32_t combining);
