@@ -445,7 +445,10 @@ double written_space_advance(const cos::Document& document, const cos::Dictionar
         if (const std::optional<double> page = natural ? natural() : std::nullopt) return *page;
     // Where the page shows no plain space of a TeX face (a heading whose rows TeX
     // stretched), the face's metrics give it: a bold extended face's is wider than a third.
-    if (const std::optional<double> tex = tex_space_among(runs, resource, font.em)) return *tex;
+    // Not where the runs' white plainly differs from it (rows of commands set with
+    // narrower white between their pieces of a typewriter face).
+    if (const std::optional<double> tex = tex_space_among(runs, resource, font.em))
+        if (!set || std::fabs(*set - *tex) <= kPlainly * *tex) return *tex;
     return taken;
 }
 
