@@ -6882,6 +6882,10 @@ TEST_F(ParagraphOutside, ANumberedHeadingBrokenOverTwoRowsReadsAsOneParagraph) {
 // where the page's gaps are 4.94); multicol's "2.4 Floats in a" took 11 pt gaps and
 // spaced its letters out to the column's edge (the page's 3.98), and "2.5 … setting"
 // set its second row 12.97 pt right of the title's edge, centred on its old middle.
+// The second row, which TeX set at its natural width, takes the face's own space
+// between its words as a row of the document TeX did not stretch shows it (the face has
+// no space glyph, and the page may show none of it unstretched): before, a third of the
+// size (3.95 pt at 11.96 pt where multicol's "to-left typesetting" shows 4.48).
 TEST_F(ParagraphOutside, ABrokenHeadingRewrittenKeepsItsRowsPlacesAndThePagesGaps) {
     const std::string base = "/usr/share/doc/texlive-doc/latex/";
     ASSERT_TRUE(std::filesystem::exists(base + "base/usrguide.pdf")) << "texlive documentation missing";
@@ -6889,18 +6893,27 @@ TEST_F(ParagraphOutside, ABrokenHeadingRewrittenKeepsItsRowsPlacesAndThePagesGap
         std::string pdf;
         std::uint64_t page;
         std::string start, now;
+        // Two words a page of the document (`shown_on`) sets one space apart in a row
+        // of the heading's face and size that TeX did not stretch.
+        std::string left, right;
+        std::uint64_t shown_on;
     };
     const Case cases[] = {
-        {"base/usrguide.pdf", 1, "2 Creating", "2 Creating document commands and surroundings"},
-        {"base/usrguide.pdf", 1, "2 Creating", "2 Making document commands and environments"},
-        {"base/usrguide.pdf", 17, "5 Expandable", "5 Expandable floating point (and other) computations"},
-        {"base/usrguide.pdf", 17, "5 Expandable", "5 Expandable floating point (and more) calculations"},
-        {"base/usrguide.pdf", 16, "4 Preconstructing", "4 Preconstructing command names (or else expanding arguments)"},
-        {"tools/multicol.pdf", 4, "2.2 Not", "2.2 Not balancing the last columns"},
+        {"base/usrguide.pdf", 1, "2 Creating", "2 Creating document commands and surroundings", "expanding",
+         "arguments)", 16},
+        {"base/usrguide.pdf", 1, "2 Creating", "2 Making document commands and environments", "expanding",
+         "arguments)", 16},
+        {"base/usrguide.pdf", 17, "5 Expandable", "5 Expandable floating point (and other) computations", "expanding",
+         "arguments)", 16},
+        {"base/usrguide.pdf", 17, "5 Expandable", "5 Expandable floating point (and more) calculations", "expanding",
+         "arguments)", 16},
+        {"base/usrguide.pdf", 16, "4 Preconstructing", "4 Preconstructing command names (or else expanding arguments)",
+         "expanding", "arguments)", 16},
+        {"tools/multicol.pdf", 4, "2.2 Not", "2.2 Not balancing the last columns", "to-left", "typesetting", 4},
         // The second row opens with the end of a package's name in a bold sans face.
-        {"tools/multicol.pdf", 4, "2.4 Floats", "2.4 Floats in a multicols environment"},
+        {"tools/multicol.pdf", 4, "2.4 Floats", "2.4 Floats in a multicols environment", "to-left", "typesetting", 4},
         // Only the second row is set again: from the title's edge, not on its old middle.
-        {"tools/multicol.pdf", 4, "2.5 Support", "2.5 Support for right-to-left setting"},
+        {"tools/multicol.pdf", 4, "2.5 Support", "2.5 Support for right-to-left setting", "to-left", "typesetting", 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pdf + " p. " + std::to_string(c.page + 1) + ": " + c.now);
@@ -6946,6 +6959,13 @@ TEST_F(ParagraphOutside, ABrokenHeadingRewrittenKeepsItsRowsPlacesAndThePagesGap
         for (std::size_t k = 2; k < now[0].size(); ++k)
             EXPECT_NEAR(now[0][k].box.x0 - now[0][k - 1].box.x1, gap, 0.05)
                 << "the gap between " << now[0][k - 1].text << " and " << now[0][k].text;
+        const std::vector<Word> shown = poppler_words(base + c.pdf, static_cast<int>(c.shown_on) + 1);
+        const auto pair = std::ranges::find(shown, c.left, &Word::text);
+        ASSERT_TRUE(pair != shown.end() && pair + 1 != shown.end() && (pair + 1)->text == c.right);
+        const double space = (pair + 1)->box.x0 - pair->box.x1;
+        for (std::size_t k = 1; k < now[1].size(); ++k)
+            EXPECT_NEAR(now[1][k].box.x0 - now[1][k - 1].box.x1, space, 0.05)
+                << "the space between " << now[1][k - 1].text << " and " << now[1][k].text << " in the second row";
         // Every word outside the heading's rows, as pdftotext read it before.
         const auto outside = [&](const std::vector<Word>& words) {
             std::vector<Word> out;
@@ -6994,6 +7014,10 @@ TEST_F(ParagraphOutside, AHeadingInAFaceWithoutASpaceGlyphTakesTheFacesOwnSpace)
         {"fntguide.pdf", 3, "2.1 Text font", "attributes", "features", "font", "attributes", 3},
         // The page sets no space in the face at this size, but its smaller headings do.
         {"clsguide.pdf", 1, "1 Introduction", "Introduction", "Short Introduction", "Writing", "classes", 3},
+        // A heading TeX broke over two rows, stretching the first, now held in one: the
+        // page shows no unstretched space of the face at its size, another page does.
+        {"usrguide.pdf", 1, "2 Creating", "document commands", "docs", "expanding", "arguments)", 16},
+        {"usrguide.pdf", 1, "2 Creating", "environments", "environs", "expanding", "arguments)", 16},
     };
     for (const Case& c : cases) {
         const std::string pdf = base + c.pdf;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <span>
 
+#include "tex_spaces.hpp"
+
 namespace zantorel::fonts {
 
 namespace {
@@ -248,6 +250,14 @@ std::optional<TexFontShape> tex_font_shape(std::string_view name) {
     TexFontShape shape = read->shape->face;
     shape.design_size = read->design_size;
     return shape;
+}
+
+std::optional<double> tex_word_space(std::string_view name) {
+    std::string key = font_name_key(name);
+    if (key.starts_with("sf")) key.replace(0, 2, "ec");
+    const auto found = std::ranges::lower_bound(detail::kTexSpaces, std::string_view(key), {}, &detail::TexSpace::name);
+    if (found == detail::kTexSpaces.end() || found->name != key) return std::nullopt;
+    return found->space;
 }
 
 std::vector<std::string> computer_modern_faces_for(std::string_view name) {

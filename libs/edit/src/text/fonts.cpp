@@ -402,6 +402,27 @@ std::optional<double> set_space_advance(std::span<const TextRun> runs, std::stri
 }
 }  // namespace
 
+std::optional<double> tex_space_among(std::span<const TextRun> runs, std::string_view resource, double em) {
+    std::map<std::string_view, std::size_t> letters;
+    const TextRun* own = nullptr;
+    for (const TextRun& run : runs) {
+        if (run.resource == resource && !own) own = &run;
+        if (run.resource == resource && run.gaps > 0 && run.text.find(' ') != std::string::npos)
+            return fonts::tex_word_space(run.base_font).transform([&](double space) { return space * em; });
+        letters[run.resource] += run.text.size() - static_cast<std::size_t>(std::ranges::count(run.text, ' '));
+    }
+    const auto most = std::ranges::max_element(letters, {}, &std::pair<const std::string_view, std::size_t>::second);
+    if (!own || most == letters.end()) return std::nullopt;
+    const auto main = std::ranges::find(runs, most->first, &TextRun::resource);
+    const std::optional<double> space = fonts::tex_word_space(main->base_font);
+    if (!space) return std::nullopt;
+    if (main->resource == resource) return *space * em;
+    const double own_across = run_horizontal_scale(*own) * own->state.horizontal_scaling,
+                 main_across = run_horizontal_scale(*main) * main->state.horizontal_scaling;
+    if (!(own_across > 0) || !(own->state.font_size > 0)) return std::nullopt;
+    return *space * main->em * main->state.font_size * main_across / (own->state.font_size * own_across);
+}
+
 double written_space_advance(const cos::Document& document, const cos::Dictionary& font_dictionary,
                              const fonts::PdfFont& font, std::span<const TextRun> runs, std::string_view resource,
                              const std::function<std::optional<double>()>& natural, NaturalSpace first) {
@@ -422,6 +443,12 @@ double written_space_advance(const cos::Document& document, const cos::Dictionar
     if (set && std::fabs(*set - taken) > kPlainly * taken) return *set;
     if (first == NaturalSpace::BeforeTheTaken)
         if (const std::optional<double> page = natural ? natural() : std::nullopt) return *page;
+    // Where the page shows no plain space of a TeX face (a heading whose rows TeX
+    // stretched), the face's metrics give it: a bold extended face's is wider than a third.
+    // Not where the runs' white plainly differs from it (rows of commands set with
+    // narrower white between their pieces of a typewriter face).
+    if (const std::optional<double> tex = tex_space_among(runs, resource, font.em))
+        if (!set || std::fabs(*set - *tex) <= kPlainly * *tex) return *tex;
     return taken;
 }
 

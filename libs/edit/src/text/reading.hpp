@@ -36,11 +36,19 @@ std::optional<double> known_space_advance(const cos::Document& document, const c
 // rows where that row shows none or more than a stretched row; for a resource whose runs
 // show no space, another resource of the same font's), where that is plainly not
 // the 0.33 of a size a space is otherwise taken to be (the wider white after a sentence's
-// end counts in it); else 0.33. Where the page shows the face's natural space, each space
+// end counts in it); else the space a TeX face's metrics give (fonts::tex_word_space), or
+// 0.33 for any other face. Where the page shows the face's natural space, each space
 // measured on its own (`natural`, asked only for a font without a space of its own:
 // natural_space_advance), that is taken before the runs' (a row of its own, whose mean
-// white holds a heading number's), or in place of the 0.33 (rows set again together,
+// white holds a heading number's), or in place of those (rows set again together,
 // whose own white a ragged setting may have stretched past the face's).
+// The white TeX sets for a space of the font resource among the runs, text space per
+// unit of its size (`em` the font's), as TeX faces' metrics give it: the face's own where
+// it is the runs' main face (the most letters) or a run of it sets two of its words
+// apart, else the main face's at that face's size (the space after a word of another
+// face among the main face's, \texttt{…}, is the main face's). None where the face it
+// takes is no TeX face.
+std::optional<double> tex_space_among(std::span<const TextRun> runs, std::string_view resource, double em);
 enum class NaturalSpace { BeforeTheRuns, BeforeTheTaken };
 double written_space_advance(const cos::Document& document, const cos::Dictionary& font_dictionary,
                              const fonts::PdfFont& font, std::span<const TextRun> runs, std::string_view resource,

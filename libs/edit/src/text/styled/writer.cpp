@@ -733,7 +733,8 @@ EditResult<void> StyledWriter::read_fonts() {
         if (index < runs_.size()) own.push_back(runs_[index]);
     // A numbered heading broken over two rows in a face whose space the page shows
     // nowhere on its own (natural_space_advance), only in white that holds the number's
-    // quad too, sets no space wider than its title's words stand apart on the page.
+    // quad too, sets no space wider than its title's words stand apart on the page, or,
+    // in a TeX face, the space the face's metrics give.
     const bool broken_heading = reading_ && detail::hanging_heading_edge(page_runs_, paragraph_).has_value();
     const std::optional<double> title = broken_heading ? title_gap() : std::nullopt;
     for (const TextRun& run : own) {
@@ -748,8 +749,12 @@ EditResult<void> StyledWriter::read_fonts() {
         const TextState& s = run.state;
         const double across = run_horizontal_scale(run) * s.horizontal_scaling;
         if (title && across > 0 && s.font_size > 0 &&
-            !detail::known_space_advance(document_, fonts_, font->second) && !natural())
-            advance = std::min(advance, (*title / across - s.char_spacing - s.word_spacing) / s.font_size);
+            !detail::known_space_advance(document_, fonts_, font->second) && !natural()) {
+            // A TeX face's metrics give its space, which the title's stretched or shrunk
+            // row bounds nothing of (that row keeps its gaps: stretched_heading_row).
+            const std::optional<double> tex = detail::tex_space_among(own, run.resource, font->second.em);
+            advance = tex ? *tex : std::min(advance, (*title / across - s.char_spacing - s.word_spacing) / s.font_size);
+        }
         space_advances_.emplace(run.resource, advance);
     }
     return {};

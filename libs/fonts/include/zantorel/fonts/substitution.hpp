@@ -116,6 +116,13 @@ struct TexFontShape {
 // None for any other name, "CMSY10" and "CMR" (no design size) among them.
 std::optional<TexFontShape> tex_font_shape(std::string_view name);
 
+// The white TeX sets between two words of a Computer Modern or EC text font (cm-super's
+// "SF" names draw the EC fonts) before it stretches or shrinks a line, as the font's
+// metrics give it, in units of the size the font is set at: "CMBX12" 0.375, "SFBX1440"
+// 0.36658, a subset prefix ignored. None for any other name and for the math fonts,
+// which set no space.
+std::optional<double> tex_word_space(std::string_view name);
+
 // The PostScript names of the faces that draw the letters of a Computer Modern, EC or
 // cm-super font in its own style (roman, bold, italic, slanted, small capitals, sans,
 // typewriter), nearest first: the Latin Modern faces of that style, the optical size
