@@ -218,7 +218,7 @@ UNTOUCHED_PAGES = (("generic/pgf/pgfmanual.pdf", 39), ("latex/hvfloat/hvfloat.pd
                    ("latex/memoir/memman.pdf", 31))
 # Paragraphs ending in a word TeX broke at the column's foot ("box reg-"), with words
 # broken at its rows' ends inside ("individ-/ual").
-BROKEN_AT_END = (("latex/tools/multicol.pdf", 7, "The macro \\balance@columns"),)
+BROKEN_AT_END = (("latex/tools/multicol.pdf", 7, "When it finishes it must"),)
 # Paragraphs of untouched pages checked against their own page, not told which paragraph
 # they are: a name hung in the margin past the paper's left edge, which pdftotext reads
 # only in part (multicol p. 14, "icol@leftmargin"), and a line where pdftotext reads the
@@ -910,12 +910,12 @@ def accent_without_composed_letter_checks(ztedit, root):
     paragraph is rewritten."""
     name = "Na\u030Bta\u0142\u012De"
     for page in (76, 77):
-        number, text = paragraph_text(ztedit, MEMMAN, page, "It was a dark and stormy")
+        number, text = paragraph_text(ztedit, MEMMAN, page, "\u00C5ngel\u00E5 Beatrice")
         check(name in text, f"memman p. {page} reads {text[text.find('María'):][:30]!r}")
         r = run(ztedit, "check", MEMMAN, str(page), text, "--against", MEMMAN, str(number))
         check(r.returncode == 0 and "check: ok" in r.stdout, f"check of memman p. {page}: {r.stdout}{r.stderr}")
         out = os.path.join(root, "double-acute.pdf")
-        for old, new in (("Wendy", "Wanda"), ("stormy", "windy")):
+        for old, new in (("Wendy", "Wanda"), ("Claire", "Clara")):
             changed = text.replace(old, new)
             r = run(ztedit, "rewrite", MEMMAN, str(page), str(number), changed, out, "--check")
             check(changed != text and r.returncode == 0 and "check: ok" in r.stdout,
@@ -1450,7 +1450,7 @@ def key_and_table_head_rows():
     "(style, no value)" of the key's line does, and a cell of booktabs p. 2's table head row
     over the rule that parts it from the first body row. Only the paragraph's own words
     change; the note, the head's other cells and the body rows stay where they were."""
-    return (("generic/pgf/pgfmanual.pdf", 719, "This style installs a rather involved", ("is included", "is added")),
+    return (("generic/pgf/pgfmanual.pdf", 719, "This style installs a rather involved", ("will produce", "will raise")),
             ("latex/booktabs/booktabs.pdf", 2, "Price ($)", ("Price", "Cost")))
 
 
@@ -2933,16 +2933,18 @@ def italic_heading_checks(ztedit, root):
 def margin_row_checks(ztedit, root):
     """usrguide p. 4's four command rows, set out into the left margin, read as one
     paragraph; a word of the third rewritten keeps the other rows where they were, and the
-    paragraphs around them rewritten with a word changed keep those rows
-    (read_whole_and_rewritten)."""
+    paragraphs around them (parted from the next by space alone) rewritten with a word
+    changed keep those rows (read_whole_and_rewritten)."""
     pdf = TEXDOC + "latex/base/usrguide.pdf"
     read_whole_and_rewritten(ztedit, root, (
         (pdf, 4, "\\NewDocumentCommand {", "\\DeclareDocumentCommand {\u27e8cmd\u27e9} {\u27e8arg spec\u27e9} {\u27e8code\u27e9}",
          ("\\ProvideDocumentCommand {\u27e8cmd\u27e9}", "\\ProvideDocumentCommand {\u27e8cmds\u27e9}"),
          "\\ProvideDocumentCommand {\u27e8cmds\u27e9} {\u27e8arg spec\u27e9} {\u27e8code\u27e9}"),
-        (pdf, 4, "This family of commands", "found by the parser. An example:", ("is given by", "is named by"), None),
-        (pdf, 4, "In addition to the argument types", "is covered in Section 2.10.",
-         ("somewhat advanced", "rather advanced"), None)))
+        (pdf, 4, "This family of commands", "found by the parser.", ("is given by", "is named by"), None),
+        (pdf, 4, "In addition to the argument types", "three other characters.", ("special meaning", "particular meaning"),
+         None),
+        (pdf, 4, "Finally, the character >", "is covered in Section 2.10.", ("somewhat advanced", "rather advanced"),
+         None)))
 
 
 def cover_checks(ztedit, root):
@@ -2995,8 +2997,8 @@ PAGE_BREAK_ROWS = (("latex/tools/multicol.pdf", 2, "The 1.7 release", "release",
 
 
 # Paragraphs with a row their author ended, the text from the next row on unchanged:
-# fntguide p. 34's two paragraphs read as one (the second, "Thus, the symbols", not
-# indented, under the first's short last row; a word of the first changed), memman p. 30's
+# fntguide p. 34's paragraph over "Thus, the symbols" (once read as one with it; the second,
+# not indented, stands under the first's short last row; a word of the first changed), memman p. 30's
 # heading in drawn small capitals over its text ("RESOURCES" changed at its end), and
 # fntguide p. 36's table row read with the caption under it (its last cell changed; the
 # caption was pulled up onto the row, "accs Table 4: Symbol", and --check said ok), and
@@ -3395,7 +3397,7 @@ def row_hyphen_checks(ztedit, root):
               "and sscript-features to apply", ("allow alternate", "allow other")),
              ("latex/amsmath/amsldoc.pdf", 31, "Explanation: Certain extra", "directory /tex-archive/fonts/latex/mf, or",
               ("you could try", "you might try")),
-             ("latex/base/fntguide.pdf", 34, "The macro takes 3", "become unavailable in sub-encodings > x.",
+             ("latex/base/fntguide.pdf", 34, "Thus, the symbols", "become unavailable in sub-encodings > x.",
               ("that are available", "that remain available")),
              ("latex/amsmath/amsldoc.pdf", 23, "whereupon the document",
               "the command \\DeclarePairedDelimiter for defining", ("would contain", "would hold")))

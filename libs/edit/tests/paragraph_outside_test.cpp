@@ -1392,6 +1392,99 @@ TEST_F(ParagraphOutside, ANoteInTheMarginReadsApartAndTheTextBesideItReadsWholeP
     for (const ReadWholeCase& c : cases) expect_each_read_whole(c);
 }
 
+// Paragraphs TeX parts by vertical space alone, the next one not indented and no note in
+// the margin beside them, read apart: the row under a paragraph's short last row starts
+// at its left edge, its baseline 3-8 pt lower than the paragraph's line spacing puts it
+// (fntguide pp. 18 and 23, btxdoc p. 3, picinpar-de pp. 3-4, amsfndoc pp. 16-17,
+// memman p. 77's font samples, 1.9 pt lower; clsguide p. 17's text under a command's
+// declaration). Before, each pair read as one paragraph. pdftotext -bbox reads in each
+// paragraph's box the letters it holds and no others (accents composed). A word of one of the two rewritten
+// (a typed letter with a raised accent among them, whose dot stands above the row's
+// letters: memman's "Ja\u1E03ckie", btxdoc's "\u1E61econd"), the file saved and read again
+// gives the page's paragraphs as before, the new word in its own: the same count and the
+// same texts; qpdf finds the file sound and pdftotext reads the new word.
+TEST_F(ParagraphOutside, ParagraphsPartedBySpaceAloneReadApartAndStayApartWhenOneIsRewritten) {
+    const std::string tex = "/usr/share/doc/texlive-doc/";
+    struct Case {
+        std::string file;
+        int page;
+        std::string_view ends, begins;  // the last words of the paragraph above, the first of the next
+        std::string_view start, from, to;  // the rewritten paragraph's first words, a word and what it is made
+    };
+    const Case cases[] = {
+        {tex + "latex/base/fntguide.pdf", 18, "(this may result in a warning message).", "Normally, \u27e8t-size\u27e9",
+         "Normally,", "identical", "alike"},
+        {tex + "latex/base/fntguide.pdf", 23, "be added to the distribution at a later stage.", "Thus the example above",
+         "Thus the example", "Thus the", "Thu\u1E61 the"},
+        {tex + "bibtex/base/btxdoc.pdf", 3, "need only appear once.", "The second thing that happens:",
+         "The second thing", "The second", "The \u1E61econd"},
+        {tex + "latex/picinpar/picinpar-de.pdf", 3, "Ansonsten w\u00FCrde sie etwas durchh\u00E4ngen.",
+         "Nachdem die Tastatur", "Nachdem die Tastatur", "heraus", "hinaus"},
+        {tex + "latex/picinpar/picinpar-de.pdf", 4, "erledigt.", "Jetzt noch der Fall,", "Jetzt noch der Fall,",
+         "Jetzt noch", "Nun noch"},
+        {tex + "fonts/amsfonts/amsfndoc.pdf", 16, "have not been preceded by \\cyr.", "Several points should be noted here.",
+         "Several points", "Several", "Some"},
+        {tex + "fonts/amsfonts/amsfndoc.pdf", 17, "used as appropriate.", "Hyphenation patterns do not exist",
+         "Hyphenation patterns", "exist", "occur"},
+        {tex + "latex/memoir/memman.pdf", 77, "and I was in the dark.", "\u2018But aren\u2019t Kafka\u2019s",
+         "It was a dark and stormy", "stormy", "windy"},
+        {tex + "latex/memoir/memman.pdf", 77, "official r\u00F4le in fluffy souffl\u00E9s?\u2019",
+         "\u00C5ngel\u00E5 Beatrice", "\u00C5ngel\u00E5 Beatrice", "Jackie", "Ja\u1E03ckie"},
+        {tex + "latex/base/clsguide.pdf", 17, "they can be used at most once within a class file.",
+         "The use of \\LoadClass", "The use of \\LoadClass", "the same as", "just as"},
+    };
+    const auto apart = [](const std::vector<Paragraph>& paragraphs, const Case& c) {
+        for (std::size_t i = 0; i + 1 < paragraphs.size(); ++i)
+            if (paragraphs[i].text.ends_with(c.ends) && paragraphs[i + 1].text.starts_with(c.begins)) return true;
+        return false;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " page " + std::to_string(c.page) + ": " + std::string(c.begins));
+        ASSERT_TRUE(std::filesystem::exists(c.file)) << "texlive documentation missing";
+        cos::Document doc = testing::open_bytes(read_file(c.file));
+        const std::uint64_t page = static_cast<std::uint64_t>(c.page - 1);
+        const std::vector<Paragraph> before = paragraphs_of(doc, page);
+        if (!apart(before, c)) {
+            ADD_FAILURE() << "no paragraph ends with " << c.ends << " over one that begins with " << c.begins;
+            continue;
+        }
+        const double height = testing::page_height(doc, page);
+        const std::vector<testing::Word> words = testing::poppler_words(c.file, c.page);
+        for (const Paragraph& p : before) {
+            if (!p.text.ends_with(c.ends) && !p.text.starts_with(c.begins)) continue;
+            std::string inside;
+            for (const testing::Word& w : words) {
+                const double x = (w.box.x0 + w.box.x1) / 2, y = height - (w.box.y0 + w.box.y1) / 2;
+                if (!(x > p.bbox.x0 && x < p.bbox.x1 && y > p.bbox.y0 && y < p.bbox.y1)) continue;
+                const bool broken = w.text.size() > 1 && w.text.ends_with('-') && !p.text.contains(w.text);
+                inside += broken ? w.text.substr(0, w.text.size() - 1) : w.text;
+            }
+            EXPECT_EQ(sorted_letters(composed(inside)), sorted_letters(composed(p.text))) << p.text;
+        }
+
+        const std::uint64_t index = paragraph_starting(doc, page, c.start);
+        ASSERT_LT(index, before.size());
+        std::string text = before[index].text;
+        ASSERT_NE(text.find(c.from), std::string::npos);
+        text.replace(text.find(c.from), c.from.size(), c.to);
+        const auto rewritten = rewrite_paragraph(doc, page, index, text, {});
+        ASSERT_TRUE(rewritten) << rewritten.error().message();
+        const std::string edited = testing::save_to(dir, doc, "parted-by-space.pdf");
+        const testing::Run check = run("qpdf --check '" + edited + "'");
+        EXPECT_EQ(check.status, 0) << check.output;
+        const std::string read = composed(run("pdftotext -f " + std::to_string(c.page) + " -l " +
+                                              std::to_string(c.page) + " '" + edited + "' -").output);
+        EXPECT_NE(read.find(composed(c.to)), std::string::npos) << "pdftotext does not read " << c.to;
+
+        std::vector<std::string> expected;
+        for (const Paragraph& p : before) expected.push_back(p.text);
+        expected[index] = text;
+        std::vector<std::string> again;
+        for (const Paragraph& p : paragraphs_of(testing::open_bytes(read_file(edited)), page)) again.push_back(p.text);
+        EXPECT_EQ(again, expected);
+    }
+}
+
 // pgfmanual p. 39 draws each example's picture with its grid clipped to the picture's
 // frame, the grid's lines running on under the text beside and below it: the paragraphs
 // there, with typewriter and italic pieces in their rows, read whole. pdftotext -bbox
@@ -2806,10 +2899,10 @@ TEST_F(ParagraphOutside, AnAccentWithNoComposedLetterReadsAsTheLetterAndItsCombi
     // TeX's kerns inside its words are not kept, so the name starts within 3 pt of its place;
     // TeX raised the accent by the a's height over the x-height (0.07 pt in URW Gothic,
     // 0.15 pt in Bookman), which the writer keeps from the page's drawing.
-    const Edit edits[] = {{"Wendy", "Wanda", true}, {"stormy", "windy", false}, {"Pauline", "Paula", false}};
+    const Edit edits[] = {{"Wendy", "Wanda", true}, {"Claire", "Clara", false}, {"Pauline", "Paula", false}};
     const int pages[] = {76, 77};
     for (const int page : pages) {
-        const std::string_view start = "It was a dark and stormy";
+        const std::string_view start = "\u00C5ngel\u00E5 Beatrice";
         const std::vector<Word> original = poppler_words(memman, page);
         const auto original_word = word_at(original, name);
         ASSERT_NE(original_word, original.end()) << "pdftotext does not read " << name;
@@ -2915,10 +3008,10 @@ TEST_F(ParagraphOutside, AnAccentOverASmallLetterStaysWhereThePageDrewItWhenAnot
     const Case cases[] = {
         {kEtexMan, 1, "Peter Breitenlohner", "Peter", "Pieter", "M\u00A8unchen"},
         {ltnews13, 1, "The package inputenc", "package", "bundle", "Skoumalov\u00B4a", 1, {"Skoumalov\u00B4a"}},
-        {memman, 76, "It was a dark and stormy", "stormy", "windy", "N\u02DData\u0142\u02D8\u0131e"},
-        {memman, 77, "It was a dark and stormy", "Wendy", "Wanda", "K\u00AFaren"},
-        {memman, 77, "It was a dark and stormy", "stormy", "windy", "\u0141au\u02D9ra"},
-        {memman, 78, "It was a dark and stormy", "good men", "fine men", "K\u00AFaren"},
+        {memman, 76, "\u00C5ngel\u00E5 Beatrice", "Claire", "Clara", "N\u02DData\u0142\u02D8\u0131e"},
+        {memman, 77, "\u00C5ngel\u00E5 Beatrice", "Wendy", "Wanda", "K\u00AFaren"},
+        {memman, 77, "\u00C5ngel\u00E5 Beatrice", "Diana", "Dina", "\u0141au\u02D9ra"},
+        {memman, 78, "\u00C5ngel\u00E5 Beatrice", "Beatrice", "Bea", "K\u00AFaren"},
         {memman, 79, "It was a dark and stormy", "Pauline", "Paula", "N\u02DData\u0142\u02D8\u0131e"},
         {picinpar, 1, "Was leisten nun diese Macros", "leisten nun", "leisten jetzt", "Schriftgr\u00A8o\u00DFe", 8},
     };
@@ -2967,7 +3060,7 @@ TEST_F(ParagraphOutside, AnAccentOverASmallLetterStaysWhereThePageDrewItWhenAnot
     ASSERT_TRUE(page_raise) << "mutool reads no macron over an a";
     EXPECT_GT(*page_raise, 0.1);
     cos::Document doc = testing::open_bytes(read_file(memman));
-    ASSERT_TRUE(rewrite_words(doc, 76, "It was a dark and stormy", "Jackie", "J\u0113ckie"));
+    ASSERT_TRUE(rewrite_words(doc, 76, "\u00C5ngel\u00E5 Beatrice", "Jackie", "J\u0113ckie"));
     const std::string edited = testing::save_to(dir, doc, "accent-typed.pdf");
     EXPECT_EQ(run("qpdf --check '" + edited + "'").status, 0);
     const std::optional<double> typed_raise = macron_up(edited, "e\u00AF");
@@ -3052,8 +3145,8 @@ TEST_F(ParagraphOutside, ATypedAccentTheFontDrawsOverNoLetterAsHighIsRaisedAsTeX
     };
     const Case cases[] = {
         {amsfndoc, 17, "zh", "zh", "zh\u0304", "zh\u0304", "z\u00AFh", "\u00AF\u0131", 0.07},
-        {memman, 77, "It was a dark and stormy", "Jackie", "Ja\u1E03ckie", "Ja\u1E03ckie", "Ja\u02D9bckie", "\u02D9r", 0.15},
-        {memman, 77, "It was a dark and stormy", "Wendy", "Wend\u1E23", "Wend\u1E23", "Wend\u02D9h", "\u02D9r", 0.15},
+        {memman, 77, "\u00C5ngel\u00E5 Beatrice", "Jackie", "Ja\u1E03ckie", "Ja\u1E03ckie", "Ja\u02D9bckie", "\u02D9r", 0.15},
+        {memman, 77, "\u00C5ngel\u00E5 Beatrice", "Wendy", "Wend\u1E23", "Wend\u1E23", "Wend\u02D9h", "\u02D9r", 0.15},
         {kEtexMan, 2, "Version 1.1 of", "expected", "expec\u1E97ed", "expec\u1E97ed", "expec\u00A8ted", "\u00A8u", 0.15, 1},
     };
     for (const Case& c : cases) {
@@ -3096,7 +3189,7 @@ TEST_F(ParagraphOutside, ATypedAccentTheFontDrawsOverNoLetterAsHighIsRaisedAsTeX
     ASSERT_TRUE(page_raise) << "mutool reads no breve over a dotless i";
     EXPECT_GT(*page_raise, 0.1);
     cos::Document doc = testing::open_bytes(read_file(memman));
-    ASSERT_TRUE(rewrite_words(doc, 76, "It was a dark and stormy", "Pauline", "Pa\u016Bline"));
+    ASSERT_TRUE(rewrite_words(doc, 76, "\u00C5ngel\u00E5 Beatrice", "Pauline", "Pa\u016Bline"));
     const std::string edited = testing::save_to(dir, doc, "accent-over-u.pdf");
     EXPECT_EQ(run("qpdf --check '" + edited + "'").status, 0);
     const std::optional<double> typed_raise = up_over(edited, "u\u00AF");
@@ -3316,7 +3409,7 @@ TEST_F(ParagraphOutside, AReplacedLinePlacesATypedAccentAsARewriteOfItsParagraph
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.to));
         cos::Document rewritten = testing::open_bytes(read_file(memman));
-        ASSERT_TRUE(rewrite_words(rewritten, kPage - 1, "It was a dark and stormy", c.from, c.to));
+        ASSERT_TRUE(rewrite_words(rewritten, kPage - 1, "\u00C5ngel\u00E5 Beatrice", c.from, c.to));
         const std::optional<double> rewrite_up = up_of(testing::save_to(dir, rewritten, "accent-rewritten.pdf"), c.letters);
         ASSERT_TRUE(rewrite_up) << "mutool reads no accent over the letter the rewrite typed";
 
@@ -4088,9 +4181,9 @@ TEST_F(ParagraphOutside, ARowTeXShrankHoldsItsWordsWhenSetAgainAtThePagesBreaks)
         std::string_view start, from, to;
     };
     const Case cases[] = {
-        {docs + "base/fntguide.pdf", 33, "The macro takes", "The tables 4", "The charts 4"},
-        {docs + "base/fntguide.pdf", 33, "The macro takes", "that only become", "that just become"},
-        {docs + "base/fntguide.pdf", 33, "The macro takes", "that only become", "that still become"},
+        {docs + "base/fntguide.pdf", 33, "Thus, the symbols", "The tables 4", "The charts 4"},
+        {docs + "base/fntguide.pdf", 33, "Thus, the symbols", "that only become", "that just become"},
+        {docs + "base/fntguide.pdf", 33, "Thus, the symbols", "that only become", "that still become"},
         {docs + "tools/multicol.pdf", 1, "Switching between", "this often results", "this oftens results"},
         {docs + "base/fntguide.pdf", 30, "• \\DeclareFontFamily checks", "encoding scheme was", "encoding schemes was"},
         {docs + "base/usrguide.pdf", 2, "v Reads an argument", "between two identical", "between twin identical"},

@@ -1534,33 +1534,84 @@ bool beside_a_margin_note(std::span<const TextRun> runs, std::span<const Row> ro
     });
 }
 
+// The baseline most of the row's letters stand on, among its runs of its main size: a
+// raised accent, a logo's raised or lowered letter, a superscript or a footnote mark
+// moves the row's top or foot, not this line.
+double row_baseline(std::span<const TextRun> runs, const Row& row) {
+    constexpr double kSameLine = 0.01;  // points
+    const TextRun& main = runs[row.main];
+    std::vector<std::pair<double, std::size_t>> lines;
+    for (std::size_t index : row.runs) {
+        const TextRun& r = runs[index];
+        if (!std::isfinite(r.baseline) || !(std::fabs(r.size - main.size) <= 0.01 * main.size)) continue;
+        const std::size_t letters = base::decode_utf8(base::trim_white_space(r.text)).size();
+        const auto line =
+            std::ranges::find_if(lines, [&](const auto& l) { return std::fabs(l.first - r.baseline) < kSameLine; });
+        if (line == lines.end())
+            lines.emplace_back(r.baseline, letters);
+        else
+            line->second += letters;
+    }
+    const auto most = std::ranges::max_element(lines, {}, [](const auto& l) { return l.second; });
+    return most == lines.end() ? main.baseline : most->first;
+}
+
+// Whether the row, under a paragraph of several rows whose last row its author ended,
+// opens the next paragraph set apart by space alone: it starts at the paragraph's left
+// edge (within half a point: a row a little off it goes on with the paragraph past
+// something set beside it), is no line of code nor a listing's, nor ends a paragraph's
+// code (a sentence goes on after the code it shows), and its baseline stands lower under
+// the last row's than the paragraph's own line spacing by more than 0.15 of the size. Baselines, not the rows' boxes, measure it, so that a raised
+// accent or a superscript in either row reads the same paragraphs: TeX keeps its line
+// spacing between a paragraph's rows unless a tall formula pushes them apart, and a row
+// at the left edge under a row its author ended opens no such formula.
+bool parted_by_space_at_left_edge(std::span<const TextRun> runs, const Building& building, const Row& row, double o) {
+    constexpr double kSameEdge = 0.5;           // points
+    constexpr double kMoreThanItsPitch = 0.15;  // sizes
+    if (!building.pitch || !(*building.pitch > 0) || building.code || typewriter_row(runs, row) ||
+        typewriter_row(runs, building.last) || detail::listing_number(runs, row.runs) ||
+        !(std::fabs(row.box.x0 - building.paragraph.bbox.x0) < kSameEdge))
+        return false;
+    const double d = row_baseline(runs, building.last) - row_baseline(runs, row);
+    return d > *building.pitch + kMoreThanItsPitch * o;
+}
+
 // Whether the row begins a paragraph set apart by space alone under a paragraph of text
 // a column wide (not a label or a note set at the right; a heading's row, in its face or
-// opening in bold, reads with the text under it): the row stands more than 1.15 of the
-// line spacing below the paragraph's last row. Under a paragraph of one row, that row
-// ends short of its column or no tall letter in the two rows made that space; under a
-// paragraph of more rows, set at its own spacing, with a note in the margin beside it or
-// the row, both (a row its author ended, then space no taller row pushed in; the note's
-// rows stood between the two paragraphs before they were moved apart). TeX leaves such
-// space between paragraphs that it does not indent.
+// opening in bold, reads with the text under it). Under a paragraph of one row, the row
+// stands more than 1.15 of the line spacing below it and that row ends short of its
+// column or no tall letter in the two rows made that space; under a paragraph of more
+// rows, set at its own spacing, that row ends short of its column (its author ended it)
+// and, with a note in the margin beside it or the row, no taller row pushed that space in
+// (the note's rows stood between the two paragraphs before they were moved apart), or,
+// with none, the row opens at the paragraph's left edge that much lower
+// (parted_by_space_at_left_edge; so too under text that began as an indented display, as
+// a command's description under its declaration). TeX leaves such space between
+// paragraphs that it does not indent.
 bool spaced_after_short_row(std::span<const TextRun> runs, std::span<const Row> rows, const Building& building,
                             const Row& row, const std::map<long, double>& pitches) {
     constexpr double kMoreThanALine = 1.15;
-    if (building.heading || (building.pitch && building.display) || set_in_bold(runs[building.last.runs.front()]) ||
-        !set_lower_than(runs, building, row, pitches, kMoreThanALine))
+    const bool indented_text = building.display && building.display->kind == DisplayKind::Indented;
+    if (building.heading || (building.pitch && building.display && !indented_text) ||
+        set_in_bold(runs[building.last.runs.front()]))
         return false;
     const double o = std::max(larger(runs[building.last.main].size, runs[row.main].size), 1.0);
     const geom::Rect& last = building.last.box;
     const geom::Rect& text = building.pitch ? building.paragraph.bbox : last;
     if (!(text.x1 - text.x0 >= kNarrowestColumn * o)) return false;
+    const bool parted = building.pitch && parted_by_space_at_left_edge(runs, building, row, o);
+    const bool noted = building.pitch && !building.display && beside_a_margin_note(runs, rows, building, row);
+    if (!parted && building.pitch && !noted) return false;
+    if (!parted && !set_lower_than(runs, building, row, pitches, kMoreThanALine)) return false;
     // Short of the edge where the page's lines of text end together to a tenth of a point,
     // as TeX's justified rows do, by a point or more: TeX ended the row.
     constexpr double kShortOfEdge = 1;  // points
     const bool short_of_edge = std::ranges::any_of(
         shared_row_ends(runs, rows), [&](double end) { return end - last.x1 >= kShortOfEdge && end - last.x1 < o; });
     const bool ended = short_of_edge || !full_row(runs, rows, building.last, row, o);
+    if (parted) return ended;
     const bool clear = spaced_apart_by_more_than_its_rows(runs, building, row, pitches, o);
-    return building.pitch ? ended && clear && beside_a_margin_note(runs, rows, building, row) : ended || clear;
+    return building.pitch ? ended && clear : ended || clear;
 }
 
 // Whether the row, hung under the text of a list item's only row so far, stands more than
