@@ -405,6 +405,7 @@ private:
         record.text_object = text_object_;
         record.font_size = (scale_y > 0 ? scale_y : size) * font.em;
         record.em = font.em;
+        record.x_height = font.x_height;
         record.bold = font.bold;
         record.italic = font.italic;
         record.visual_indic = font.legacy_indic;

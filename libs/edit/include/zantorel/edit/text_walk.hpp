@@ -157,6 +157,8 @@ struct TextOperation {
     std::size_t text_object = 0;  // BT operations met so far, this one's included
     double font_size = 0;         // in user space
     double em = 1;                // the font's em, text space per unit of size
+    // The height of the font's small letters, text space per unit of size, where it gives one.
+    std::optional<double> x_height;
     bool bold = false;
     bool italic = false;
     bool visual_indic = false;
