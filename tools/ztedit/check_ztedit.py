@@ -1502,12 +1502,14 @@ def bullet_only_checks(ztedit, root):
 
 def display_row_checks(ztedit, root):
     """Rows TeX set as a display under a paragraph: memman's code rows under "…preceeded by
-    a number):", microtype's contents rows under section 3's page number, and metalogo's
+    a number):" (the end of a paragraph whose rows hold names in a face scaled to its
+    letters), microtype's contents rows under section 3's page number, and metalogo's
     paragraph set apart by space under "are set. …". Each display reads as paragraphs of
     its own; a rewrite of the paragraph above with one word changed passes --check, qpdf
     --check, and pdftotext -bbox reads every word of the display rows where it was. A
     file whose display rows were moved 3 pt fails the check of that rewrite."""
-    cases = (("latex/memoir/memman.pdf", 484, "preceeded by a number):", ("preceeded", "preceded"),
+    cases = (("latex/memoir/memman.pdf", 484, "These commands are all TeX primitives and are equivalent to horizontal",
+              ("preceeded", "preceded"),
               "\\hfil -> \\hskip 0pt plus 1fil"),
              ("latex/microtype/microtype.pdf", 2, "5", ("5", "6"),
               "3.1 Enabling the micro-typographic features"),
@@ -3160,7 +3162,7 @@ def rows_in(words, box, pitch):
 # their rows' word spaces (multicol p. 2 "page. More-", memman p. 30 "spaced. To"), a word
 # of an early row changed so that the rows under it are set again.
 SENTENCE_SPACE_ROWS = (("latex/tools/multicol.pdf", 2, "Switching between", "layout", "format"),
-                       ("latex/memoir/memman.pdf", 30, "names for the macros", "enables", "allows"))
+                       ("latex/memoir/memman.pdf", 30, "The memoir class incorporates", "enables", "allows"))
 
 
 def rewritten_rows(ztedit, out, name, page, start, old, new, what):

@@ -1345,6 +1345,78 @@ TEST_F(ParagraphOutside, ATablesRowsReadApartAndItsColumnsCellByCell) {
     for (const ReadWholeCase& c : cases) expect_each_read_whole(c);
 }
 
+// memman sets names of code in Latin Modern's typewriter face (and a few in its sans)
+// scaled so that their small letters stand as high as Palatino's, near a tenth larger
+// than the text (10.86 and 10.66 pt beside 9.96), one line of the text's spacing apart:
+// a row holding one reads with the rows of its paragraph (the file's p. 148 read as 46
+// paragraphs, split before "most recent", "main macro", "as being for the header"; p. 166
+// as 32, split before "\baselineskip", "age [Wil01f]", "part of the formatting"). A row
+// its author ended still parts from the next, though that row holds such a name and
+// starts at the column's edge ("section titles." over "Simple hung paragraphs", which
+// opens a paragraph of its own), and a heading in capitals drawn in two sizes stays
+// apart from the row under it. pdftotext -bbox reads in each paragraph's box the letters
+// it holds and no others.
+TEST_F(ParagraphOutside, RowsHoldingANameScaledToTheTextsLettersReadWithTheirParagraph) {
+    const std::string memman = "/usr/share/doc/texlive-doc/latex/memoir/memman.pdf";
+    struct Case {
+        ReadWholeCase read;
+        std::optional<std::size_t> paragraphs;  // on the page
+    };
+    const Case cases[] = {
+        {{memman, 148,
+          {"The macro \\leftmark contains the value of the \u27E8left\u27E9 argument of the last \\markboth on the "
+           "page. The macro \\rightmark contains the value of the \u27E8right\u27E9 argument of the first \\markboth "
+           "or \\markright on the page, or if there is not one it contains the value of the most recent "
+           "\u27E8right\u27E9 argument.",
+           "A pagestyle can define the \\secmark commands in terms of \\markboth or \\markright, and then use "
+           "\\leftmark and/or \\rightmark in the headers or footers. I\u2019ll show examples of how this works later, "
+           "and this is often how the myheadings style gets implemented.",
+           "The \\...mark commands are listed in Table 7.2. When they are called by the relevant main macro, those "
+           "that take an argument are called with the \u2018title\u2019 as the argument\u2019s value. For example, "
+           "the \\chapter macro calls \\chaptermark with the value of the title specified as being for the header.",
+           "Please remember that the macros listed in Table 7.2 are \u2018provider\u2019 macros, i.e. they provide "
+           "information for \\leftmark and \\rightmark for you to use later on. To gain access to the section title, "
+           "you do not use \\sectionmark in the header or footer. It is a macro that provides information, but you "
+           "need to use \\leftmark or \\rightmark to access depending on how you have defined \\sectionmark."}},
+         40},
+        {{memman, 166,
+          {"It is important to know that LaTeX typesets paragraph by paragraph. For example, the \\baselineskip that "
+           "is used for a paragraph is the value that is in effect at the end of the paragraph, and the font size "
+           "used for a paragraph is according to the size declaration (e.g., \\large or \\normalsize or \\small) at "
+           "the end of the paragraph, and the raggedness or otherwise of the whole paragraph depends on the "
+           "declaration (e.g., \\centering) in effect at the end of the paragraph. If a pagebreak occurs in the middle "
+           "of a paragraph TeX will not reset the part of the paragraph that goes onto the following page, even if "
+           "the textwidths on the two pages are different.",
+           "The code implementing the hanging paragraphs is the same as for the hanging package [Wil01f]. Examples "
+           "of some uses can be found in [Thi99].",
+           "As noted eleswhere the sectioning commands use the internal macro \\@hangfrom as part of the formatting "
+           "of the titles.",
+           "The \\hangfrom macro is provided as an author\u2019s version of the internal \\@hangfrom macro used, among "
+           "other things, in typesetting section titles.",
+           "Simple hung paragraphs (like this one) can be specified using the \\hangfrom macro. The macro puts "
+           "\u27E8text\u27E9 in a box and then makes a hanging paragraph of the following material. This paragraph "
+           "commenced with"}},
+         19},
+        {{memman, 109,
+          {"5.1 STYLING", "Much of this part of the class is a reimplementation of the abstract package [Wil01a]."}},
+         std::nullopt},
+        {{memman, 111,
+          {"5.2 ONE COLUMN ABSTRACTS",
+           "The usual advice [FAQ] about creating a one-column abstract in a twocolumn document is to write code "
+           "like this:",
+           "It can be defined to be one of flushleft, center, or flushright to give a left, centered or right "
+           "aligned heading; or to any other appropriate environment which is supported by a used package."}},
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        expect_each_read_whole(c.read);
+        if (!c.paragraphs) continue;
+        const cos::Document doc = testing::open_bytes(read_file(c.read.file));
+        EXPECT_EQ(paragraphs_of(doc, static_cast<std::uint64_t>(c.read.page - 1)).size(), *c.paragraphs)
+            << "page " << c.read.page;
+    }
+}
+
 // LaTeX's notes in the margin ("New", "New feature", "New description 1997/12/01" in a
 // stack of rows beside the text) read as paragraphs of their own, and the paragraph they
 // stood beside reads whole past them: fntguide p. 18's "usually" row ran into its note,
@@ -4544,7 +4616,7 @@ TEST_F(ParagraphOutside, RowsSetAgainKeepTheWiderWhiteTeXSetAfterASentence) {
     };
     const Case cases[] = {
         {docs + "latex/tools/multicol.pdf", 1, "Switching between", "layout", "format", 6},
-        {docs + "latex/memoir/memman.pdf", 29, "names for the macros", "enables", "allows", 3},
+        {docs + "latex/memoir/memman.pdf", 29, "The memoir class incorporates", "enables", "allows", 3},
         // Palladio, whose extra white after a sentence's end is about a quarter of its space
         // (7.04 pt after "particularities." beside word spaces of 3.81, 2.49 pt the space):
         // taken for a third, the row was set again with 7.22 pt there and its words moved.
@@ -4625,8 +4697,8 @@ TEST_F(ParagraphOutside, SpacesBesideALogoInASecondResourceOfTheFaceAreTheFacesS
         std::string_view start, from, to, logo;
     };
     const Case cases[] = {
-        {19, "and true dimensions", "keep in mind", "bear in mind", "TEX"},
-        {19, "and true dimensions", "Also keep", "So keep", "TEX"},
+        {19, "This parameter is the vertical companion", "keep in mind", "bear in mind", "TEX"},
+        {19, "This parameter is the vertical companion", "Also keep", "So keep", "TEX"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.to));

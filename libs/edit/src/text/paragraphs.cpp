@@ -342,6 +342,9 @@ struct Building {
     std::vector<std::size_t> starts;  // in `text`, one a run, in run order
     std::vector<double> lefts;  // where each of its rows starts
     bool code = false;          // every row of it so far in a typewriter face: a block of code
+    // Two of its rows differ in size by a name scaled to the text's letters
+    // (name_scaled_to_text_letters): the page's sizes part none of its rows, space does.
+    bool scaled_names = false;
 };
 
 // Whether run n, following `previous` in a row whose text so far is `before`, stands
@@ -1203,19 +1206,23 @@ std::optional<HeadingFace> heading_apart(std::span<const TextRun> runs, std::spa
     return face;
 }
 
+bool name_scaled_to_text_letters(std::span<const TextRun> runs, std::span<const Row> rows, const Row& last,
+                                 const Row& row, std::optional<double> pitch);
+
 // Whether `row` is the short last row of a paragraph whose first row `first` is
-// indented: `first` starts up to four sizes right of it, in its size and weight, one
-// line above it, and runs across the column past where `row` ends. Two one-row
-// paragraphs have no such full first row, and a heading is set apart.
+// indented: `first` starts up to four sizes right of it, in its size (or holding the
+// text's face beside a name scaled to its letters, `pitch` over it) and weight, one line
+// above it, and runs across the column past where `row` ends. Two one-row paragraphs
+// have no such full first row, and a heading is set apart.
 bool closes_indented_row(std::span<const TextRun> runs, std::span<const Row> rows, const Row& first, const Row& row,
-                         double o) {
+                         double o, std::optional<double> pitch) {
     constexpr double kWidestIndent = 4;
     const TextRun& f = runs[first.main];
     const TextRun& r = runs[row.main];
     const double indent = first.box.x0 - row.box.x0;
     return indent > 0 && indent < kWidestIndent * o && row.box.x1 < first.box.x1 &&
-           std::fabs(f.size - r.size) < 0.01 * f.size && f.bold == r.bold && f.baseline - r.baseline < 1.5 * f.size &&
-           full_row(runs, rows, first, row, o);
+           (std::fabs(f.size - r.size) < 0.01 * f.size || name_scaled_to_text_letters(runs, rows, first, row, pitch)) &&
+           f.bold == r.bold && f.baseline - r.baseline < 1.5 * f.size && full_row(runs, rows, first, row, o);
 }
 
 // Whether the row begins with a footnote's mark: its first run a number or a note's
@@ -1239,6 +1246,13 @@ bool begins_with_footnote_mark(std::span<const TextRun> runs, const Row& row) {
 bool resized(const TextRun& above, const TextRun& row) {
     constexpr double kRounding = 0.02;
     return std::fabs(above.size - row.size) > kRounding * larger(above.size, row.size);
+}
+
+// Whether the two runs' sizes differ by more than a name of code in running text is
+// scaled up to the height of the text's letters in most faces (a few hundredths).
+bool clearly_resized(const TextRun& a, const TextRun& b) {
+    constexpr double kNearlyTheSameSize = 0.05;
+    return std::fabs(a.size - b.size) > kNearlyTheSameSize * larger(a.size, b.size);
 }
 
 // Whether the row holds text that shows more than white space in the face and size of
@@ -1268,18 +1282,68 @@ bool beside_another_row(std::span<const TextRun> runs, std::span<const Row> rows
     });
 }
 
+// The height of the run's small letters on the page, where its font gives it.
+std::optional<double> letter_height(const TextRun& run) {
+    if (!run.x_height || !(run.em > 0)) return std::nullopt;
+    return *run.x_height * run.size / run.em;
+}
+
+// Whether of the two rows, `last` over `row`, the one whose text is set larger holds a
+// name in a face scaled so that its small letters stand as high as those of the text it
+// sits in, the other row's face and size (a typewriter or sans face set near a tenth
+// larger beside a roman face with tall small letters). A name in a face whose letters
+// stand lower than the text's (code set a size smaller) is none.
+bool scaled_to_text_letters(std::span<const TextRun> runs, const Row& last, const Row& row) {
+    constexpr double kSameLetters = 0.04;    // of the text's letter height
+    constexpr double kWidestScaling = 0.15;  // of the text's size
+    const TextRun& l = runs[last.main];
+    const TextRun& v = runs[row.main];
+    const bool row_larger = v.size > l.size;
+    const Row& scaled = row_larger ? row : last;
+    const TextRun& name = row_larger ? v : l;
+    const TextRun& text = row_larger ? l : v;
+    if (name.base_font == text.base_font || !(name.size < (1 + kWidestScaling) * text.size) ||
+        !holds_text_like(runs, scaled, text))
+        return false;
+    const std::optional<double> name_letters = letter_height(name), text_letters = letter_height(text);
+    return name_letters && text_letters && std::fabs(*name_letters - *text_letters) < kSameLetters * *text_letters;
+}
+
+// Whether the two rows, `last` over `row`, differ in size only by a name scaled to the
+// letters of the text (scaled_to_text_letters), stand `pitch`, the paragraph's line
+// spacing, apart, a line's step (no more than one and a half of the text's size), and
+// `last` runs across its column: TeX changed the face for a name there, not the size of
+// the text. A row its author ended short of the column, a heading with space under it
+// and the entries of a list set apart by more than a line (a bibliography's) keep the
+// rows apart.
+bool name_scaled_to_text_letters(std::span<const TextRun> runs, std::span<const Row> rows, const Row& last,
+                                 const Row& row, std::optional<double> pitch) {
+    constexpr double kSameStep = 0.05;  // of the smaller size
+    constexpr double kLineStep = 1.5;   // sizes
+    const TextRun& l = runs[last.main];
+    const TextRun& v = runs[row.main];
+    const double text = smaller(l.size, v.size);
+    if (!pitch || !(*pitch > 0) || !(*pitch < kLineStep * text) || !scaled_to_text_letters(runs, last, row))
+        return false;
+    const double o = std::max(larger(l.size, v.size), 1.0);
+    return std::fabs(l.baseline - v.baseline - *pitch) < kSameStep * text && full_row(runs, rows, last, row, o);
+}
+
 // Whether the text of `row` is set in another size than that of `last`, the row above
 // it. A name of code in running text, its typewriter face scaled a few hundredths up to
 // the height of the text's letters, gives its row a baseline run in that size; the two
-// rows still share the text's face in its own size, and read together. A cell of a table's row keeps to its size: the cells of a column of names of
-// code and those of a column of text part by it.
-bool rows_resized(std::span<const TextRun> runs, std::span<const Row> rows, const Row& last, const Row& row) {
-    constexpr double kNearlyTheSameSize = 0.05;
+// rows still share the text's face in its own size, and read together, as they do where
+// the name's face is scaled further to letters as high as the text's and the rows stand
+// `pitch`, the paragraph's line spacing, apart (name_scaled_to_text_letters). A cell of
+// a table's row keeps to its size: the cells of a column of names of code and those of
+// a column of text part by it.
+bool rows_resized(std::span<const TextRun> runs, std::span<const Row> rows, const Row& last, const Row& row,
+                  std::optional<double> pitch = std::nullopt) {
     const TextRun& l = runs[last.main];
     const TextRun& v = runs[row.main];
     if (!resized(l, v)) return false;
-    if (std::fabs(l.size - v.size) > kNearlyTheSameSize * larger(l.size, v.size)) return true;
     if (!share_text_face(runs, last, row)) return true;
+    if (clearly_resized(l, v) && !name_scaled_to_text_letters(runs, rows, last, row, pitch)) return true;
     return beside_another_row(runs, rows, last) || beside_another_row(runs, rows, row);
 }
 
@@ -1402,24 +1466,41 @@ bool page_number_alone(std::span<const TextRun> runs, const Row& row) {
 bool contents_row(std::span<const TextRun> runs, const Row& row) { return detail::contents_entry_text(row_text(runs, row)); }
 
 // The baseline step the page's rows keep most often, one for each size of their text (to
-// a tenth of a point), where eight steps or more keep it: the line spacing of its running
-// text in that size.
-std::map<long, double> usual_pitches(std::span<const TextRun> runs, std::span<const Row> rows) {
+// a tenth of a point), where `fewest` steps or more keep it: the line spacing of its
+// running text in that size. Where `names` says so, a row holding a name scaled to the
+// letters of the text of the row next to it steps as rows of that text do.
+enum class ScaledNames { Apart, WithTheirText };
+std::map<long, double> usual_pitches(std::span<const TextRun> runs, std::span<const Row> rows, std::size_t fewest,
+                                     ScaledNames names) {
     std::map<long, std::map<long, std::size_t>> steps;
     for (std::size_t i = 1; i < rows.size(); ++i) {
         const TextRun& l = runs[rows[i - 1].main];
         const TextRun& v = runs[rows[i].main];
         const double d = l.baseline - v.baseline;
-        if (!std::isfinite(d) || rows_resized(runs, rows, rows[i - 1], rows[i]) || !(d > 0.8 * v.size) || !(d < 2.5 * v.size)) continue;
-        ++steps[std::lround(v.size * 10)][std::lround(d * 10)];
+        double size = v.size;
+        if (rows_resized(runs, rows, rows[i - 1], rows[i])) {
+            if (names == ScaledNames::Apart || !share_text_face(runs, rows[i - 1], rows[i]) ||
+                !scaled_to_text_letters(runs, rows[i - 1], rows[i]) ||
+                beside_another_row(runs, rows, rows[i - 1]) || beside_another_row(runs, rows, rows[i]))
+                continue;
+            size = smaller(l.size, v.size);
+        }
+        if (!std::isfinite(d) || !(d > 0.8 * size) || !(d < 2.5 * size)) continue;
+        ++steps[std::lround(size * 10)][std::lround(d * 10)];
     }
-    constexpr std::size_t kFewestSteps = 8;
     std::map<long, double> out;
     for (const auto& [size, counts] : steps) {
         const auto most = std::ranges::max_element(counts, {}, [](const auto& entry) { return entry.second; });
-        if (most->second >= kFewestSteps) out[size] = static_cast<double>(most->first) / 10;
+        if (most->second >= fewest) out[size] = static_cast<double>(most->first) / 10;
     }
     return out;
+}
+
+// The page's usual step for rows of text in `size` (usual_pitches), where it has one.
+std::optional<double> usual_pitch(const std::map<long, double>& pitches, double size) {
+    if (!std::isfinite(size)) return std::nullopt;
+    const auto usual = pitches.find(std::lround(size * 10));
+    return usual == pitches.end() ? std::nullopt : std::optional(usual->second);
 }
 
 // The paragraph's line spacing: the step between its last two rows, or with one row so
@@ -1427,8 +1508,7 @@ std::map<long, double> usual_pitches(std::span<const TextRun> runs, std::span<co
 std::optional<double> line_pitch(std::span<const TextRun> runs, const Building& building, const Row& row,
                                  const std::map<long, double>& pitches) {
     if (building.pitch) return building.pitch;
-    const auto usual = pitches.find(std::lround(runs[row.main].size * 10));
-    return usual == pitches.end() ? std::nullopt : std::optional(usual->second);
+    return usual_pitch(pitches, runs[row.main].size);
 }
 
 // Whether the row stands further below the paragraph's last row than `lines` of its line spacing.
@@ -1582,12 +1662,13 @@ bool parted_by_space_at_left_edge(std::span<const TextRun> runs, const Building&
 // stands more than 1.15 of the line spacing below it and that row ends short of its
 // column or no tall letter in the two rows made that space; under a paragraph of more
 // rows, set at its own spacing, that row ends short of its column (its author ended it)
-// and, with a note in the margin beside it or the row, no taller row pushed that space in
-// (the note's rows stood between the two paragraphs before they were moved apart), or,
-// with none, the row opens at the paragraph's left edge that much lower
-// (parted_by_space_at_left_edge; so too under text that began as an indented display, as
-// a command's description under its declaration). TeX leaves such space between
-// paragraphs that it does not indent.
+// and, with a note in the margin beside it or the row, or with rows that differ in size
+// by a name scaled to the text's letters, no taller row pushed that space in (the note's
+// rows stood between the two paragraphs before they were moved apart, and the size of
+// such rows parted them before it was read as the text's), or, with neither, the row
+// opens at the paragraph's left edge that much lower (parted_by_space_at_left_edge; so
+// too under text that began as an indented display, as a command's description under
+// its declaration). TeX leaves such space between paragraphs that it does not indent.
 bool spaced_after_short_row(std::span<const TextRun> runs, std::span<const Row> rows, const Building& building,
                             const Row& row, const std::map<long, double>& pitches) {
     constexpr double kMoreThanALine = 1.15;
@@ -1600,7 +1681,8 @@ bool spaced_after_short_row(std::span<const TextRun> runs, std::span<const Row> 
     const geom::Rect& text = building.pitch ? building.paragraph.bbox : last;
     if (!(text.x1 - text.x0 >= kNarrowestColumn * o)) return false;
     const bool parted = building.pitch && parted_by_space_at_left_edge(runs, building, row, o);
-    const bool noted = building.pitch && !building.display && beside_a_margin_note(runs, rows, building, row);
+    const bool noted = building.pitch && !building.display &&
+                       (beside_a_margin_note(runs, rows, building, row) || building.scaled_names);
     if (!parted && building.pitch && !noted) return false;
     if (!parted && !set_lower_than(runs, building, row, pitches, kMoreThanALine)) return false;
     // Short of the edge where the page's lines of text end together to a tenth of a point,
@@ -1696,14 +1778,18 @@ bool in_ruled_row(std::span<const TextRun> runs, const Row& row) {
 // (hangs_under_heading_title). A piece set beside other text on its line (a key's note
 // set flush right of its name) takes no row that hangs under that line unless the row
 // starts where the piece does or is centred under it: the full first row of the key's
-// description ends where the note does, and no more joins them.
+// description ends where the note does, and no more joins them. Rows that differ in size
+// by a name scaled to the text's letters read together a line of the paragraph's spacing
+// apart, or of the step `text_pitches` gives rows of the text's size on the page.
 bool joins_paragraph(std::span<const TextRun> runs, std::span<const Row> rows, const Building& building, const Row& row,
-                     bool styled) {
+                     const std::map<long, double>& text_pitches, bool styled) {
     const Row& last = building.last;
     const std::optional<double> pitch = building.pitch;
     const TextRun& l = runs[last.main];
     const TextRun& v = runs[row.main];
     const double o = std::max(larger(l.size, v.size), 1.0);
+    // The line spacing of the paragraph, or of the page's text in the smaller size of the two rows.
+    const std::optional<double> spacing = pitch ? pitch : usual_pitch(text_pitches, smaller(l.size, v.size));
     const geom::Rect& a = last.box;
     const geom::Rect& b = row.box;
     // groff hangs a tagged paragraph's tag out of its indent whatever the tag's word, its
@@ -1717,7 +1803,7 @@ bool joins_paragraph(std::span<const TextRun> runs, std::span<const Row> rows, c
         return false;
     const bool aligned = left_aligned || centred || std::fabs(a.x1 - b.x1) < o || hanging ||
                          (building.paragraph.rows.size() == 1 && hangs_under_heading_title(runs, rows, last, row)) ||
-                         (!pitch && closes_indented_row(runs, rows, last, row, o)) ||
+                         (!pitch && closes_indented_row(runs, rows, last, row, o, spacing)) ||
                          code_goes_on(runs, building, row);
     if (!aligned || opens_next_item(runs, building, row) || begins_with_footnote_mark(runs, row)) return false;
     if (set_out_as_table_row(runs, last) || set_out_as_table_row(runs, row) ||
@@ -1734,7 +1820,7 @@ bool joins_paragraph(std::span<const TextRun> runs, std::span<const Row> rows, c
         return false;
     if (building.heading && !in_heading_face(runs, *building.heading, row)) return false;
     if (opens_with_run_in_heading(runs, building, row)) return false;
-    if (!is_invisible(v) && rows_resized(runs, rows, last, row)) return false;
+    if (!is_invisible(v) && rows_resized(runs, rows, last, row, spacing)) return false;
     return d < 2.5 * s_max && s_min >= 0.4 * s_max && d > 0.8 * s_min;
 }
 
@@ -2067,7 +2153,11 @@ std::vector<Paragraph> detect_paragraphs(std::span<const TextRun> runs, bool sty
     const std::vector<Row> rows = margin_notes_apart(along, cells_apart(along, rows_of(along, order, styled)));
     const std::unordered_set<std::u32string> words = letter_words(along);
     const double running = running_text_size(along);
-    const std::map<long, double> pitches = usual_pitches(along, rows);
+    // The line spacing of the page's running text where eight steps keep it; where a few
+    // do, the step a row holding a name scaled to the text's letters keeps to its text.
+    constexpr std::size_t kFewestSteps = 8, kFewestTextSteps = 3;
+    const std::map<long, double> pitches = usual_pitches(along, rows, kFewestSteps, ScaledNames::Apart);
+    const std::map<long, double> text_pitches = usual_pitches(along, rows, kFewestTextSteps, ScaledNames::WithTheirText);
     for (std::size_t at = 0; at < rows.size(); ++at) {
         const Row& row = rows[at];
         const std::optional<HeadingFace> heading = heading_apart(along, rows, building ? &*building : nullptr, at, running);
@@ -2075,7 +2165,7 @@ std::vector<Paragraph> detect_paragraphs(std::span<const TextRun> runs, bool sty
             building && !building->display ? display_under(along, rows, *building, at, pitches) : std::nullopt;
         const bool leaves_display = building && building->display && !continues_display(along, *building, *building->display, row);
         if (!building || heading || display || leaves_display || row.cell || building->last.cell ||
-            !joins_paragraph(along, rows, *building, row, styled) || indented_after_full_row(along, *building, row) ||
+            !joins_paragraph(along, rows, *building, row, text_pitches, styled) || indented_after_full_row(along, *building, row) ||
             spaced_after_short_row(along, rows, *building, row, pitches) ||
             spaced_under_item_row(along, *building, row, pitches) || spaced_after_ended_row(along, *building, row)) {
             if (building) out.push_back(finished(std::move(*building)));
@@ -2085,6 +2175,9 @@ std::vector<Paragraph> detect_paragraphs(std::span<const TextRun> runs, bool sty
             if (at > 0) building->beside = text_beside(along, rows[at - 1], row);
             if (!display && contents_row(along, row)) building->display = Display{DisplayKind::Contents, row.box.x0};
         }
+        if (!building->paragraph.rows.empty() && !is_invisible(along[row.main]) &&
+            clearly_resized(along[building->last.main], along[row.main]))
+            building->scaled_names = true;
         add_row(along, words, *building, row);
     }
     if (building) out.push_back(finished(std::move(*building)));

@@ -805,6 +805,7 @@ TextRun run_from_operation(TextOperation&& op, std::optional<geom::Rect> cell, s
     run.scale = std::hypot(m.c, m.d);
     run.em = op.em;
     run.turned_over = op.turned_over;
+    run.x_height = op.x_height;
     run.baseline = op.start_y;
     run.origin_x = op.start_x;
     run.gaps = op.gaps;

@@ -406,6 +406,7 @@ private:
         record.font_size = (scale_y > 0 ? scale_y : size) * font.em;
         record.em = font.em;
         record.turned_over = font.turned_over;
+        record.x_height = font.x_height;
         record.bold = font.bold;
         record.italic = font.italic;
         record.visual_indic = font.legacy_indic;

@@ -159,6 +159,9 @@ struct TextRun {
     double scale = 0;       // length of the second axis of text matrix × CTM
     double em = 1;          // the font's em, text space per unit of size (PdfFont::em)
     bool turned_over = false;  // the font's matrix turns its glyphs over (PdfFont::turned_over)
+    // The height of its small letters, text space per unit of size (PdfFont::x_height);
+    // none where its font gives none.
+    std::optional<double> x_height;
     double baseline = 0;    // user-space origin, rise applied
     double origin_x = 0;
     // User space, along the baseline: what its spaces take on the page (the gaps and

@@ -158,6 +158,8 @@ struct TextOperation {
     double font_size = 0;         // in user space
     double em = 1;                // the font's em, text space per unit of size
     bool turned_over = false;     // the font's matrix turns its glyphs over (PdfFont::turned_over)
+    // The height of the font's small letters, text space per unit of size, where it gives one.
+    std::optional<double> x_height;
     bool bold = false;
     bool italic = false;
     bool visual_indic = false;
