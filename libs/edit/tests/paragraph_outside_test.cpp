@@ -6276,6 +6276,59 @@ TEST_F(ParagraphOutside, ARaggedNoticeEndingInAnAddressStaysRaggedWhenAWordChang
     }
 }
 
+// A paragraph of two rows, its first indented (amsclass p. 28 "Provide page span
+// information…" from 121.80 over "roman numeral form." from 106.86; p. 26 "Segregate the
+// definitions … cus-" over "tomization, …"), a word of either row changed: pdftotext
+// -bbox reads each row starting where it did (0.05 pt) and the new word; qpdf finds the
+// file sound. Its rows, each of one run, went to the writer that starts every row at the
+// first one's start, so the last row took the indent.
+TEST_F(ParagraphOutside, TheRowUnderAnIndentedFirstRowKeepsItsStartWhenAWordChanges) {
+    const std::string amsclass = "/usr/share/doc/texlive-doc/latex/amscls/amsclass.pdf";
+    ASSERT_TRUE(std::filesystem::exists(amsclass)) << "texlive documentation missing";
+    struct Case {
+        std::uint64_t page;
+        std::string_view start, from, to;
+    };
+    const Case cases[] = {
+        {27, "Provide page span", "Provide", "Give"},
+        {27, "Provide page span", "form.", "shape."},
+        {25, "Segregate the", "Segregate", "Separate"},
+        {25, "Segregate the", "journals.", "papers."},
+    };
+    // The words of the line at `y1` (their boxes' bottoms within half a point), left to right.
+    const auto line_at = [](const std::vector<Word>& words, double y1) {
+        std::vector<Word> out;
+        std::ranges::copy_if(words, std::back_inserter(out), [&](const Word& w) { return std::fabs(w.box.y1 - y1) < 0.5; });
+        std::ranges::sort(out, {}, [](const Word& w) { return w.box.x0; });
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("p. " + std::to_string(c.page + 1) + ": " + std::string(c.from) + " made " + std::string(c.to));
+        const std::optional<CheckedRewrite> rewritten =
+            checked_word_rewrite(dir, amsclass, c.page, c.start, c.from, c.to, "indented.pdf");
+        ASSERT_TRUE(rewritten);
+        ASSERT_EQ(rewritten->before.rows.size(), 2u);
+        const int page = static_cast<int>(c.page) + 1;
+        const std::vector<Word> was = poppler_words(amsclass, page), now = poppler_words(rewritten->edited, page);
+        const std::string first_word(c.start.substr(0, c.start.find(' ')));
+        const auto first = std::ranges::find(was, first_word, &Word::text);
+        ASSERT_NE(first, was.end());
+        // The paragraph's second line: the next line below its first.
+        double second_y1 = INFINITY;
+        for (const Word& w : was)
+            if (w.box.y1 > first->box.y1 + 5) second_y1 = std::min(second_y1, w.box.y1);
+        for (const double y1 : {first->box.y1, second_y1}) {
+            const std::vector<Word> row_was = line_at(was, y1), row_now = line_at(now, y1);
+            ASSERT_FALSE(row_was.empty());
+            ASSERT_FALSE(row_now.empty()) << "pdftotext reads nothing on the line at " << y1;
+            EXPECT_NEAR(row_now.front().box.x0, row_was.front().box.x0, 0.05)
+                << "the line at " << y1 << " starts elsewhere: " << row_now.front().text;
+        }
+        const std::string new_word(c.to);
+        EXPECT_TRUE(std::ranges::any_of(now, [&](const Word& w) { return w.text == new_word; })) << "no " << new_word;
+    }
+}
+
 // A block of lines each ended by its author (groff's HTML of the third chapter of its pic
 // manual as LibreOffice prints it, made here: p. 2's program from ".PS" to ".PE", thirteen
 // rows of 21-143 pt, each closed by a break, the last ".PE" alone), a word of a middle row
