@@ -6279,21 +6279,25 @@ TEST_F(ParagraphOutside, ARaggedNoticeEndingInAnAddressStaysRaggedWhenAWordChang
 // A paragraph of two rows, its first indented (amsclass p. 28 "Provide page span
 // information…" from 121.80 over "roman numeral form." from 106.86; p. 26 "Segregate the
 // definitions … cus-" over "tomization, …"), a word of either row changed: pdftotext
-// -bbox reads each row starting where it did (0.05 pt) and the new word; qpdf finds the
+// -bbox reads each row starting where it did (0.05 pt), the new word, and a changed last
+// row's spaces at the face's width (3.3-3.5 pt, as the page's 3.35 and 3.42); qpdf finds the
 // file sound. Its rows, each of one run, went to the writer that starts every row at the
-// first one's start, so the last row took the indent.
+// first one's start, so the last row took the indent; and the font's subset gives its
+// space code the 500 it gives every glyph it left out, which was taken for its space
+// (4.96 pt).
 TEST_F(ParagraphOutside, TheRowUnderAnIndentedFirstRowKeepsItsStartWhenAWordChanges) {
     const std::string amsclass = "/usr/share/doc/texlive-doc/latex/amscls/amsclass.pdf";
     ASSERT_TRUE(std::filesystem::exists(amsclass)) << "texlive documentation missing";
     struct Case {
         std::uint64_t page;
         std::string_view start, from, to;
+        bool last_row_changed;
     };
     const Case cases[] = {
-        {27, "Provide page span", "Provide", "Give"},
-        {27, "Provide page span", "form.", "shape."},
-        {25, "Segregate the", "Segregate", "Separate"},
-        {25, "Segregate the", "journals.", "papers."},
+        {27, "Provide page span", "Provide", "Give", false},
+        {27, "Provide page span", "form.", "shape.", true},
+        {25, "Segregate the", "Segregate", "Separate", false},
+        {25, "Segregate the", "journals.", "papers.", true},
     };
     // The words of the line at `y1` (their boxes' bottoms within half a point), left to right.
     const auto line_at = [](const std::vector<Word>& words, double y1) {
@@ -6323,6 +6327,11 @@ TEST_F(ParagraphOutside, TheRowUnderAnIndentedFirstRowKeepsItsStartWhenAWordChan
             ASSERT_FALSE(row_now.empty()) << "pdftotext reads nothing on the line at " << y1;
             EXPECT_NEAR(row_now.front().box.x0, row_was.front().box.x0, 0.05)
                 << "the line at " << y1 << " starts elsewhere: " << row_now.front().text;
+        }
+        const std::vector<Word> last = line_at(now, second_y1);
+        for (std::size_t k = 0; c.last_row_changed && k + 1 < last.size(); ++k) {
+            EXPECT_GT(last[k + 1].box.x0 - last[k].box.x1, 3.3) << last[k].text << " " << last[k + 1].text;
+            EXPECT_LT(last[k + 1].box.x0 - last[k].box.x1, 3.5) << last[k].text << " " << last[k + 1].text;
         }
         const std::string new_word(c.to);
         EXPECT_TRUE(std::ranges::any_of(now, [&](const Word& w) { return w.text == new_word; })) << "no " << new_word;
