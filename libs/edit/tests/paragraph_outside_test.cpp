@@ -6665,6 +6665,167 @@ TEST_F(ParagraphOutside, ARaggedCaptionWithAHangingLabelKeepsItsRowsAndGapsWhenA
     }
 }
 
+// The notice under the title blocks of the LaTeX team's documents, set ragged in a block
+// centred as wide as its widest row and ending in an address on the web alone on its row
+// (amsldoc p. 1: rows ending 387.35 and 390.21, rotating p. 1: 430.19 and 433.05, every
+// space 3.32-3.33 pt, 3.46 before a typewriter word), a word changed in its first row,
+// in its second, or grown: pdftotext -bbox reads every word off the paragraph where it
+// was (0.05 pt), the new word, rows whose right ends stay apart (one more than 2 pt short
+// of the widest), every gap between two words with nothing drawn between them at a
+// space's natural width (3.2-3.5 pt), and the words of the rows above the changed one in
+// place; qpdf finds the file sound. The address's row showed no space, so the rows read
+// as justified and were stretched to one edge, their spaces 4.05-4.92 pt.
+TEST_F(ParagraphOutside, ARaggedNoticeEndingInAnAddressStaysRaggedWhenAWordChanges) {
+    const std::string docs = "/usr/share/doc/texlive-doc/latex/";
+    struct Case {
+        std::string pdf;
+        std::string_view from, to;
+        std::size_t changed_row;
+    };
+    const Case cases[] = {
+        {docs + "amsmath/amsldoc.pdf", "maintained", "kept", 0},
+        {docs + "amsmath/amsldoc.pdf", "opened", "filed", 1},
+        {docs + "amsmath/amsldoc.pdf", "maintained by", "maintained and looked after by", 0},
+        {docs + "graphics/rotating.pdf", "maintained", "kept", 0},
+        {docs + "graphics/rotating.pdf", "opened", "sent", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pdf + ": " + std::string(c.from) + " made " + std::string(c.to));
+        ASSERT_TRUE(std::filesystem::exists(c.pdf)) << "texlive documentation missing";
+        const std::optional<CheckedRewrite> rewritten =
+            checked_word_rewrite(dir, c.pdf, 0, "This file is maintained by", c.from, c.to, "notice.pdf");
+        ASSERT_TRUE(rewritten);
+        ASSERT_EQ(rewritten->before.rows.size(), 3u);
+        const double height = testing::page_height(testing::open_bytes(read_file(c.pdf)), 0);
+        const geom::Rect box = rewritten->before.bbox;
+        const auto in_paragraph = [&](const Word& w) {
+            const double middle = height - (w.box.y0 + w.box.y1) / 2;
+            return w.box.x0 >= box.x0 - 1 && w.box.x1 <= box.x1 + 1 && middle <= box.y1 + 1 && middle >= box.y0 - 14;
+        };
+        const std::vector<Word> was = poppler_words(c.pdf, 1), now = poppler_words(rewritten->edited, 1);
+        std::vector<Word> was_own, own;
+        for (const Word& w : was) {
+            if (in_paragraph(w)) {
+                was_own.push_back(w);
+                continue;
+            }
+            SCOPED_TRACE(w.text + " at " + std::to_string(w.box.x0) + ", " + std::to_string(w.box.y0));
+            EXPECT_TRUE(std::ranges::any_of(now, [&](const Word& n) {
+                return n.text == w.text && std::fabs(n.box.x0 - w.box.x0) < 0.05 && std::fabs(n.box.y0 - w.box.y0) < 0.05;
+            })) << "a word off the paragraph moved or is gone";
+        }
+        std::ranges::copy_if(now, std::back_inserter(own), in_paragraph);
+        const std::string new_word(c.to.substr(c.to.rfind(' ') + 1));
+        EXPECT_TRUE(std::ranges::any_of(own, [&](const Word& w) { return w.text == new_word; })) << "no " << new_word;
+        // The paragraph's lines, words whose bottoms lie within half a point; the logo's
+        // raised and lowered letters stand on lines of their own.
+        const auto lines_of = [](const std::vector<Word>& words) {
+            std::vector<std::vector<Word>> out;
+            for (const Word& w : words) {
+                const auto line = std::ranges::find_if(
+                    out, [&](const std::vector<Word>& l) { return std::fabs(l.front().box.y1 - w.box.y1) < 0.5; });
+                if (line == out.end()) out.push_back({w});
+                else line->push_back(w);
+            }
+            for (std::vector<Word>& line : out) std::ranges::sort(line, {}, [](const Word& w) { return w.box.x0; });
+            std::ranges::sort(out, {}, [](const std::vector<Word>& l) { return l.front().box.y1; });
+            return out;
+        };
+        std::vector<std::vector<Word>> rows;
+        for (std::vector<Word>& line : lines_of(own))
+            if (line.size() > 1 || line.front().text.size() > 3) rows.push_back(std::move(line));
+        ASSERT_GE(rows.size(), 3u);
+        double widest = -INFINITY, shortest = INFINITY;
+        for (std::size_t r = 0; r + 1 < rows.size(); ++r) {
+            widest = std::max(widest, rows[r].back().box.x1);
+            shortest = std::min(shortest, rows[r].back().box.x1);
+        }
+        EXPECT_GT(widest - shortest, 2.0) << "the rows end together, as justified rows do";
+        for (const std::vector<Word>& row : rows)
+            for (std::size_t k = 0; k + 1 < row.size(); ++k) {
+                const double left = row[k].box.x1, right = row[k + 1].box.x0;
+                if (std::ranges::any_of(own, [&](const Word& w) {
+                        return w.box.x0 < right && w.box.x1 > left && std::fabs(w.box.y1 - row[k].box.y1) < 4;
+                    }))
+                    continue;  // a letter of the logo between them
+                EXPECT_GT(right - left, 3.2) << row[k].text << " " << row[k + 1].text;
+                EXPECT_LT(right - left, 3.5) << row[k].text << " " << row[k + 1].text;
+            }
+        // The rows above the changed one keep their words where they were.
+        std::size_t row = 0;
+        for (const std::vector<Word>& line : lines_of(was_own)) {
+            if (line.size() < 2) continue;
+            if (row++ >= c.changed_row) break;
+            for (const Word& w : line)
+                EXPECT_TRUE(std::ranges::any_of(own, [&](const Word& n) {
+                    return n.text == w.text && std::fabs(n.box.x0 - w.box.x0) < 0.05 && std::fabs(n.box.y0 - w.box.y0) < 0.05;
+                })) << w.text << " of a row above the change moved";
+        }
+    }
+}
+
+// A paragraph of two rows, its first indented (amsclass p. 28 "Provide page span
+// information…" from 121.80 over "roman numeral form." from 106.86; p. 26 "Segregate the
+// definitions … cus-" over "tomization, …"), a word of either row changed: pdftotext
+// -bbox reads each row starting where it did (0.05 pt), the new word, and a changed last
+// row's spaces at the face's width (3.3-3.5 pt, as the page's 3.35 and 3.42); qpdf finds the
+// file sound. Its rows, each of one run, went to the writer that starts every row at the
+// first one's start, so the last row took the indent; and the font's subset gives its
+// space code the 500 it gives every glyph it left out, which was taken for its space
+// (4.96 pt).
+TEST_F(ParagraphOutside, TheRowUnderAnIndentedFirstRowKeepsItsStartWhenAWordChanges) {
+    const std::string amsclass = "/usr/share/doc/texlive-doc/latex/amscls/amsclass.pdf";
+    ASSERT_TRUE(std::filesystem::exists(amsclass)) << "texlive documentation missing";
+    struct Case {
+        std::uint64_t page;
+        std::string_view start, from, to;
+        bool last_row_changed;
+    };
+    const Case cases[] = {
+        {27, "Provide page span", "Provide", "Give", false},
+        {27, "Provide page span", "form.", "shape.", true},
+        {25, "Segregate the", "Segregate", "Separate", false},
+        {25, "Segregate the", "journals.", "papers.", true},
+    };
+    // The words of the line at `y1` (their boxes' bottoms within half a point), left to right.
+    const auto line_at = [](const std::vector<Word>& words, double y1) {
+        std::vector<Word> out;
+        std::ranges::copy_if(words, std::back_inserter(out), [&](const Word& w) { return std::fabs(w.box.y1 - y1) < 0.5; });
+        std::ranges::sort(out, {}, [](const Word& w) { return w.box.x0; });
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("p. " + std::to_string(c.page + 1) + ": " + std::string(c.from) + " made " + std::string(c.to));
+        const std::optional<CheckedRewrite> rewritten =
+            checked_word_rewrite(dir, amsclass, c.page, c.start, c.from, c.to, "indented.pdf");
+        ASSERT_TRUE(rewritten);
+        ASSERT_EQ(rewritten->before.rows.size(), 2u);
+        const int page = static_cast<int>(c.page) + 1;
+        const std::vector<Word> was = poppler_words(amsclass, page), now = poppler_words(rewritten->edited, page);
+        const std::string first_word(c.start.substr(0, c.start.find(' ')));
+        const auto first = std::ranges::find(was, first_word, &Word::text);
+        ASSERT_NE(first, was.end());
+        // The paragraph's second line: the next line below its first.
+        double second_y1 = INFINITY;
+        for (const Word& w : was)
+            if (w.box.y1 > first->box.y1 + 5) second_y1 = std::min(second_y1, w.box.y1);
+        for (const double y1 : {first->box.y1, second_y1}) {
+            const std::vector<Word> row_was = line_at(was, y1), row_now = line_at(now, y1);
+            ASSERT_FALSE(row_was.empty());
+            ASSERT_FALSE(row_now.empty()) << "pdftotext reads nothing on the line at " << y1;
+            EXPECT_NEAR(row_now.front().box.x0, row_was.front().box.x0, 0.05)
+                << "the line at " << y1 << " starts elsewhere: " << row_now.front().text;
+        }
+        const std::vector<Word> last = line_at(now, second_y1);
+        for (std::size_t k = 0; c.last_row_changed && k + 1 < last.size(); ++k) {
+            EXPECT_GT(last[k + 1].box.x0 - last[k].box.x1, 3.3) << last[k].text << " " << last[k + 1].text;
+            EXPECT_LT(last[k + 1].box.x0 - last[k].box.x1, 3.5) << last[k].text << " " << last[k + 1].text;
+        }
+        const std::string new_word(c.to);
+        EXPECT_TRUE(std::ranges::any_of(now, [&](const Word& w) { return w.text == new_word; })) << "no " << new_word;
+    }
+}
+
 // A block of lines each ended by its author (groff's HTML of the third chapter of its pic
 // manual as LibreOffice prints it, made here: p. 2's program from ".PS" to ".PE", thirteen
 // rows of 21-143 pt, each closed by a break, the last ".PE" alone), a word of a middle row

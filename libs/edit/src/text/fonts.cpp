@@ -317,11 +317,35 @@ bool source_font_can_show(const fonts::PdfFont& font, std::string_view text) {
     return true;
 }
 
+namespace {
+
+// Whether the width of code `code` is the one a subset (drawn_codes) gives every code it
+// left out, eight at least: no glyph's width but a filler its writer put for each glyph it
+// did not take (500 in the TeX documents dvips made, whose space code shows a .notdef
+// that draws nothing).
+bool filler_width(const fonts::PdfFont& font, std::uint32_t code) {
+    constexpr std::size_t kFewest = 8;
+    if (!font.drawn_codes || code >= 256) return false;
+    const double width = font.code_width(code);
+    std::size_t left_out = 0;
+    for (std::uint32_t other = 0; other < 256; ++other) {
+        if (other == code || font.drawn_codes->test(other) || !(font.code_width(other) > 0)) continue;
+        if (font.code_width(other) != width) return false;
+        ++left_out;
+    }
+    return left_out >= kFewest;
+}
+
+}  // namespace
+
 std::optional<double> space_width(const fonts::PdfFont& font) {
     auto bytes = font.encode_text(std::string_view(" "));
     if (!bytes) return std::nullopt;
     double width = 0;
-    for (const fonts::CharCode& code : font.split_codes(*bytes)) width += font.code_width(code.code);
+    for (const fonts::CharCode& code : font.split_codes(*bytes)) {
+        if (filler_width(font, code.code)) return std::nullopt;
+        width += font.code_width(code.code);
+    }
     if (!(width > 0)) return std::nullopt;
     return width;
 }
@@ -343,9 +367,9 @@ std::optional<double> known_space_advance(const cos::Document& document, const c
                                           const fonts::PdfFont& font) {
     if (auto own = space_width(font)) return *own;
     // A subset whose space code would show a .notdef box still gives that code the width
-    // of its spaces.
+    // of its spaces, unless that width is a filler.
     if (font.drawn_codes && !font.drawn_codes->test(32) && font.code_text(32) == std::u32string(U" ") &&
-        font.code_width(32) > 0)
+        font.code_width(32) > 0 && !filler_width(font, 32))
         return font.code_width(32);
     const std::string_view base_name = after_subset_prefix(font.name);
     for (const auto& [name, value] : font_dictionary) {
@@ -354,6 +378,10 @@ std::optional<double> known_space_advance(const cos::Document& document, const c
         if (!dict) continue;
         const fonts::PdfFont other = fonts::PdfFont::load(document, *dict);
         if (after_subset_prefix(other.name) != base_name) continue;
+        // Loaded again, the font does not tell which codes its program draws: the space
+        // code's filler width is told by the font as the writer read it.
+        const std::optional<base::ByteVec> code = other.encode_text(std::string_view(" "));
+        if (code && code->size() == 1 && filler_width(font, code->front())) continue;
         if (auto width = space_width(other)) return *width;
     }
     return std::nullopt;

@@ -466,6 +466,8 @@ double widest_text_line_end(const Paragraph& paragraph, std::span<const TextRun>
 
 // Whether the paragraph's rows are ragged: each row but the last set with spaces as wide
 // as its last row's, none stretched or shrunk to fill a measure as justified rows are.
+// Under a last row of one word, the rows above tell alone: lines their author ended, or
+// rows with spaces alike that end apart.
 bool rows_set_ragged(const Paragraph& paragraph, std::span<const TextRun> runs);
 // Whether the paragraph's widest row is the only one, the last too, that ends at its edge,
 // in rows set ragged: the edge is then that row's own end, which a row reaches whatever

@@ -257,6 +257,14 @@ EditResult<cos::Object> placed_in_front(cos::Document& document, const detail::P
                                           std::move(*plan), written);
 }
 
+// Whether the paragraph's first row starts right of where its second does: an indent.
+bool first_row_indented(const Paragraph& paragraph, std::span<const TextRun> runs) {
+    constexpr double kSameEdge = 0.5;  // points
+    const auto& rows = paragraph.rows;
+    if (rows.size() < 2 || rows[0].empty() || rows[1].empty()) return false;
+    return detail::row_box(rows[0], runs).x0 - detail::row_box(rows[1], runs).x0 > kSameEdge;
+}
+
 // The paragraph's rows from the first one whose text changes, and the new text from
 // there, when the rows before it keep their words up to the space after their last
 // one: those rows stay on the page as they are, with their own breaks and spacing, and
@@ -1462,8 +1470,12 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
     // Only the styled writer starts a list item's rows after the first at the edge of its
     // text, right of the label hanging left of them, and a tagged paragraph's too.
     const bool hanging = detail::hanging_item_edge(runs, whole) || detail::tagged_row_edge(runs, whole);
+    // Only the styled writer starts the rows under an indented first row at their own edge,
+    // where the single-style writer starts every row at the first one's.
+    const bool indented = !params.width && !params.alignment && first_row_indented(along.paragraph, along.runs);
     if (!*cells && choose_writer(whole, whole_sources, whole_text, style, hebrew, full_face, source_lacks_letters,
-                                   raised, keeps_breaks || centred || justified || hanging) == Writer::Styled) {
+                                   raised, keeps_breaks || centred || justified || hanging || indented) ==
+                       Writer::Styled) {
         const std::vector<TextRun> spaced =
             spacing_varies(whole_sources, reading->operations) ? with_own_spacing(runs, whole) : std::vector<TextRun>();
         const std::span<const TextRun> written = spaced.empty() ? std::span<const TextRun>(runs) : spaced;

@@ -982,6 +982,8 @@ double widest_text_line_end(const Paragraph& paragraph, std::span<const TextRun>
 
 namespace {
 
+constexpr double kRunsApart = 0.12;  // of the size: white between two runs that makes a space
+
 // How wide the row's spaces are on average, in its size: what the spaces of its runs take
 // (a space that ends a run too, whose white is in the run's) and the gaps between runs
 // that stand apart, over the spaces they make. None where the page does not tell what a
@@ -996,7 +998,7 @@ std::optional<double> row_space(const std::vector<std::size_t>& row, std::span<c
         if (inside > 0 && !(r.gaps > 0)) return std::nullopt;
         white += r.gaps;
         spaces += static_cast<double>(inside);
-        if (previous && r.bbox.x0 - previous->bbox.x1 > 0.12 * r.size) {
+        if (previous && r.bbox.x0 - previous->bbox.x1 > kRunsApart * r.size) {
             white += r.bbox.x0 - previous->bbox.x1;
             ++spaces;
         }
@@ -1031,6 +1033,41 @@ bool author_lines_set_ragged(const Paragraph& paragraph, std::span<const TextRun
     return measured >= 2 && widest - narrowest < same_space && 2 * ended > rows.size() - 1;
 }
 
+// Whether the row holds one word: no space inside its runs, none of them apart from the
+// one before it (a word and the period after it drawn in another face are one).
+bool one_word_row(const std::vector<std::size_t>& row, std::span<const TextRun> runs) {
+    const TextRun* previous = nullptr;
+    for (std::size_t index : row) {
+        if (index >= runs.size()) return false;
+        const TextRun& r = runs[index];
+        if (base::trim_white_space(r.text).find(' ') != std::string_view::npos) return false;
+        if (previous && r.bbox.x0 - previous->bbox.x1 > kRunsApart * r.size) return false;
+        previous = &r;
+    }
+    return previous != nullptr;
+}
+
+// rows_set_ragged for a paragraph whose last row is a word no break could part (an
+// address on the web under a notice set ragged): two rows or more before it, whose spaces
+// are all as wide as each other and whose ends lie further apart than justified rows'
+// ever do. Their spaces took no stretch to reach one edge.
+bool unstretched_rows_end_apart(const Paragraph& paragraph, std::span<const TextRun> runs, double same_space) {
+    const auto& rows = paragraph.rows;
+    const double size = std::max(runs[paragraph.runs.front()].size, 1.0);
+    constexpr double kApart = 0.2;  // of the size: far more than justified rows ever end apart
+    double narrowest = INFINITY, widest = -INFINITY, first_end = INFINITY, last_end = -INFINITY;
+    for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
+        const std::optional<double> space = row_space(rows[i], runs);
+        if (!space) return false;
+        narrowest = std::min(narrowest, *space);
+        widest = std::max(widest, *space);
+        const double end = row_box(rows[i], runs).x1;
+        first_end = std::min(first_end, end);
+        last_end = std::max(last_end, end);
+    }
+    return rows.size() >= 3 && widest - narrowest < same_space && last_end - first_end > kApart * size;
+}
+
 }  // namespace
 
 bool rows_set_ragged(const Paragraph& paragraph, std::span<const TextRun> runs) {
@@ -1040,10 +1077,8 @@ bool rows_set_ragged(const Paragraph& paragraph, std::span<const TextRun> runs) 
     const std::optional<double> last = row_space(rows.back(), runs);
     if (!last) {
         // A last row of one word alone.
-        const std::vector<std::size_t>& end = rows.back();
-        const bool one_word = end.size() == 1 && end.front() < runs.size() &&
-                              base::trim_white_space(runs[end.front()].text).find(' ') == std::string_view::npos;
-        return one_word && author_lines_set_ragged(paragraph, runs, kSameSpace);
+        return one_word_row(rows.back(), runs) && (author_lines_set_ragged(paragraph, runs, kSameSpace) ||
+                                                   unstretched_rows_end_apart(paragraph, runs, kSameSpace));
     }
     // The first row of an item or caption whose label hangs left of its rows holds the
     // white after the label, which reaches to where the other rows start: no word space.
@@ -1168,6 +1203,18 @@ std::vector<std::size_t> rows_ended_around_code(const Paragraph& paragraph, std:
     return out;
 }
 
+// Whether the paragraph's rows, all starting at its left edge, stand as a block centred on
+// the middle of lines beside it that are more than four sizes `size` wider (a notice set
+// ragged under a title block): the block is as wide as its widest row.
+bool ragged_block_centred(const Paragraph& paragraph, std::span<const TextRun> runs, double size) {
+    constexpr double kSameEdge = 0.5, kNarrowerThanColumn = 4;
+    const bool one_edge = std::ranges::all_of(paragraph.rows, [&](const std::vector<std::size_t>& row) {
+        return std::fabs(detail::row_box(row, runs).x0 - paragraph.bbox.x0) < kSameEdge;
+    });
+    const std::optional<double> column = one_edge ? detail::centred_column(paragraph, runs, size) : std::nullopt;
+    return column && *column - (paragraph.bbox.x1 - paragraph.bbox.x0) > kNarrowerThanColumn * size;
+}
+
 // Where the break kept at new character `at` goes when words were put in right after it:
 // to the space after the last of them, so that they end the row before the break (a row
 // made longer) and the next row begins with its own text as it did.
@@ -1191,8 +1238,9 @@ std::vector<std::size_t> rows_ended_early(const Paragraph& paragraph, std::span<
     if (detail::set_as_code(runs, paragraph) || detail::numbered_listing(runs, paragraph))
         return all_rows_but_the_last(paragraph, runs);
     // Ragged rows were set in the text they stand in, whose lines may reach further than
-    // the paragraph's widest row (groff's rows ended by a break its author asked for).
-    const double edge = detail::rows_set_ragged(paragraph, runs)
+    // the paragraph's widest row (groff's rows ended by a break its author asked for); a
+    // block of them centred under the lines beside it was set as wide as its widest row.
+    const double edge = detail::rows_set_ragged(paragraph, runs) && !ragged_block_centred(paragraph, runs, size)
                             ? std::max(paragraph.bbox.x1, detail::text_right_edge(paragraph, runs, size))
                             : paragraph.bbox.x1;
     const std::vector<std::size_t> around_code = rows_ended_around_code(paragraph, runs, size);

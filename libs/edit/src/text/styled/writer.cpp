@@ -3715,14 +3715,15 @@ bool StyledWriter::ends_row_set_flush(std::size_t feed) const {
 // spaces stretch or close up to its width and the gaps are the line's, not the author's
 // (but for ragged rows whose widest alone ends there, widest_row_alone: the edge other
 // text of the page ends at too is where the longest of them stopped, and each row's gaps
-// are as uneven as the page set them). Upright rows only: turned ones keep the spacing
-// the writer gives every row.
+// are as uneven as the page set them). Rows set again from a change on of a paragraph
+// read ragged are ragged rows, too few of them left to tell alone. Upright rows only:
+// turned ones keep the spacing the writer gives every row.
 bool StyledWriter::keeps_page_gaps() const {
     if (!detail::same_angle(paragraph_.angle, 0) || stands_flush() || (ends_at_column_edge() && !widest_row_alone()))
         return false;
     if (paragraph_.rows.size() == 1)
         return !detail::section_number(paragraph_.text.substr(0, paragraph_.text.find(' ')));
-    return detail::rows_set_ragged(paragraph_, page_runs_);
+    return detail::rows_set_ragged(paragraph_, page_runs_) || (continued_ && continued_->ragged);
 }
 
 // Whether the paragraph's lines are set flush with its right edge, as justified text
