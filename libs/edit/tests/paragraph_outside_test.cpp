@@ -403,9 +403,12 @@ protected:
         EXPECT_EQ(gs.output, "");
 
         // The runs the rewrite made read the new text, and outside their boxes and the
-        // old paragraph's the page draws as before.
-        const std::vector<TextRun> made = new_runs(*read_text_runs(testing::open_bytes(source), 0),
-                                                   *read_text_runs(testing::open_bytes(read_file(edited)), 0));
+        // old paragraph's the page draws as before. The old paragraph's runs are gone: a
+        // row drawn again just where it stood is made by the rewrite too.
+        std::vector<TextRun> kept = *read_text_runs(testing::open_bytes(source), 0);
+        for (std::size_t i = kept.size(); i-- > 0;)
+            if (std::ranges::find(old.runs, i) != old.runs.end()) kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(i));
+        const std::vector<TextRun> made = new_runs(kept, *read_text_runs(testing::open_bytes(read_file(edited)), 0));
         std::string made_text;
         geom::Rect box{INFINITY, INFINITY, -INFINITY, -INFINITY};
         for (const TextRun& run : made) {
@@ -6338,6 +6341,51 @@ TEST_F(ParagraphOutside, AListItemsLabelKeepsItsWhiteAndAJustifiedRowItsEdge) {
             for (std::size_t k = 0; k < before.size(); ++k)
                 EXPECT_NEAR(after[k].box.x0, before[k].box.x0, 0.05) << "the kept row moves " << after[k].text;
         }
+    }
+}
+
+// The words pdftotext reads on the line of the first word `word`, left to right, a
+// formula's set higher or lower with them; none where no word reads so.
+std::vector<Word> words_on_line_of(const std::vector<Word>& words, std::string_view word) {
+    constexpr double kSameLine = 3;  // points between the middles of two boxes: a formula's too
+    const auto found = std::ranges::find_if(words, [&](const Word& w) { return w.text == word; });
+    std::vector<Word> row;
+    if (found == words.end()) return row;
+    for (const Word& w : words)
+        if (std::fabs((w.box.y0 + w.box.y1) / 2 - (found->box.y0 + found->box.y1) / 2) < kSameLine) row.push_back(w);
+    std::ranges::sort(row, {}, [](const Word& w) { return w.box.x0; });
+    return row;
+}
+
+// A row its author ended, set again at its natural width with one word changed, keeps
+// every gap the page set between its words: TeX set them at the face's space, 3.3176 pt
+// in hyperref p. 1's LMRoman10 (333 of its em), and a run whose letters TeX kerned ("av",
+// "va" of "available") was written fitted to its width on the page, its spaces with it:
+// 3.29 pt (pdftotext -bbox, to a hundredth of a point); qpdf finds the file sound.
+TEST_F(ParagraphOutside, ARowAtItsNaturalWidthKeepsTheFacesSpaceBesideAChangedWord) {
+    const std::string hyperref = "/usr/share/doc/texlive-doc/latex/hyperref/hyperref.pdf";
+    ASSERT_TRUE(std::filesystem::exists(hyperref)) << "texlive documentation missing";
+    struct Case {
+        std::string from, to, was, now;  // the changed word before and after
+    };
+    const Case cases[] = {
+        {"(also available as", "(also obtainable as", "available", "obtainable"},
+        {"file records the", "file keeps the", "records", "keeps"},
+    };
+    constexpr double kSameGap = 0.01;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("hyperref p. 1: " + c.from + " made " + c.to);
+        const std::optional<CheckedRewrite> rewritten =
+            checked_word_rewrite(dir, hyperref, 0, "The documentation for package", c.from, c.to, "natural.pdf");
+        ASSERT_TRUE(rewritten);
+        const std::vector<Word> before = words_on_line_of(poppler_words(hyperref, 1), c.was),
+                                after = words_on_line_of(poppler_words(rewritten->edited, 1), c.now);
+        ASSERT_GT(before.size(), 3u);
+        ASSERT_EQ(after.size(), before.size());
+        EXPECT_NEAR(after.front().box.x0, before.front().box.x0, kSameGap);
+        for (std::size_t k = 0; k + 1 < before.size(); ++k)
+            EXPECT_NEAR(after[k + 1].box.x0 - after[k].box.x1, before[k + 1].box.x0 - before[k].box.x1, kSameGap)
+                << "the gap before " << after[k + 1].text;
     }
 }
 

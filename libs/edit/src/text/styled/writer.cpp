@@ -447,6 +447,7 @@ private:
     EditResult<void> fill_lines(Filling filling);
     EditResult<void> break_lines();
     EditResult<void> break_into_rows();
+    EditResult<std::optional<double>> spaces_at_own_width(std::size_t line, double missing);
     EditResult<OperationList> block();
     // What one line being written holds open: its text object, which the plain chunks
     // share (so that a reader sees one line, not pieces drawn apart), and the chunks'
@@ -3991,6 +3992,38 @@ StyledWriter::LineStretch StyledWriter::spread_stretch(std::size_t line, double 
     return {holds_factored_space(items) ? word_extra_for(line, taken - letter * codes) : word_extra - letter * codes / spaces, letter};
 }
 
+// A line set at its natural width, its spaces neither stretched nor shrunk to an edge,
+// writes its word spaces at the face's own width: the fit its run's letters take
+// (fit_factors) holds the kerns TeX set inside the run's words, which are no part of a
+// space, and a space fitted with them comes out a few hundredths of a point narrow. The
+// line's new width, where it changes and the line still ends short of its edge (`missing`
+// is what it had to the edge before); none otherwise. A space set to a gap of the page, or
+// after a sentence's end, has its white by its own step.
+EditResult<std::optional<double>> StyledWriter::spaces_at_own_width(std::size_t line, double missing) {
+    constexpr double kOverEdge = 0.01;  // user space
+    // A shaped piece keeps the chunks it was shaped in.
+    if (std::ranges::any_of(shaped_, [&](const auto& shaped) { return shaped.first.first == line; }))
+        return std::optional<double>();
+    std::vector<GlyphItem> items = lines_[line];
+    bool changed = false;
+    for (GlyphItem& item : items) {
+        const auto fit = fits_.find(item.run);
+        if (!stretched_space(item) || item.factor != 1 || item.widen != 0 || item.own_widths || fit == fits_.end() ||
+            fit->second == 1)
+            continue;
+        item.own_widths = true;
+        changed = true;
+    }
+    if (!changed) return std::optional<double>();
+    const auto before = measure_glyph_items(advance_context(), *shaper_, lines_[line]);
+    if (!before) return std::unexpected(before.error());
+    const auto width = measure_glyph_items(advance_context(), *shaper_, items);
+    if (!width) return std::unexpected(width.error());
+    if (*width - *before > std::max(missing, 0.0) + kOverEdge) return std::optional<double>();
+    lines_[line] = std::move(items);
+    return std::optional<double>(*width);
+}
+
 EditResult<OperationList> StyledWriter::block() {
     const TextRun& ref = reference();
     const AdvanceContext context = advance_context();
@@ -4060,12 +4093,24 @@ EditResult<OperationList> StyledWriter::block() {
         const geom::Rect box = line_box(i);
         const double start = keep_positions ? box.x0 : paragraph_.bbox.x0;
         const double room = keep_positions ? box.x1 - box.x0 : width_;
-        double x = start;
-        if (keep_positions && row && *row < row_leads_.size()) x += row_leads_[*row];
-        if (alignment == TextAlign::Right) x += room - line_widths[i];
-        else if (alignment == TextAlign::Centre) x += (room - line_widths[i]) / 2;
-        else if (sets_display(i)) x = box.x0 + (room - line_widths[i]) / 2;  // on the display's own middle
+        const auto line_start = [&](double width) {
+            double at = start;
+            if (keep_positions && row && *row < row_leads_.size()) at += row_leads_[*row];
+            if (alignment == TextAlign::Right) at += room - width;
+            else if (alignment == TextAlign::Centre) at += (room - width) / 2;
+            else if (sets_display(i)) at = box.x0 + (room - width) / 2;  // on the display's own middle
+            return at;
+        };
+        double x = line_start(line_widths[i]);
         const LineStretch stretch = spread_stretch(i, line_extra(i, line_widths[i], x));
+        if (stretch.word == 0 && stretch.letter == 0) {
+            auto natural = spaces_at_own_width(i, right_edge(i) - x - line_widths[i]);
+            if (!natural) return std::unexpected(natural.error());
+            if (*natural) {
+                line_widths[i] = **natural;
+                x = line_start(line_widths[i]);
+            }
+        }
         word_extra_ = stretch.word;
         LineWriting line{out, false, {}};
         for (const auto& [k, l] : chunks_of(lines_[i])) {
