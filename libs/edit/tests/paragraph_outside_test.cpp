@@ -6389,6 +6389,59 @@ TEST_F(ParagraphOutside, ARowAtItsNaturalWidthKeepsTheFacesSpaceBesideAChangedWo
     }
 }
 
+// A word changed in a row of a justified paragraph leaves every row below it where TeX
+// set it, where the change keeps the rows' breaks: TeX stretched each row's spaces to the
+// column's edge by their space factors, and the rows set again with the writer's even
+// stretch had their words up to 1.3 pt off (pgfmanual p. 229 and p. 1009 after a change in
+// the first row; p. 229's rows with "outer sep=auto" 0.37 pt after one in the fourth;
+// p. 373's last rows 0.02; clsguide p. 3's rows down to the one with the LaTeX logo 0.03).
+// pdftotext reads every word of the page off the changed row where it read it before, to
+// a hundredth of a point, and the paragraph on from the new word; qpdf finds the file sound.
+TEST_F(ParagraphOutside, TheRowsBelowAChangedRowOfAJustifiedParagraphKeepTheirWordsInPlace) {
+    const std::string clsguide = "/usr/share/doc/texlive-doc/latex/base/clsguide.pdf";
+    ASSERT_TRUE(std::filesystem::exists(clsguide)) << "texlive documentation missing";
+    struct Case {
+        std::string file;
+        std::uint64_t page;
+        // row: a word of the changed row; read: what pdftotext reads from the new word on
+        std::string_view start, from, to, row, read;
+    };
+    const Case cases[] = {
+        {kPgfManual, 228, "As the above example", "the above example", "the above exemple", "above",
+         "the above exemple demonstrates, the standard settings for the outer sep are not always"},
+        {kPgfManual, 228, "As the above example", "for instance by", "fur instance by", "instance",
+         "fur instance by a factor of 5, the outer separation also gets scaled by a factor of 5, while the line width"},
+        {kPgfManual, 372, "It is a long process", "a long process", "a lung process", "process",
+         "a lung process from a coordinate like, say,"},
+        {kPgfManual, 1008, "\u2022 at least=", "test works similarly", "test warks similarly", "similarly",
+         "test warks similarly to the equals test, only it is checked whether"},
+        {clsguide, 2, "Section 2.7 contains", "contains some general", "contains some genaral", "general",
+         "contains some genaral advice about writing classes and packages."},
+    };
+    constexpr double kSamePlace = 0.01;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.to));
+        const std::optional<CheckedRewrite> rewritten =
+            checked_word_rewrite(dir, c.file, c.page, c.start, c.from, c.to, "rows-below.pdf");
+        ASSERT_TRUE(rewritten);
+        const int number = static_cast<int>(c.page) + 1;
+        const std::vector<Word> before = poppler_words(c.file, number), after = poppler_words(rewritten->edited, number);
+        const std::vector<Word> row = words_on_line_of(before, c.row);
+        ASSERT_FALSE(row.empty());
+        std::vector<std::string> moved;
+        for (const Word& w : before) {
+            if (std::ranges::any_of(row, [&](const Word& r) { return r.text == w.text && r.box == w.box; })) continue;
+            const bool kept = std::ranges::any_of(after, [&](const Word& a) {
+                return a.text == w.text && std::fabs(a.box.x0 - w.box.x0) <= kSamePlace &&
+                       std::fabs(a.box.x1 - w.box.x1) <= kSamePlace && std::fabs(a.box.y0 - w.box.y0) <= kSamePlace;
+            });
+            if (!kept) moved.push_back(w.text);
+        }
+        EXPECT_EQ(moved, std::vector<std::string>{});
+        EXPECT_TRUE(read_in_one_paragraph(rewritten->edited, number, c.read));
+    }
+}
+
 // A row of its own in one face set again by the writer of one-face text keeps the white
 // the page set between the words it keeps, beside the word a rewrite changes too, where
 // the face has no space glyph of its own: multicol's CMBX12 headings, whose spaces TeX
