@@ -1562,25 +1562,19 @@ void StyledWriter::keep_last_row_gaps() {
 }
 
 // A row of a justified paragraph that a line sets again with every word the page set on
-// it, no more and no fewer (a row below the one a change falls in, its breaks kept), sets
-// each word where the page set it from the row's first: TeX stretched or shrank the row's
-// spaces to set it flush, each by its space factor, and the line's even stretch of the
-// writer's space puts each word a little off its place, the more so where its letters are
-// fitted to their run's width rather than kept at their own (keep_word_kerns). Each space
-// takes what brings the word after it to its place. Only where the row so set ends where
-// the page's did, to a twentieth of a point, and no space closes up to less than half
-// the gap the page set; its spaces then take no stretch of the line's.
+// it, no more and no fewer (a row below the one a change falls in, its breaks kept), keeps
+// the gaps the page set between its words exactly: TeX stretched or shrank its spaces to
+// set the row flush, each by its space factor, and the line's even stretch of the writer's
+// space puts each word a little off its place. Only where the row so set is as wide as the
+// page's, to a hundredth of a point (its words at their own widths and kerns,
+// keep_word_kerns); its spaces then take no stretch of the line's.
 void StyledWriter::keep_gaps_of_whole_rows() {
-    constexpr double kSameEnd = 0.05;     // user space
-    constexpr double kNarrowest = 0.5;    // of the page's gap
-    constexpr double kNoWhite = 1e-6;     // user space
+    constexpr double kSameWidth = 0.01;  // user space
+    constexpr double kNoWhite = 1e-6;    // user space
     if (!flush_ || !keeps_positions() || alignment_ != TextAlign::Left || typewriter_ || keeps_row_gaps_ ||
         resized() || first_char_needing_shaper(text_))
         return;
     const AdvanceContext context = advance_context();
-    const auto advance_to = [&](std::span<const GlyphItem> line, std::size_t item) {
-        return measure_glyph_items(context, *shaper_, line.first(item));
-    };
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         const std::optional<std::size_t> row = source_row(i);
         if (!row || (shared_row_ && *row == *shared_row_) || (*row < typewriter_rows_.size() && typewriter_rows_[*row]))
@@ -1591,35 +1585,33 @@ void StyledWriter::keep_gaps_of_whole_rows() {
         const RowGaps source = gaps_between(glyphs, *by_words);
         std::vector<GlyphItem> line = lines_[i];
         const std::vector<std::pair<std::size_t, std::size_t>> words = item_words(line, {0, line.size()});
-        if (words_text(line, words) != source.words || words.front().first != 0 || words.back().second != line.size() ||
-            source.starts.size() != words.size() || std::ranges::any_of(source.starts, &std::vector<double>::empty))
+        if (words_text(line, words) != source.words || words.front().first != 0 || words.back().second != line.size())
             continue;
-        bool kept = true;
-        for (std::size_t g = 0; g + 1 < words.size() && kept; ++g) {
+        bool spaces_only = true;
+        for (std::size_t g = 0; g + 1 < words.size(); ++g) {
+            if (!std::isfinite(source.gaps[g])) spaces_only = false;
+            for (std::size_t k = words[g].second; k < words[g + 1].first; ++k) spaces_only = spaces_only && line[k].c == U' ';
+        }
+        if (!spaces_only) continue;
+        for (std::size_t g = 0; g + 1 < words.size(); ++g) {
             const std::size_t from = words[g].second, to = words[g + 1].first;
+            double white = 0;
             for (std::size_t k = from; k < to; ++k) {
-                kept = kept && line[k].c == U' ';
                 line[k].factor = 1;
                 line[k].extra = 0;
+                white += char_advance(context, line[k]);
             }
-            const auto end = advance_to(line, from);
-            const auto start = advance_to(line, to);
-            if (!kept || !end || !start || !std::isfinite(source.gaps[g])) {
-                kept = false;
-                break;
-            }
-            const double wanted = source.starts[g + 1].front() - source.starts.front().front();
-            // A gap the space fills as it is is written as the space alone, in the show of
+            // A gap as wide as the space is written as the space alone, in the show of
             // the words around it.
             GlyphItem& space = line[from];
-            if (const double more = wanted - *start; std::fabs(more) >= kNoWhite) space.widen += more;
+            const double widen = source.gaps[g] - (white - space.widen);
+            space.widen = std::fabs(widen) < kNoWhite ? 0 : widen;
             space.fixed = true;
-            kept = wanted - *end >= kNarrowest * source.gaps[g];
         }
         const PlacedGlyph& last = glyphs.back();
         const double page_width = last.origin.x + last.width - glyphs.front().origin.x;
         const auto width = measure_glyph_items(context, *shaper_, line);
-        if (kept && width && std::fabs(*width - page_width) < kSameEnd) lines_[i] = std::move(line);
+        if (width && std::fabs(*width - page_width) < kSameWidth) lines_[i] = std::move(line);
     }
 }
 
