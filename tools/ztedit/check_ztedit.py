@@ -446,8 +446,11 @@ def with_quote_covered(root, rewritten):
     """The rewrite of memman p. 79's Zapf Chancery sample with the ink of the ’ of its
     "Kafka’s" covered by a white box drawn after the row, as a rewrite that drew a box
     over its row would leave it."""
-    row = re.search(rb"\n(<[0-9a-f]*4b61666b612773[0-9a-f]*> Tj\nET\n)", qdf_bytes(root, rewritten, "quote_source_qdf.pdf"))
-    check(row is not None, "the rewrite draws the row of \"Kafka’s\" in one string")
+    # The row is one string, or an array of its words (its gaps as TeX set them).
+    data = qdf_bytes(root, rewritten, "quote_source_qdf.pdf")
+    row = (re.search(rb"\n(<[0-9a-f]*4b61666b612773[0-9a-f]*> Tj\nET\n)", data) or
+           re.search(rb"\n(\[[^\n]*\(Kafka's [^\n]*\] TJ\nET\n)", data))
+    check(row is not None, "the rewrite draws the row of \"Kafka’s\" in one show")
     if row is None:
         return None
     # The quote's ink lies 2.3 to 3.6 points right of its origin, 3.6 to 5.8 above the row's baseline.
@@ -465,11 +468,17 @@ def with_quote_white(root, rewritten):
     """The rewrite of memman p. 79's Zapf Chancery sample with the ’ of its "Kafka’s"
     painted in white, the letters beside it in black, as a rewrite that lost the letter's
     colour would leave it: the next letter's ink reaches into the ’'s box."""
-    row = re.search(rb"\n0 g\n[^\n]* Tm\n(<([0-9a-f]*4b61666b61)27(73[0-9a-f]*)> Tj)\n", qdf_bytes(root, rewritten, "white_quote_source_qdf.pdf"))
-    check(row is not None, "the rewrite draws the row of \"Kafka’s\" in black in one string")
-    if row is None:
+    data = qdf_bytes(root, rewritten, "white_quote_source_qdf.pdf")
+    row = re.search(rb"\n0 g\n[^\n]* Tm\n(<([0-9a-f]*4b61666b61)27(73[0-9a-f]*)> Tj)\n", data)
+    words = None if row else re.search(rb"\n0 g\n[^\n]* Tm\n(\[[^\n]*\(Kafka's [^\n]*\] TJ)\n", data)
+    check(row is not None or words is not None, "the rewrite draws the row of \"Kafka’s\" in black in one show")
+    if row is None and words is None:
         return None
-    white = b"<" + row.group(2) + b"> Tj 1 g <27> Tj 0 g <" + row.group(3) + b"> Tj"
+    if row is None:
+        row = words
+        white = row.group(1).replace(b"(Kafka's ", b"(Kafka)] TJ 1 g [(')] TJ 0 g [(s ", 1)
+    else:
+        white = b"<" + row.group(2) + b"> Tj 1 g <27> Tj 0 g <" + row.group(3) + b"> Tj"
     return with_drawing_changed(root, rewritten, row.group(1), white, "quote_white", "the row")
 
 

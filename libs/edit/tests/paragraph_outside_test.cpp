@@ -442,9 +442,12 @@ protected:
         EXPECT_EQ(gs.output, "");
 
         // The runs the rewrite made read the new text, and outside their boxes and the
-        // old paragraph's the page draws as before.
-        const std::vector<TextRun> made = new_runs(*read_text_runs(testing::open_bytes(source), 0),
-                                                   *read_text_runs(testing::open_bytes(read_file(edited)), 0));
+        // old paragraph's the page draws as before. The old paragraph's runs are gone: a
+        // row drawn again just where it stood is made by the rewrite too.
+        std::vector<TextRun> kept = *read_text_runs(testing::open_bytes(source), 0);
+        for (std::size_t i = kept.size(); i-- > 0;)
+            if (std::ranges::find(old.runs, i) != old.runs.end()) kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(i));
+        const std::vector<TextRun> made = new_runs(kept, *read_text_runs(testing::open_bytes(read_file(edited)), 0));
         std::string made_text;
         geom::Rect box{INFINITY, INFINITY, -INFINITY, -INFINITY};
         for (const TextRun& run : made) {
@@ -6987,6 +6990,104 @@ TEST_F(ParagraphOutside, AListItemsLabelKeepsItsWhiteAndAJustifiedRowItsEdge) {
             for (std::size_t k = 0; k < before.size(); ++k)
                 EXPECT_NEAR(after[k].box.x0, before[k].box.x0, 0.05) << "the kept row moves " << after[k].text;
         }
+    }
+}
+
+// The words pdftotext reads on the line of the first word `word`, left to right, a
+// formula's set higher or lower with them; none where no word reads so.
+std::vector<Word> words_on_line_of(const std::vector<Word>& words, std::string_view word) {
+    constexpr double kSameLine = 3;  // points between the middles of two boxes: a formula's too
+    const auto found = std::ranges::find_if(words, [&](const Word& w) { return w.text == word; });
+    std::vector<Word> row;
+    if (found == words.end()) return row;
+    for (const Word& w : words)
+        if (std::fabs((w.box.y0 + w.box.y1) / 2 - (found->box.y0 + found->box.y1) / 2) < kSameLine) row.push_back(w);
+    std::ranges::sort(row, {}, [](const Word& w) { return w.box.x0; });
+    return row;
+}
+
+// A row its author ended, set again at its natural width with one word changed, keeps
+// every gap the page set between its words: TeX set them at the face's space, 3.3176 pt
+// in hyperref p. 1's LMRoman10 (333 of its em), and a run whose letters TeX kerned ("av",
+// "va" of "available") was written fitted to its width on the page, its spaces with it:
+// 3.29 pt (pdftotext -bbox, to a hundredth of a point); qpdf finds the file sound.
+TEST_F(ParagraphOutside, ARowAtItsNaturalWidthKeepsTheFacesSpaceBesideAChangedWord) {
+    const std::string hyperref = "/usr/share/doc/texlive-doc/latex/hyperref/hyperref.pdf";
+    ASSERT_TRUE(std::filesystem::exists(hyperref)) << "texlive documentation missing";
+    struct Case {
+        std::string from, to, was, now;  // the changed word before and after
+    };
+    const Case cases[] = {
+        {"(also available as", "(also obtainable as", "available", "obtainable"},
+        {"file records the", "file keeps the", "records", "keeps"},
+    };
+    constexpr double kSameGap = 0.01;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("hyperref p. 1: " + c.from + " made " + c.to);
+        const std::optional<CheckedRewrite> rewritten =
+            checked_word_rewrite(dir, hyperref, 0, "The documentation for package", c.from, c.to, "natural.pdf");
+        ASSERT_TRUE(rewritten);
+        const std::vector<Word> before = words_on_line_of(poppler_words(hyperref, 1), c.was),
+                                after = words_on_line_of(poppler_words(rewritten->edited, 1), c.now);
+        ASSERT_GT(before.size(), 3u);
+        ASSERT_EQ(after.size(), before.size());
+        EXPECT_NEAR(after.front().box.x0, before.front().box.x0, kSameGap);
+        for (std::size_t k = 0; k + 1 < before.size(); ++k)
+            EXPECT_NEAR(after[k + 1].box.x0 - after[k].box.x1, before[k + 1].box.x0 - before[k].box.x1, kSameGap)
+                << "the gap before " << after[k + 1].text;
+    }
+}
+
+// A word changed in a row of a justified paragraph leaves every row below it where TeX
+// set it, where the change keeps the rows' breaks: TeX stretched each row's spaces to the
+// column's edge by their space factors, and the rows set again with the writer's even
+// stretch had their words up to 1.3 pt off (pgfmanual p. 229 and p. 1009 after a change in
+// the first row; p. 229's rows with "outer sep=auto" 0.37 pt after one in the fourth;
+// p. 373's last rows 0.02; clsguide p. 3's rows down to the one with the LaTeX logo 0.03).
+// pdftotext reads every word of the page off the changed row where it read it before, to
+// a hundredth of a point, and the paragraph on from the new word; qpdf finds the file sound.
+TEST_F(ParagraphOutside, TheRowsBelowAChangedRowOfAJustifiedParagraphKeepTheirWordsInPlace) {
+    const std::string clsguide = "/usr/share/doc/texlive-doc/latex/base/clsguide.pdf";
+    ASSERT_TRUE(std::filesystem::exists(clsguide)) << "texlive documentation missing";
+    struct Case {
+        std::string file;
+        std::uint64_t page;
+        // row: a word of the changed row; read: what pdftotext reads from the new word on
+        std::string_view start, from, to, row, read;
+    };
+    const Case cases[] = {
+        {kPgfManual, 228, "As the above example", "the above example", "the above exemple", "above",
+         "the above exemple demonstrates, the standard settings for the outer sep are not always"},
+        {kPgfManual, 228, "As the above example", "for instance by", "fur instance by", "instance",
+         "fur instance by a factor of 5, the outer separation also gets scaled by a factor of 5, while the line width"},
+        {kPgfManual, 372, "It is a long process", "a long process", "a lung process", "process",
+         "a lung process from a coordinate like, say,"},
+        {kPgfManual, 1008, "\u2022 at least=", "test works similarly", "test warks similarly", "similarly",
+         "test warks similarly to the equals test, only it is checked whether"},
+        {clsguide, 2, "Section 2.7 contains", "contains some general", "contains some genaral", "general",
+         "contains some genaral advice about writing classes and packages."},
+    };
+    constexpr double kSamePlace = 0.01;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.to));
+        const std::optional<CheckedRewrite> rewritten =
+            checked_word_rewrite(dir, c.file, c.page, c.start, c.from, c.to, "rows-below.pdf");
+        ASSERT_TRUE(rewritten);
+        const int number = static_cast<int>(c.page) + 1;
+        const std::vector<Word> before = poppler_words(c.file, number), after = poppler_words(rewritten->edited, number);
+        const std::vector<Word> row = words_on_line_of(before, c.row);
+        ASSERT_FALSE(row.empty());
+        std::vector<std::string> moved;
+        for (const Word& w : before) {
+            if (std::ranges::any_of(row, [&](const Word& r) { return r.text == w.text && r.box == w.box; })) continue;
+            const bool kept = std::ranges::any_of(after, [&](const Word& a) {
+                return a.text == w.text && std::fabs(a.box.x0 - w.box.x0) <= kSamePlace &&
+                       std::fabs(a.box.x1 - w.box.x1) <= kSamePlace && std::fabs(a.box.y0 - w.box.y0) <= kSamePlace;
+            });
+            if (!kept) moved.push_back(w.text);
+        }
+        EXPECT_EQ(moved, std::vector<std::string>{});
+        EXPECT_TRUE(read_in_one_paragraph(rewritten->edited, number, c.read));
     }
 }
 

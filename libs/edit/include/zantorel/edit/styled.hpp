@@ -44,7 +44,8 @@ struct GlyphItem {
     double extra = 0;
     // A letter of a word the text keeps as the page set it: written at its font's own
     // widths, the page's kern after it in `widen`, where the rest of its run is fitted to
-    // the run's width on the page.
+    // the run's width on the page. A word space of a line set at its natural width is
+    // written at its own width too.
     bool own_widths = false;
     // A letter of the page whose accent another font draws: the item's font draws the
     // letter alone, which gives its advance, and the accent is drawn over it as the page

@@ -302,6 +302,7 @@ private:
     std::optional<std::vector<std::pair<std::size_t, std::size_t>>> fed_row_segments_kept_word_by_word() const;
     void keep_ended_row_gaps();
     void keep_last_row_gaps();
+    void keep_gaps_of_whole_rows();
     void keep_display_gaps();
     void keep_code_letters();
     struct ColumnSpread {
@@ -447,6 +448,7 @@ private:
     EditResult<void> fill_lines(Filling filling);
     EditResult<void> break_lines();
     EditResult<void> break_into_rows();
+    EditResult<std::optional<double>> spaces_at_own_width(std::size_t line, double missing);
     EditResult<OperationList> block();
     // What one line being written holds open: its text object, which the plain chunks
     // share (so that a reader sees one line, not pieces drawn apart), and the chunks'
@@ -1561,6 +1563,60 @@ void StyledWriter::keep_last_row_gaps() {
     segment.first = ending.front().first;
     fit_factors();
     keep_gaps_of(segment, source.words, source.gaps, GapTaken::Exactly);
+}
+
+// A row of a justified paragraph that a line sets again with every word the page set on
+// it, no more and no fewer (a row below the one a change falls in, its breaks kept), keeps
+// the gaps the page set between its words exactly: TeX stretched or shrank its spaces to
+// set the row flush, each by its space factor, and the line's even stretch of the writer's
+// space puts each word a little off its place. Only where the row so set is as wide as the
+// page's, to a hundredth of a point (its words at their own widths and kerns,
+// keep_word_kerns); its spaces then take no stretch of the line's.
+void StyledWriter::keep_gaps_of_whole_rows() {
+    constexpr double kSameWidth = 0.01;  // user space
+    constexpr double kNoWhite = 1e-6;    // user space
+    if (!flush_ || !keeps_positions() || alignment_ != TextAlign::Left || typewriter_ || keeps_row_gaps_ ||
+        resized() || first_char_needing_shaper(text_))
+        return;
+    const AdvanceContext context = advance_context();
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const std::optional<std::size_t> row = source_row(i);
+        if (!row || (shared_row_ && *row == *shared_row_) || (*row < typewriter_rows_.size() && typewriter_rows_[*row]))
+            continue;
+        const std::vector<PlacedGlyph> glyphs = row_glyphs(*row);
+        const std::optional<std::vector<detail::CellWord>> by_words = glyphs_by_words(glyphs, row_text(*row));
+        if (!by_words || by_words->size() < 2) continue;
+        const RowGaps source = gaps_between(glyphs, *by_words);
+        std::vector<GlyphItem> line = lines_[i];
+        const std::vector<std::pair<std::size_t, std::size_t>> words = item_words(line, {0, line.size()});
+        if (words_text(line, words) != source.words || words.front().first != 0 || words.back().second != line.size())
+            continue;
+        bool spaces_only = true;
+        for (std::size_t g = 0; g + 1 < words.size(); ++g) {
+            if (!std::isfinite(source.gaps[g])) spaces_only = false;
+            for (std::size_t k = words[g].second; k < words[g + 1].first; ++k) spaces_only = spaces_only && line[k].c == U' ';
+        }
+        if (!spaces_only) continue;
+        for (std::size_t g = 0; g + 1 < words.size(); ++g) {
+            const std::size_t from = words[g].second, to = words[g + 1].first;
+            double white = 0;
+            for (std::size_t k = from; k < to; ++k) {
+                line[k].factor = 1;
+                line[k].extra = 0;
+                white += char_advance(context, line[k]);
+            }
+            // A gap as wide as the space is written as the space alone, in the show of
+            // the words around it.
+            GlyphItem& space = line[from];
+            const double widen = source.gaps[g] - (white - space.widen);
+            space.widen = std::fabs(widen) < kNoWhite ? 0 : widen;
+            space.fixed = true;
+        }
+        const PlacedGlyph& last = glyphs.back();
+        const double page_width = last.origin.x + last.width - glyphs.front().origin.x;
+        const auto width = measure_glyph_items(context, *shaper_, line);
+        if (width && std::fabs(*width - page_width) < kSameWidth) lines_[i] = std::move(line);
+    }
 }
 
 // A display the paragraph ends with (display_row), set again on its own middle, keeps the
@@ -3996,6 +4052,38 @@ StyledWriter::LineStretch StyledWriter::spread_stretch(std::size_t line, double 
     return {holds_factored_space(items) ? word_extra_for(line, taken - letter * codes) : word_extra - letter * codes / spaces, letter};
 }
 
+// A line set at its natural width, its spaces neither stretched nor shrunk to an edge,
+// writes its word spaces at the face's own width: the fit its run's letters take
+// (fit_factors) holds the kerns TeX set inside the run's words, which are no part of a
+// space, and a space fitted with them comes out a few hundredths of a point narrow. The
+// line's new width, where it changes and the line still ends short of its edge (`missing`
+// is what it had to the edge before); none otherwise. A space set to a gap of the page, or
+// after a sentence's end, has its white by its own step.
+EditResult<std::optional<double>> StyledWriter::spaces_at_own_width(std::size_t line, double missing) {
+    constexpr double kOverEdge = 0.01;  // user space
+    // A shaped piece keeps the chunks it was shaped in.
+    if (std::ranges::any_of(shaped_, [&](const auto& shaped) { return shaped.first.first == line; }))
+        return std::optional<double>();
+    std::vector<GlyphItem> items = lines_[line];
+    bool changed = false;
+    for (GlyphItem& item : items) {
+        const auto fit = fits_.find(item.run);
+        if (!stretched_space(item) || item.factor != 1 || item.widen != 0 || item.own_widths || fit == fits_.end() ||
+            fit->second == 1)
+            continue;
+        item.own_widths = true;
+        changed = true;
+    }
+    if (!changed) return std::optional<double>();
+    const auto before = measure_glyph_items(advance_context(), *shaper_, lines_[line]);
+    if (!before) return std::unexpected(before.error());
+    const auto width = measure_glyph_items(advance_context(), *shaper_, items);
+    if (!width) return std::unexpected(width.error());
+    if (*width - *before > std::max(missing, 0.0) + kOverEdge) return std::optional<double>();
+    lines_[line] = std::move(items);
+    return std::optional<double>(*width);
+}
+
 EditResult<OperationList> StyledWriter::block() {
     const TextRun& ref = reference();
     const AdvanceContext context = advance_context();
@@ -4065,12 +4153,24 @@ EditResult<OperationList> StyledWriter::block() {
         const geom::Rect box = line_box(i);
         const double start = keep_positions ? box.x0 : paragraph_.bbox.x0;
         const double room = keep_positions ? box.x1 - box.x0 : width_;
-        double x = start;
-        if (keep_positions && row && *row < row_leads_.size()) x += row_leads_[*row];
-        if (alignment == TextAlign::Right) x += room - line_widths[i];
-        else if (alignment == TextAlign::Centre) x += (room - line_widths[i]) / 2;
-        else if (sets_display(i)) x = box.x0 + (room - line_widths[i]) / 2;  // on the display's own middle
+        const auto line_start = [&](double width) {
+            double at = start;
+            if (keep_positions && row && *row < row_leads_.size()) at += row_leads_[*row];
+            if (alignment == TextAlign::Right) at += room - width;
+            else if (alignment == TextAlign::Centre) at += (room - width) / 2;
+            else if (sets_display(i)) at = box.x0 + (room - width) / 2;  // on the display's own middle
+            return at;
+        };
+        double x = line_start(line_widths[i]);
         const LineStretch stretch = spread_stretch(i, line_extra(i, line_widths[i], x));
+        if (stretch.word == 0 && stretch.letter == 0) {
+            auto natural = spaces_at_own_width(i, right_edge(i) - x - line_widths[i]);
+            if (!natural) return std::unexpected(natural.error());
+            if (*natural) {
+                line_widths[i] = **natural;
+                x = line_start(line_widths[i]);
+            }
+        }
         word_extra_ = stretch.word;
         LineWriting line{out, false, {}};
         for (const auto& [k, l] : chunks_of(lines_[i])) {
@@ -4277,6 +4377,7 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
     first_line_room_ = *single;
     if (auto broken = break_into_rows(); !broken) return std::unexpected(broken.error());
     if (auto natural = set_spaces_at_natural_width(); !natural) return std::unexpected(natural.error());
+    keep_gaps_of_whole_rows();
     if (heading_end_ && (lines_.size() > 1 || overfull_) &&
         std::ranges::none_of(items_, [](const GlyphItem& g) { return g.c == U'\n'; }))
         return edit_failure(detail::heading_overrun(*heading_end_));
