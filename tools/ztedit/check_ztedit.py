@@ -1272,6 +1272,29 @@ def logo_checks(ztedit, root):
         check(read_after in read and new in read, f"pdftotext of the rewritten logos of {name}: {read[:800]!r}")
 
 
+def mapsto_glyphs(pdf, page):
+    """The glyphs of TeX's "↦" mutool draws on the page: (name, x) of each bar ("mapsto")
+    and arrow ("arrowright") in drawing order."""
+    trace = run("mutool", "trace", pdf, str(page)).stdout
+    return [(name, float(x)) for name, x in re.findall(r'<g [^>]*glyph="(mapsto|arrowright)" x="([-0-9.]+)"', trace)]
+
+
+def mapsto_checks(ztedit, root):
+    """pict2e.pdf p. 5's "((0, 0) ↦ (0, 1))", TeX's bar of no width with the arrow drawn
+    over it, which pdftotext reads as "7→": its paragraph rewritten with a word of the
+    arrow's row changed passes --check, and the row set again draws the bar and the arrow
+    at one place, read by pdftotext as before."""
+    pdf = TEXDOC + "latex/pict2e/pict2e.pdf"
+    out = os.path.join(root, "mapsto.pdf")
+    if not rewritten_with_check(ztedit, pdf, 5, "Furthermore, unlike", ("vertical line", "vertical stroke"), out):
+        return
+    glyphs = mapsto_glyphs(out, 5)
+    check([name for name, _ in glyphs] == ["mapsto", "arrowright"] and abs(glyphs[0][1] - glyphs[1][1]) < 1e-3,
+          f"pict2e p. 5's bar and arrow after the rewrite: {glyphs}")
+    read = " ".join(run("pdftotext", "-f", "5", "-l", "5", out, "-").stdout.split())
+    check("((0, 0) 7\u2192 (0, 1))" in read and "vertical stroke" in read, f"pdftotext of the rewritten pict2e p. 5: {read[:600]!r}")
+
+
 def logo_offsets(pdf, page, letters):
     """Each run of the letters that mutool reads in a row on the page, as where each letter
     after the first starts from the first, along and down the page, in points."""
@@ -4294,6 +4317,7 @@ def layout_checks(ztedit, root):
     code_row_checks(ztedit, root)
     fixed_column_checks(ztedit, root)
     logo_checks(ztedit, root)
+    mapsto_checks(ztedit, root)
     kerned_logo_checks(ztedit, root)
     logo_order_checks(ztedit, root)
     hanging_item_checks(ztedit, root)

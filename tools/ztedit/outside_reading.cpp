@@ -61,6 +61,14 @@ std::optional<std::string> tool_output(const std::vector<std::string>& words) {
 
 using edit::letters_of;
 
+// The letters as mutool reads them where TeX drew a "↦" as its bar with the arrow over
+// it: the arrow (the bar has no character).
+std::u32string arrows_over_bars(std::u32string letters) {
+    for (char32_t& c : letters)
+        if (const std::optional<char32_t> arrow = fonts::arrow_under_bar(c)) c = *arrow;
+    return letters;
+}
+
 // The letters without the `unread` characters.
 std::u32string without(std::u32string letters, std::u32string_view unread) {
     std::erase_if(letters, [&](char32_t c) { return unread.find(c) != std::u32string_view::npos; });
@@ -1078,10 +1086,17 @@ std::vector<WantedLetter> wanted_letters(std::string_view text, std::u32string_v
     std::vector<WantedLetter> out;
     const std::vector<std::string_view> split = text_words(text);
     for (std::size_t i = 0; i < split.size(); ++i)
-        for (char32_t c : letters_of(base::decode_utf8(split[i])))
+        for (char32_t c : letters_of(base::decode_utf8(split[i]))) {
+            // A "↦" is drawn as TeX's bar with the arrow over it: the arrow is read, and
+            // the bar, which has no name pdftotext knows, as a letter of its own or not.
+            if (const std::optional<char32_t> arrow = fonts::arrow_under_bar(c)) {
+                out.push_back({c, Need::AnyOrNone});
+                c = *arrow;
+            }
             out.push_back({c, unread.find(c) != std::u32string_view::npos ? Need::AnyOrNone
                               : may_go_unread(unread_words, i)             ? Need::ReadOrNot
                                                                            : Need::Read});
+        }
     // A text that ends in a word TeX broke, going on in the next column ("box reg-"), ends
     // in a hyphen the reading without row hyphens joins to the word's rest.
     const auto letter = [](char32_t c) { return c < 128 && std::isalpha(static_cast<int>(c)) != 0; };
@@ -1215,7 +1230,7 @@ bool write_rebuilt_copy(const std::string& pdf, const std::string& copy) {
 std::optional<std::string> outside_reading_problem(const std::string& pdf, std::uint64_t page, std::string_view text,
                                                    std::u32string_view unread, const std::vector<bool>& unread_words,
                                                    const std::string& original) {
-    const std::u32string letters = letters_of(base::decode_utf8(text));
+    const std::u32string letters = arrows_over_bars(letters_of(base::decode_utf8(text)));
     const std::u32string wanted = without(letters, unread);
     if (wanted.empty()) return std::nullopt;
     const std::vector<WantedLetter> asked = wanted_letters(text, unread, unread_words);

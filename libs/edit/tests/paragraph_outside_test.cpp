@@ -2518,6 +2518,125 @@ TEST_F(ParagraphOutside, ARingTeXDrawsOverACapitalByAShowOfItsOwnReadsWithItAndS
     }
 }
 
+// The glyphs mutool draws of a page by name ("mapsto", "arrowright"), each with where it
+// starts along its baseline.
+std::vector<std::pair<std::string, double>> named_glyphs(const std::string& pdf, int page,
+                                                         std::initializer_list<std::string_view> names) {
+    const std::string trace = run("mutool trace '" + pdf + "' " + std::to_string(page)).output;
+    std::vector<std::pair<std::string, double>> out;
+    for (std::size_t at = trace.find("<g "); at != std::string::npos; at = trace.find("<g ", at + 1)) {
+        const std::string_view tag(trace.data() + at, trace.find('>', at) - at);
+        const std::string name = testing::text_attribute(tag, "glyph");
+        if (std::ranges::find(names, name) != names.end())
+            out.emplace_back(name, std::stod(testing::text_attribute(tag, "x")));
+    }
+    return out;
+}
+
+// How many rows of pixels pdftoppm inks (at 600 dpi) in the left fifth of a box of the
+// page, where TeX's "↦" bar stands over the start of its arrow's shaft.
+int inked_rows_at_start(const TempDir& dir, const std::string& pdf, int page, const geom::Rect& box) {
+    constexpr double kPixel = 72.0 / 600;
+    const int x = static_cast<int>(box.x0 / kPixel), w = std::max(1, static_cast<int>(0.2 * box.width() / kPixel));
+    const int y = static_cast<int>(box.y0 / kPixel), h = static_cast<int>(box.height() / kPixel);
+    const std::string out = dir.file("bar");
+    run("pdftoppm -gray -r 600 -f " + std::to_string(page) + " -l " + std::to_string(page) + " -x " +
+        std::to_string(x) + " -y " + std::to_string(y) + " -W " + std::to_string(w) + " -H " + std::to_string(h) +
+        " -singlefile '" + pdf + "' '" + out + "'");
+    const std::string data = read_file(out + ".pgm");
+    std::filesystem::remove(out + ".pgm");
+    std::istringstream in(data);
+    std::string magic;
+    int columns = 0, rows = 0, maxval = 0;
+    in >> magic >> columns >> rows >> maxval;
+    in.get();
+    const std::string pixels = data.substr(static_cast<std::size_t>(in.tellg()));
+    if (columns <= 0 || pixels.size() < static_cast<std::size_t>(columns) * rows) return 0;
+    int inked = 0;
+    for (int row = 0; row < rows; ++row)
+        for (int c = 0; c < columns; ++c)
+            if (static_cast<unsigned char>(pixels[static_cast<std::size_t>(row) * columns + c]) < 128) {
+                ++inked;
+                break;
+            }
+    return inked;
+}
+
+// TeX sets "↦" as the symbol font's bar of no width ("mapsto") with the arrow drawn over it
+// from the same place; pdftotext reads the bar's code as a letter ("7→"), mutool gives it no
+// character. The paragraphs read one "↦" (and can be rewritten: the bar alone read as
+// nothing made them not editable), and a rewrite draws the bar and the arrow again, one
+// over the other: where the row is kept, at the page's place; where it is set again, at
+// the new one. pdftotext reads "7→" there, pdftoppm inks the bar, qpdf finds the file sound.
+TEST_F(ParagraphOutside, TeXsBarUnderAnArrowReadsAsOneMapstoAndARewriteDrawsBoth) {
+    const std::string doc = "/usr/share/doc/texlive-doc/latex/";
+    struct Reading {
+        std::string file;
+        int page;
+        std::string words;
+    };
+    const Reading readings[] = {
+        {doc + "ms/count1to.pdf", 2, "with \\count4 \u21A6 section = 2 plus"},
+        {doc + "pict2e/pict2e.pdf", 5, "direction ((0, 0) \u21A6 (0, 1)), the"},
+        {doc + "pict2e/pict2e.pdf", 6, "direction ((0, 0) \u21A6 (0, 1)), the"},
+        {doc + "xcolor/xcolor.pdf", 24, "foo \u21A6 (c, m, y, k) \u21A6 (\u00B5c"},
+    };
+    for (const Reading& r : readings) {
+        SCOPED_TRACE(r.file + " " + std::to_string(r.page));
+        ASSERT_TRUE(std::filesystem::exists(r.file)) << "texlive documentation missing";
+        const cos::Document d = testing::open_bytes(read_file(r.file));
+        const std::uint64_t index = paragraph_holding(d, r.page - 1, r.words).first;
+        const std::vector<Paragraph> paragraphs = paragraphs_of(d, r.page - 1);
+        ASSERT_LT(index, paragraphs.size());
+        EXPECT_TRUE(paragraphs[index].editable) << paragraphs[index].text;
+    }
+
+    const std::string pict2e = doc + "pict2e/pict2e.pdf";
+    constexpr int kPage = 5;
+    const auto mapsto_at = [](const std::vector<Word>& words) {
+        return std::ranges::find(words, std::string("7\u2192"), &Word::text);
+    };
+    const std::vector<Word> original = poppler_words(pict2e, kPage);
+    const auto original_word = mapsto_at(original);
+    ASSERT_NE(original_word, original.end()) << "pdftotext reads no 7\u2192";
+    const int original_bar = inked_rows_at_start(dir, pict2e, kPage, original_word->box);
+    EXPECT_GT(original_bar, 20);
+    struct Case {
+        std::string_view from, to;
+        bool row_kept;
+    };
+    const Case cases[] = {
+        {"now treats", "still treats", true},
+        {"vertical line", "vertical stroke", false},
+        {"Furthermore,", "Moreover,", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.to));
+        cos::Document d = testing::open_bytes(read_file(pict2e));
+        ASSERT_TRUE(rewrite_words(d, kPage - 1, "Furthermore, unlike", c.from, c.to));
+        const std::string edited = testing::save_to(dir, d, "mapsto.pdf");
+        const testing::Run check = run("qpdf --check '" + edited + "'");
+        EXPECT_EQ(check.status, 0) << check.output;
+        const std::vector<std::pair<std::string, double>> glyphs =
+            named_glyphs(edited, kPage, {"mapsto", "arrowright"});
+        ASSERT_EQ(glyphs.size(), 2u);
+        EXPECT_EQ(glyphs[0].first, "mapsto");
+        EXPECT_EQ(glyphs[1].first, "arrowright");
+        EXPECT_NEAR(glyphs[0].second, glyphs[1].second, 1e-3);
+        const std::vector<Word> words = poppler_words(edited, kPage);
+        const auto word = mapsto_at(words);
+        ASSERT_NE(word, words.end()) << "pdftotext reads no 7\u2192";
+        EXPECT_NEAR(word->box.x0, glyphs[0].second, 0.01);
+        EXPECT_NEAR(word->box.y1, original_word->box.y1, 0.01);
+        if (c.row_kept) {
+            EXPECT_NEAR(word->box.x0, original_word->box.x0, 0.01);
+        }
+        const int bar = inked_rows_at_start(dir, edited, kPage, word->box);
+        EXPECT_GE(bar, original_bar - 2);
+        EXPECT_LE(bar, original_bar + 2);
+    }
+}
+
 // amsldoc p. 19 sets \hat{\hat{A}}: TeX draws each circumflex by a show of its own in the
 // roman face (CMR10) over the math italic A (CMMI10), the lower one 2.629 pt right of the
 // A's start and 2.518 pt up, the upper one 2.629 pt over that. pdftotext composes the lower

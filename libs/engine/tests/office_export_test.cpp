@@ -358,6 +358,38 @@ TEST(OfficeExportTest, BitmapFontsNamedAfterTheirCodesExportTheLettersTheyDraw) 
     }
 }
 
+// TeX's "↦" is a bar of no width with the arrow drawn over it; pdftotext reads the bar's
+// code as a letter ("7→"). The export writes the one character; an arrow drawn alone
+// (pict2e p. 17) stays the arrow.
+TEST(OfficeExportTest, TeXsBarUnderAnArrowExportsAsOneMapsto) {
+    struct Case {
+        std::string file;
+        int page;
+        std::string ours, theirs;
+    };
+    const std::string doc = "/usr/share/doc/texlive-doc/latex/";
+    const std::vector<Case> cases = {
+        {doc + "ms/count1to.pdf", 2, "\\count4 \u21A6 section = 2 plus", "\\count4 7\u2192 section = 2 plus"},
+        {doc + "pict2e/pict2e.pdf", 5, "direction ((0, 0) \u21A6 (0, 1)), the", "direction ((0, 0) 7\u2192 (0, 1)), the"},
+        {doc + "pict2e/pict2e.pdf", 6, "direction ((0, 0) \u21A6 (0, 1)), the", "direction ((0, 0) 7\u2192 (0, 1)), the"},
+        {doc + "xcolor/xcolor.pdf", 24, "foo \u21A6 (c, m, y, k) \u21A6 (", "foo 7\u2192 (c, m, y, k) 7\u2192 ("},
+        {doc + "pict2e/pict2e.pdf", 17, "(pt\u2192bp)", "(pt\u2192bp)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file + " " + std::to_string(c.page) + ": " + c.ours);
+        const std::string n = std::to_string(c.page);
+        const std::string outside = testing::run_command("pdftotext -f " + n + " -l " + n + " '" + c.file + "' -").output;
+        EXPECT_NE(outside.find(c.theirs), std::string::npos) << outside;
+        testing::OpenedEngine o(testing::read_bytes(c.file));
+        const auto& tree = o.doc().editor()->document;
+        const auto pages = office_export_pages(&tree, o.doc().summary().pages);
+        ASSERT_GE(pages.size(), static_cast<std::size_t>(c.page));
+        std::string ours;
+        for (const auto& t : pages[static_cast<std::size_t>(c.page - 1)].texts) ours += t.text + "\n";
+        EXPECT_NE(ours.find(c.ours), std::string::npos) << ours;
+    }
+}
+
 // Rows read as pdftotext -layout shows them where they meet: a hyphen after a figure ends
 // ltfilehook-code p. 8's row "#2—a 3-" (pdftotext's flowing text drops it there,
 // "3argument") and fntguide p. 23's "any T1-" (kept by pdftotext too); both stay.

@@ -87,6 +87,21 @@ std::optional<PdfFont::LigatureCode> PdfFont::ligature_at(std::u32string_view te
     return std::nullopt;
 }
 
+// A "↦" the font has the bar of (and no glyph of its own for, or one that is only the
+// bar): the bar and then the arrow, as TeX sets it.
+std::optional<ByteVec> PdfFont::drawn_over_bar(char32_t ch) const {
+    const std::optional<char32_t> arrow = arrow_under_bar(ch);
+    if (!arrow || !mapsto_bar) return std::nullopt;
+    const std::optional<std::uint32_t> own = code_of_char(ch);
+    if (own && own != mapsto_bar) return std::nullopt;
+    const std::optional<std::uint32_t> arrow_code = code_of_char(*arrow);
+    if (!arrow_code) return std::nullopt;
+    ByteVec out = code_bytes(*mapsto_bar);
+    const ByteVec drawn = code_bytes(*arrow_code);
+    out.insert(out.end(), drawn.begin(), drawn.end());
+    return out;
+}
+
 std::optional<ByteVec> PdfFont::encode_text(std::u32string_view given) const {
     const std::u32string text = ligatures_as_letters(std::u32string(given));
     // Each distinct character once.
@@ -97,6 +112,11 @@ std::optional<ByteVec> PdfFont::encode_text(std::u32string_view given) const {
     ByteVec out;
     out.reserve(text.size() * std::size_t(std::clamp<std::uint64_t>(code_length, 1, 4)));
     for (std::size_t i = 0; i < text.size();) {
+        if (auto bar_and_arrow = drawn_over_bar(text[i])) {
+            out.insert(out.end(), bar_and_arrow->begin(), bar_and_arrow->end());
+            ++i;
+            continue;
+        }
         std::optional<std::uint32_t> code = codes.at(text[i]);
         std::size_t taken = 1;
         if (auto ligature = ligature_at(text, i)) std::tie(code, taken) = std::pair{ligature->code, ligature->letters};

@@ -263,27 +263,40 @@ std::optional<base::ByteVec> embedded_glyph_program(const Reader& r, const Dicti
 
 // The text of every code of the embedded Type 1 or CFF program's own encoding, by the
 // names it gives its glyphs; empty without a readable program.
-std::vector<std::pair<std::uint32_t, std::u32string>> embedded_encoding(const Reader& r, const Dictionary& font) {
+// Whether a glyph name is TeX's "↦" bar: "mapsto" in the Latin Modern fonts, "mapstochar"
+// in the Computer Modern ones.
+bool names_mapsto_bar(std::string_view name) { return name == "mapsto" || name == "mapstochar"; }
+
+// The texts of an embedded program's own encoding, and the code it gives the "↦" bar.
+struct EmbeddedEncoding {
     std::vector<std::pair<std::uint32_t, std::u32string>> texts;
+    std::optional<std::uint32_t> mapsto_bar;
+};
+
+EmbeddedEncoding embedded_encoding(const Reader& r, const Dictionary& font) {
+    EmbeddedEncoding out;
     const std::optional<base::ByteVec> program = embedded_glyph_program(r, font);
-    if (!program) return texts;
+    if (!program) return out;
     const std::optional<detail::FtFace> face = detail::FtFace::open(*program);
-    if (!face) return texts;
-    for (const auto& [code, name] : face->own_encoding_names())
-        if (auto text = glyph_name_to_unicode(name)) texts.emplace_back(code, std::move(*text));
-    return texts;
+    if (!face) return out;
+    for (const auto& [code, name] : face->own_encoding_names()) {
+        if (auto text = glyph_name_to_unicode(name)) out.texts.emplace_back(code, std::move(*text));
+        if (!out.mapsto_bar && names_mapsto_bar(name)) out.mapsto_bar = code;
+    }
+    return out;
 }
 
 // The base of a simple font's encoding when the font names none: an embedded
 // program's own encoding (a TeX font's ligatures and quotes sit where
 // StandardEncoding has other characters or none), else the default table.
-void apply_implicit_base(const Reader& r, const Dictionary& dict, const EncodingTable* table, UnicodeMap& map) {
-    auto own = embedded_encoding(r, dict);
-    if (own.empty()) {
-        if (table) apply_base_encoding(map, *table);
+void apply_implicit_base(const Reader& r, const Dictionary& dict, const EncodingTable* table, PdfFont& font) {
+    EmbeddedEncoding own = embedded_encoding(r, dict);
+    if (own.texts.empty()) {
+        if (table) apply_base_encoding(font.unicode, *table);
         return;
     }
-    for (auto& [code, text] : own) map.by_encoding[code] = std::move(text);
+    for (auto& [code, text] : own.texts) font.unicode.by_encoding[code] = std::move(text);
+    font.mapsto_bar = own.mapsto_bar;
 }
 
 // Procedures past this size are not read for the box they declare.
@@ -364,6 +377,21 @@ void read_named_widths(std::span<const DifferencesElement> elements, StandardFon
     }
 }
 
+// The code a Differences array gives TeX's "↦" bar, the glyph "mapsto" of the Latin Modern
+// fonts or "mapstochar" of the Computer Modern ones.
+std::optional<std::uint32_t> mapsto_bar_code(std::span<const DifferencesElement> elements) {
+    std::uint32_t code = 0;
+    for (const auto& element : elements) {
+        if (const auto* value = std::get_if<std::int64_t>(&element)) {
+            code = *value < 0 || *value > 255 ? 256 : std::uint32_t(*value);
+        } else if (const auto* name = std::get_if<std::string_view>(&element)) {
+            if (code < 256 && names_mapsto_bar(*name)) return code;
+            ++code;
+        }
+    }
+    return std::nullopt;
+}
+
 void read_simple_encoding(const Reader& r, const Dictionary& dict, std::string_view base_font, PdfFont& font) {
     UnicodeMap& map = font.unicode;
     const EncodingTable* table = &standard_encoding_table();
@@ -383,7 +411,7 @@ void read_simple_encoding(const Reader& r, const Dictionary& dict, std::string_v
         else if (*base_name == "MacExpertEncoding") table = nullptr;
         if (table) apply_base_encoding(map, *table);
     } else {
-        apply_implicit_base(r, dict, table, map);
+        apply_implicit_base(r, dict, table, font);
     }
 
     if (!encoding_dict) return;
@@ -401,6 +429,7 @@ void read_simple_encoding(const Reader& r, const Dictionary& dict, std::string_v
             elements.emplace_back(DifferencesOther{});
     }
     apply_differences(map, elements);
+    if (const std::optional<std::uint32_t> bar = mapsto_bar_code(elements)) font.mapsto_bar = bar;
     if (r.name(dict, "Subtype") == "Type3") read_numbered_glyph_names(r, dict, map);
     if (font.standard_font) read_named_widths(elements, *font.standard_font, font);
 }

@@ -456,4 +456,14 @@ std::optional<std::u32string> glyph_name_to_unicode(std::string_view name) {
     return text;
 }
 
+std::optional<char32_t> arrow_from_bar(char32_t arrow) {
+    if (arrow == U'\u2192') return U'\u21A6';
+    return std::nullopt;
+}
+
+std::optional<char32_t> arrow_under_bar(char32_t mapsto) {
+    if (mapsto == U'\u21A6') return U'\u2192';
+    return std::nullopt;
+}
+
 }  // namespace zantorel::fonts

@@ -574,6 +574,48 @@ TEST(TextPdf, Type3FontsInDevicePixelsReadWholeWordsInRows) {
     }
 }
 
+// TeX sets "↦" as a bar of no width (the glyph "mapsto" of the Latin Modern and Computer
+// Modern symbol fonts) with the arrow drawn over it from the same place. mutool gives the
+// bar no character and pdftotext its code as a letter ("7→"): the page reads one "↦"
+// over the arrow's box, found by search; an arrow drawn alone (pict2e p. 17's "pt→bp")
+// reads as the arrow.
+TEST(TextPdf, TeXsBarUnderAnArrowReadsAsOneMapsto) {
+    ASSERT_TRUE(have("pdftotext")) << "pdftotext is needed (scripts/install-deps)";
+    const std::string doc = "/usr/share/doc/texlive-doc/latex/";
+    struct Case {
+        std::string file;
+        int page;
+        std::string ours, theirs;  // a row as we read it, and as pdftotext does
+        std::size_t mapstos;
+    } cases[] = {
+        {doc + "ms/count1to.pdf", 2, "\\count4 \u21A6 section = 2", "\\count4 7\u2192 section = 2", 1},
+        {doc + "pict2e/pict2e.pdf", 5, "((0, 0) \u21A6 (0, 1))", "((0, 0) 7\u2192 (0, 1))", 1},
+        {doc + "pict2e/pict2e.pdf", 6, "((0, 0) \u21A6 (0, 1))", "((0, 0) 7\u2192 (0, 1))", 1},
+        {doc + "xcolor/xcolor.pdf", 24, "foo \u21A6 (c,m,y,k) \u21A6", "foo 7\u2192 (c, m, y, k) 7\u2192", 2},
+        {doc + "pict2e/pict2e.pdf", 17, "(pt\u2192bp)", "(pt\u2192bp)", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " " + std::to_string(c.page));
+        auto text = manual_page(c.file.c_str(), c.page);
+        ASSERT_TRUE(text) << c.file << " is not installed (scripts/install-deps)";
+        const PageText& page = *text;
+        const std::string theirs =
+            run("pdftotext -f " + std::to_string(c.page) + " -l " + std::to_string(c.page) + " '" + c.file + "' - 2>/dev/null");
+        ASSERT_NE(theirs.find(c.theirs), std::string::npos) << c.theirs;
+        EXPECT_NE(page.full_text().find(c.ours), std::string::npos) << c.ours << "\n" << page.full_text();
+        const auto found = page.find("\u21A6", true, true, 10);
+        ASSERT_EQ(found.size(), c.mapstos);
+        EXPECT_EQ(search_text_of(page).find_all(search_fold("\u21A6"), false, true), page.find_all("\u21A6", true, true));
+        if (c.mapstos == 0) continue;
+        const auto rects = page.range_rects(found[0].first, found[0].second);
+        ASSERT_EQ(rects.size(), 1u);
+        const auto box = pdftotext_word_box(c.file, c.page, "7\u2192");
+        ASSERT_TRUE(box) << "pdftotext -bbox reads no 7\u2192";
+        EXPECT_NEAR(rects[0][0], (*box)[0], 0.5);
+        EXPECT_NEAR(rects[0][2], (*box)[2], 0.5);
+    }
+}
+
 // randbild's bitmap fonts name their glyphs after their codes and carry a ToUnicode map
 // made from those names, which gives "c" ("CR") a carriage return and "@" ("BS") a
 // backspace; they set TeX's 8-bit text encoding, whose ligatures, quotes and dashes below

@@ -304,6 +304,19 @@ private:
         bool inked = false;
         double moved = 0;  // the numbers' moves since the last glyph
         const auto letter_white = [&] { return s.char_spacing * th + moved; };
+        // TeX's "↦" bar, drawn with no advance where the arrow over it starts, waits for that
+        // arrow to read as one character with it; with none it reads as it would alone.
+        struct MapstoBar {
+            double at = 0;
+            std::optional<std::u32string> text;
+        };
+        std::optional<MapstoBar> bar;
+        const auto read_bar_alone = [&] {
+            if (!bar) return;
+            if (bar->text) glyph_text.append(*bar->text, bar->at, bar->at);
+            else mapped = false;
+            bar.reset();
+        };
         const auto show_string = [&](const cos::PdfString& string) {
             if (!string.bytes.empty()) any_string = true;
             for (const fonts::CharCode& code : font.split_codes(string.view())) {
@@ -313,7 +326,21 @@ private:
                     first_width = drawn;
                 }
                 last_width = drawn;
-                const std::optional<std::u32string> unicode = font.code_text(code.code);
+                const std::optional<std::u32string> glyph_unicode = font.code_text(code.code);
+                std::optional<std::u32string> unicode = glyph_unicode;
+                if (code.code == font.mapsto_bar && std::abs(drawn) <= 1e-6 * std::abs(em)) {
+                    read_bar_alone();
+                    bar = MapstoBar{advance, unicode};
+                    if (record_.place_glyphs) placed.push_back(place_glyph(m, code.code, glyph_unicode, advance, 0));
+                    advance += s.char_spacing * th;
+                    continue;
+                }
+                if (bar && unicode && unicode->size() == 1 && std::abs(advance - bar->at) <= 1e-6 * em)
+                    if (auto mapsto = fonts::arrow_from_bar((*unicode)[0])) {
+                        unicode = std::u32string(1, *mapsto);
+                        bar.reset();
+                    }
+                read_bar_alone();
                 // Letter spacing as wide as a word space (a row spread to its edge by letter
                 // spacing alone) parts words as such a move would; spaced letters the moves
                 // between them set back together (a word set tight in a letter-spaced row)
@@ -335,7 +362,7 @@ private:
                     glyph_text.append(*unicode, advance, advance + drawn);
                 else
                     mapped = false;
-                if (record_.place_glyphs) placed.push_back(place_glyph(m, code.code, unicode, advance, drawn));
+                if (record_.place_glyphs) placed.push_back(place_glyph(m, code.code, glyph_unicode, advance, drawn));
                 double w = font.code_width(code.code) * size + s.char_spacing;
                 if (fonts::PdfFont::applies_word_spacing(code.code, code.length)) w += s.word_spacing;
                 if (unicode && *unicode == U" ") gaps += w * th;
@@ -364,6 +391,7 @@ private:
         } else if (const cos::PdfString* string = op.operands.back().as_string()) {
             show_string(*string);
         }
+        read_bar_alone();
         // A move before the first glyph only carries the pen: the operation's text, its box
         // and its start begin where that glyph is drawn.
         const geom::Matrix first_drawn = geom::Matrix::multiply(geom::Matrix::translate(lead, 0), text_matrix_);

@@ -5,6 +5,7 @@
 #include "mupdf/text_mupdf_glue.h"
 #include "mupdf/mupdf_glue.h"
 
+#include <math.h>
 #include <string.h>
 
 #include <mupdf/pdf.h>
@@ -30,6 +31,25 @@ static float advance_of(fz_context *ctx, fz_font *font, int gid, int wmode) {
     return advance;
 }
 
+/* Whether a glyph without text is TeX's bar of "mapsto": a glyph of no advance that
+   the font names "mapsto" or "mapstochar", set where the arrow it goes with starts. */
+static int is_mapsto_bar(fz_context *ctx, fz_font *font, int gid, float advance) {
+    char name[16];
+    if (!font || font->t3procs || advance > 1e-6f || advance < -1e-6f) return 0;
+    name[0] = 0;
+    fz_try(ctx) fz_get_glyph_name(ctx, font, gid, name, (int)sizeof name);
+    fz_catch(ctx) name[0] = 0;
+    return strcmp(name, "mapsto") == 0 || strcmp(name, "mapstochar") == 0;
+}
+
+/* Whether item `j` of a span is a glyph drawn where item `i` stands. */
+static int drawn_at(const fz_text_span *span, int i, int j) {
+    const fz_text_item *a = &span->items[i], *b;
+    if (j >= span->len || span->items[j].gid < 0) return 0;
+    b = &span->items[j];
+    return fabsf(a->x - b->x) < 1e-3f && fabsf(a->y - b->y) < 1e-3f;
+}
+
 static void pass_text(fz_context *ctx, text_device *d, const fz_text *text, fz_matrix ctm) {
     const fz_text_span *span;
     int ucs[64];
@@ -44,6 +64,7 @@ static void pass_text(fz_context *ctx, text_device *d, const fz_text *text, fz_m
     for (span = text->head; span; span = span->next) {
         int i = 0;
         int type3 = span->font && span->font->t3procs ? 1 : 0;
+        int over_bar = 0;
         while (i < span->len) {
             const fz_text_item *it = &span->items[i];
             zt_text_glyph g;
@@ -69,6 +90,13 @@ static void pass_text(fz_context *ctx, text_device *d, const fz_text *text, fz_m
                 g.nucs = n;
             }
             g.advance = advance_of(ctx, span->font, it->gid, span->wmode);
+            if (!g.ucs && drawn_at(span, i, j) && is_mapsto_bar(ctx, span->font, it->gid, g.advance)) {
+                over_bar = 1;
+                i = j;
+                continue;
+            }
+            g.over_mapsto_bar = over_bar;
+            over_bar = 0;
             g.vertical = span->wmode;
             g.font = span->font;
             g.gid = it->gid;

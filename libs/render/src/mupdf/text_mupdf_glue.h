@@ -22,6 +22,7 @@ typedef struct zt_text_glyph {
     int gid;
     fz_matrix trm;      /* glyph (em) to user space, origin included */
     fz_matrix ctm;      /* user space to page display space */
+    int over_mapsto_bar; /* drawn where TeX's "mapsto" bar stood, which is not passed on */
 } zt_text_glyph;
 
 /* One glyph procedure of a Type 3 font, for the size its declared boxes show. */

@@ -12,6 +12,7 @@
 #include "raster/stray_text_array_items.hpp"
 #include "text/text_unicode.hpp"
 #include "zantorel/fonts/type3_glyphs.hpp"
+#include "zantorel/fonts/unicode_map.hpp"
 
 namespace zantorel::render {
 
@@ -118,6 +119,12 @@ void on_glyph(void* user, const zt_text_glyph* g) noexcept {
                 if (auto letters = textu::ligature_letters(static_cast<char32_t>(g->ucs[0])); !letters.empty())
                     text = letters;
             }
+            // The arrow TeX set over the bar of "↦" reads as that one character.
+            if (g->over_mapsto_bar && g->nucs == 1 && g->ucs[0] > 0)
+                if (auto mapsto = fonts::arrow_from_bar(static_cast<char32_t>(g->ucs[0]))) {
+                    text.clear();
+                    textu::append_utf8(text, *mapsto);
+                }
             info.unicode = std::move(text);
         }
         if (g->advance > 0) info.advance = static_cast<double>(g->advance) * 1000.0;

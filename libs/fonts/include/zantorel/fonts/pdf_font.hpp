@@ -65,6 +65,10 @@ public:
     // glyph named (text space for a font size of 1).
     std::unordered_map<std::uint32_t, double> named_widths;
     std::unordered_map<char32_t, std::uint32_t> reverse;  // character -> lowest code that draws it
+    // The code of the bar TeX sets "↦" with (its Differences name "mapsto" or "mapstochar"):
+    // drawn with no advance, an arrow set over it makes the one character, which the font
+    // then writes as the bar and the arrow again.
+    std::optional<std::uint32_t> mapsto_bar;
     // Characters a page draws with a code of its own choice where another code reads the
     // same (groff's minus, read as "-", beside the font's hyphen): character -> that code,
     // taken before the lowest one. A ligature glyph the page draws wherever its letters
@@ -151,6 +155,9 @@ public:
     // (1 to 4), big-endian.
     std::optional<base::ByteVec> encode_text(std::u32string_view text) const;
     std::optional<base::ByteVec> encode_text(std::string_view utf8_text) const;
+    // The bytes of a "↦" drawn as the font's bar with the arrow over it; none where the
+    // font has no such bar or arrow, or a glyph of its own for the character.
+    std::optional<base::ByteVec> drawn_over_bar(char32_t ch) const;
     // The string bytes that draw one code: `code_length` bytes (1 to 4), big-endian.
     base::ByteVec code_bytes(std::uint32_t code) const;
     // The ligature glyph `encode_text` writes for the letters starting at `at` of the

@@ -106,6 +106,11 @@ std::optional<std::u32string> glyph_name_to_unicode(std::string_view name);
 // breve, macron, dot above, double acute, cedilla, ogonek) or the combining mark of
 // one (U+0308 for the diaeresis), or no such letter exists.
 std::optional<char32_t> accented_letter(char32_t letter, char32_t accent);
+// What an arrow drawn over TeX's "↦" bar (a glyph of no advance set where the arrow
+// starts) reads as with it: "↦" for "→"; none for any other character.
+std::optional<char32_t> arrow_from_bar(char32_t arrow);
+// The arrow a "↦" is drawn with over the bar: "→" for "↦"; none for any other character.
+std::optional<char32_t> arrow_under_bar(char32_t mapsto);
 // A character drawn with its extent [x0, x1] along the baseline.
 struct PlacedChar {
     char32_t ch = 0;
