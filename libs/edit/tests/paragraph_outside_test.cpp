@@ -6700,36 +6700,47 @@ TEST_F(ParagraphOutside, ADescriptionListsItemsReadWholeWithTheirHangingRows) {
     }
 }
 
-// A word changed in the first row of one of p. 109's items sets the item's rows again:
-// the bold label stays where it was in its bold face (mutool), the text after it starts
-// where it did, every row after the first starts at the hanging edge, 88.686, and a first
-// row that ran to the column's edge (531.50) still does where the item has rows under it
-// to stretch it like the page's; the page's other words stay where pdftotext read them.
+// A word changed in the first row of an item of the license's definitions (pgfmanual
+// p. 109; lppl p. 1, the same list in CMBX10 and CMR10) sets the item's rows again: the
+// bold label stays where it was in its bold face (mutool), the text after it starts where
+// it did, every row after the first starts at the hanging edge (88.686; 158.675), and a
+// first row that ran to the column's edge (531.50; 477.48) still does where it has rows
+// under it to stretch it like the page's, or a short word they give it to take up: the
+// rows of lppl's "Derived Work", "from the" over "Work.", kept "Work." on its row, where
+// it had been set on the first row past the edge (491.69) as if the item were one row.
+// The page's other words stay where pdftotext read them.
 TEST_F(ParagraphOutside, AHangingItemRewrittenKeepsItsBoldLabelAndItsHangingRows) {
+    const std::string lppl = "/usr/share/doc/texlive-doc/latex/base/lppl.pdf";
     ASSERT_TRUE(std::filesystem::exists(kPgfManual)) << "texlive documentation missing";
+    ASSERT_TRUE(std::filesystem::exists(lppl)) << "texlive documentation missing";
     struct Case {
+        std::string file;
+        int page;  // from 1
         std::string start, from, to, label;
         std::size_t rows;  // of the item on the page
+        double label_edge, hanging_edge, column_edge;
+        bool flush;  // whether its first row still reaches the column's edge
     };
     const Case cases[] = {
-        {"Modification Any", "procedure", "process", "Modification", 3},
-        {"Compiled Work", "version", "variant", "Compiled Work", 4},
-        {"Distribution Making", "copies", "duplicates", "Distribution", 4},
-        {"Current Maintainer", "persons", "people", "Current Maintainer", 2},
+        {kPgfManual, 109, "Modification Any", "procedure", "process", "Modification", 3, 63.78, 88.686, 531.50, true},
+        {kPgfManual, 109, "Compiled Work", "version", "variant", "Compiled Work", 4, 63.78, 88.686, 531.50, true},
+        {kPgfManual, 109, "Distribution Making", "copies", "duplicates", "Distribution", 4, 63.78, 88.686, 531.50, true},
+        {kPgfManual, 109, "Current Maintainer", "persons", "people", "Current Maintainer", 2, 63.78, 88.686, 531.50, false},
+        {lppl, 1, "Derived Work", "applicable", "relevant", "Derived Work", 2, 133.768, 158.675, 477.476, true},
     };
-    constexpr double kLabelEdge = 63.78, kHangingEdge = 88.686, kColumnEdge = 531.50;
-    const std::vector<Word> was = poppler_words(kPgfManual, 109);
-    const std::vector<testing::PlacedLetter> letters_was = testing::mupdf_letters(kPgfManual, 109);
     for (const Case& c : cases) {
-        SCOPED_TRACE("pgfmanual p. 109: " + c.from + " made " + c.to);
+        SCOPED_TRACE(c.file + " p. " + std::to_string(c.page) + ": " + c.from + " made " + c.to);
+        const std::vector<Word> was = poppler_words(c.file, c.page);
+        const std::vector<testing::PlacedLetter> letters_was = testing::mupdf_letters(c.file, c.page);
+        const auto index = static_cast<std::uint64_t>(c.page - 1);
         const std::optional<CheckedRewrite> rewritten =
-            checked_word_rewrite(dir, kPgfManual, 108, c.start, c.from, c.to, "hanging_item.pdf");
+            checked_word_rewrite(dir, c.file, index, c.start, c.from, c.to, "hanging_item.pdf");
         ASSERT_TRUE(rewritten);
         ASSERT_EQ(rewritten->before.rows.size(), c.rows) << rewritten->before.text;
-        const double height = testing::page_height(testing::open_bytes(read_file(kPgfManual)), 108);
+        const double height = testing::page_height(testing::open_bytes(read_file(c.file)), index);
         const double top = height - rewritten->before.bbox.y1, foot = height - rewritten->before.bbox.y0;
         const auto inside = [&](const Word& w) { return w.box.y0 > top - 1 && w.box.y1 < foot + 1; };
-        const std::vector<Word> now = poppler_words(rewritten->edited, 109);
+        const std::vector<Word> now = poppler_words(rewritten->edited, c.page);
         // The item's lines, top to bottom (the bold label's boxes stand a little higher),
         // each its words left to right.
         std::vector<std::vector<Word>> lines;
@@ -6744,11 +6755,13 @@ TEST_F(ParagraphOutside, AHangingItemRewrittenKeepsItsBoldLabelAndItsHangingRows
         std::ranges::sort(lines, {}, [](const std::vector<Word>& l) { return l.front().box.y1; });
         for (std::vector<Word>& line : lines) std::ranges::sort(line, {}, [](const Word& w) { return w.box.x0; });
         const std::vector<Word>& first = lines.front();
-        EXPECT_NEAR(first.front().box.x0, kLabelEdge, 0.05) << "the label moved";
+        EXPECT_NEAR(first.front().box.x0, c.label_edge, 0.05) << "the label moved";
         for (std::size_t r = 1; r < lines.size(); ++r)
-            EXPECT_NEAR(lines[r].front().box.x0, kHangingEdge, 0.05) << "the row of " << lines[r].front().text;
-        if (c.rows >= 3) {
-            EXPECT_NEAR(first.back().box.x1, kColumnEdge, 0.2) << "the first row no longer reaches the edge";
+            EXPECT_NEAR(lines[r].front().box.x0, c.hanging_edge, 0.05) << "the row of " << lines[r].front().text;
+        if (c.flush) {
+            EXPECT_NEAR(first.back().box.x1, c.column_edge, 0.2) << "the first row does not end at the edge";
+        } else {
+            EXPECT_LT(first.back().box.x1, c.column_edge + 0.05) << "the first row runs past the edge";
         }
         // The label's letters, in its bold face, where the page had them, and the first
         // word after it where it was.
@@ -6757,14 +6770,20 @@ TEST_F(ParagraphOutside, AHangingItemRewrittenKeepsItsBoldLabelAndItsHangingRows
         const std::string opening = c.label + " " + first[label_words].text;
         const std::vector<testing::PlacedLetter> label_was = testing::letters_of_text(letters_was, opening);
         const std::vector<testing::PlacedLetter> label_now =
-            testing::letters_of_text(testing::mupdf_letters(rewritten->edited, 109), opening);
+            testing::letters_of_text(testing::mupdf_letters(rewritten->edited, c.page), opening);
         ASSERT_FALSE(label_was.empty());
         ASSERT_EQ(label_now.size(), label_was.size());
-        for (std::size_t k = 0; k < label_now.size(); ++k) {
+        // The label's letters and the first of the word after it (whose further letters
+        // may take a little of the row's stretch).
+        const std::size_t opening_letters = base::decode_utf8(c.label).size() - (label_words - 1) + 1;
+        ASSERT_GE(label_now.size(), opening_letters);
+        for (std::size_t k = 0; k < opening_letters; ++k) {
             EXPECT_NEAR(label_now[k].x0, label_was[k].x0, 0.05) << label_now[k].letter;
-            EXPECT_EQ(label_now[k].font.find("Bold") != std::string::npos, label_was[k].font.find("Bold") != std::string::npos)
-                << label_now[k].letter << " in " << label_now[k].font;
+            EXPECT_EQ(label_now[k].font, label_was[k].font) << label_now[k].letter;
         }
+        const std::string& face = label_now.front().font;
+        EXPECT_TRUE(face.find("Bold") != std::string::npos || face.find("CMBX") != std::string::npos)
+            << "the label is set in " << face;
         // Every word off the item as pdftotext read it on the page.
         std::vector<Word> off_was, off_now;
         std::ranges::copy_if(was, std::back_inserter(off_was), [&](const Word& w) { return !inside(w); });
