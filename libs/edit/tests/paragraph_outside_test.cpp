@@ -7210,6 +7210,139 @@ TEST_F(ParagraphOutside, TheRowsBelowAChangedRowOfAJustifiedParagraphKeepTheirWo
     }
 }
 
+// pgfmanual p. 109 sets the license's definitions as a description list: each item's bold
+// label (LMRoman10-Bold) at the list's left edge, 63.78, its text going on beside it and
+// its further rows hung at 88.686, the items 19.9 pt apart where their rows are 11.96.
+// Each item reads as one paragraph with its hanging rows (pdftotext's lines), one-row
+// items apart from each other, and the item's second paragraph, set 15.9 pt under its
+// last row at the hanging edge, apart from it.
+TEST_F(ParagraphOutside, ADescriptionListsItemsReadWholeWithTheirHangingRows) {
+    ASSERT_TRUE(std::filesystem::exists(kPgfManual)) << "texlive documentation missing";
+    struct Item {
+        std::string start, end;
+        std::size_t rows;
+        double left = 63.78;
+    };
+    const Item items[] = {
+        {"Work Any work being", "under this License.", 1},
+        {"Derived Work Any work", "derived from the Work.", 1},
+        {"Modification Any procedure", "translated into another language.", 3},
+        {"Modify To apply", "under any applicable law.", 1},
+        {"Distribution Making copies", "Network File System (nfs).", 4},
+        {"Compiled Work A version", "constitutes modification of the Work.", 4},
+        {"Current Maintainer A person", "\u2018Copyright Holder\u2019 under any applicable law.", 2},
+        {"Base Interpreter A program", "or the whole of the Work.", 2},
+        {"A Base Interpreter may depend", "implementing the \u2018TEX language\u2019.", 5, 88.686},
+    };
+    const cos::Document doc = testing::open_bytes(read_file(kPgfManual));
+    const std::vector<Paragraph> paragraphs = paragraphs_of(doc, 108);
+    for (const Item& item : items) {
+        SCOPED_TRACE(item.start);
+        const auto found = std::ranges::find_if(paragraphs, [&](const Paragraph& p) { return p.text.starts_with(item.start); });
+        ASSERT_NE(found, paragraphs.end()) << "no paragraph starts there";
+        EXPECT_TRUE(found->text.ends_with(item.end)) << found->text;
+        EXPECT_EQ(found->rows.size(), item.rows) << found->text;
+        EXPECT_NEAR(found->bbox.x0, item.left, 0.01);
+    }
+}
+
+// A word changed in the first row of an item of the license's definitions (pgfmanual
+// p. 109; lppl p. 1, the same list in CMBX10 and CMR10) sets the item's rows again: the
+// bold label stays where it was in its bold face (mutool), the text after it starts where
+// it did, every row after the first starts at the hanging edge (88.686; 158.675), and a
+// first row that ran to the column's edge (531.50; 477.48) still does where it has rows
+// under it to stretch it like the page's, or a short word they give it to take up: the
+// rows of lppl's "Derived Work", "from the" over "Work.", kept "Work." on its row, where
+// it had been set on the first row past the edge (491.69) as if the item were one row.
+// The page's other words stay where pdftotext read them.
+TEST_F(ParagraphOutside, AHangingItemRewrittenKeepsItsBoldLabelAndItsHangingRows) {
+    const std::string lppl = "/usr/share/doc/texlive-doc/latex/base/lppl.pdf";
+    ASSERT_TRUE(std::filesystem::exists(kPgfManual)) << "texlive documentation missing";
+    ASSERT_TRUE(std::filesystem::exists(lppl)) << "texlive documentation missing";
+    struct Case {
+        std::string file;
+        int page;  // from 1
+        std::string start, from, to, label;
+        std::size_t rows;  // of the item on the page
+        double label_edge, hanging_edge, column_edge;
+        bool flush;  // whether its first row still reaches the column's edge
+    };
+    const Case cases[] = {
+        {kPgfManual, 109, "Modification Any", "procedure", "process", "Modification", 3, 63.78, 88.686, 531.50, true},
+        {kPgfManual, 109, "Compiled Work", "version", "variant", "Compiled Work", 4, 63.78, 88.686, 531.50, true},
+        {kPgfManual, 109, "Distribution Making", "copies", "duplicates", "Distribution", 4, 63.78, 88.686, 531.50, true},
+        {kPgfManual, 109, "Current Maintainer", "persons", "people", "Current Maintainer", 2, 63.78, 88.686, 531.50, false},
+        {lppl, 1, "Derived Work", "applicable", "relevant", "Derived Work", 2, 133.768, 158.675, 477.476, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " p. " + std::to_string(c.page) + ": " + c.from + " made " + c.to);
+        const std::vector<Word> was = poppler_words(c.file, c.page);
+        const std::vector<testing::PlacedLetter> letters_was = testing::mupdf_letters(c.file, c.page);
+        const auto index = static_cast<std::uint64_t>(c.page - 1);
+        const std::optional<CheckedRewrite> rewritten =
+            checked_word_rewrite(dir, c.file, index, c.start, c.from, c.to, "hanging_item.pdf");
+        ASSERT_TRUE(rewritten);
+        ASSERT_EQ(rewritten->before.rows.size(), c.rows) << rewritten->before.text;
+        const double height = testing::page_height(testing::open_bytes(read_file(c.file)), index);
+        const double top = height - rewritten->before.bbox.y1, foot = height - rewritten->before.bbox.y0;
+        const auto inside = [&](const Word& w) { return w.box.y0 > top - 1 && w.box.y1 < foot + 1; };
+        const std::vector<Word> now = poppler_words(rewritten->edited, c.page);
+        // The item's lines, top to bottom (the bold label's boxes stand a little higher),
+        // each its words left to right.
+        std::vector<std::vector<Word>> lines;
+        for (const Word& w : now) {
+            if (!inside(w)) continue;
+            const auto line = std::ranges::find_if(
+                lines, [&](const std::vector<Word>& l) { return std::fabs(l.front().box.y1 - w.box.y1) < 1; });
+            if (line == lines.end()) lines.push_back({w});
+            else line->push_back(w);
+        }
+        ASSERT_EQ(lines.size(), c.rows);
+        std::ranges::sort(lines, {}, [](const std::vector<Word>& l) { return l.front().box.y1; });
+        for (std::vector<Word>& line : lines) std::ranges::sort(line, {}, [](const Word& w) { return w.box.x0; });
+        const std::vector<Word>& first = lines.front();
+        EXPECT_NEAR(first.front().box.x0, c.label_edge, 0.05) << "the label moved";
+        for (std::size_t r = 1; r < lines.size(); ++r)
+            EXPECT_NEAR(lines[r].front().box.x0, c.hanging_edge, 0.05) << "the row of " << lines[r].front().text;
+        if (c.flush) {
+            EXPECT_NEAR(first.back().box.x1, c.column_edge, 0.2) << "the first row does not end at the edge";
+        } else {
+            EXPECT_LT(first.back().box.x1, c.column_edge + 0.05) << "the first row runs past the edge";
+        }
+        // The label's letters, in its bold face, where the page had them, and the first
+        // word after it where it was.
+        const std::size_t label_words = c.label.find(' ') == std::string::npos ? 1 : 2;
+        ASSERT_GT(first.size(), label_words);
+        const std::string opening = c.label + " " + first[label_words].text;
+        const std::vector<testing::PlacedLetter> label_was = testing::letters_of_text(letters_was, opening);
+        const std::vector<testing::PlacedLetter> label_now =
+            testing::letters_of_text(testing::mupdf_letters(rewritten->edited, c.page), opening);
+        ASSERT_FALSE(label_was.empty());
+        ASSERT_EQ(label_now.size(), label_was.size());
+        // The label's letters and the first of the word after it (whose further letters
+        // may take a little of the row's stretch).
+        const std::size_t opening_letters = base::decode_utf8(c.label).size() - (label_words - 1) + 1;
+        ASSERT_GE(label_now.size(), opening_letters);
+        for (std::size_t k = 0; k < opening_letters; ++k) {
+            EXPECT_NEAR(label_now[k].x0, label_was[k].x0, 0.05) << label_now[k].letter;
+            EXPECT_EQ(label_now[k].font, label_was[k].font) << label_now[k].letter;
+        }
+        const std::string& face = label_now.front().font;
+        EXPECT_TRUE(face.find("Bold") != std::string::npos || face.find("CMBX") != std::string::npos)
+            << "the label is set in " << face;
+        // Every word off the item as pdftotext read it on the page.
+        std::vector<Word> off_was, off_now;
+        std::ranges::copy_if(was, std::back_inserter(off_was), [&](const Word& w) { return !inside(w); });
+        std::ranges::copy_if(now, std::back_inserter(off_now), [&](const Word& w) { return !inside(w); });
+        ASSERT_EQ(off_now.size(), off_was.size());
+        for (std::size_t k = 0; k < off_was.size(); ++k) {
+            EXPECT_EQ(off_now[k].text, off_was[k].text);
+            EXPECT_NEAR(off_now[k].box.x0, off_was[k].box.x0, 0.05) << off_was[k].text;
+            EXPECT_NEAR(off_now[k].box.y0, off_was[k].box.y0, 0.05) << off_was[k].text;
+        }
+    }
+}
+
 // A row of its own in one face set again by the writer of one-face text keeps the white
 // the page set between the words it keeps, beside the word a rewrite changes too, where
 // the face has no space glyph of its own: multicol's CMBX12 headings, whose spaces TeX

@@ -774,6 +774,12 @@ bool is_section_number(std::string_view word) {
     return true;
 }
 
+// Whether a run is set in an upright or italic roman face without small capitals, as
+// running text is.
+bool in_roman_text_face(const TextRun& run) {
+    return font_family_class(run.base_font) == StandardFamily::Times && !small_caps_font_name(run.base_font);
+}
+
 // Whether a run is set in a bold face, by the font's own flags or its TeX name ("CMBX12").
 bool set_in_bold(const TextRun& run) {
     if (run.bold) return true;
@@ -844,14 +850,41 @@ bool label_hangs_left_of(std::span<const TextRun> runs, const Row& label, const 
     return indent > 0.5 * s_max && indent <= kWidestHang * s_max && std::fabs(l.size - t.size) < 0.1 * s_max;
 }
 
+// Whether the row opens with the label of a description list's item: a phrase of up to
+// six words in a bold roman face, in the row's size, the row going on beside it in the
+// roman of its text ("Derived Work Any work that …", "Current Maintainer A person …").
+bool begins_with_bold_label(std::span<const TextRun> runs, const Row& row) {
+    constexpr std::size_t kMostLabelWords = 6;
+    const auto shows = [&](std::size_t index) { return !base::trim_white_space(runs[index].text).empty(); };
+    const auto in_label_face = [&](const TextRun& r) {
+        return in_roman_text_face(r) && !detail::math_font_name(r.base_font) && set_in_bold(r) &&
+               std::fabs(r.size - runs[row.main].size) < 0.1 * r.size;
+    };
+    std::string label;
+    auto at = std::ranges::find_if(row.runs, shows);
+    for (; at != row.runs.end() && (!shows(*at) || in_label_face(runs[*at])); ++at) label += runs[*at].text + ' ';
+    if (label.empty() || at == row.runs.end()) return false;
+    const TextRun& text = runs[*at];
+    const bool has_letter = std::ranges::any_of(base::decode_utf8(text.text),
+                                                [](char32_t c) { return u_isalpha(static_cast<UChar32>(c)) != 0; });
+    std::size_t words = 0;
+    bool in_word = false;
+    for (char c : label) {
+        const bool white = base::is_white_space(static_cast<unsigned char>(c));
+        words += !white && !in_word ? 1 : 0;
+        in_word = !white;
+    }
+    return in_roman_text_face(text) && !set_in_bold(text) && has_letter && words <= kMostLabelWords;
+}
+
 // Whether `row` is the second row of a list item whose first row is `first`: the first
-// row begins with a label hanging left of the row, reaches as far right as it, and the
-// two are one line apart.
+// row begins with a label (a list's sign or number, or a description list's bold phrase)
+// hanging left of the row, reaches as far right as it, and the two are one line apart.
 bool hangs_over(std::span<const TextRun> runs, const Row& first, const Row& row) {
     const double s_max = larger(runs[first.main].size, runs[row.main].size);
     const double d = runs[first.main].baseline - runs[row.main].baseline;
     return label_hangs_left_of(runs, first, row) && first.box.x1 > row.box.x1 - s_max && d > 0.8 * s_max &&
-           d < 1.5 * s_max && begins_with_item_label(runs, first);
+           d < 1.5 * s_max && (begins_with_item_label(runs, first) || begins_with_bold_label(runs, first));
 }
 
 // Whether `row` may be the second row of a tagged paragraph whose first row `first` opens
@@ -1060,12 +1093,6 @@ bool in_heading_typeface(const TextRun& run) {
     return std::ranges::any_of(std::initializer_list<std::string_view>{"sans", "helvet", "arial", "nimbussan"},
                                [&](std::string_view word) { return name.find(word) != std::string::npos; }) &&
            font_family_class(run.base_font) == StandardFamily::Helvetica;
-}
-
-// Whether a run is set in an upright or italic roman face without small capitals, as
-// running text is.
-bool in_roman_text_face(const TextRun& run) {
-    return font_family_class(run.base_font) == StandardFamily::Times && !small_caps_font_name(run.base_font);
 }
 
 // Whether every run of the row that shows more than white space is set in a heading
@@ -1707,6 +1734,41 @@ bool spaced_under_item_row(std::span<const TextRun> runs, const Building& buildi
            set_lower_than(runs, building, row, pitches, kMoreThanALine);
 }
 
+// Whether the row, at the left edge of the rows hung under a description list's label,
+// stands more than 1.15 of their line spacing below the last of them: a paragraph of the
+// item after its first (TeX parts an item's paragraphs by a little space). The rows are
+// as tall as the label's row, so no tall letter or formula pushed them apart.
+bool spaced_under_hung_rows(std::span<const TextRun> runs, const Building& building, const Row& row) {
+    constexpr double kMoreThanALine = 1.15;
+    const Row& first = building.first;
+    const Row& last = building.last;
+    if (building.paragraph.rows.size() < 2 || !building.pitch || !(*building.pitch > 0) ||
+        !begins_with_bold_label(runs, first) || !label_hangs_left_of(runs, first, last))
+        return false;
+    const double o = std::max(larger(runs[last.main].size, runs[row.main].size), 1.0);
+    const auto height = [](const Row& r) { return r.box.y1 - r.box.y0; };
+    const bool plain_rows =
+        std::fabs(height(last) - height(first)) < 0.1 * o && std::fabs(height(row) - height(first)) < 0.1 * o;
+    const double d = runs[last.main].baseline - runs[row.main].baseline;
+    return std::fabs(row.box.x0 - last.box.x0) < 0.5 * o && plain_rows && d > kMoreThanALine * *building.pitch;
+}
+
+// Whether the row opens the next item of a description list under the item the paragraph
+// being built is: both begin with a bold label (begins_with_bold_label) at one left edge,
+// and the item's rows after its first hang right of its label, or its one row ends short
+// of its column or stands more than a line above the row. The rows of a paragraph opening
+// with a bold phrase go on at its left edge.
+bool opens_next_described_item(std::span<const TextRun> runs, std::span<const Row> rows, const Building& building,
+                               const Row& row, const std::map<long, double>& pitches) {
+    constexpr double kMoreThanALine = 1.15;
+    const Row& first = building.first;
+    if (!begins_with_bold_label(runs, row) || !begins_with_bold_label(runs, first)) return false;
+    const double o = std::max(larger(runs[first.main].size, runs[row.main].size), 1.0);
+    if (!(std::fabs(row.box.x0 - first.box.x0) < 0.5 * o)) return false;
+    if (building.paragraph.rows.size() >= 2) return label_hangs_left_of(runs, first, building.last);
+    return set_lower_than(runs, building, row, pitches, kMoreThanALine) || !full_row(runs, rows, first, row, o);
+}
+
 // Whether the row, on a page groff set, stands under a row its author ended short of the
 // paragraph's right edge by a wider step than the paragraph's own rows keep (more than
 // 1.3 of it): groff sets its paragraphs, tagged paragraphs and list items apart so, under
@@ -2167,7 +2229,9 @@ std::vector<Paragraph> detect_paragraphs(std::span<const TextRun> runs, bool sty
         if (!building || heading || display || leaves_display || row.cell || building->last.cell ||
             !joins_paragraph(along, rows, *building, row, text_pitches, styled) || indented_after_full_row(along, *building, row) ||
             spaced_after_short_row(along, rows, *building, row, pitches) ||
-            spaced_under_item_row(along, *building, row, pitches) || spaced_after_ended_row(along, *building, row)) {
+            spaced_under_item_row(along, *building, row, pitches) || spaced_under_hung_rows(along, *building, row) ||
+            opens_next_described_item(along, rows, *building, row, pitches) ||
+            spaced_after_ended_row(along, *building, row)) {
             if (building) out.push_back(finished(std::move(*building)));
             building = start_paragraph(along, row);
             building->heading = heading;

@@ -2330,6 +2330,12 @@ void StyledWriter::keep_label_gap() {
     if (label == 0 || next == label || next == items_.size() ||
         text_of(std::span(items_).first(label)) != source.words.front())
         return;
+    // A description list's label of several words in its own face ("Current Maintainer")
+    // keeps its gaps and the white after it as a whole (keep_item_label_gaps), not the
+    // gap after its first word.
+    if (item && run_at(items_[next].run).resource == run_at(items_.front().run).resource &&
+        run_at(items_.front().run).resource != run_at(items_.back().run).resource)
+        return;
     // A tag's text starts at the edge of the rows under it however wide the tag is set
     // again; neither stretched nor shrunk with the row's spaces when it is justified again.
     double white = source.gaps.front();
@@ -3417,6 +3423,9 @@ EditResult<std::optional<double>> StyledWriter::single_line_room() const {
     if (!keeps_positions() || alignment_ != TextAlign::Left || rows.empty() || rows[0].empty() ||
         rows[0].front() >= page_runs_.size() || !other_text_beside(0, Side::Left))
         return std::nullopt;
+    // Rows set again from a change inside a paragraph of several rows go on from the text
+    // before the change on its line, up to that paragraph's edge.
+    if (continued_ && continued_->longer && continued_->longer->rows.size() >= 2) return std::nullopt;
     if (std::ranges::any_of(items_, [](const GlyphItem& g) { return g.c == U'\n'; })) return std::nullopt;
     const geom::Rect crop = content::page_crop_box(reading_->page.dict, document_).transform(turn_);
     const double room = std::min(width_, crop.x1 - 36 - row_box(rows[0], page_runs_).x0);
