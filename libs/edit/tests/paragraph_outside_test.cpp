@@ -5640,7 +5640,9 @@ TEST_F(ParagraphOutside, GroffManualsKeepTheRestOfThePageWhenAWordChanges) {
 // word it breaks with its hyphen, both reading "-", in one row. A row set again from a
 // change keeps each word the glyphs it was drawn with: pdftotext reads the words of the
 // paragraph as wide as before, and mutool finds as many minus and hyphen glyphs on the
-// page (before, the option was written with the hyphen, "-P" 8.92 pt wide for 11.20).
+// page (before, the option was written with the hyphen, "-P" 8.92 pt wide for 11.20). A
+// word that goes on in another face keeps the white the page set between the two: the
+// italic correction after an italic "or" before a roman ")" (0.73 pt, lost before).
 TEST_F(ParagraphOutside, GroffRowsSetAgainKeepTheGlyphEachWordWasDrawnWith) {
     const std::string find = dir.file("find.pdf");
     const testing::Run set = run("zcat /usr/share/man/man1/find.1.gz | groff -man -Tpdf > '" + find + "'");
@@ -5660,6 +5662,7 @@ TEST_F(ParagraphOutside, GroffRowsSetAgainKeepTheGlyphEachWordWasDrawnWith) {
         {"find [-H] [-L]", "[expression]", "[expression] [-X]", {"[-H]", "[starting-point...]"}, 1},
         // Options drawn with the minus more often than any hyphen: the words the writer breaks
         // as the page broke them still end in the hyphen, and the compounds keep theirs.
+        {"This manual page documents", "true for or", "truly for or", {"or),", "for", "which"}},
         {"The -H, -L and -P options",
          "to prevent that",
          "to stop that",

@@ -2674,6 +2674,7 @@ bool StyledWriter::keeps_word_kerns() const {
 // word of a run restyled.
 void StyledWriter::keep_word_kerns() {
     if (!keeps_word_kerns()) return;
+    constexpr double kNoRunKern = 0.01;  // user space: a run follows the one before without a kern
     const SharedPageWords words = shared_page_words();
     const std::vector<detail::DrawnWord>& old_words = words.old_words;
     const std::vector<std::pair<std::size_t, std::size_t>>& new_words = words.new_words;
@@ -2703,9 +2704,17 @@ void StyledWriter::keep_word_kerns() {
         if (!white_after) continue;
         for (std::size_t i = from; i + 1 < to; ++i) {
             const std::optional<double> white = (*white_after)[i - from];
-            const GlyphItem& next = items_[i + 1];
-            if (white && next.kern == 0 && next.run == items_[i].run && next.resource == items_[i].resource)
+            GlyphItem& next = items_[i + 1];
+            if (!white) continue;
+            if (next.kern == 0 && next.run == items_[i].run && next.resource == items_[i].resource) {
                 whites[i] = *white;
+            } else if (next.run != items_[i].run && std::fabs(next.kern) < kNoRunKern) {
+                // Where the word goes on in another run whose box starts where the last one's
+                // ends (an italic word's box takes the correction groff or TeX sets after it,
+                // "or" before ")"), the white is the page's between the two glyphs.
+                whites[i] = *white;
+                next.kern = 0;
+            }
         }
         for (std::size_t i = from; i < to; ++i) kept.insert(i);
     }
