@@ -6040,6 +6040,72 @@ TEST_F(ParagraphOutside, GroffManualsKeepTheRestOfThePageWhenAWordChanges) {
     }
 }
 
+// groff draws an option's "-" with its minus glyph and the hyphen of a compound or of a
+// word it breaks with its hyphen, both reading "-", in one row. A row set again from a
+// change keeps each word the glyphs it was drawn with: pdftotext reads the words of the
+// paragraph as wide as before, and mutool finds as many minus and hyphen glyphs on the
+// page (before, the option was written with the hyphen, "-P" 8.92 pt wide for 11.20). A
+// word that goes on in another face keeps the white the page set between the two: the
+// italic correction after an italic "or" before a roman ")" (0.73 pt, lost before).
+TEST_F(ParagraphOutside, GroffRowsSetAgainKeepTheGlyphEachWordWasDrawnWith) {
+    const std::string find = dir.file("find.pdf");
+    const testing::Run set = run("zcat /usr/share/man/man1/find.1.gz | groff -man -Tpdf > '" + find + "'");
+    ASSERT_EQ(set.status, 0) << "groff could not set find's manual page: " << set.output;
+    struct Case {
+        std::string_view start, from, to;
+        std::vector<std::string_view> kept;  // words of the paragraph drawn as wide as before
+        // Minus glyphs the change adds: a "-" typed takes the glyph the paragraph draws "-"
+        // with most.
+        std::size_t minus_added = 0;
+    };
+    const Case cases[] = {
+        // A tagged paragraph: its tag drawn with the minus, "infor-" ending its row with the hyphen.
+        {"-P Never follow", "This is", "That is", {"-P", "infor-", "Never", "follow"}},
+        // The synopsis: minuses in its options, a hyphen in "starting-point".
+        {"find [-H] [-L]", "find", "finds", {"[-H]", "[-L]", "[-P]", "[-D", "[-Olevel]", "[starting-point...]"}},
+        {"find [-H] [-L]", "[expression]", "[expression] [-X]", {"[-H]", "[starting-point...]"}, 1},
+        // Options drawn with the minus more often than any hyphen: the words the writer breaks
+        // as the page broke them still end in the hyphen, and the compounds keep theirs.
+        {"This manual page documents", "true for or", "truly for or", {"or),", "for", "which"}},
+        {"The -H, -L and -P options",
+         "to prevent that",
+         "to stop that",
+         {"-H,", "Command-line", "wild-", "gener-", "non-portable", "-files0-from"}},
+    };
+    const auto glyphs_named = [&](const std::string& pdf, std::string_view name) {
+        const std::string trace = run("mutool trace '" + pdf + "' 1").output;
+        const std::string mark = "glyph=\"" + std::string(name) + "\"";
+        std::size_t count = 0;
+        for (std::size_t at = trace.find(mark); at != std::string::npos; at = trace.find(mark, at + 1)) ++count;
+        return count;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.start));
+        const std::optional<CheckedRewrite> rewritten = checked_word_rewrite(dir, find, 0, c.start, c.from, c.to, "glyphs.pdf");
+        if (!rewritten) continue;
+        const double height = testing::page_height(testing::open_bytes(read_file(find)), 0);
+        const geom::Rect& box = rewritten->before.bbox;
+        const auto inside = [&](const Word& w) {
+            return w.box.x0 > box.x0 - 0.5 && w.box.x1 < box.x1 + 0.5 && w.box.y0 > height - box.y1 - 0.5 &&
+                   w.box.y1 < height - box.y0 + 0.5;
+        };
+        const std::vector<Word> was = poppler_words(find, 1), got = poppler_words(rewritten->edited, 1);
+        for (std::string_view kept : c.kept) {
+            const auto width_of = [&](const std::vector<Word>& words) -> std::optional<double> {
+                for (const Word& w : words)
+                    if (inside(w) && w.text == kept) return w.box.x1 - w.box.x0;
+                return std::nullopt;
+            };
+            const std::optional<double> before = width_of(was), after = width_of(got);
+            ASSERT_TRUE(before) << "pdftotext reads no " << kept << " on the page";
+            ASSERT_TRUE(after) << "pdftotext reads no " << kept << " after the rewrite";
+            EXPECT_NEAR(*after, *before, 0.01) << kept;
+        }
+        EXPECT_EQ(glyphs_named(rewritten->edited, "minus"), glyphs_named(find, "minus") + c.minus_added);
+        EXPECT_EQ(glyphs_named(rewritten->edited, "hyphen"), glyphs_named(find, "hyphen"));
+    }
+}
+
 // A groff page whose Info is gone (qpdf's copy of its pages alone) reads as it does with
 // its Info: its fonts are in groff's own encoding. find's pp. 1-3 (before, the debug
 // options on p. 2 read into the paragraph above them and the tags' rows apart), and a

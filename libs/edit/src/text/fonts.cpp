@@ -655,6 +655,11 @@ double text_width(const fonts::PdfFont& font, std::string_view text, double size
     return width;
 }
 
+double code_width(const fonts::PdfFont& font, std::uint32_t code, double size, double char_spacing,
+                  double word_spacing) {
+    return codes_width(font, font.code_bytes(code), size, char_spacing, word_spacing);
+}
+
 std::optional<double> last_font_size_before(std::span<const Operation> operations, std::size_t index) {
     for (std::size_t i = std::min(index, operations.size()); i-- > 0;)
         if (operations[i].is("Tf")) return operations[i].number_operand(1);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ranges>
 #include <set>
+#include <tuple>
 #include <unordered_set>
 
 #include "reading.hpp"
@@ -57,20 +58,32 @@ detail::PageCodes detail::page_codes(const cos::Document& document, const detail
                                      std::span<const TextRun> runs) {
     std::unordered_set<std::size_t> own;
     for (const TextRun& run : runs) own.insert(run.ops.begin(), run.ops.end());
-    std::map<std::pair<std::string, char32_t>, std::set<std::uint32_t>> drawn;
+    // By font and character, how many glyphs of each code draw it.
+    std::map<std::pair<std::string, char32_t>, std::map<std::uint32_t, std::size_t>> drawn;
     // Ligatures whose letters the runs also draw one by one, side by side in one show.
     std::set<std::pair<std::string, char32_t>> drawn_apart;
     for (const TextOperation& op : placed_operations(document, reading)) {
         if (!own.contains(op.operation)) continue;
         for (const PlacedGlyph& g : op.glyphs)
-            if (g.shown && g.text.size() == 1) drawn[{op.font_resource, g.text.front()}].insert(g.code);
-        for (const auto& [ligature, code] : drawn_ligatures(op)) drawn[{op.font_resource, ligature}].insert(code);
+            if (g.shown && g.text.size() == 1) ++drawn[{op.font_resource, g.text.front()}][g.code];
+        for (const auto& [ligature, code] : drawn_ligatures(op)) ++drawn[{op.font_resource, ligature}][code];
         for (char32_t ligature : ligatures_drawn_apart(op)) drawn_apart.insert({op.font_resource, ligature});
     }
     PageCodes codes;
+    // The code that draws the character most often, where one does.
+    const auto most_drawn = [](const std::map<std::uint32_t, std::size_t>& counts) -> std::optional<std::uint32_t> {
+        std::optional<std::uint32_t> most;
+        std::size_t times = 0;
+        bool tied = false;
+        for (const auto& [code, count] : counts) {
+            if (count == times) tied = true;
+            if (count > times) std::tie(most, times, tied) = std::tuple(code, count, false);
+        }
+        return tied ? std::nullopt : most;
+    };
     for (const auto& [drawn_char, drawn_codes] : drawn)
-        if (drawn_codes.size() == 1 && !drawn_apart.contains(drawn_char))
-            codes[drawn_char.first][drawn_char.second] = *drawn_codes.begin();
+        if (const std::optional<std::uint32_t> code = most_drawn(drawn_codes); code && !drawn_apart.contains(drawn_char))
+            codes[drawn_char.first][drawn_char.second] = *code;
     return codes;
 }
 

@@ -121,8 +121,10 @@ bool paints_under_later_glyphs(const cos::Document& document, const PageReading&
                                std::span<const TextRun> runs);
 // The codes the runs draw their characters with where their fonts would write another
 // code that reads the same (groff draws "-" with its minus glyph where the font's lowest
-// code for "-" is its hyphen): by font resource, each character the runs draw with one
-// code of that font throughout -> that code (fonts::PdfFont::page_codes).
+// code for "-" is its hyphen): by font resource, each character the runs draw -> the
+// code of that font they draw it with most, where one code does so more often than any
+// other (fonts::PdfFont::page_codes). A word kept takes its own codes (the styled writer's
+// GlyphItem::code).
 using PageCodes = std::map<std::string, std::unordered_map<char32_t, std::uint32_t>>;
 PageCodes page_codes(const cos::Document& document, const PageReading& reading, std::span<const TextRun> runs);
 // What each removed operation leaves in the content: its line move (line_move_of), and

@@ -1123,6 +1123,7 @@ DrawnWord drawn_word(std::span<const PlacedGlyph> glyphs, const CellWord& cell) 
             word.letters.push_back(glyphs[g].text[k]);
             word.width.push_back(k == 0 ? std::optional(glyphs[g].width) : std::nullopt);
             word.drawn.push_back(k == 0 ? letters : 0);
+            word.code.push_back(letters == 1 ? std::optional(glyphs[g].code) : std::nullopt);
             // The white after a glyph follows its last letter, a ligature's too.
             const bool after = k + 1 == letters && g + 1 < cell.end;
             word.white_after.push_back(
@@ -1141,12 +1142,14 @@ void join_broken(DrawnWord& first, const DrawnWord& rest, std::string_view text)
         first.width.pop_back();
         first.white_after.pop_back();
         first.drawn.pop_back();
+        first.code.pop_back();
     }
     if (!first.white_after.empty()) first.white_after.back() = std::nullopt;
     first.letters += rest.letters;
     first.width.insert(first.width.end(), rest.width.begin(), rest.width.end());
     first.white_after.insert(first.white_after.end(), rest.white_after.begin(), rest.white_after.end());
     first.drawn.insert(first.drawn.end(), rest.drawn.begin(), rest.drawn.end());
+    first.code.insert(first.code.end(), rest.code.begin(), rest.code.end());
     first.gap_after = rest.gap_after;
 }
 

@@ -55,6 +55,8 @@ struct DrawnWord {
     // By letter: how many letters the glyph it begins draws (a ligature's first letter
     // more than one), 0 for a ligature's later letters.
     std::vector<std::size_t> drawn;
+    // By letter: the code of the glyph that draws it alone (none for a ligature's letters).
+    std::vector<std::optional<std::uint32_t>> code;
     std::optional<double> gap_after;  // the white before the next word of its row
     std::size_t row = 0;
 };

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -55,6 +56,10 @@ struct GlyphItem {
     // keeps the width the page gave it, `widen` beyond its own advance, as the line's
     // other spaces stretch or close up.
     bool fixed = false;
+    // The code the page drew this letter with where its font would write the character
+    // with another that reads the same (groff's minus glyph for the "-" of an option, its
+    // hyphen in a compound): the letter keeps the glyph it was drawn with.
+    std::optional<std::uint32_t> code = std::nullopt;
     friend bool operator==(const GlyphItem&, const GlyphItem&) = default;
 };
 

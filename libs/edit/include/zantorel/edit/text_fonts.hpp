@@ -69,6 +69,9 @@ double space_advance(const cos::Document& document, const cos::Dictionary& font_
 // cannot encode add nothing, spaces the space advance.
 double text_width(const fonts::PdfFont& font, std::string_view text, double size, double space_advance,
                   double char_spacing, double word_spacing);
+// The width of one glyph of the font by its code, in text space as text_width measures.
+double code_width(const fonts::PdfFont& font, std::uint32_t code, double size, double char_spacing,
+                  double word_spacing);
 // The size operand of the nearest Tf before the index (q and Q not considered).
 std::optional<double> last_font_size_before(std::span<const content::Operation> operations, std::size_t index);
 

@@ -68,7 +68,9 @@ double letters_advance(const AdvanceContext& context, const GlyphItem& item, std
     else if (style && style->horizontal_scaling) h = std::clamp(*style->horizontal_scaling / 100, 0.1, 10.0);
 
     const double space = cached_space_advance(context, font->first, font->second);
-    const double w = text_width(font->second, letters, text_size, space, char_spacing, run.state.word_spacing);
+    const bool own_code = item.code && base::decode_utf8(letters) == std::u32string(1, item.c);
+    const double w = own_code ? code_width(font->second, *item.code, text_size, char_spacing, run.state.word_spacing)
+                              : text_width(font->second, letters, text_size, space, char_spacing, run.state.word_spacing);
     double result = w * h * run_horizontal_scale(run);
     if (context.fit_factors && !item.own_widths)
         if (const auto fit = context.fit_factors->find(item.run); fit != context.fit_factors->end()) result *= fit->second;

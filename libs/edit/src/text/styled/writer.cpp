@@ -116,6 +116,14 @@ std::string utf8_of(char32_t c) {
     return out;
 }
 
+// The code the font writes the character with, where it writes it with one.
+std::optional<std::uint32_t> written_code(const fonts::PdfFont& font, char32_t c) {
+    const std::optional<base::ByteVec> bytes = font.encode_text(std::u32string_view(&c, 1));
+    if (!bytes) return std::nullopt;
+    const std::vector<fonts::CharCode> codes = font.split_codes(*bytes);
+    return codes.size() == 1 ? std::optional(codes.front().code) : std::nullopt;
+}
+
 bool can_show(const fonts::PdfFont& font, char32_t c) { return c == U' ' || source_font_can_show(font, utf8_of(c)); }
 
 std::string text_of(std::span<const GlyphItem> items);
@@ -150,23 +158,38 @@ using detail::glyphs_by_words;
 EditResult<OperationList> widened_shows(const fonts::PdfFont& font, std::span<const GlyphItem> items, double size,
                                         double space, const TextState& state, double widening,
                                         std::span<const AccentPlace> accent_places) {
-    std::vector<std::pair<std::string, double>> parts{{"", 0}};
+    // The text between two widened items, each letter the page drew with a code of its
+    // own (GlyphItem::code) a part of its own.
+    struct Part {
+        std::string text;
+        double before = 0;
+        std::optional<std::uint32_t> code = std::nullopt;
+    };
+    std::vector<Part> parts{{}};
     for (const GlyphItem& item : items) {
-        base::append_utf8(parts.back().first, item.accent ? item.accent->letter : item.c);
-        if (item.widen != 0) parts.emplace_back("", item.widen);
+        if (item.code && !item.accent) {
+            parts.push_back({"", 0, item.code});
+            base::append_utf8(parts.back().text, item.c);
+            parts.push_back({});
+        } else {
+            base::append_utf8(parts.back().text, item.accent ? item.accent->letter : item.c);
+        }
+        if (item.widen != 0) parts.push_back({"", item.widen});
     }
     OperationList out;
     cos::Array shown;
     bool shows_alone = true;
-    for (const auto& [text, before] : parts) {
+    for (const auto& [text, before, code] : parts) {
         if (before != 0) {
             const double move = -before * 1000 / (std::max(size, 1e-6) * widening);
             shown.push_back(number_object(move));
             out.push_back(Operation("TJ", {cos::Object::array(cos::Array{number_object(move)})}));
         }
         if (text.empty()) continue;
-        auto shows = encode_in_source_font(font, text, size, space, state.char_spacing, state.word_spacing, state.rise,
-                                           accent_places);
+        auto shows = code ? EditResult<OperationList>(OperationList{Operation(
+                                "Tj", {content::literal_string(base::as_chars(font.code_bytes(*code)))})})
+                          : encode_in_source_font(font, text, size, space, state.char_spacing, state.word_spacing,
+                                                  state.rise, accent_places);
         if (!shows) return std::unexpected(shows.error());
         for (const Operation& op : *shows) shows_alone = detail::append_shown(shown, op) && shows_alone;
         out.insert(out.end(), shows->begin(), shows->end());
@@ -352,6 +375,17 @@ private:
     SharedPageWords shared_page_words() const;
     bool keeps_word_kerns() const;
     void keep_word_kerns();
+    void keep_page_codes();
+    // The hyphens that end the paragraph's rows on the page: by font, the code most of them
+    // are drawn with where the font would write "-" with another, and by font and the
+    // letter before them, the white the page set between that letter and its hyphen (a
+    // kern of the face's pair) where it set one white throughout.
+    struct BreakHyphens {
+        std::map<std::string, std::uint32_t> code;
+        std::map<std::pair<std::string, char32_t>, std::optional<double>> white;
+    };
+    const BreakHyphens& break_hyphens() const;
+    mutable std::optional<BreakHyphens> break_hyphens_;
     void keep_formula_spaces();
     void write_word_spaces_in_text_face();
     void keep_gaps_beside_other_faces();
@@ -2630,6 +2664,64 @@ StyledWriter::SharedPageWords StyledWriter::shared_page_words() const {
     return out;
 }
 
+// Each letter of a word the new text keeps takes the code the page drew it with where its
+// font would write the character with another that reads the same (groff draws an option's
+// "-" with its minus glyph and a compound's with its hyphen, in one row): the word keeps
+// the glyphs, and so the widths, it was drawn with.
+void StyledWriter::keep_page_codes() {
+    const SharedPageWords words = shared_page_words();
+    for (const auto& [o, n] : words.shared) {
+        const detail::DrawnWord& word = words.old_words[o];
+        const auto [from, to] = words.new_words[n];
+        if (to - from != word.letters.size() || word.code.size() != word.letters.size()) continue;
+        for (std::size_t i = from; i < to; ++i) {
+            GlyphItem& item = items_[i];
+            const std::optional<std::uint32_t> code = word.code[i - from];
+            const auto font = font_map_.find(item.resource);
+            if (!code || item.accent || range_of(item.run) || font == font_map_.end() ||
+                item.resource != run_at(item.run).resource)
+                continue;
+            if (written_code(font->second, item.c) != code && font->second.code_draws_char(*code, item.c))
+                item.code = code;
+        }
+    }
+}
+
+// The hyphens that end the paragraph's rows as the page drew them (BreakHyphens): a word
+// the writer breaks takes the page's break hyphen, not its minus, as near the letter
+// before it as the page set it.
+const StyledWriter::BreakHyphens& StyledWriter::break_hyphens() const {
+    if (break_hyphens_) return *break_hyphens_;
+    constexpr double kSameWhite = 0.01;  // user space
+    std::map<std::string, std::map<std::uint32_t, std::size_t>> drawn;
+    BreakHyphens& out = break_hyphens_.emplace();
+    for (std::size_t r = 0; r + 1 < paragraph_.rows.size(); ++r) {
+        const std::vector<PlacedGlyph> glyphs = row_glyphs(r);
+        if (glyphs.size() < 2 || glyphs.back().text != U"-") continue;
+        // The row's last run draws its last glyph.
+        const TextRun* last = nullptr;
+        for (std::size_t index : paragraph_.rows[r])
+            if (index < page_runs_.size() && (!last || page_runs_[index].bbox.x1 > last->bbox.x1))
+                last = &page_runs_[index];
+        if (!last) continue;
+        const PlacedGlyph& hyphen = glyphs.back();
+        const PlacedGlyph& letter = glyphs[glyphs.size() - 2];
+        ++drawn[last->resource][hyphen.code];
+        if (letter.text.size() != 1) continue;
+        const double white = hyphen.origin.x - letter.origin.x - letter.width;
+        const auto [at, fresh] = out.white.try_emplace({last->resource, letter.text.front()}, white);
+        if (!fresh && at->second && std::fabs(*at->second - white) > kSameWhite) at->second = std::nullopt;
+    }
+    for (const auto& [resource, codes] : drawn) {
+        const auto font = font_map_.find(resource);
+        const auto most = std::ranges::max_element(codes, {}, [](const auto& entry) { return entry.second; });
+        if (font != font_map_.end() && most != codes.end() && written_code(font->second, U'-') != most->first &&
+            font->second.code_draws_char(most->first, U'-'))
+            out.code[resource] = most->first;
+    }
+    return out;
+}
+
 // Whether the words the new text keeps are set with the page's kerns between their
 // letters: not for rows in a typewriter face (keep_code_letters places their letters),
 // text a shaper sets, text set at another size, spacing or scale, or in another face.
@@ -2649,6 +2741,7 @@ bool StyledWriter::keeps_word_kerns() const {
 // word of a run restyled.
 void StyledWriter::keep_word_kerns() {
     if (!keeps_word_kerns()) return;
+    constexpr double kNoRunKern = 0.01;  // user space: a run follows the one before without a kern
     const SharedPageWords words = shared_page_words();
     const std::vector<detail::DrawnWord>& old_words = words.old_words;
     const std::vector<std::pair<std::size_t, std::size_t>>& new_words = words.new_words;
@@ -2678,9 +2771,17 @@ void StyledWriter::keep_word_kerns() {
         if (!white_after) continue;
         for (std::size_t i = from; i + 1 < to; ++i) {
             const std::optional<double> white = (*white_after)[i - from];
-            const GlyphItem& next = items_[i + 1];
-            if (white && next.kern == 0 && next.run == items_[i].run && next.resource == items_[i].resource)
+            GlyphItem& next = items_[i + 1];
+            if (!white) continue;
+            if (next.kern == 0 && next.run == items_[i].run && next.resource == items_[i].resource) {
                 whites[i] = *white;
+            } else if (next.run != items_[i].run && std::fabs(next.kern) < kNoRunKern) {
+                // Where the word goes on in another run whose box starts where the last one's
+                // ends (an italic word's box takes the correction groff or TeX sets after it,
+                // "or" before ")"), the white is the page's between the two glyphs.
+                whites[i] = *white;
+                next.kern = 0;
+            }
         }
         for (std::size_t i = from; i < to; ++i) kept.insert(i);
     }
@@ -2928,14 +3029,26 @@ std::optional<GlyphItem> StyledWriter::hyphen_before(std::size_t item) const {
     if (base::is_white_space(before.c) || base::is_white_space(items_[item].c)) return std::nullopt;
     const auto font = font_map_.find(before.resource);
     if (font == font_map_.end() || !can_show(font->second, U'-')) return std::nullopt;
-    return GlyphItem{before.run, U'-', before.resource, 0, 0};
+    GlyphItem hyphen{before.run, U'-', before.resource, 0, 0};
+    if (const auto code = break_hyphens().code.find(before.resource); code != break_hyphens().code.end())
+        hyphen.code = code->second;
+    return hyphen;
 }
 
 // Ends the first piece of a word broken before item `item` with its hyphen: the hyphen
 // put in (hyphen_before), unless the piece ends in a hyphen of the text's own, as a
 // compound broken at its hyphen does ("right-" over "to-left").
 void StyledWriter::end_piece_with_hyphen(std::vector<GlyphItem>& piece, std::size_t item) const {
-    if (items_[item - 1].c != U'-') piece.push_back(*hyphen_before(item));
+    if (items_[item - 1].c == U'-') return;
+    // The letter's white goes before the hyphen now, not before the letter after it.
+    if (!piece.empty() && piece.back().c == items_[item - 1].c && !base::is_white_space(piece.back().c))
+        if (const auto white = break_hyphens().white.find({piece.back().resource, piece.back().c});
+            white != break_hyphens().white.end() && white->second)
+            piece.back().widen = *white->second;
+    // Drawn at its font's own width beside the letters of a word kept as the page set it.
+    GlyphItem hyphen = *hyphen_before(item);
+    hyphen.own_widths = !piece.empty() && piece.back().own_widths;
+    piece.push_back(std::move(hyphen));
 }
 
 // The item of word [i, j), `whole` wide after line `fill` with `room`, where the line
@@ -4338,6 +4451,7 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
     if (auto assigned = assign_fonts(); !assigned) return std::unexpected(assigned.error());
     write_word_spaces_in_text_face();
     keep_gaps_beside_other_faces();
+    keep_page_codes();
     keep_word_kerns();
     // A space written with the word before it takes that word's scale: the gaps a row
     // keeps are measured with the scales its runs are written at.
