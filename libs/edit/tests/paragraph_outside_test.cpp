@@ -2457,6 +2457,53 @@ TEST_F(ParagraphOutside, LettersTheSubsetHoldsOnlyInALigatureAreDrawnWithIt) {
     }
 }
 
+// Ghostscript's copy of a page of the pgfmanual keeps its faces but reads each ligature
+// glyph as two CJK characters (its ToUnicode gives "\u6600\u6900" for fi), which the
+// faces draw only with that glyph. A rewrite of another word of such a paragraph writes
+// them with their glyph again: pdffonts lists the page's fonts as before (no CJK face
+// brought in to draw them), pdftotext reads the new words, and each word with a ligature
+// whole on its row and as wide as its ligature draws it; qpdf finds the file sound.
+TEST_F(ParagraphOutside, LigaturesACopyReadsAsOtherCharactersAreWrittenWithTheirGlyphsAgain) {
+    const std::string pgfmanual = "/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf";
+    ASSERT_TRUE(std::filesystem::exists(pgfmanual)) << "texlive documentation missing";
+    const std::string copy = dir.file("gs-copy.pdf");
+    const testing::Run gs = run("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -dFirstPage=117 -dLastPage=117 -o '" +
+                                copy + "' '" + pgfmanual + "'");
+    ASSERT_EQ(gs.status, 0) << gs.output;
+    struct Case {
+        std::string_view start, from, to, read;
+        std::string_view kept;  // a word of the paragraph drawn with a ligature
+    };
+    const Case cases[] = {
+        {"The Free Software Foundation", "versions will be", "versions shall be", "versions shall be similar",
+         "di\u6600\u6600er"},
+        {"Each version of the License", "version number", "release number", "distinguishing release number",
+         "speci\u6600\u6900es"},
+    };
+    const std::vector<Word> original = poppler_words(copy, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.to));
+        cos::Document doc = testing::open_bytes(read_file(copy));
+        ASSERT_TRUE(rewrite_words(doc, 0, c.start, c.from, c.to));
+        const std::string edited = testing::save_to(dir, doc, "ligature-read-apart.pdf");
+        const testing::Run check = run("qpdf --check '" + edited + "'");
+        EXPECT_EQ(check.status, 0) << check.output;
+        EXPECT_EQ(testing::font_lines(edited, 1), testing::font_lines(copy, 1));
+        EXPECT_NE(squeezed(run("pdftotext -f 1 -l 1 '" + edited + "' -").output).find(c.read), std::string::npos);
+        const auto kept_in = [&](const std::vector<Word>& words) {
+            return std::ranges::find_if(words, [&](const Word& w) { return w.text == c.kept; });
+        };
+        const std::vector<Word> words = poppler_words(edited, 1);
+        ASSERT_NE(kept_in(original), original.end());
+        ASSERT_NE(kept_in(words), words.end()) << "pdftotext does not read " << c.kept << " whole";
+        const auto width = [](const Word& w) { return w.box.x1 - w.box.x0; };
+        // Two CJK glyphs in their place would draw it wider by about two sizes; a kern of
+        // TeX's inside a word of a row set again may be measured anew.
+        EXPECT_NEAR(width(*kept_in(words)), width(*kept_in(original)), 0.5) << "not drawn with its ligature";
+        EXPECT_NEAR(kept_in(words)->box.y0, kept_in(original)->box.y0, 0.05) << "moved off its row";
+    }
+}
+
 // listings p. 26 thanks "Bjørn Ådlandsvik" in CMSS8, which has no Å: TeX draws its ring
 // by a show of its own, raised 1.335 pt over the A the next show draws from the same
 // place. The paragraph reads "Ådlandsvik" as pdftotext does, and a rewrite of another word

@@ -84,6 +84,10 @@ std::optional<PdfFont::LigatureCode> PdfFont::ligature_at(std::u32string_view te
         if (auto it = ligatures.find(std::u32string(letters)); it != ligatures.end())
             return LigatureCode{it->second, letters.size()};
     }
+    // Characters the font draws only together, by one glyph (find_ligature_codes).
+    for (const auto& [together, code] : ligatures)
+        if (!is_ligature_letters(together) && text.substr(at, together.size()) == together)
+            return LigatureCode{code, together.size()};
     return std::nullopt;
 }
 

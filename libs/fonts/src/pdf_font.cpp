@@ -478,13 +478,24 @@ bool has_indic_text(const UnicodeMap& map) {
     return false;
 }
 
+// Whether a code's text of several characters names a glyph that draws them together
+// where the font draws none of them alone: Ghostscript's copies of TeX's faces read their
+// ligatures as two CJK characters ("\u6600\u6900" for fi), and that glyph writes them again.
+bool drawn_only_together(const PdfFont& font, std::u32string_view text) {
+    return text.size() >= 2 && std::ranges::none_of(text, [&](char32_t ch) {
+               return ch <= U' ' || font.reverse.contains(ch);
+           });
+}
+
 // The ligature glyphs of a font (`PdfFont::ligatures`): codes whose text is a ligature
-// character or its letters, through the encoding, ToUnicode entries or ToUnicode ranges.
+// character or its letters, through the encoding, ToUnicode entries or ToUnicode ranges,
+// and codes whose text of several characters the font draws only with them.
 void find_ligature_codes(PdfFont& font) {
     font.ligatures.clear();
     auto offer = [&font](std::uint32_t code, const std::u32string& text) {
         std::u32string letters = ligatures_as_letters(text);
-        if (!is_ligature_letters(letters) || !font.code_draws_letters(code, letters)) return;
+        if (!is_ligature_letters(letters) && !drawn_only_together(font, letters)) return;
+        if (!font.code_draws_letters(code, letters)) return;
         auto [it, inserted] = font.ligatures.try_emplace(std::move(letters), code);
         if (!inserted && code < it->second) it->second = code;
     };
@@ -493,6 +504,10 @@ void find_ligature_codes(PdfFont& font) {
     for (char32_t ch = 0xFB00; ch <= 0xFB06; ++ch)
         for (const auto& run : font.unicode.runs)
             if (auto code = run.code_for_char(ch, font)) offer(*code, std::u32string(1, ch));
+    // A range of one code whose text is several characters, as Ghostscript writes them.
+    for (const auto& run : font.unicode.runs)
+        if (run.units.size() >= 2 && run.first_code == run.last_code)
+            if (auto text = font.unicode.lookup(run.first_code)) offer(run.first_code, *text);
 }
 
 // The codes that draw each character alone (`PdfFont::reverse`) and each ligature's
