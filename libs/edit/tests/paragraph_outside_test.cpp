@@ -7479,7 +7479,7 @@ TEST_F(ParagraphOutside, AWordARewriteKeepsHasTheKernsThePageSetBetweenItsLetter
     const Case cases[] = {
         {kXyguide, 0, "XY-pic is a package", "Several styles", "Several kinds", "ponents.", 0},
         {"/usr/share/doc/texlive-doc/latex/tools/multicol.pdf", 1, "atively easy, but", "next goal", "next step",
-         "hopefully,", 0},
+         "something", 0},
         {grep, 0, "grep [OPTION. . .] PATTERNS [FILE. . .] grep", "PATTERN_FILE", "PATTERN_FILES", "grep", 140},
         {"/usr/share/doc/texlive-doc/latex/base/usrguide.pdf", 3, "This family of commands", "commands are",
          "commands is", "spec\u27e9,", 0, false},
