@@ -1357,8 +1357,13 @@ TEST_F(ParagraphOutside, ATablesRowsReadApartAndItsColumnsCellByCell) {
 // its author ended still parts from the next, though that row holds such a name and
 // starts at the column's edge ("section titles." over "Simple hung paragraphs", which
 // opens a paragraph of its own), and a heading in capitals drawn in two sizes stays
-// apart from the row under it. pdftotext -bbox reads in each paragraph's box the letters
-// it holds and no others.
+// apart from the row under it. Only a row that ends where the page's justified rows end
+// reads on so: an index's short entries stay apart (p. 602), and a list item's last row
+// reads with its item though the item's rows are too few to show the column's edge
+// (pdftex-a p. 19). A paragraph whose first rows are hung right of its text reads whole
+// past them (p. 166), and an error's heading in a typewriter face stays apart from its
+// explanation under it (p. 503). pdftotext -bbox reads in each paragraph's box the
+// letters it holds and no others.
 TEST_F(ParagraphOutside, RowsHoldingANameScaledToTheTextsLettersReadWithTheirParagraph) {
     const std::string memman = "/usr/share/doc/texlive-doc/latex/memoir/memman.pdf";
     struct Case {
@@ -1398,8 +1403,30 @@ TEST_F(ParagraphOutside, RowsHoldingANameScaledToTheTextsLettersReadWithTheirPar
            "other things, in typesetting section titles.",
            "Simple hung paragraphs (like this one) can be specified using the \\hangfrom macro. The macro puts "
            "\u27E8text\u27E9 in a box and then makes a hanging paragraph of the following material. This paragraph "
-           "commenced with"}},
-         19},
+           "commenced with",
+           // Hung by \hangpara: its first three rows indented, the rest at the text's edge.
+           "Using \\hangpara at the start of a paragraph will cause the paragraph to be hung. If the length "
+           "\u27E8indent\u27E9 is positive the lefthand end of the lines will be indented but if it is negative the "
+           "righthand ends will be indented by the specified amount. If the number \u27E8num\u27E9, say N, is "
+           "negative the first N lines of the paragraph will be indented while if N is positive the N+1 th lines "
+           "onwards will be indented. This paragraph was set with \\hangpara{3em}{-3}. There should be no space "
+           "between the \\hangpara command and the start of the paragraph."}},
+         18},
+        // An error's two-row heading in a typewriter face and the explanation under it.
+        {{memman, 503,
+          {"File not found. Type X to quit or <RETURN> to proceed or enter new name (Default extension: ...)",
+           "LaTeX cannot find the file you requested. The extension tex results from a problematic \\input or "
+           "\\include; the extension sty from a \\usepackage and an extension cls from a \\documentclass."}},
+         std::nullopt},
+        // An index's short entries, one in a sans face scaled to the text's letters.
+        {{memman, 602, {"Schnittger, 479 Schusterjungen, see orphan", "scrbook (class), 91, 105", "Script"}},
+         std::nullopt},
+        // A list item whose last row holds a name in a typewriter face.
+        {{"/usr/share/doc/texlive-doc/pdftex/manual/pdftex-a.pdf", 19,
+          {"\u2022 When set to 1, all non-stream objects are compressed with the exception of any objects coming with "
+           "embedded pdf files (\u201Cparanoid\u201D mode, to avoid yet unknown problems), and also the /Info "
+           "dictionary is not compressed for clear-text legibility."}},
+         std::nullopt},
         {{memman, 109,
           {"5.1 STYLING", "Much of this part of the class is a reimplementation of the abstract package [Wil01a]."}},
          std::nullopt},
@@ -7918,7 +7945,7 @@ TEST_F(ParagraphOutside, AWordARewriteKeepsHasTheKernsThePageSetBetweenItsLetter
     const Case cases[] = {
         {kXyguide, 0, "XY-pic is a package", "Several styles", "Several kinds", "ponents.", 0},
         {"/usr/share/doc/texlive-doc/latex/tools/multicol.pdf", 1, "atively easy, but", "next goal", "next step",
-         "hopefully,", 0},
+         "something", 0},
         {grep, 0, "grep [OPTION. . .] PATTERNS [FILE. . .] grep", "PATTERN_FILE", "PATTERN_FILES", "grep", 140},
         {"/usr/share/doc/texlive-doc/latex/base/usrguide.pdf", 3, "This family of commands", "commands are",
          "commands is", "spec\u27e9,", 0, false},

@@ -1315,6 +1315,21 @@ std::optional<double> letter_height(const TextRun& run) {
     return *run.x_height * run.size / run.em;
 }
 
+// Whether a row ending at `end` ends at `edge`, where the page's justified rows end
+// (shared_row_ends): no more than a quarter of a point short of it, or past it by less
+// than half of `o`, a size, as far as a row's last hyphen or stop may stand out into the
+// margin.
+bool at_justified_edge(double end, double edge, double o) {
+    constexpr double kAtEdge = 0.25;      // points
+    constexpr double kFurthestOut = 0.5;  // sizes
+    return end > edge - kAtEdge && end < edge + kFurthestOut * o;
+}
+
+// Whether the row ends where the page's justified rows end (at_justified_edge).
+bool ends_at_justified_edge(std::span<const TextRun> runs, std::span<const Row> rows, const Row& row, double o) {
+    return std::ranges::any_of(shared_row_ends(runs, rows), [&](double edge) { return at_justified_edge(row.box.x1, edge, o); });
+}
+
 // Whether of the two rows, `last` over `row`, the one whose text is set larger holds a
 // name in a face scaled so that its small letters stand as high as those of the text it
 // sits in, the other row's face and size (a typewriter or sans face set near a tenth
@@ -1339,10 +1354,11 @@ bool scaled_to_text_letters(std::span<const TextRun> runs, const Row& last, cons
 // Whether the two rows, `last` over `row`, differ in size only by a name scaled to the
 // letters of the text (scaled_to_text_letters), stand `pitch`, the paragraph's line
 // spacing, apart, a line's step (no more than one and a half of the text's size), and
-// `last` runs across its column: TeX changed the face for a name there, not the size of
-// the text. A row its author ended short of the column, a heading with space under it
-// and the entries of a list set apart by more than a line (a bibliography's) keep the
-// rows apart.
+// `last` ends where the page's justified rows do: TeX changed the face for a name there,
+// not the size of the text. A row its author ended short of the column, a heading with
+// space under it, the entries of a list set apart by more than a line (a bibliography's)
+// and the short entries of an index, whose columns no justified rows edge, keep the rows
+// apart.
 bool name_scaled_to_text_letters(std::span<const TextRun> runs, std::span<const Row> rows, const Row& last,
                                  const Row& row, std::optional<double> pitch) {
     constexpr double kSameStep = 0.05;  // of the smaller size
@@ -1353,7 +1369,7 @@ bool name_scaled_to_text_letters(std::span<const TextRun> runs, std::span<const 
     if (!pitch || !(*pitch > 0) || !(*pitch < kLineStep * text) || !scaled_to_text_letters(runs, last, row))
         return false;
     const double o = std::max(larger(l.size, v.size), 1.0);
-    return std::fabs(l.baseline - v.baseline - *pitch) < kSameStep * text && full_row(runs, rows, last, row, o);
+    return std::fabs(l.baseline - v.baseline - *pitch) < kSameStep * text && ends_at_justified_edge(runs, rows, last, o);
 }
 
 // Whether the text of `row` is set in another size than that of `last`, the row above
@@ -2206,6 +2222,36 @@ bool same_run_style(const TextRun& r, const TextRun& s) {
            detail::same_angle(run_angle_degrees(r), run_angle_degrees(s)) && std::fabs(r.size - s.size) < 0.01;
 }
 
+namespace {
+
+// Whether the row, leaving the indented display the paragraph began as, goes on with
+// that paragraph past a hanging indent: each of the display's rows runs to the edge
+// where the page's justified rows end, as the text's do, nothing stands beside its last
+// row on its line, and the row starts left of them one line of their spacing under the
+// last (TeX hung the paragraph's first rows; a display set apart stands further above
+// the text under it, or ends a row short of that edge, as a paragraph's short row does
+// where two indented rows of two paragraphs read as one, and the column of text beside a
+// figure set into a paragraph has the figure and the text's other column left of it).
+bool goes_on_past_hanging_indent(std::span<const TextRun> runs, std::span<const Row> rows, const Building& building,
+                                 const Row& row) {
+    constexpr double kSameStep = 0.05;  // sizes
+    const double o = std::max(larger(runs[building.last.main].size, runs[row.main].size), 1.0);
+    if (!building.display || building.display->kind != DisplayKind::Indented || !building.pitch ||
+        !(row.box.x0 < building.display->left - 0.5 * o))
+        return false;
+    const double d = row_baseline(runs, building.last) - row_baseline(runs, row);
+    if (!(std::fabs(d - *building.pitch) < kSameStep * o) || beside_another_row(runs, rows, building.last)) return false;
+    const std::vector<double> ends = shared_row_ends(runs, rows);
+    return std::ranges::all_of(building.paragraph.rows, [&](const std::vector<std::size_t>& indices) {
+        if (indices.empty()) return false;
+        double end = runs[indices.front()].bbox.x1;
+        for (std::size_t index : indices) end = std::max(end, runs[index].bbox.x1);
+        return std::ranges::any_of(ends, [&](double e) { return at_justified_edge(end, e, o); });
+    });
+}
+
+}  // namespace
+
 std::vector<Paragraph> detect_paragraphs(std::span<const TextRun> runs, bool styled) {
     const std::vector<TextRun> upright = runs_along_their_baselines(runs);
     const std::span<const TextRun> along = upright.empty() ? runs : std::span<const TextRun>(upright);
@@ -2223,9 +2269,14 @@ std::vector<Paragraph> detect_paragraphs(std::span<const TextRun> runs, bool sty
     for (std::size_t at = 0; at < rows.size(); ++at) {
         const Row& row = rows[at];
         const std::optional<HeadingFace> heading = heading_apart(along, rows, building ? &*building : nullptr, at, running);
-        const std::optional<Display> display =
-            building && !building->display ? display_under(along, rows, *building, at, pitches) : std::nullopt;
-        const bool leaves_display = building && building->display && !continues_display(along, *building, *building->display, row);
+        const bool past_display = building && building->display && !continues_display(along, *building, *building->display, row);
+        const bool hung = past_display && goes_on_past_hanging_indent(along, rows, *building, row);
+        if (hung) building->display.reset();
+        const bool leaves_display = past_display && !hung;
+        // A row that leaves a display may open another one under it (code under an indented description).
+        const std::optional<Display> display = building && (!building->display || leaves_display)
+                                                   ? display_under(along, rows, *building, at, pitches)
+                                                   : std::nullopt;
         if (!building || heading || display || leaves_display || row.cell || building->last.cell ||
             !joins_paragraph(along, rows, *building, row, text_pitches, styled) || indented_after_full_row(along, *building, row) ||
             spaced_after_short_row(along, rows, *building, row, pitches) ||
