@@ -4209,7 +4209,10 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
     }
     const std::string unbroken = text_;
     keep_shared_row(ended);
-    const BreaksKept kept = code_ && !shared_break_ ? BreaksKept::WithTheirSpace : BreaksKept::WithTheTextAround;
+    // A line of code, and a centred row its author ended (an author over the date), keeps
+    // its break whatever changed beside it.
+    const BreaksKept kept = (code_ || alignment_ == TextAlign::Centre) && !shared_break_ ? BreaksKept::WithTheirSpace
+                                                                                          : BreaksKept::WithTheTextAround;
     fed_rows_.clear();
     if (!shared_break_) {
         if (!source_rows_ && text_.find('\n') == std::string::npos)
