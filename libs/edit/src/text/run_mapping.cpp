@@ -1181,22 +1181,24 @@ bool rows_in_one_face(const Paragraph& paragraph, std::span<const TextRun> runs,
     return a.base_font == b.base_font && std::fabs(a.size - b.size) < 0.01 * std::max(a.size, 1.0);
 }
 
-// The rows of a centred paragraph that their author ended: each but the last after which
-// the next row's first word, a space before it, would still have fitted the column it is
-// centred in (an author row over the date, which may stop a point short of the column:
-// calc's), where the rows share their face and size. The column is the widest line of
-// the page's other text centred on the same axis, or else the paragraph's widest row,
-// which no column is narrower than (amsldoc's dates under its authors). A title TeX broke
+// The rows of a centred paragraph that their author ended. Where two rows share their
+// face and size, the first was ended where the next row's first word, a space before it,
+// would still have fitted the column it is centred in (an author row over the date, which
+// may stop a point short of the column: calc's); the column is the widest line of the
+// page's other text centred on the same axis, or else the paragraph's widest row, which
+// no column is narrower than (amsldoc's dates under its authors). A title TeX broke
 // because its next word did not fit keeps no break; a rewrite breaks it where its new
-// text outgrows the column.
+// text outgrows the column. A row over a row in another face (a table's row over its
+// caption) was ended where a wider column stands around them.
 std::vector<std::size_t> centred_rows_ended(const Paragraph& paragraph, std::span<const TextRun> runs, double size) {
-    const double column =
-        detail::centred_column(paragraph, runs, size).value_or(paragraph.bbox.x1 - paragraph.bbox.x0);
+    const std::optional<double> wider = detail::centred_column(paragraph, runs, size);
+    const double column = wider.value_or(paragraph.bbox.x1 - paragraph.bbox.x0);
     std::vector<std::size_t> out;
     for (std::size_t i : all_rows_but_the_last(paragraph, runs)) {
         const double word = first_word_width(runs[paragraph.rows[i + 1].front()]);
         const geom::Rect row = detail::row_box(paragraph.rows[i], runs);
-        if (rows_in_one_face(paragraph, runs, i) && row.x1 - row.x0 + 0.3 * size + word < column) out.push_back(i);
+        if (!rows_in_one_face(paragraph, runs, i) ? wider.has_value() : row.x1 - row.x0 + 0.3 * size + word < column)
+            out.push_back(i);
     }
     return out;
 }
