@@ -3943,9 +3943,13 @@ TEST_F(ParagraphOutside, ATitleReadsApartFromItsAuthorsAndARewriteKeepsItCentred
 
 // The authors of a title block over its date, centred rows of one size under the title,
 // with a word of the author row changed (shorter in array's, longer and in a face of the
-// system in lscape's, turned on its page): the row keeps its words, centred on its own
-// axis within a point as pdftotext reads it, and the date row stays where it was (set
-// again after the changed row, within half a point).
+// system in lscape's, turned on its page; the row's last word longer in xcolor's and
+// rotating's, where the date's first word would fit after the author row, so that the
+// break is kept only as its author's; in amsldoc's, centred under no wider line, the
+// paragraph's widest row stands for the column, and the date keeps its row over the
+// revisions): the row keeps its words, centred on its own axis
+// within a point as pdftotext reads it, and the date row stays where it was (set again
+// after the changed row, within half a point).
 TEST_F(ParagraphOutside, AnAuthorRowRewrittenStaysCentredOverTheDate) {
     struct Case {
         std::string file;
@@ -3956,7 +3960,12 @@ TEST_F(ParagraphOutside, AnAuthorRowRewrittenStaysCentredOverTheDate) {
     const std::string tex = "/usr/share/doc/texlive-doc/latex/";
     for (const Case& c : {Case{tex + "tools/array.pdf", "Frank Mittelbach", "Mittelbach", "M.", "Frank", "October", false},
                           Case{tex + "graphics/lscape.pdf", "D. P. Carlisle", "Carlisle", "Carlysle", "D.", "2020/05/28",
-                               true}}) {
+                               true},
+                          Case{tex + "xcolor/xcolor.pdf", "Dr. Uwe Kern", "Kern", "Kerner", "Dr.", "(2022/06/12)", false},
+                          Case{tex + "graphics/rotating.pdf", "Robin Fairbairns", "Barroca", "Barrocas", "Robin", "October",
+                               false},
+                          Case{tex + "amsmath/amsldoc.pdf", "American Mathematical", "Project", "Projects", "American",
+                               "1999-12-13", false}}) {
         SCOPED_TRACE(c.file);
         ASSERT_TRUE(std::filesystem::exists(c.file)) << "texlive documentation missing";
         cos::Document doc = testing::open_bytes(read_file(c.file));

@@ -158,15 +158,17 @@ TEST(RowsEndedEarly, AShortRowWithRoomForTheNextWordOutsideACentredParagraph) {
     // Without that room the row ran on to the next.
     h.runs[0].bbox.x1 = 130;
     EXPECT_TRUE(rows_ended_early(h.p, h.runs).empty());
-    // Centred rows end short by their nature.
+    // Centred rows end short by their nature: under no wider line their widest row stands
+    // for the column, and the heading was ended only as it leaves room there for "cccc".
     HeadedRows centred;
     centred.runs[0].bbox = {107, 697, 127, 710};
     centred.runs[2].bbox = {97, 669, 137, 682};
+    EXPECT_EQ(rows_ended_early(centred.p, centred.runs), std::vector<std::size_t>{0});
+    centred.runs[1].text = "ccccccccc d";  // 74 wide: no room after "Head" in 90
     EXPECT_TRUE(rows_ended_early(centred.p, centred.runs).empty());
     // Rows that only look centred: the first begins where another paragraph's text on its
     // line ends (the "BibTE" before a logo's "X"), so its short end is its author's.
     centred.runs[1].text = "cc dddddddd";
-    EXPECT_TRUE(rows_ended_early(centred.p, centred.runs).empty());
     centred.runs[0].baseline = 700;
     centred.runs.push_back(centred.runs[0]);
     centred.runs.back().text = "BibTE";
@@ -189,9 +191,10 @@ TEST(RowsEndedEarly, EveryRowOfACentredBlockInAWiderColumn) {
     column.baseline = 643;
     centred.runs.push_back(column);
     EXPECT_EQ(rows_ended_early(centred.p, centred.runs), (std::vector<std::size_t>{0, 1}));
-    // Without the column the rows' short ends say nothing of their author.
+    // Without the column the widest row stands for it: "Head" leaves room in it for
+    // "cccc", the widest row none for "eeee".
     centred.runs.pop_back();
-    EXPECT_TRUE(rows_ended_early(centred.p, centred.runs).empty());
+    EXPECT_EQ(rows_ended_early(centred.p, centred.runs), std::vector<std::size_t>{0});
 }
 
 // The rows of a block of code are each a line its author ended, the widest one too

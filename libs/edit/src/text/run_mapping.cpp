@@ -1174,14 +1174,33 @@ std::vector<std::size_t> all_rows_but_the_last(const Paragraph& paragraph, std::
     return out;
 }
 
-// The rows of a centred paragraph set in a wider column that keep their breaks: each but
-// the last. Such rows (authors over a date, lines of a title block) were ended by their
-// author even where the next row's first word would just have fitted after them (calc's
-// authors stop a point short of the column), and a rewrite breaks a row again only where
-// its new text outgrows the column.
+// Whether rows `row` and `row + 1` are set in one face at one size (their main runs).
+bool rows_in_one_face(const Paragraph& paragraph, std::span<const TextRun> runs, std::size_t row) {
+    const TextRun& a = runs[detail::row_main_run(paragraph.rows[row], runs)];
+    const TextRun& b = runs[detail::row_main_run(paragraph.rows[row + 1], runs)];
+    return a.base_font == b.base_font && std::fabs(a.size - b.size) < 0.01 * std::max(a.size, 1.0);
+}
+
+// The rows of a centred paragraph that their author ended. Where two rows share their
+// face and size, the first was ended where the next row's first word, a space before it,
+// would still have fitted the column it is centred in (an author row over the date, which
+// may stop a point short of the column: calc's); the column is the widest line of the
+// page's other text centred on the same axis, or else the paragraph's widest row, which
+// no column is narrower than (amsldoc's dates under its authors). A title TeX broke
+// because its next word did not fit keeps no break; a rewrite breaks it where its new
+// text outgrows the column. A row over a row in another face (a table's row over its
+// caption) was ended where a wider column stands around them.
 std::vector<std::size_t> centred_rows_ended(const Paragraph& paragraph, std::span<const TextRun> runs, double size) {
-    if (!detail::centred_column(paragraph, runs, size)) return {};
-    return all_rows_but_the_last(paragraph, runs);
+    const std::optional<double> wider = detail::centred_column(paragraph, runs, size);
+    const double column = wider.value_or(paragraph.bbox.x1 - paragraph.bbox.x0);
+    std::vector<std::size_t> out;
+    for (std::size_t i : all_rows_but_the_last(paragraph, runs)) {
+        const double word = first_word_width(runs[paragraph.rows[i + 1].front()]);
+        const geom::Rect row = detail::row_box(paragraph.rows[i], runs);
+        if (!rows_in_one_face(paragraph, runs, i) ? wider.has_value() : row.x1 - row.x0 + 0.3 * size + word < column)
+            out.push_back(i);
+    }
+    return out;
 }
 
 // The rows around lines of code set inside a paragraph of prose (a listing shown between

@@ -144,8 +144,8 @@ std::vector<TextRunRange> map_text_to_runs(const Paragraph& paragraph, std::stri
 // edge of the text it stands in where that is further (a man page's rows ended by a break
 // its author asked for, the widest of them too). In a centred paragraph, each but the last
 // that would still have fitted the column it was centred in (the widest line of the
-// page's other text centred on the same axis) with the next row's first word: a title
-// block's author over its date. None there when the page has no such line.
+// page's other text centred on the same axis, else the paragraph's widest row) with the
+// next row's first word, in the same face and size: a title block's author over its date.
 std::vector<std::size_t> rows_ended_early(const Paragraph& paragraph, std::span<const TextRun> runs);
 // Which of a paragraph's breaks a new text keeps: those with the text on both sides of
 // the break unchanged, or every one whose space the new text keeps, whatever changed

@@ -4431,7 +4431,19 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
     }
     const std::string unbroken = text_;
     keep_shared_row(ended);
-    const BreaksKept kept = code_ && !shared_break_ ? BreaksKept::WithTheirSpace : BreaksKept::WithTheTextAround;
+    // A line of code, and a row its author ended in centred rows of one face and size (an
+    // author over the date), keeps its break whatever changed beside it.
+    const auto one_face = [&] {
+        const auto& rows = paragraph_.rows;
+        return std::ranges::all_of(rows, [&](const std::vector<std::size_t>& row) {
+            const TextRun& a = page_runs_[detail::row_main_run(rows.front(), page_runs_)];
+            const TextRun& b = page_runs_[detail::row_main_run(row, page_runs_)];
+            return a.base_font == b.base_font && std::fabs(a.size - b.size) < 0.01 * std::max(a.size, 1.0);
+        });
+    };
+    const bool centred_kept = alignment_ == TextAlign::Centre && one_face();
+    const BreaksKept kept =
+        (code_ || centred_kept) && !shared_break_ ? BreaksKept::WithTheirSpace : BreaksKept::WithTheTextAround;
     fed_rows_.clear();
     if (!shared_break_) {
         if (!source_rows_ && text_.find('\n') == std::string::npos)
