@@ -1085,7 +1085,7 @@ def with_row_fault(pdf, root, fault):
     subprocess.run(["qpdf", "--qdf", "--object-streams=disable", pdf, qdf], check=True)
     with open(qdf, "rb") as f:
         lines = f.read().split(b"\n")
-    row = [i for i, line in enumerate(lines) if line.startswith(b"[(a) -330")]
+    row = [i for i, line in enumerate(lines) if line.startswith(b"[(a) -")]
     check(row, "the rewritten row is drawn as expected")
     at = row[0] if row else 0
     if fault == b"white":

@@ -7846,6 +7846,11 @@ TEST_F(ParagraphOutside, AHeadingInAFaceWithoutASpaceGlyphTakesTheFacesOwnSpace)
         // page shows no unstretched space of the face at its size, another page does.
         {"usrguide.pdf", 1, "2 Creating", "document commands", "docs", "expanding", "arguments)", 16},
         {"usrguide.pdf", 1, "2 Creating", "environments", "environs", "expanding", "arguments)", 16},
+        // The run that holds the number holds the title's first words too: its mean white,
+        // the quad with their spaces, is no space (before, 6.73 pt and the title's end 6.7
+        // pt on).
+        {"../tools/multicol.pdf", 8, "4.3 Starting", "Starting", "Beginning", "Starting", "and", 8},
+        {"../tools/multicol.pdf", 8, "4.3 Starting", "the multicols", "a multicols", "Starting", "and", 8},
     };
     for (const Case& c : cases) {
         const std::string pdf = base + c.pdf;
@@ -7890,6 +7895,59 @@ TEST_F(ParagraphOutside, AHeadingInAFaceWithoutASpaceGlyphTakesTheFacesOwnSpace)
         for (std::size_t k = 1; k + 1 < now.size(); ++k)
             EXPECT_NEAR(now[k + 1].box.x0 - now[k].box.x1, space, 0.02)
                 << "the space between " << now[k].text << " and " << now[k + 1].text;
+    }
+}
+
+// A line replaced in a face without a space glyph takes the white the face's metrics give
+// its spaces, as a row TeX did not stretch shows it: Computer Modern's bold (CMBX12,
+// 4.48 pt at 11.96 pt) and Latin Modern's, which keeps Computer Modern's metrics at each
+// design size (LMRoman12-Bold as CMBX12). Before, a third of the size (3.95 pt).
+TEST_F(ParagraphOutside, AReplacedLineInATexFaceTakesTheFacesOwnSpace) {
+    const std::string doc = "/usr/share/doc/texlive-doc/";
+    ASSERT_TRUE(std::filesystem::exists(doc + "generic/pgf/pgfmanual.pdf")) << "texlive documentation missing";
+    struct Case {
+        std::string pdf;
+        int page;
+        std::string line, now;
+        // Two words the page sets one space apart in the line's face and size.
+        std::string left, right;
+    };
+    const Case cases[] = {
+        {"latex/tools/multicol.pdf", 9, "4.3 Starting and Ending the", "4.3 Starting and Ending a", "Ending", "the"},
+        {"generic/pgf/pgfmanual.pdf", 40, "2.15 Specifying Coordinates", "2.15 Specifying the Coordinates",
+         "Specifying", "Coordinates"},
+        {"generic/pgf/pgfmanual.pdf", 30, "Tutorials and Guidelines", "Tutorials and Good Guidelines", "Tutorials",
+         "and"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pdf + " p. " + std::to_string(c.page) + ": " + c.now);
+        const std::string pdf = doc + c.pdf;
+        const std::vector<Word> page_words = poppler_words(pdf, c.page);
+        const auto left = std::ranges::find(page_words, c.left, &Word::text);
+        ASSERT_TRUE(left != page_words.end() && left + 1 != page_words.end() && (left + 1)->text == c.right);
+        const double space = (left + 1)->box.x0 - left->box.x1;
+        cos::Document replaced_doc = testing::open_bytes(read_file(pdf));
+        const auto runs = read_text_runs(replaced_doc, c.page - 1);
+        ASSERT_TRUE(runs);
+        const auto line = std::ranges::find(*runs, c.line, &TextRun::text);
+        ASSERT_NE(line, runs->end());
+        const auto replaced =
+            replace_run_text(replaced_doc, c.page - 1, static_cast<std::uint64_t>(line - runs->begin()), c.now);
+        ASSERT_TRUE(replaced) << replaced.error().message();
+        const std::string edited = testing::save_to(dir, replaced_doc, "tex-space-replaced.pdf");
+        const testing::Run check = run("qpdf --check '" + edited + "'");
+        EXPECT_EQ(check.status, 0) << check.output;
+        std::vector<Word> now;
+        for (const Word& w : poppler_words(edited, c.page))
+            if (std::fabs(w.box.y1 - left->box.y1) < 0.5) now.push_back(w);
+        std::ranges::sort(now, {}, [](const Word& w) { return w.box.x0; });
+        std::string read;
+        for (const Word& w : now) read += (read.empty() ? "" : " ") + w.text;
+        ASSERT_TRUE(read.starts_with(c.now)) << "pdftotext reads " << read;
+        const std::size_t words = static_cast<std::size_t>(std::ranges::count(c.now, ' ')) + 1;
+        for (std::size_t k = 2; k < words; ++k)
+            EXPECT_NEAR(now[k].box.x0 - now[k - 1].box.x1, space, 0.02)
+                << "the space between " << now[k - 1].text << " and " << now[k].text;
     }
 }
 

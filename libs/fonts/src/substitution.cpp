@@ -252,12 +252,74 @@ std::optional<TexFontShape> tex_font_shape(std::string_view name) {
     return shape;
 }
 
-std::optional<double> tex_word_space(std::string_view name) {
-    std::string key = font_name_key(name);
-    if (key.starts_with("sf")) key.replace(0, 2, "ec");
-    const auto found = std::ranges::lower_bound(detail::kTexSpaces, std::string_view(key), {}, &detail::TexSpace::name);
+namespace {
+
+std::optional<double> listed_tex_space(std::string_view key) {
+    const auto found = std::ranges::lower_bound(detail::kTexSpaces, key, {}, &detail::TexSpace::name);
     if (found == detail::kTexSpaces.end() || found->name != key) return std::nullopt;
     return found->space;
+}
+
+// The letters and design size that end a name ("LMRoman12-Bold" gives "LMRoman", 12 and
+// "Bold"); none without a size.
+struct SizedName {
+    std::string_view before;
+    std::string_view size;
+    std::string_view after;
+};
+
+std::optional<SizedName> split_at_size(std::string_view name) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto first = std::ranges::find_if(name, digit);
+    if (first == name.end()) return std::nullopt;
+    const auto past = std::find_if_not(first, name.end(), digit);
+    const auto at = static_cast<std::size_t>(first - name.begin()), end = static_cast<std::size_t>(past - name.begin());
+    return SizedName{name.substr(0, at), name.substr(at, end - at), name.substr(end)};
+}
+
+// The Computer Modern font a Latin Modern face redraws at the same design size
+// ("LMRoman12-Bold" is cmbx12), by the face's PostScript name.
+std::optional<std::string> computer_modern_of_face(std::string_view name) {
+    const std::optional<SizedName> sized = split_at_size(name);
+    if (!sized || !sized->before.starts_with("LM")) return std::nullopt;
+    const std::string family = font_name_key(sized->before), style = font_name_key(sized->after);
+    for (const TexShape& shape : kTexShapes)
+        if (font_name_key(shape.latin_modern) == family && font_name_key(shape.style) == style)
+            return "cm" + std::string(shape.letters) + std::string(sized->size);
+    return std::nullopt;
+}
+
+// The same by Latin Modern's metric names ("lmbx12", "ec-lmri10"): their letters follow
+// Computer Modern's but for the italic and oblique shapes.
+std::optional<std::string> computer_modern_of_metrics(std::string lowered) {
+    struct Renamed {
+        std::string_view latin_modern, computer_modern;
+    };
+    constexpr Renamed kRenamed[] = {{"ri", "ti"},   {"ro", "sl"},     {"bxi", "bxti"}, {"bxo", "bxsl"},
+                                    {"tti", "itt"}, {"tto", "sltt"}, {"sso", "ssi"},  {"ssqo", "ssqi"}};
+    std::ranges::transform(lowered, lowered.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    std::string_view name = lowered;
+    if (const std::size_t dash = name.find('-'); dash != std::string_view::npos) name.remove_prefix(dash + 1);
+    const std::optional<SizedName> sized = split_at_size(name);
+    if (!sized || !sized->after.empty() || !sized->before.starts_with("lm")) return std::nullopt;
+    std::string_view letters = sized->before.substr(2);
+    for (const Renamed& renamed : kRenamed)
+        if (letters == renamed.latin_modern) letters = renamed.computer_modern;
+    if (std::ranges::find(kTexShapes, letters, &TexShape::letters) == std::end(kTexShapes)) return std::nullopt;
+    return "cm" + std::string(letters) + std::string(sized->size);
+}
+
+}  // namespace
+
+std::optional<double> tex_word_space(std::string_view name) {
+    if (const std::size_t plus = name.rfind('+'); plus != std::string_view::npos) name.remove_prefix(plus + 1);
+    std::string key = font_name_key(name);
+    if (key.starts_with("sf")) key.replace(0, 2, "ec");
+    if (const std::optional<double> listed = listed_tex_space(key)) return listed;
+    // Latin Modern keeps the metrics of Computer Modern at each design size.
+    std::optional<std::string> drawn = computer_modern_of_face(name);
+    if (!drawn) drawn = computer_modern_of_metrics(std::string(name));
+    return drawn ? listed_tex_space(*drawn) : std::nullopt;
 }
 
 std::vector<std::string> computer_modern_faces_for(std::string_view name) {

@@ -636,7 +636,10 @@ std::optional<DrawnAccent> accent_from_page_font(char32_t accented, const TextRu
 
 double space_advance(const cos::Document& document, const cos::Dictionary& font_dictionary,
                      const fonts::PdfFont& font) {
-    return detail::known_space_advance(document, font_dictionary, font).value_or(0.33 * font.em);
+    if (const std::optional<double> own = detail::known_space_advance(document, font_dictionary, font)) return *own;
+    // A TeX face has no space glyph; its metrics give the white TeX sets between words.
+    if (const std::optional<double> tex = fonts::tex_word_space(font.name)) return *tex * font.em;
+    return 0.33 * font.em;
 }
 
 double text_width(const fonts::PdfFont& font, std::string_view text, double size, double space_advance,

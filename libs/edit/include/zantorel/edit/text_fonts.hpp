@@ -63,7 +63,8 @@ bool source_font_can_show(const fonts::PdfFont& font, std::string_view text);
 // with a width above 0 (a space that advances nothing is no space).
 std::optional<double> space_width(const fonts::PdfFont& font);
 // space_width, else that of a font of the dictionary with the same name after its
-// subset prefix, else 0.33.
+// subset prefix, else the interword space of a TeX face's metrics
+// (fonts::tex_word_space), else 0.33.
 double space_advance(const cos::Document& document, const cos::Dictionary& font_dictionary, const fonts::PdfFont& font);
 // The width of the text in text space (no horizontal scaling); pieces the font
 // cannot encode add nothing, spaces the space advance.

@@ -444,6 +444,7 @@ private:
     bool stretched_heading_row(std::size_t line) const;
     bool ends_at_column_edge() const;
     std::optional<double> title_gap() const;
+    std::optional<std::string> numbered_row_heading() const;
     double source_stretch(std::size_t line) const;
     double space_widths(std::size_t line) const;
     double spaced_codes(std::size_t line, std::size_t k, std::size_t l) const;
@@ -773,6 +774,11 @@ EditResult<void> StyledWriter::read_fonts() {
     // in a TeX face, the space the face's metrics give.
     const bool broken_heading = reading_ && detail::hanging_heading_edge(page_runs_, paragraph_).has_value();
     const std::optional<double> title = broken_heading ? title_gap() : std::nullopt;
+    // A heading of one row opening with its number: the run that holds the number and
+    // the title's first words shows the mean of the quad after the number and their
+    // spaces, far wider than a space; the title's own gaps show the face's space.
+    const std::optional<std::string> number = numbered_row_heading();
+    const std::optional<double> title_space = number ? title_gap() : std::nullopt;
     for (const TextRun& run : own) {
         const auto font = font_map_.find(run.resource);
         if (font == font_map_.end() || space_advances_.contains(run.resource)) continue;
@@ -791,6 +797,8 @@ EditResult<void> StyledWriter::read_fonts() {
             const std::optional<double> tex = detail::tex_space_among(own, run.resource, font->second.em);
             advance = tex ? *tex : std::min(advance, (*title / across - s.char_spacing - s.word_spacing) / s.font_size);
         }
+        if (title_space && across > 0 && s.font_size > 0 && run.text.starts_with(*number + " "))
+            advance = std::min(advance, (*title_space / across - s.char_spacing - s.word_spacing) / s.font_size);
         space_advances_.emplace(run.resource, advance);
     }
     return {};
@@ -4109,6 +4117,16 @@ std::optional<double> StyledWriter::title_gap() const {
     const auto middle = gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2);
     std::ranges::nth_element(gaps, middle);
     return *middle;
+}
+
+// The number a paragraph of one row opens with, set apart from its title (a section
+// heading); none for any other paragraph.
+std::optional<std::string> StyledWriter::numbered_row_heading() const {
+    if (paragraph_.rows.size() != 1) return std::nullopt;
+    const RowGaps source = source_gaps(0);
+    if (source.words.size() < 3 || source.gaps.empty() || !detail::section_number(source.words.front()))
+        return std::nullopt;
+    return std::string(source.words.front());
 }
 
 // Whether the paragraph ends at the edge of the justified column it stands in.

@@ -119,8 +119,10 @@ std::optional<TexFontShape> tex_font_shape(std::string_view name);
 // The white TeX sets between two words of a Computer Modern or EC text font (cm-super's
 // "SF" names draw the EC fonts) before it stretches or shrinks a line, as the font's
 // metrics give it, in units of the size the font is set at: "CMBX12" 0.375, "SFBX1440"
-// 0.36658, a subset prefix ignored. None for any other name and for the math fonts,
-// which set no space.
+// 0.36658, a subset prefix ignored. Latin Modern faces, by their PostScript or metric
+// names, take the space of the Computer Modern font they redraw ("LMRoman12-Bold" and
+// "ec-lmbx12" as "CMBX12"). None for any other name and for the math fonts, which set
+// no space.
 std::optional<double> tex_word_space(std::string_view name);
 
 // The PostScript names of the faces that draw the letters of a Computer Modern, EC or
