@@ -464,6 +464,31 @@ def with_quote_covered(root, rewritten):
     return with_drawing_changed(root, rewritten, row.group(1), row.group(1) + box, "quote_covered", "the row")
 
 
+def with_page_quote_covered(root):
+    """memman with p. 79's Zapf Chancery sample changed by hand, "stormy" drawn as "windy"
+    in its first row, every other row as the page set it, and the ink of the ’ of its
+    "Kafka’s" covered by a white box drawn over the page: the ’ stands where the page set
+    it, as a rewrite that keeps its rows' words in place and drew a box over one would
+    leave it. Returns the file with the word changed and the one with the ’ covered too."""
+    windy = with_drawing_changed(root, MEMMAN, b"(storm)-10(y)-280(night.)", b"(windy)-280(night.)", "windy_sample",
+                                 "the sample's first row")
+    row_chars = [(html.unescape(c), x) for c, _, x, y in mutool_chars(windy, 79) if 298 < y < 301]
+    at = "".join(c for c, _ in row_chars).find("Kafka’s")
+    check(at >= 0, f"mutool reads \"Kafka’s\" in the sample's row: {row_chars}")
+    if at < 0:
+        return windy, None
+    x = row_chars[at + 5][1]
+    box = os.path.join(root, "quote_box.pdf")
+    drawing = canvas.Canvas(box, pagesize=(612, 792))
+    drawing.setFillGray(1)
+    drawing.rect(x + 1.9, 495.9, 2.2, 2.9, stroke=0, fill=1)
+    drawing.showPage()
+    drawing.save()
+    covered = os.path.join(root, "page_quote_covered.pdf")
+    subprocess.run(["qpdf", windy, "--overlay", box, "--to=79", "--from=1", "--", covered], check=True)
+    return windy, covered
+
+
 def with_quote_white(root, rewritten):
     """The rewrite of memman p. 79's Zapf Chancery sample with the ’ of its "Kafka’s"
     painted in white, the letters beside it in black, as a rewrite that lost the letter's
@@ -513,6 +538,20 @@ def faint_quote_checks(ztedit, root):
         r = run(ztedit, "check", covered, str(page), text, "--against", MEMMAN, str(paragraph["paragraph"]))
         check(r.returncode != 0 and 'pdftoppm draws no "’"' in r.stderr,
               f"check of the rewrite with a ’ covered: {r.stdout}{r.stderr}")
+    # The ’ covered where the page set it: a letter the page drew off its box is no letter
+    # the page left unseen.
+    windy, covered = with_page_quote_covered(root)
+    r = run(ztedit, "check", windy, str(page), text, "--against", MEMMAN, str(paragraph["paragraph"]))
+    check(r.returncode == 0 and "check: ok" in r.stdout, f"check of the sample with a word changed by hand: {r.stdout}{r.stderr}")
+    if covered:
+        check(run("qpdf", "--check", covered).returncode == 0, "qpdf --check of the page with its own ’ covered")
+        check([x for c, _, x, y in mutool_chars(covered, page) if html.unescape(c) == "’" and 298 < y < 301] ==
+              [x for c, _, x, y in mutool_chars(MEMMAN, page) if html.unescape(c) == "’" and 298 < y < 301],
+              "mutool reads the row's ’ where the page set them")
+        for against in ([], ["--against", MEMMAN, str(paragraph["paragraph"])]):
+            r = run(ztedit, "check", covered, str(page), text, *against)
+            check(r.returncode != 0 and 'pdftoppm draws no "’"' in r.stderr,
+                  f"check {against} of the page with its own ’ covered: {r.stdout}{r.stderr}")
     white = with_quote_white(root, out)
     if white:
         check(run("qpdf", "--check", white).returncode == 0, "qpdf --check of the rewrite with a ’ in white")

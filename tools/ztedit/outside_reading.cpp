@@ -429,6 +429,13 @@ bool drawn_by_itself(const Grey& g, const PlacedLetter& letter, GlyphInk& ink) {
     return drawn_where_inked(g, letter, ink).value_or(true);
 }
 
+// Whether the render shows the letter: drawn() finds it by its own ink in the middle of
+// its box, or its ink is where its outline puts it, off that box (URW Chancery's quote
+// marks, drawn over the next letter's box, leave the middle of their own blank).
+bool shows(const Grey& g, const PlacedLetter& letter, GlyphInk& ink) {
+    return drawn_by_itself(g, letter, ink) || drawn_where_inked(g, letter, ink).value_or(false);
+}
+
 std::string shown_letter(char32_t c) {
     std::string out = "\"";
     base::append_utf8(out, c);
@@ -447,9 +454,11 @@ struct UnseenBefore {
 
 // Whether the page before the edit hid a letter like this one: on its line it set letters
 // of its colour without drawing them, and it drew nothing in its box either. A letter that
-// drew before, or one on a line the page showed whole, is not excused.
+// drew before, or one on a line the page showed whole, is not excused: a glyph the page
+// drew off its box is no hidden letter, so the same glyph covered at the same place is
+// not taken for one.
 bool unseen_before(UnseenBefore* before, const PlacedLetter& letter) {
-    if (!before || drawn_by_itself(before->image, letter, before->ink)) return false;
+    if (!before || shows(before->image, letter, before->ink)) return false;
     const double middle = (letter.y0 + letter.y1) / 2;
     return std::ranges::any_of(before->letters, [&](const PlacedLetter& hidden) {
         return hidden.grey == letter.grey && hidden.y0 <= middle && middle <= hidden.y1;
@@ -475,8 +484,7 @@ std::optional<std::string> undrawn_letter(const std::vector<PlacedLetter>& place
             // the f and i after the first f of an ffi.
             std::size_t drawn_by = at + i;
             while (drawn_by > at && !(placed[drawn_by].x1 - placed[drawn_by].x0 > 0)) --drawn_by;
-            if (!drawn_by_itself(image, placed[drawn_by], ink) && !unseen_before(before, placed[drawn_by]) &&
-                !drawn_where_inked(image, placed[drawn_by], ink).value_or(false))
+            if (!shows(image, placed[drawn_by], ink) && !unseen_before(before, placed[drawn_by]))
                 problem = "pdftoppm draws no " + shown_letter(wanted[i]);
         }
         if (!problem) return std::nullopt;
@@ -1215,7 +1223,7 @@ std::expected<RenderedPage, std::string> rendered_page(const std::string& pdf, c
 UnseenBefore unseen_on(RenderedPage page, GlyphInk ink) {
     std::vector<PlacedLetter> hidden;
     for (const PlacedLetter& letter : page.letters)
-        if (letter.x1 - letter.x0 > 0 && !drawn_by_itself(page.image, letter, ink)) hidden.push_back(letter);
+        if (letter.x1 - letter.x0 > 0 && !shows(page.image, letter, ink)) hidden.push_back(letter);
     return UnseenBefore{std::move(page.image), std::move(hidden), std::move(ink)};
 }
 
