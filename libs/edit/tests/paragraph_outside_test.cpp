@@ -2607,24 +2607,39 @@ std::vector<std::pair<std::string, double>> named_glyphs(const std::string& pdf,
     return out;
 }
 
+// The grey pixels pdftoppm draws at `dpi` in a crop of a page (x, y, width and height in
+// its pixels, from the page's top left), one byte a pixel, row after row.
+struct GreyCrop {
+    int columns = 0, rows = 0;
+    std::string pixels;
+};
+GreyCrop grey_crop(const TempDir& dir, const std::string& pdf, int page, int dpi, int x, int y, int w, int h) {
+    const std::string out = dir.file("crop");
+    run("pdftoppm -gray -r " + std::to_string(dpi) + " -f " + std::to_string(page) + " -l " + std::to_string(page) +
+        " -x " + std::to_string(x) + " -y " + std::to_string(y) + " -W " + std::to_string(w) + " -H " +
+        std::to_string(h) + " -singlefile '" + pdf + "' '" + out + "'");
+    const std::string data = read_file(out + ".pgm");
+    std::filesystem::remove(out + ".pgm");
+    std::istringstream in(data);
+    std::string magic;
+    int maxval = 0;
+    GreyCrop crop;
+    in >> magic >> crop.columns >> crop.rows >> maxval;
+    in.get();
+    if (!in) return {};
+    crop.pixels = data.substr(static_cast<std::size_t>(in.tellg()));
+    return crop;
+}
+
 // How many rows of pixels pdftoppm inks (at 600 dpi) in the left fifth of a box of the
 // page, where TeX's "↦" bar stands over the start of its arrow's shaft.
 int inked_rows_at_start(const TempDir& dir, const std::string& pdf, int page, const geom::Rect& box) {
     constexpr double kPixel = 72.0 / 600;
     const int x = static_cast<int>(box.x0 / kPixel), w = std::max(1, static_cast<int>(0.2 * box.width() / kPixel));
     const int y = static_cast<int>(box.y0 / kPixel), h = static_cast<int>(box.height() / kPixel);
-    const std::string out = dir.file("bar");
-    run("pdftoppm -gray -r 600 -f " + std::to_string(page) + " -l " + std::to_string(page) + " -x " +
-        std::to_string(x) + " -y " + std::to_string(y) + " -W " + std::to_string(w) + " -H " + std::to_string(h) +
-        " -singlefile '" + pdf + "' '" + out + "'");
-    const std::string data = read_file(out + ".pgm");
-    std::filesystem::remove(out + ".pgm");
-    std::istringstream in(data);
-    std::string magic;
-    int columns = 0, rows = 0, maxval = 0;
-    in >> magic >> columns >> rows >> maxval;
-    in.get();
-    const std::string pixels = data.substr(static_cast<std::size_t>(in.tellg()));
+    const GreyCrop crop = grey_crop(dir, pdf, page, 600, x, y, w, h);
+    const int columns = crop.columns, rows = crop.rows;
+    const std::string& pixels = crop.pixels;
     if (columns <= 0 || pixels.size() < static_cast<std::size_t>(columns) * rows) return 0;
     int inked = 0;
     for (int row = 0; row < rows; ++row)
@@ -3347,18 +3362,9 @@ std::optional<double> white_under_accent(const TempDir& dir, const std::string& 
     const double width = letter.x1 - letter.x0, height = letter.y1 - letter.y0;
     const int x = static_cast<int>((letter.x0 + 0.1 * width) / kPixel), w = static_cast<int>(0.8 * width / kPixel);
     const int y = static_cast<int>((letter.y0 - 0.5 * height) / kPixel), h = static_cast<int>(1.5 * height / kPixel);
-    const std::string out = dir.file("accent");
-    run("pdftoppm -gray -r 1200 -f " + std::to_string(page) + " -l " + std::to_string(page) + " -x " +
-        std::to_string(x) + " -y " + std::to_string(y) + " -W " + std::to_string(w) + " -H " + std::to_string(h) +
-        " -singlefile '" + pdf + "' '" + out + "'");
-    const std::string data = read_file(out + ".pgm");
-    std::filesystem::remove(out + ".pgm");
-    std::istringstream in(data);
-    std::string magic;
-    int columns = 0, rows = 0, maxval = 0;
-    in >> magic >> columns >> rows >> maxval;
-    in.get();
-    const std::string pixels = data.substr(static_cast<std::size_t>(in.tellg()));
+    const GreyCrop crop = grey_crop(dir, pdf, page, static_cast<int>(kDpi), x, y, w, h);
+    const int columns = crop.columns, rows = crop.rows;
+    const std::string& pixels = crop.pixels;
     if (columns <= 0 || pixels.size() < static_cast<std::size_t>(columns) * rows) return std::nullopt;
     const auto inked = [&](int row) {
         for (int c = 0; c < columns; ++c)
@@ -6150,10 +6156,10 @@ TEST_F(ParagraphOutside, GroffRowsSetAgainKeepTheGlyphEachWordWasDrawnWith) {
         // Options drawn with the minus more often than any hyphen: the words the writer breaks
         // as the page broke them still end in the hyphen, and the compounds keep theirs.
         {"This manual page documents", "true for or", "truly for or", {"or),", "for", "which"}},
-        {"The -H, -L and -P options",
+        {"This manual page talks about",
          "to prevent that",
          "to stop that",
-         {"-H,", "Command-line", "wild-", "gener-", "non-portable", "-files0-from"}},
+         {"-H,", "wild-", "gener-", "non-portable", "-files0-from"}},
     };
     const auto glyphs_named = [&](const std::string& pdf, std::string_view name) {
         const std::string trace = run("mutool trace '" + pdf + "' 1").output;

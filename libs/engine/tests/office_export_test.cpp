@@ -324,18 +324,46 @@ TEST(OfficeExportTest, RealPagesReadAsPdftotextReadsThem) {
     }
 }
 
+// A page of a file and what pdftotext (`theirs`) and our export (`ours`) read on it.
+struct ReadCase {
+    std::string file;
+    int page;
+    std::string ours, theirs;
+};
+
+// The texts our export gives page `page` of `file` (counted from 1), one to a line.
+std::string exported_text(const std::string& file, int page) {
+    testing::OpenedEngine o(testing::read_bytes(file));
+    const auto& tree = o.doc().editor()->document;
+    const auto pages = office_export_pages(&tree, o.doc().summary().pages);
+    if (pages.size() < static_cast<std::size_t>(page)) {
+        ADD_FAILURE() << file << " exports " << pages.size() << " pages";
+        return {};
+    }
+    std::string ours;
+    for (const auto& t : pages[static_cast<std::size_t>(page - 1)].texts) ours += t.text + "\n";
+    return ours;
+}
+
+// Each case's page reads `theirs` in pdftotext and `ours` in our export.
+void expect_export_reads(const std::vector<ReadCase>& cases) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file + " " + std::to_string(c.page) + ": " + c.ours);
+        const std::string n = std::to_string(c.page);
+        const std::string outside = testing::run_command("pdftotext -f " + n + " -l " + n + " '" + c.file + "' -").output;
+        EXPECT_NE(outside.find(c.theirs), std::string::npos) << outside;
+        const std::string ours = exported_text(c.file, c.page);
+        EXPECT_NE(ours.find(c.ours), std::string::npos) << ours;
+    }
+}
+
 // Bitmap fonts whose glyph names only number their codes, in TeX's 8-bit text encoding:
 // their ligatures, quotes, dashes and "ß", which pdftotext writes as the codes (control
 // characters, "ÿ"), export as the letters they draw (randbild's, converted by
 // Ghostscript; help.pdf's, named by dvips).
 TEST(OfficeExportTest, BitmapFontsNamedAfterTheirCodesExportTheLettersTheyDraw) {
-    struct Case {
-        std::string file;
-        int page;
-        std::string ours, theirs;
-    };
     const std::string doc = "/usr/share/doc/texlive-doc/latex/";
-    const std::vector<Case> cases = {
+    const std::vector<ReadCase> cases = {
         {doc + "randbild/randbild.pdf", 1, "Das randbild-Package \u2013 Mini-Kurven", "Pa kage \x15 Mini-Kurven"},
         {doc + "randbild/randbild.pdf", 2, "die Grafik enth\u00E4lt.", "die Gra\x1Ck enth\u00E4lt."},
         {doc + "randbild/randbild.pdf", 3, "auf die Gr\u00F6\u00DFe", "auf die Gr\u00F6\u00FFe"},
@@ -343,51 +371,22 @@ TEST(OfficeExportTest, BitmapFontsNamedAfterTheirCodesExportTheLettersTheyDraw) 
         {doc + "fast-diagram/help.pdf", 3, "la difficult\u00E9 pour", "la di\x1E" "cult\u00E9 pour"},
         {doc + "fast-diagram/help.pdf", 3, "En effet", "En e\x1B" "et"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.file + " " + std::to_string(c.page) + ": " + c.ours);
-        const std::string n = std::to_string(c.page);
-        const std::string outside = testing::run_command("pdftotext -f " + n + " -l " + n + " '" + c.file + "' -").output;
-        EXPECT_NE(outside.find(c.theirs), std::string::npos) << outside;
-        testing::OpenedEngine o(testing::read_bytes(c.file));
-        const auto& tree = o.doc().editor()->document;
-        const auto pages = office_export_pages(&tree, o.doc().summary().pages);
-        ASSERT_GE(pages.size(), static_cast<std::size_t>(c.page));
-        std::string ours;
-        for (const auto& t : pages[static_cast<std::size_t>(c.page - 1)].texts) ours += t.text + "\n";
-        EXPECT_NE(ours.find(c.ours), std::string::npos) << ours;
-    }
+    expect_export_reads(cases);
 }
 
 // TeX's "↦" is a bar of no width with the arrow drawn over it; pdftotext reads the bar's
 // code as a letter ("7→"). The export writes the one character; an arrow drawn alone
 // (pict2e p. 17) stays the arrow.
 TEST(OfficeExportTest, TeXsBarUnderAnArrowExportsAsOneMapsto) {
-    struct Case {
-        std::string file;
-        int page;
-        std::string ours, theirs;
-    };
     const std::string doc = "/usr/share/doc/texlive-doc/latex/";
-    const std::vector<Case> cases = {
+    const std::vector<ReadCase> cases = {
         {doc + "ms/count1to.pdf", 2, "\\count4 \u21A6 section = 2 plus", "\\count4 7\u2192 section = 2 plus"},
         {doc + "pict2e/pict2e.pdf", 5, "direction ((0, 0) \u21A6 (0, 1)), the", "direction ((0, 0) 7\u2192 (0, 1)), the"},
         {doc + "pict2e/pict2e.pdf", 6, "direction ((0, 0) \u21A6 (0, 1)), the", "direction ((0, 0) 7\u2192 (0, 1)), the"},
         {doc + "xcolor/xcolor.pdf", 24, "foo \u21A6 (c, m, y, k) \u21A6 (", "foo 7\u2192 (c, m, y, k) 7\u2192 ("},
         {doc + "pict2e/pict2e.pdf", 17, "(pt\u2192bp)", "(pt\u2192bp)"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.file + " " + std::to_string(c.page) + ": " + c.ours);
-        const std::string n = std::to_string(c.page);
-        const std::string outside = testing::run_command("pdftotext -f " + n + " -l " + n + " '" + c.file + "' -").output;
-        EXPECT_NE(outside.find(c.theirs), std::string::npos) << outside;
-        testing::OpenedEngine o(testing::read_bytes(c.file));
-        const auto& tree = o.doc().editor()->document;
-        const auto pages = office_export_pages(&tree, o.doc().summary().pages);
-        ASSERT_GE(pages.size(), static_cast<std::size_t>(c.page));
-        std::string ours;
-        for (const auto& t : pages[static_cast<std::size_t>(c.page - 1)].texts) ours += t.text + "\n";
-        EXPECT_NE(ours.find(c.ours), std::string::npos) << ours;
-    }
+    expect_export_reads(cases);
 }
 
 // Rows read as pdftotext -layout shows them where they meet: a hyphen after a figure ends
@@ -420,12 +419,7 @@ TEST(OfficeExportTest, AHyphenAfterAFigureAtARowsEndStaysInTheText) {
         std::string shown;  // the rows one after another, the first ending where its row does
         for (const auto& row : c.rows) shown += (shown.empty() ? "" : "\n") + row;
         EXPECT_NE(rows.find(shown), std::string::npos) << "pdftotext -layout reads other rows";
-        testing::OpenedEngine o(testing::read_bytes(c.file));
-        const auto& tree = o.doc().editor()->document;
-        const auto pages = office_export_pages(&tree, o.doc().summary().pages);
-        ASSERT_GE(pages.size(), static_cast<std::size_t>(c.page));
-        std::string ours;
-        for (const auto& t : pages[static_cast<std::size_t>(c.page - 1)].texts) ours += t.text + "\n";
+        const std::string ours = exported_text(c.file, c.page);
         EXPECT_NE(ours.find(c.phrase), std::string::npos) << ours;
     }
 }
