@@ -705,9 +705,13 @@ def in_place_checks(original, edited, page, root, paragraph):
     overlaps = new_overlaps(before, after)
     check(not overlaps, f"page {page}: new words written over others: {overlaps[:8]}")
     # A word moved by less than a hundredth of a point is drawn with other grey edges at 72
-    # dpi: the pixels are compared away from every word that moved at all, with its row.
-    changed = with_row_mates(before, [w for w in before if not any(same_word(w, o, 0.001) for o in after)])
-    changed += with_row_mates(after, [w for w in after if not any(same_word(w, o, 0.001) for o in before)])
+    # dpi, and a row written again at its very place can be too (pdftoppm places a glyph to
+    # a quarter pixel, so a place that differs in its last binary digits falls into the
+    # next quarter): the pixels are compared away from every word that moved at all in
+    # pdftotext's millionths of a point, with its row.
+    unmoved = 0.0000005
+    changed = with_row_mates(before, [w for w in before if not any(same_word(w, o, unmoved) for o in after)])
+    changed += with_row_mates(after, [w for w in after if not any(same_word(w, o, unmoved) for o in before)])
     check(changed, f"page {page}: no word changed")
     width, height, old = gray_page(original, page, root, "in-place-before")
     size, _, new = gray_page(edited, page, root, "in-place-after")
