@@ -18,6 +18,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <sstream>
 
 #include "outside_fixture.hpp"
@@ -6798,6 +6799,83 @@ TEST_F(ParagraphOutside, ACentredRowKeepsTheGapsThePageSetBetweenItsWords) {
                 << "the gap between " << now[k].text << " and " << now[k + 1].text;
         EXPECT_NEAR((now.front().box.x0 + now.back().box.x1) / 2, (was.front().box.x0 + was.back().box.x1) / 2, 0.05)
             << "the row is not centred where it was";
+    }
+}
+
+// A title TeX wrapped over two centred rows (no break of its author's) is wrapped anew when
+// a word of it changes, and every row TeX centred stands at its natural width: two words
+// the new text keeps side by side on a row keep the white the page set between them, and
+// a space beside a changed word, or where the page broke the title, is the face's own, as
+// wide as the page's plain gaps. xcolor p. 1's "color" made "colour" grows the first row
+// past its old ends, its last gap ("the xcolor", before a word of the sans face) once
+// written 5.14 pt for the page's 5.20; array p. 1's "of" made "to" set that row's spaces
+// 5.18 and "and array" 5.06 for 5.20; "new" made "newest" sends "array" to the second
+// row and once lost the 0.22 pt italic correction the page set after the sans "tabular"
+// (5.42). pdftotext -bbox reads each gap on the title's rows within 0.02 pt of the page's
+// gap between the same two words, else of the page's middle gap (the white after a
+// colon, a wider space TeX sets, left out), and reads as many rows as the page.
+TEST_F(ParagraphOutside, ARewrappedCentredTitleKeepsThePagesGapsBetweenItsWords) {
+    const std::string docs = "/usr/share/doc/texlive-doc/latex/";
+    struct Case {
+        std::string pdf;
+        std::string start, from, to;
+    };
+    const Case cases[] = {
+        {docs + "xcolor/xcolor.pdf", "Extending", "color", "colour"},
+        {docs + "tools/array.pdf", "A new implementation", "of", "to"},
+        {docs + "tools/array.pdf", "A new implementation", "new", "newest"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pdf + " p. 1: " + c.from + " made " + c.to);
+        ASSERT_TRUE(std::filesystem::exists(c.pdf)) << "texlive documentation missing";
+        const std::optional<CheckedRewrite> rewritten = checked_word_rewrite(dir, c.pdf, 0, c.start, c.from, c.to, "title.pdf");
+        ASSERT_TRUE(rewritten);
+        ASSERT_EQ(rewritten->before.rows.size(), 2u);
+        const double height = testing::page_height(testing::open_bytes(read_file(c.pdf)), 0);
+        const geom::Rect& box = rewritten->before.bbox;
+        // pdftotext's words on the title's rows, by row (the top of its box), left to
+        // right: a LaTeX logo's raised and lowered letters are words of its row that the
+        // word before them overlaps.
+        const auto rows_of = [&](const std::string& pdf) {
+            std::map<long, std::vector<Word>> rows;
+            for (const Word& w : poppler_words(pdf, 1))
+                if (w.box.y0 > height - box.y1 - 1 && w.box.y1 < height - box.y0 + 1)
+                    rows[std::lround(w.box.y0)].push_back(w);
+            std::vector<std::vector<Word>> out;
+            for (auto& [top, row] : rows)
+                if (row.size() > 1) {
+                    std::ranges::sort(row, {}, [](const Word& w) { return w.box.x0; });
+                    out.push_back(std::move(row));
+                }
+            return out;
+        };
+        // The word spaces of the rows: the white between two words more than a point apart.
+        const auto gaps_of = [](const std::vector<std::vector<Word>>& rows) {
+            std::vector<std::tuple<std::string, std::string, double>> out;
+            for (const std::vector<Word>& row : rows)
+                for (std::size_t k = 0; k + 1 < row.size(); ++k)
+                    if (const double gap = row[k + 1].box.x0 - row[k].box.x1; gap > 1)
+                        out.emplace_back(row[k].text, row[k + 1].text, gap);
+            return out;
+        };
+        const auto was = gaps_of(rows_of(c.pdf)), now = gaps_of(rows_of(rewritten->edited));
+        ASSERT_GE(was.size(), 4u);
+        std::map<std::pair<std::string, std::string>, double> page_gap;
+        std::vector<double> plain;
+        for (const auto& [left, right, gap] : was) {
+            page_gap[{left, right}] = gap;
+            plain.push_back(gap);
+        }
+        std::ranges::sort(plain);
+        const double middle = plain[plain.size() / 2];
+        EXPECT_GE(now.size(), 4u);
+        for (const auto& [left, right, gap] : now) {
+            if (left.ends_with(':')) continue;
+            const auto kept = page_gap.find({left, right});
+            EXPECT_NEAR(gap, kept == page_gap.end() ? middle : kept->second, 0.02)
+                << "the gap between " << left << " and " << right
+                << (kept == page_gap.end() ? " (a plain space)" : " (the page's)");
+        }
     }
 }
 

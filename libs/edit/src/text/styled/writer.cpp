@@ -311,6 +311,7 @@ private:
                                              std::size_t last) const;
     void find_feed_rows(const std::string& unbroken, std::span<const std::size_t> ended, BreaksKept kept);
     void keep_wide_gaps();
+    void keep_rewrapped_centred_gaps();
     void keep_gaps_at_page_breaks();
     void keep_gaps_in(std::span<const RowLine> lines);
     std::vector<double> code_columns() const;
@@ -1351,10 +1352,35 @@ void StyledWriter::keep_wide_gaps() {
         keep_gaps_in(lines_of_rows(segments));
         return;
     }
+    if (segments.size() == 1) keep_rewrapped_centred_gaps();
     keep_gaps_in(rows_alone(typewriter_rows_));
     std::vector<bool> guards(numbered_rows_.size());
     for (std::size_t r = 0; r < guards.size(); ++r) guards[r] = numbered_rows_[r] && !typewriter_rows_[r];
     keep_gaps_in(rows_alone(guards));
+}
+
+// A centred paragraph of rows TeX wrapped, set again with no break of the page kept (its
+// rows are wrapped anew), keeps the white the page set between two words it keeps side by
+// side on a row, wherever they now fall: TeX set each centred row at its natural width, so
+// that white is what the two words take on any row (the italic correction after a word of
+// another face with its space). A space the page broke a row at, or beside a word put in
+// or changed, is the face's own (spaces_at_own_width).
+void StyledWriter::keep_rewrapped_centred_gaps() {
+    if (!keeps_centred_gaps() || paragraph_.rows.size() < 2) return;
+    const SharedPageWords words = shared_page_words();
+    for (std::size_t k = 0; k + 1 < words.shared.size(); ++k) {
+        const auto [o, n] = words.shared[k];
+        if (words.shared[k + 1] != std::pair{o + 1, n + 1}) continue;
+        const detail::DrawnWord& word = words.old_words[o];
+        const std::optional<double> gap = word.gap_after;
+        if (words.old_words[o + 1].row != word.row || !gap || !std::isfinite(*gap) || !(*gap > 0)) continue;
+        const std::size_t from = words.new_words[n].second, to = words.new_words[n + 1].first;
+        if (from == 0 || from >= to ||
+            std::any_of(items_.begin() + static_cast<std::ptrdiff_t>(from), items_.begin() + static_cast<std::ptrdiff_t>(to),
+                        [](const GlyphItem& g) { return g.c != U' '; }))
+            continue;
+        widen_space_to(from, to, *gap);
+    }
 }
 
 // Where the page's own breaks end every row of the new text (find_page_breaks), the rows
@@ -4304,7 +4330,10 @@ EditResult<OperationList> StyledWriter::block() {
         double x = line_start(line_widths[i]);
         const LineStretch stretch = spread_stretch(i, line_extra(i, line_widths[i], x));
         if (stretch.word == 0 && stretch.letter == 0) {
-            auto natural = spaces_at_own_width(i, right_edge(i) - x - line_widths[i]);
+            // A centred line grows to both sides, within the room it was broken in.
+            const double missing = alignment == TextAlign::Centre ? break_room(i) - line_widths[i]
+                                                                  : right_edge(i) - x - line_widths[i];
+            auto natural = spaces_at_own_width(i, missing);
             if (!natural) return std::unexpected(natural.error());
             if (*natural) {
                 line_widths[i] = **natural;
