@@ -5203,6 +5203,73 @@ std::optional<CheckedRewrite> checked_word_rewrite(const TempDir& dir, const std
     return out;
 }
 
+// amsclass.pdf went through dvips and Distiller: its CMR10 subset has no space, its
+// /Widths fill every unused code (the space's too) with 500, and each word stands on a
+// 600 dpi pixel, so the page's gaps in a row TeX did not stretch run from 3.30 to 3.41 pt
+// about the face's 3.32 and a gap after a comma tells the face's space four times as far
+// off. A one-word rewrite keeps each paragraph justified, its last row at the face's space:
+// p. 24 ¶3, a paragraph of two rows ("be a macro; ... after" / "conversion ... text."),
+// its first ending at the column's edge (450.68) and once set ragged at 3.33 pt gaps by the
+// one-face writer, "text" made "words"; p. 26 ¶24, its last row once set 3.00 pt apart
+// (the face's space taken from the gaps after marks), "administrative" made "office"
+// (that row's words then start a row sooner); p. 25 ¶11, its last row alone set again
+// 3.53 pt apart (the white of a justified row under one that overruns the column by 20 pt
+// taken for an unstretched one's), "might" made "may". pdftotext -bbox reads each row but
+// the last ending where the page's row ends (0.05 pt), and every gap of the last row from
+// 3.27 to 3.42 pt.
+TEST_F(ParagraphOutside, RowsOfAPageSetOnDevicePixelsStayJustifiedWithTheirLastRowAtTheFacesSpace) {
+    const std::string amsclass = "/usr/share/doc/texlive-doc/latex/amscls/amsclass.pdf";
+    ASSERT_TRUE(std::filesystem::exists(amsclass)) << "texlive documentation missing";
+    struct Case {
+        std::uint64_t page;
+        std::string start, from, to;
+    };
+    const Case cases[] = {
+        {23, "be a macro; the text", "text", "words"},
+        {25, "Segregate the definitions", "administrative", "office"},
+        {24, "because the latter", "might", "may"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("amsclass p. " + std::to_string(c.page + 1) + ": " + c.from + " made " + c.to);
+        const std::optional<CheckedRewrite> rewritten =
+            checked_word_rewrite(dir, amsclass, c.page, c.start, c.from, c.to, "pixels.pdf");
+        ASSERT_TRUE(rewritten);
+        const int page = static_cast<int>(c.page) + 1;
+        const double height = testing::page_height(testing::open_bytes(read_file(amsclass)), c.page);
+        const geom::Rect& box = rewritten->before.bbox;
+        // pdftotext's words of the paragraph by row (bottoms within 2 pt: a typewriter
+        // word's box ends a little higher), left to right.
+        const auto rows_of = [&](const std::string& pdf) {
+            std::vector<Word> words = poppler_words(pdf, page);
+            std::erase_if(words, [&](const Word& w) {
+                return w.box.y0 < height - box.y1 - 1 || w.box.y1 > height - box.y0 + 1 || w.box.x0 < box.x0 - 1 ||
+                       w.box.x1 > box.x1 + 8;
+            });
+            std::ranges::sort(words, {}, [](const Word& w) { return w.box.y1; });
+            std::vector<std::vector<Word>> out;
+            for (const Word& w : words) {
+                if (out.empty() || w.box.y1 - out.back().front().box.y1 > 2) out.emplace_back();
+                out.back().push_back(w);
+            }
+            for (std::vector<Word>& row : out) std::ranges::sort(row, {}, [](const Word& w) { return w.box.x0; });
+            return out;
+        };
+        const std::vector<std::vector<Word>> was = rows_of(amsclass), now = rows_of(rewritten->edited);
+        ASSERT_EQ(was.size(), rewritten->before.rows.size());
+        ASSERT_EQ(now.size(), was.size()) << "pdftotext reads another number of rows";
+        for (std::size_t r = 0; r + 1 < now.size(); ++r)
+            EXPECT_NEAR(now[r].back().box.x1, was[r].back().box.x1, 0.05)
+                << "row " << r + 1 << " ends at " << now[r].back().box.x1 << ", off the column's edge";
+        const std::vector<Word>& last = now.back();
+        ASSERT_GE(last.size(), 3u);
+        for (std::size_t k = 0; k + 1 < last.size(); ++k) {
+            const double gap = last[k + 1].box.x0 - last[k].box.x1;
+            EXPECT_TRUE(gap > 3.27 && gap < 3.42) << "the last row's gap between " << last[k].text << " and "
+                                                  << last[k + 1].text << " is " << gap;
+        }
+    }
+}
+
 // amsldoc p. 6 sets the large operators of TeX's math extension font in a line of
 // running text ("the same type—∏, ∐, ⨂, ⨁, and so forth"), each glyph hanging from its
 // origin and raised 7.47 pt to the formula's axis. They read in their line and paragraph

@@ -351,6 +351,7 @@ private:
         std::map<std::pair<std::string, std::string>, double> set_as;
     };
     std::optional<SentenceSpacing> sentence_spacing() const;
+    std::optional<double> shown_tex_space() const;
     void add_page_mark_gaps(std::vector<MarkGap>& gaps) const;
     void keep_sentence_spaces();
     void keep_natural_space(double face);
@@ -1959,6 +1960,27 @@ std::optional<std::pair<double, double>> face_white(const std::vector<MarkGap>& 
     return std::pair{*own, own_extra.value_or(kExtraSpace * *own)};
 }
 
+// The white of the face's space as the rows TeX did not stretch show it
+// (natural_space_advance), user space at the paragraph's size, where the face has no space
+// of its own and that white is the space a TeX face's metrics give; none otherwise.
+std::optional<double> StyledWriter::shown_tex_space() const {
+    const TextRun& ref = reference();
+    const auto font = font_map_.find(ref.resource);
+    if (!reading_ || font == font_map_.end() || detail::known_space_advance(document_, fonts_, font->second))
+        return std::nullopt;
+    std::vector<TextRun> own;
+    for (std::size_t index : paragraph_.runs)
+        if (index < runs_.size()) own.push_back(runs_[index]);
+    const std::optional<double> tex = detail::tex_space_among(own, ref.resource, font->second.em);
+    const std::optional<double> shown = detail::natural_space_advance(document_, *reading_, page_runs_, ref.resource);
+    const TextState& s = ref.state;
+    const double across = run_horizontal_scale(ref) * s.horizontal_scaling;
+    if (!tex || !shown || !(across > 0)) return std::nullopt;
+    const auto white = [&](double advance) { return (advance * s.font_size + s.char_spacing + s.word_spacing) * across; };
+    if (std::fabs(white(*shown) - white(*tex)) > kFaceSpaceAgree) return std::nullopt;
+    return white(*shown);
+}
+
 // TeX's white after a sentence's end, as the page's rows set wholly in the paragraph's face
 // and size and the paragraph's own rows show it (add_mark_gaps, face_white): a paragraph
 // whose rows show none (a short paragraph, or only commas in lightly stretched rows)
@@ -1982,6 +2004,13 @@ std::optional<StyledWriter::SentenceSpacing> StyledWriter::sentence_spacing() co
     SentenceSpacing out;
     out.space = white->first;
     out.extra = white->second;
+    // Where the gaps after marks tell the face's space poorly (a page whose program set its
+    // words on a device's pixels, a comma's gap telling the space four times as far off as
+    // the gap stands), the rows TeX did not stretch show it, as a TeX face's metrics do.
+    if (const std::optional<double> shown = shown_tex_space(); shown && std::fabs(*shown - out.space) > kFaceSpaceAgree) {
+        out.space = *shown;
+        out.extra = extra_space_of(told, *shown).value_or(kExtraSpace * *shown);
+    }
     // The width a gap of factor f takes in a row of word spaces g wide.
     const auto width = [&](double f, double g) {
         const double d = g - out.space;
