@@ -7325,7 +7325,8 @@ TEST_F(ParagraphOutside, ARowAtItsNaturalWidthKeepsTheFacesSpaceBesideAChangedWo
 // p. 373's last rows 0.02; clsguide p. 3's rows down to the one with the LaTeX logo 0.03).
 // So do the rows of a paragraph that names "Na\u030Bta\u0142\u0131\u0306e", its a under a double
 // acute read as the a and its combining mark: memman p. 79's URW Chancery sample, whose
-// rows' words lost TeX's kerns inside them and drifted up to 0.52 pt ("dæmonic"). pdftotext
+// rows' words lost TeX's kerns inside them and drifted up to 0.52 pt ("dæmonic"), and
+// p. 77's list of names in URW Bookman, 0.55 pt ("Wendy"). pdftotext
 // reads every word of the page off the changed row where it read it before, to a hundredth
 // of a point, and the paragraph on from the new word; qpdf finds the file sound.
 TEST_F(ParagraphOutside, TheRowsBelowAChangedRowOfAJustifiedParagraphKeepTheirWordsInPlace) {
@@ -7353,6 +7354,7 @@ TEST_F(ParagraphOutside, TheRowsBelowAChangedRowOfAJustifiedParagraphKeepTheirWo
         {memman, 78, "It was a dark", "stormy night", "windy night", "stormy",
          "windy night. While all the good men were coming to the aid of the party, the quick", "URWChanceryL-MediItal"},
         {memman, 78, "It was a dark", "Diana", "Dina", "Diana", "Dina \u00C9rica Fran\u00E7oise Ginette", "URWChanceryL-MediItal"},
+        {memman, 76, "\u00C5ngel\u00E5 Beatrice", "Claire", "Clara", "Claire", "Clara Diana \u00C9rica", "URWBookmanL-Ligh"},
     };
     constexpr double kSamePlace = 0.01;
     for (const Case& c : cases) {
