@@ -446,11 +446,14 @@ def with_quote_covered(root, rewritten):
     """The rewrite of memman p. 79's Zapf Chancery sample with the ink of the ’ of its
     "Kafka’s" covered by a white box drawn after the row, as a rewrite that drew a box
     over its row would leave it."""
-    # The row is one string, or an array of its words (its gaps as TeX set them).
+    # The row is one string, or an array of its words (its gaps as TeX set them), or each
+    # word a show of its own with TeX's kerns inside it: the box is drawn after the text
+    # object that shows the word.
     data = qdf_bytes(root, rewritten, "quote_source_qdf.pdf")
     row = (re.search(rb"\n(<[0-9a-f]*4b61666b612773[0-9a-f]*> Tj\nET\n)", data) or
-           re.search(rb"\n(\[[^\n]*\(Kafka's [^\n]*\] TJ\nET\n)", data))
-    check(row is not None, "the rewrite draws the row of \"Kafka’s\" in one show")
+           re.search(rb"\n(\[[^\n]*\(Kafka's [^\n]*\] TJ\nET\n)", data) or
+           re.search(rb"\n(\[\(Kafka'\) -?[0-9.]+ \(s\)\] TJ\n(?:(?!ET\n)[^\n]*\n)*?ET\n)", data))
+    check(row is not None, "the rewrite draws \"Kafka’s\" in one show")
     if row is None:
         return None
     # The quote's ink lies 2.3 to 3.6 points right of its origin, 3.6 to 5.8 above the row's baseline.
@@ -496,10 +499,16 @@ def with_quote_white(root, rewritten):
     data = qdf_bytes(root, rewritten, "white_quote_source_qdf.pdf")
     row = re.search(rb"\n0 g\n[^\n]* Tm\n(<([0-9a-f]*4b61666b61)27(73[0-9a-f]*)> Tj)\n", data)
     words = None if row else re.search(rb"\n0 g\n[^\n]* Tm\n(\[[^\n]*\(Kafka's [^\n]*\] TJ)\n", data)
-    check(row is not None or words is not None, "the rewrite draws the row of \"Kafka’s\" in black in one show")
-    if row is None and words is None:
+    # The word a show of its own, TeX's kern between the ’ and the s kept.
+    word = None if row or words else re.search(rb"\n0 g\n[^\n]* Tm\n(\[\(Kafka'\) (-?[0-9.]+) \(s\)\] TJ)\n", data)
+    check(row is not None or words is not None or word is not None,
+          "the rewrite draws \"Kafka’s\" in black in one show")
+    if row is None and words is None and word is None:
         return None
-    if row is None:
+    if word is not None:
+        row = word
+        white = b"[(Kafka)] TJ 1 g [(')] TJ 0 g [" + word.group(2) + b" (s)] TJ"
+    elif row is None:
         row = words
         white = row.group(1).replace(b"(Kafka's ", b"(Kafka)] TJ 1 g [(')] TJ 0 g [(s ", 1)
     else:

@@ -5179,16 +5179,21 @@ struct CheckedRewrite {
     std::string text, edited;
 };
 
+// The first paragraph of the page that starts with `start`, in a face whose name ends with
+// `face` where one is given (memman sets one sample text in several faces on a page).
 std::optional<CheckedRewrite> checked_word_rewrite(const TempDir& dir, const std::string& file, std::uint64_t page,
                                                    std::string_view start, std::string_view from, std::string_view to,
-                                                   const std::string& name) {
+                                                   const std::string& name, std::string_view face = {}) {
     cos::Document doc = testing::open_bytes(read_file(file));
-    const std::uint64_t index = paragraph_starting(doc, page, start);
     const std::vector<Paragraph> paragraphs = paragraphs_of(doc, page);
-    if (index >= paragraphs.size()) {
-        ADD_FAILURE() << "no paragraph of page " << page + 1 << " starts " << start;
+    const auto found = std::ranges::find_if(paragraphs, [&](const Paragraph& p) {
+        return p.text.starts_with(start) && p.base_font.ends_with(face);
+    });
+    if (found == paragraphs.end()) {
+        ADD_FAILURE() << "no paragraph of page " << page + 1 << " starts " << start << " in " << face;
         return std::nullopt;
     }
+    const auto index = static_cast<std::uint64_t>(found - paragraphs.begin());
     CheckedRewrite out{paragraphs[index], paragraphs[index].text, {}};
     out.text.replace(out.text.find(from), from.size(), to);
     const auto checked = rewrite_paragraph_checked(doc, page, index, out.text, {});
@@ -7463,16 +7468,22 @@ TEST_F(ParagraphOutside, ARowAtItsNaturalWidthKeepsTheFacesSpaceBesideAChangedWo
 // stretch had their words up to 1.3 pt off (pgfmanual p. 229 and p. 1009 after a change in
 // the first row; p. 229's rows with "outer sep=auto" 0.37 pt after one in the fourth;
 // p. 373's last rows 0.02; clsguide p. 3's rows down to the one with the LaTeX logo 0.03).
-// pdftotext reads every word of the page off the changed row where it read it before, to
-// a hundredth of a point, and the paragraph on from the new word; qpdf finds the file sound.
+// So do the rows of a paragraph that names "Na\u030Bta\u0142\u0131\u0306e", its a under a double
+// acute read as the a and its combining mark: memman p. 79's URW Chancery sample, whose
+// rows' words lost TeX's kerns inside them and drifted up to 0.52 pt ("dæmonic"), and
+// p. 77's list of names in URW Bookman, 0.55 pt ("Wendy"). pdftotext
+// reads every word of the page off the changed row where it read it before, to a hundredth
+// of a point, and the paragraph on from the new word; qpdf finds the file sound.
 TEST_F(ParagraphOutside, TheRowsBelowAChangedRowOfAJustifiedParagraphKeepTheirWordsInPlace) {
     const std::string clsguide = "/usr/share/doc/texlive-doc/latex/base/clsguide.pdf";
-    ASSERT_TRUE(std::filesystem::exists(clsguide)) << "texlive documentation missing";
+    const std::string memman = "/usr/share/doc/texlive-doc/latex/memoir/memman.pdf";
+    ASSERT_TRUE(std::filesystem::exists(clsguide) && std::filesystem::exists(memman)) << "texlive documentation missing";
     struct Case {
         std::string file;
         std::uint64_t page;
         // row: a word of the changed row; read: what pdftotext reads from the new word on
         std::string_view start, from, to, row, read;
+        std::string_view face = {};  // of the paragraph, where the page sets its text in several
     };
     const Case cases[] = {
         {kPgfManual, 228, "As the above example", "the above example", "the above exemple", "above",
@@ -7485,16 +7496,26 @@ TEST_F(ParagraphOutside, TheRowsBelowAChangedRowOfAJustifiedParagraphKeepTheirWo
          "test warks similarly to the equals test, only it is checked whether"},
         {clsguide, 2, "Section 2.7 contains", "contains some general", "contains some genaral", "general",
          "contains some genaral advice about writing classes and packages."},
+        {memman, 78, "It was a dark", "stormy night", "windy night", "stormy",
+         "windy night. While all the good men were coming to the aid of the party, the quick", "URWChanceryL-MediItal"},
+        {memman, 78, "It was a dark", "Diana", "Dina", "Diana", "Dina \u00C9rica Fran\u00E7oise Ginette", "URWChanceryL-MediItal"},
+        {memman, 76, "\u00C5ngel\u00E5 Beatrice", "Claire", "Clara", "Claire", "Clara Diana \u00C9rica", "URWBookmanL-Ligh"},
     };
     constexpr double kSamePlace = 0.01;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.to));
         const std::optional<CheckedRewrite> rewritten =
-            checked_word_rewrite(dir, c.file, c.page, c.start, c.from, c.to, "rows-below.pdf");
+            checked_word_rewrite(dir, c.file, c.page, c.start, c.from, c.to, "rows-below.pdf", c.face);
         ASSERT_TRUE(rewritten);
         const int number = static_cast<int>(c.page) + 1;
         const std::vector<Word> before = poppler_words(c.file, number), after = poppler_words(rewritten->edited, number);
-        const std::vector<Word> row = words_on_line_of(before, c.row);
+        // The changed row: the paragraph's row that holds the word.
+        const double height = testing::page_height(testing::open_bytes(read_file(c.file)), c.page);
+        std::vector<Word> in_paragraph;
+        std::ranges::copy_if(before, std::back_inserter(in_paragraph), [&](const Word& w) {
+            return w.box.y0 > height - rewritten->before.bbox.y1 - 1 && w.box.y1 < height - rewritten->before.bbox.y0 + 1;
+        });
+        const std::vector<Word> row = words_on_line_of(in_paragraph, c.row);
         ASSERT_FALSE(row.empty());
         std::vector<std::string> moved;
         for (const Word& w : before) {
@@ -7554,6 +7575,9 @@ TEST_F(ParagraphOutside, ADescriptionListsItemsReadWholeWithTheirHangingRows) {
 // under it to stretch it like the page's, or a short word they give it to take up: the
 // rows of lppl's "Derived Work", "from the" over "Work.", kept "Work." on its row, where
 // it had been set on the first row past the edge (491.69) as if the item were one row.
+// An item of two rows is justified too, its first row flush where its one row at the edge
+// read as the widest of ragged rows and came out short ("Current Maintainer": 526.58) or
+// ragged with a word brought up from the row under it ("Base Interpreter": 525.59).
 // The page's other words stay where pdftotext read them.
 TEST_F(ParagraphOutside, AHangingItemRewrittenKeepsItsBoldLabelAndItsHangingRows) {
     const std::string lppl = "/usr/share/doc/texlive-doc/latex/base/lppl.pdf";
@@ -7571,7 +7595,8 @@ TEST_F(ParagraphOutside, AHangingItemRewrittenKeepsItsBoldLabelAndItsHangingRows
         {kPgfManual, 109, "Modification Any", "procedure", "process", "Modification", 3, 63.78, 88.686, 531.50, true},
         {kPgfManual, 109, "Compiled Work", "version", "variant", "Compiled Work", 4, 63.78, 88.686, 531.50, true},
         {kPgfManual, 109, "Distribution Making", "copies", "duplicates", "Distribution", 4, 63.78, 88.686, 531.50, true},
-        {kPgfManual, 109, "Current Maintainer", "persons", "people", "Current Maintainer", 2, 63.78, 88.686, 531.50, false},
+        {kPgfManual, 109, "Current Maintainer", "persons", "people", "Current Maintainer", 2, 63.78, 88.686, 531.50, true},
+        {kPgfManual, 109, "Base Interpreter", "process", "procedure", "Base Interpreter", 2, 63.78, 88.686, 531.50, true},
         {lppl, 1, "Derived Work", "applicable", "relevant", "Derived Work", 2, 133.768, 158.675, 477.476, true},
     };
     for (const Case& c : cases) {

@@ -2787,10 +2787,12 @@ const StyledWriter::BreakHyphens& StyledWriter::break_hyphens() const {
 
 // Whether the words the new text keeps are set with the page's kerns between their
 // letters: not for rows in a typewriter face (keep_code_letters places their letters),
-// text a shaper sets, text set at another size, spacing or scale, or in another face.
+// text a shaper sets, text set at another size, spacing or scale, or in another face. A
+// letter with a combining mark drawn as its accent over it ("Na\u030Bta\u0142", the a and
+// its double acute) is no text for a shaper.
 bool StyledWriter::keeps_word_kerns() const {
     return !typewriter_ && !resized() && !style_.font_resource && !style_.standard_face && !style_.bold &&
-           !style_.letter_spacing && !style_.horizontal_scaling && !fonts::first_char_needing_shaping(text_);
+           !style_.letter_spacing && !style_.horizontal_scaling && !first_char_needing_shaper(text_);
 }
 
 // Each word the new text keeps of the paragraph, wherever it comes to stand, keeps the
@@ -3972,14 +3974,18 @@ bool StyledWriter::keeps_page_gaps() const {
 // rows continue a paragraph) and the last, at least half end where the paragraph does
 // (the others end paragraphs of the source that the reading joined, and their breaks
 // are kept). A paragraph of two rows is flush when other text of the page ends where it
-// does: the edge of a justified column; the one row set again of a paragraph's rows, when
-// it ended at the paragraph's edge (the page's paragraph went on under it) and that
-// paragraph is not set ragged (its widest row ends there). Ragged rows whose widest alone
-// reaches the edge are not flush, however few rows are counted.
+// does: the edge of a justified column, so are both rows of one set again from a change
+// after a label run in to it (a description list's item of two rows, whose one row at
+// the edge reads as the widest of ragged rows); the one row set again of a paragraph's
+// rows, when it ended at the paragraph's edge (the page's paragraph went on under it) and
+// that paragraph is not set ragged (its widest row ends there). Ragged rows whose widest
+// alone reaches the edge are not flush, however few rows are counted.
 bool StyledWriter::stands_flush() const {
     const double tolerance = 0.25 * std::max(reference().size, 1.0);
     const auto at_edge = [&](const TextRun* r) { return std::fabs(r->bbox.x1 - paragraph_.bbox.x1) < tolerance; };
-    if (paragraph_.rows.size() == 2 && !continued_)
+    const bool two_rows = paragraph_.rows.size() == 2 &&
+                          (!continued_ || (continued_->longer && continued_->longer->rows.size() == 2));
+    if (two_rows)
         return keeps_positions() && alignment_ == TextAlign::Left && !resized() &&
                std::ranges::any_of(runs_ending_past(), at_edge);
     if (paragraph_.rows.size() == 1 && continued_)
