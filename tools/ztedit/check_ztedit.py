@@ -92,6 +92,10 @@
   and page number where they stood, its dots ending where they ended and starting a
   space to a space and a dot past the new title (pdftotext -bbox); a rewrite of the entry
   with a colour is refused.
+- mom-pdf's first contents entry (p. 2), its leader dots spaced on a grid: its title
+  shortened, the writer fills the room with more dots than the text holds; the rewrite
+  passes --check (a leader's run of dots read as one) and qpdf --check, a dot where
+  each stood and the page number where it was; a changed title or a lost leader fails.
 - Entries of pgfmanual's table of contents read one paragraph each; one rewritten with its
   title shorter or longer passes --check and qpdf --check, its number and page number
   where they stood (pdftotext -bbox), its leader dots where they stood past the new title,
@@ -726,12 +730,18 @@ def page_count(pdf):
     return int(pages.group(1)) if pages else 0
 
 
+def mom_pdf(root):
+    """groff's mom macros manual as PDF, unpacked into root."""
+    pdf = os.path.join(root, "mom-pdf.pdf")
+    with gzip.open("/usr/share/doc/groff/pdf/mom-pdf.pdf.gz") as source, open(pdf, "wb") as f:
+        f.write(source.read())
+    return pdf
+
+
 def damaged_file_checks(ztedit, root):
     """Rewrites of damaged files: each page kept, the other pages' text and the page's
     other words as in the undamaged file, and a lost word still found by the check."""
-    groff = os.path.join(root, "mom-pdf.pdf")
-    with gzip.open("/usr/share/doc/groff/pdf/mom-pdf.pdf.gz") as source, open(groff, "wb") as f:
-        f.write(source.read())
+    groff = mom_pdf(root)
     cases = ((TEXDOC + "etex/base/etex_man.pdf", "Peter Breitenlohner", ("Peter", "Petra"), (b"[(T)82(eam)]TJ", "Team")),
              (groff, "This file is part of groff", ("redistribute", "share"), None))
     for pdf, start, change, dropped in cases:
@@ -2150,6 +2160,40 @@ def glued_leaders_checks(ztedit, root):
               f"check --against groff's glued leaders of {name}: {r.stdout}{r.stderr}")
 
 
+def spaced_leaders_checks(ztedit, root):
+    """mom-pdf p. 2's first contents entry, "1. Introduction", its leader dots spaced apart
+    on a grid of their own: the title shortened ("Preface") leaves room the writer fills
+    with more dots than the text holds (68 where it holds 65). The rewrite passes --check
+    (which refused it, counting the dots) and qpdf --check; pdftotext reads the number and
+    the new title where the old one began, a dot where each dot stood before (0.05 pt)
+    and more of them in the room left, the page number where it was. `check` still fails
+    that page for the entry with a word of its title changed, or without its leader."""
+    pdf = mom_pdf(root)
+    entry = listed_paragraph(ztedit, pdf, 2, "1. Introduction")
+    if entry is None:
+        return
+    text = entry["text"].replace("Introduction", "Preface", 1)
+    out = os.path.join(root, "mom_leaders.pdf")
+    if not rewritten_sound(ztedit, pdf, 2, entry["paragraph"], text, out, "mom-pdf's leader dots"):
+        return
+    top = next(w for w in page_words(pdf, 2) if w[0] == "Introduction")[2]
+    row = lambda words: sorted((w for w in words if abs(w[2] - top) < 0.5), key=lambda w: w[1])
+    old_row, new_row = row(page_words(pdf, 2)), row(page_words(out, 2))
+    # The last dot and the page number read as one word (".1") or two.
+    dots = lambda words: [w[1] for w in words if w[0].startswith(".")]
+    check([w[0] for w in new_row[:2]] == ["1.", "Preface"] and
+          all(abs(a[1] - b[1]) < 0.05 for a, b in zip(new_row[:2], old_row[:2])) and
+          new_row[-1][0].endswith("1") and abs(new_row[-1][3] - old_row[-1][3]) < 0.05 and
+          all(any(abs(x - y) < 0.05 for y in dots(new_row)) for x in dots(old_row)) and
+          len(dots(new_row)) > len(dots(old_row)),
+          f"mom-pdf's leader dots rewritten: pdftotext reads {[(w[0], round(w[1], 2)) for w in new_row]}, "
+          f"before {[(w[0], round(w[1], 2)) for w in old_row]}")
+    for wrong in (text.replace("Preface", "Prefix"), "1. Preface 1"):
+        r = run(ztedit, "check", out, "2", wrong)
+        check(r.returncode != 0 and "pdftotext does not read the text" in r.stderr,
+              f"check of mom-pdf's rewritten entry as {wrong[:20]!r}: {r.stdout}{r.stderr}")
+
+
 # A one-row numbered heading rewritten with one word changed: (file, page, its text, the
 # word, the new word, its column's right edge, the refusal or None).
 HEADING_ROW_REWRITES = (
@@ -2330,6 +2374,7 @@ def rewrite_table_checks(ztedit, ztocr, root):
     groff_contents_checks(ztedit, manual, root)
     moved_contents_checks(ztedit, manual, root)
     glued_leaders_checks(ztedit, root)
+    spaced_leaders_checks(ztedit, root)
     moved_lead_checks(ztedit, root)
     heading_row_checks(ztedit, manual, root)
     flush_right_head_checks(ztedit, root)

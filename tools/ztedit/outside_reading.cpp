@@ -465,27 +465,61 @@ bool unseen_before(UnseenBefore* before, const PlacedLetter& letter) {
     });
 }
 
+// A run of this many dots or more is a leader, read as one whatever its count: the writer
+// fills the width a contents entry's title leaves with as many dots as it takes, not with
+// the count the text holds.
+constexpr std::size_t kFewestDotsOfALeader = 3;
+
+// How many dots run from `at` on among the characters `c` gives.
+template <typename Letters, typename Character>
+std::size_t dots_from(const Letters& letters, std::size_t at, Character c) {
+    std::size_t end = at;
+    while (end < letters.size() && c(letters[end]) == U'.') ++end;
+    return end - at;
+}
+
+// The places in mutool's reading, from `at` on, of the letters that read the wanted ones
+// one by one, a leader's run of dots reading another such run; none when they do not.
+std::optional<std::vector<std::size_t>> letters_read_at(const std::vector<PlacedLetter>& placed,
+                                                        const std::u32string& wanted, std::size_t at) {
+    std::vector<std::size_t> out;
+    const auto letter = [](const PlacedLetter& l) { return l.c; };
+    const auto character = [](char32_t c) { return c; };
+    for (std::size_t i = 0; i < wanted.size();) {
+        if (at >= placed.size()) return std::nullopt;
+        const std::size_t dots = dots_from(wanted, i, character);
+        if (dots >= kFewestDotsOfALeader) {
+            const std::size_t read = dots_from(placed, at, letter);
+            if (read < kFewestDotsOfALeader) return std::nullopt;
+            for (std::size_t k = 0; k < read; ++k) out.push_back(at + k);
+            i += dots;
+            at += read;
+            continue;
+        }
+        if (placed[at].c != wanted[i]) return std::nullopt;
+        out.push_back(at++);
+        ++i;
+    }
+    return out;
+}
+
 // The first of the letters that is not drawn, when the text's letters stand in a row
 // in mutool's reading; none when all are drawn at one place where they stand, or where
 // the page before the edit left them as unseen.
 std::optional<std::string> undrawn_letter(const std::vector<PlacedLetter>& placed, const std::u32string& wanted,
                                           const Grey& image, GlyphInk& ink, UnseenBefore* before = nullptr) {
     std::optional<std::string> first_problem;
-    const auto matches_at = [&](std::size_t at) {
-        for (std::size_t i = 0; i < wanted.size(); ++i)
-            if (placed[at + i].c != wanted[i]) return false;
-        return true;
-    };
-    for (std::size_t at = 0; at + wanted.size() <= placed.size(); ++at) {
-        if (!matches_at(at)) continue;
+    for (std::size_t at = 0; at < placed.size(); ++at) {
+        const std::optional<std::vector<std::size_t>> read = letters_read_at(placed, wanted, at);
+        if (!read) continue;
         std::optional<std::string> problem;
-        for (std::size_t i = 0; i < wanted.size() && !problem; ++i) {
+        for (std::size_t i = 0; i < read->size() && !problem; ++i) {
             // A letter without width is drawn by the glyph before it: the i of an fi ligature,
             // the f and i after the first f of an ffi.
-            std::size_t drawn_by = at + i;
+            std::size_t drawn_by = (*read)[i];
             while (drawn_by > at && !(placed[drawn_by].x1 - placed[drawn_by].x0 > 0)) --drawn_by;
             if (!shows(image, placed[drawn_by], ink) && !unseen_before(before, placed[drawn_by]))
-                problem = "pdftoppm draws no " + shown_letter(wanted[i]);
+                problem = "pdftoppm draws no " + shown_letter(placed[(*read)[i]].c);
         }
         if (!problem) return std::nullopt;
         if (!first_problem) first_problem = problem;
@@ -1113,6 +1147,40 @@ std::vector<WantedLetter> wanted_letters(std::string_view text, std::u32string_v
     return out;
 }
 
+// The reading with each leader's run of dots read as one dot.
+std::u32string leaders_as_one(std::u32string_view read) {
+    std::u32string out;
+    for (std::size_t i = 0; i < read.size();) {
+        const std::size_t dots = dots_from(read, i, [](char32_t c) { return c; });
+        if (dots >= kFewestDotsOfALeader) {
+            out.push_back(U'.');
+            i += dots;
+        } else {
+            out.push_back(read[i++]);
+        }
+    }
+    return out;
+}
+
+// The text's letters with each leader's run of dots one dot, read as the run's dots ask
+// (to be read when any of them is).
+std::vector<WantedLetter> leaders_as_one(std::span<const WantedLetter> letters) {
+    std::vector<WantedLetter> out;
+    for (std::size_t i = 0; i < letters.size();) {
+        const std::size_t dots = dots_from(letters, i, [](const WantedLetter& l) { return l.c; });
+        if (dots < kFewestDotsOfALeader) {
+            out.push_back(letters[i++]);
+            continue;
+        }
+        WantedLetter dot = letters[i];
+        for (std::size_t k = i; k < i + dots; ++k)
+            if (letters[k].need == Need::Read) dot.need = Need::Read;
+        out.push_back(dot);
+        i += dots;
+    }
+    return out;
+}
+
 // Whether the reading holds the letters in a row somewhere, each as it asks: pdftotext
 // reads a symbol it knows no name for as a letter of its own (TeX's angle brackets as "h"
 // and "i"), or not at all. The letters are followed through the reading at once, from
@@ -1241,7 +1309,7 @@ std::optional<std::string> outside_reading_problem(const std::string& pdf, std::
     const std::u32string letters = arrows_over_bars(letters_of(base::decode_utf8(text)));
     const std::u32string wanted = without(letters, unread);
     if (wanted.empty()) return std::nullopt;
-    const std::vector<WantedLetter> asked = wanted_letters(text, unread, unread_words);
+    const std::vector<WantedLetter> asked = leaders_as_one(wanted_letters(text, unread, unread_words));
     const std::string number = std::to_string(page);
     // In its reading order, its layout order, or in the order the page draws its text:
     // the layout puts words of a font with other line metrics (a fallback face's) on
@@ -1252,7 +1320,7 @@ std::optional<std::string> outside_reading_problem(const std::string& pdf, std::
         if (!read) return "pdftotext could not read the page";
         for (const std::string& reading : {*read, without_row_hyphens(*read, text)})
             read_somehow =
-                read_somehow || reads(without(letters_of(base::decode_utf8(reading)), unread), asked);
+                read_somehow || reads(leaders_as_one(without(letters_of(base::decode_utf8(reading)), unread)), asked);
     }
     if (!read_somehow) return "pdftotext does not read the text on the page";
     if (!original.empty())

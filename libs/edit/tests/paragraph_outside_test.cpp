@@ -1500,7 +1500,14 @@ TEST_F(ParagraphOutside, ANoteInTheMarginReadsApartAndTheTextBesideItReadsWholeP
 // at its left edge, its baseline 3-8 pt lower than the paragraph's line spacing puts it
 // (fntguide pp. 18 and 23, btxdoc p. 3, picinpar-de pp. 3-4, amsfndoc pp. 16-17,
 // memman p. 77's font samples, 1.9 pt lower; clsguide p. 17's text under a command's
-// declaration). Before, each pair read as one paragraph. pdftotext -bbox reads in each
+// declaration). So too under a last row TeX filled to the column's edge, the white
+// between the rows holding that space (memman p. 76's sample, 1.8 pt lower; cfgguide
+// p. 2, 6 pt; tikzmark p. 5, 4 pt), under a short last row in a typewriter face that ends the
+// running text a line under a row of text (cfgguide p. 4's "hyphen.ltx.", fntguide
+// p. 4's "ltxdoc.cls."), and between paragraphs
+// set wholly in a typewriter face (memman p. 77's Courier sample, its rows 1.9 pt
+// lower where its lines keep one step: the page's three whole samples read so). Before,
+// each pair read as one paragraph. pdftotext -bbox reads in each
 // paragraph's box the letters it holds and no others (accents composed). A word of one of the two rewritten
 // (a typed letter with a raised accent among them, whose dot stands above the row's
 // letters: memman's "Ja\u1E03ckie", btxdoc's "\u1E61econd"), the file saved and read again
@@ -1513,6 +1520,7 @@ TEST_F(ParagraphOutside, ParagraphsPartedBySpaceAloneReadApartAndStayApartWhenOn
         int page;
         std::string_view ends, begins;  // the last words of the paragraph above, the first of the next
         std::string_view start, from, to;  // the rewritten paragraph's first words, a word and what it is made
+        std::size_t times = 1;              // how many such pairs the page shows
     };
     const Case cases[] = {
         {tex + "latex/base/fntguide.pdf", 18, "(this may result in a warning message).", "Normally, \u27e8t-size\u27e9",
@@ -1530,16 +1538,28 @@ TEST_F(ParagraphOutside, ParagraphsPartedBySpaceAloneReadApartAndStayApartWhenOn
         {tex + "fonts/amsfonts/amsfndoc.pdf", 17, "used as appropriate.", "Hyphenation patterns do not exist",
          "Hyphenation patterns", "exist", "occur"},
         {tex + "latex/memoir/memman.pdf", 77, "and I was in the dark.", "\u2018But aren\u2019t Kafka\u2019s",
-         "It was a dark and stormy", "stormy", "windy"},
+         "It was a dark and stormy", "stormy", "windy", 3},
         {tex + "latex/memoir/memman.pdf", 77, "official r\u00F4le in fluffy souffl\u00E9s?\u2019",
-         "\u00C5ngel\u00E5 Beatrice", "\u00C5ngel\u00E5 Beatrice", "Jackie", "Ja\u1E03ckie"},
+         "\u00C5ngel\u00E5 Beatrice", "\u00C5ngel\u00E5 Beatrice", "Jackie", "Ja\u1E03ckie", 3},
+        {tex + "latex/memoir/memman.pdf", 76, "and I was in the dark.", "\u2018But aren\u2019t Kafka\u2019s",
+         "It was a dark and stormy", "stormy", "windy"},
+        {tex + "latex/base/cfgguide.pdf", 2, "whether a given file exists on the system.",
+         "The contents of the file texsys.cfg", "The contents of the file", "differences", "variations"},
+        {tex + "latex/tikzmark/tikzmark.pdf", 5, "The options are passed to the node.", "Two styles are attempted,",
+         "Two styles are attempted,", "attempted", "tried"},
+        {tex + "latex/base/cfgguide.pdf", 4, "then iniTEX will load the file hyphen.ltx.", "The file hyphen.ltx loads",
+         "The file hyphen.ltx loads", "loads", "reads"},
+        {tex + "latex/base/fntguide.pdf", 4, "this uses the class file ltxdoc.cls.", "For more information about",
+         "For more information about", "contact", "ask"},
+
         {tex + "latex/base/clsguide.pdf", 17, "they can be used at most once within a class file.",
          "The use of \\LoadClass", "The use of \\LoadClass", "the same as", "just as"},
     };
     const auto apart = [](const std::vector<Paragraph>& paragraphs, const Case& c) {
+        std::size_t pairs = 0;
         for (std::size_t i = 0; i + 1 < paragraphs.size(); ++i)
-            if (paragraphs[i].text.ends_with(c.ends) && paragraphs[i + 1].text.starts_with(c.begins)) return true;
-        return false;
+            if (paragraphs[i].text.ends_with(c.ends) && paragraphs[i + 1].text.starts_with(c.begins)) ++pairs;
+        return pairs == c.times;
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file + " page " + std::to_string(c.page) + ": " + std::string(c.begins));
@@ -1548,7 +1568,8 @@ TEST_F(ParagraphOutside, ParagraphsPartedBySpaceAloneReadApartAndStayApartWhenOn
         const std::uint64_t page = static_cast<std::uint64_t>(c.page - 1);
         const std::vector<Paragraph> before = paragraphs_of(doc, page);
         if (!apart(before, c)) {
-            ADD_FAILURE() << "no paragraph ends with " << c.ends << " over one that begins with " << c.begins;
+            ADD_FAILURE() << "not " << c.times << " paragraphs end with " << c.ends << " over one that begins with "
+                          << c.begins;
             continue;
         }
         const double height = testing::page_height(doc, page);

@@ -1679,22 +1679,47 @@ double row_baseline(std::span<const TextRun> runs, const Row& row) {
     return most == lines.end() ? main.baseline : most->first;
 }
 
+// Whether the paragraph's last row, set in a typewriter face, ends its running text: the
+// row above it is not in that face and stands the page's usual line spacing above it
+// (within a twentieth of the size; code shown in a paragraph stands set off by space).
+bool ends_text_in_typewriter(std::span<const TextRun> runs, const Building& building,
+                             const std::map<long, double>& pitches, double o) {
+    constexpr double kSameStep = 0.05;  // sizes
+    const std::vector<std::vector<std::size_t>>& rows = building.paragraph.rows;
+    if (rows.size() < 2 || !building.pitch || !typewriter_row(runs, building.last)) return false;
+    const std::vector<std::size_t>& above = rows[rows.size() - 2];
+    if (above.empty() || detail::row_in_typewriter(runs, above)) return false;
+    const std::optional<double> usual = usual_pitch(pitches, runs[building.last.main].size);
+    return usual && std::fabs(*building.pitch - *usual) < kSameStep * o;
+}
+
 // Whether the row, under a paragraph of several rows whose last row its author ended,
 // opens the next paragraph set apart by space alone: it starts at the paragraph's left
 // edge (within half a point: a row a little off it goes on with the paragraph past
-// something set beside it), is no line of code nor a listing's, nor ends a paragraph's
-// code (a sentence goes on after the code it shows), and its baseline stands lower under
-// the last row's than the paragraph's own line spacing by more than 0.15 of the size. Baselines, not the rows' boxes, measure it, so that a raised
-// accent or a superscript in either row reads the same paragraphs: TeX keeps its line
-// spacing between a paragraph's rows unless a tall formula pushes them apart, and a row
-// at the left edge under a row its author ended opens no such formula.
-bool parted_by_space_at_left_edge(std::span<const TextRun> runs, const Building& building, const Row& row, double o) {
+// something set beside it), is no line of a listing, and its baseline stands lower under
+// the last row's than the paragraph's own line spacing by more than 0.15 of the size.
+// Baselines, not the rows' boxes, measure it, so that a raised accent or a superscript in
+// either row reads the same paragraphs: TeX keeps its line spacing between a paragraph's
+// rows unless a tall formula pushes them apart, and a row at the left edge under a row
+// its author ended opens no such formula. Where a typewriter face sets either row, the
+// sentence after code a paragraph shows goes on with it, and so does a block of code:
+// the row parts from a paragraph wholly in that face only in that face too (the lines of
+// code keep one step, a blank line among them stands a whole line lower, and a text set
+// in that face stands lower by its space between paragraphs), and from a paragraph whose
+// running text ends in that face (ends_text_in_typewriter) only in another face.
+bool parted_by_space_at_left_edge(std::span<const TextRun> runs, const Building& building, const Row& row,
+                                  const std::map<long, double>& pitches, double o) {
     constexpr double kSameEdge = 0.5;           // points
     constexpr double kMoreThanItsPitch = 0.15;  // sizes
-    if (!building.pitch || !(*building.pitch > 0) || building.code || typewriter_row(runs, row) ||
-        typewriter_row(runs, building.last) || detail::listing_number(runs, row.runs) ||
+    if (!building.pitch || !(*building.pitch > 0) || detail::listing_number(runs, row.runs) ||
         !(std::fabs(row.box.x0 - building.paragraph.bbox.x0) < kSameEdge))
         return false;
+    const bool in_typewriter = typewriter_row(runs, row);
+    const bool typewriter_text = building.code ? in_typewriter
+                                 : typewriter_row(runs, building.last)
+                                     ? !in_typewriter && ends_text_in_typewriter(runs, building, pitches, o)
+                                     : !in_typewriter;
+    if (!typewriter_text) return false;
     const double d = row_baseline(runs, building.last) - row_baseline(runs, row);
     return d > *building.pitch + kMoreThanItsPitch * o;
 }
@@ -1711,7 +1736,10 @@ bool parted_by_space_at_left_edge(std::span<const TextRun> runs, const Building&
 // such rows parted them before it was read as the text's), or, with neither, the row
 // opens at the paragraph's left edge that much lower (parted_by_space_at_left_edge; so
 // too under text that began as an indented display, as a command's description under
-// its declaration). TeX leaves such space between paragraphs that it does not indent.
+// its declaration), under a last row TeX ended short, or filled to the edge with the row
+// opening in the last row's face and the white between the two rows holding that space
+// (spaced_apart_by_more_than_its_rows).
+// TeX leaves such space between paragraphs that it does not indent.
 bool spaced_after_short_row(std::span<const TextRun> runs, std::span<const Row> rows, const Building& building,
                             const Row& row, const std::map<long, double>& pitches) {
     constexpr double kMoreThanALine = 1.15;
@@ -1723,7 +1751,7 @@ bool spaced_after_short_row(std::span<const TextRun> runs, std::span<const Row> 
     const geom::Rect& last = building.last.box;
     const geom::Rect& text = building.pitch ? building.paragraph.bbox : last;
     if (!(text.x1 - text.x0 >= kNarrowestColumn * o)) return false;
-    const bool parted = building.pitch && parted_by_space_at_left_edge(runs, building, row, o);
+    const bool parted = building.pitch && parted_by_space_at_left_edge(runs, building, row, pitches, o);
     const bool noted = building.pitch && !building.display &&
                        (beside_a_margin_note(runs, rows, building, row) || building.scaled_names);
     if (!parted && building.pitch && !noted) return false;
@@ -1734,6 +1762,11 @@ bool spaced_after_short_row(std::span<const TextRun> runs, std::span<const Row> 
     const bool short_of_edge = std::ranges::any_of(
         shared_row_ends(runs, rows), [&](double end) { return end - last.x1 >= kShortOfEdge && end - last.x1 < o; });
     const bool ended = short_of_edge || !full_row(runs, rows, building.last, row, o);
+    // Under a row filled to the edge, the next paragraph opens in the face of the text (a
+    // row opening with a formula or set in bold goes on with the paragraph).
+    if (parted && !ended)
+        return !row.runs.empty() && runs[row.runs.front()].base_font == runs[building.last.main].base_font &&
+               spaced_apart_by_more_than_its_rows(runs, building, row, pitches, o);
     if (parted) return ended;
     const bool clear = spaced_apart_by_more_than_its_rows(runs, building, row, pitches, o);
     return building.pitch ? ended && clear : ended || clear;
