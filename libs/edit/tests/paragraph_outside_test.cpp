@@ -4436,7 +4436,10 @@ TEST_F(ParagraphOutside, AJustifiedRowTeXSetWithShrunkSpacesKeepsItsWordsAndEdge
 // and moved 0.66 pt. thmtest p. 1's corollary, two rows under its run-in heading, a
 // word of its first row made longer (the row ran to 486.92 past 485.45, its spaces not
 // closed up as TeX's may) or shorter (it ended at 482.22, left ragged). pgfmanual
-// p. 108's licence paragraph, "conditions" made "terms" in its first row. pdftotext reads
+// p. 108's licence paragraph, "conditions" made "terms" in its first row. amsthdoc p. 3's
+// "instead" made "in its place", whose rows below stretch so far that their letters
+// take a spacing too: the spacing after a row's last letter draws nothing, and the rows
+// ended that far short of the edge (0.30 and 0.07 pt). pdftotext reads
 // the page as before but the word; every row but the last ends where it did, within
 // 0.05 pt; a row whose words are all kept starts where it did and keeps its gaps, within
 // 0.01 pt; every word outside the paragraph stays where it was; qpdf finds the file sound.
@@ -4453,6 +4456,7 @@ TEST_F(ParagraphOutside, JustifiedRowsSetAgainEndAtTheirColumnsEdgeAndKeptRowsSt
         {docs + "latex/amscls/thmtest.pdf", 0, "Corollary 1.3", "reflection", "mirroring"},
         {docs + "latex/amscls/thmtest.pdf", 0, "Corollary 1.3", "rotation", "turning"},
         {docs + "generic/pgf/pgfmanual.pdf", 107, "This license gives", "gives conditions", "gives terms"},
+        {docs + "latex/amscls/amsthdoc.pdf", 2, "If \\newtheorem* is used", "used instead", "used in its place"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file + " " + std::string(c.to));

@@ -4196,14 +4196,21 @@ StyledWriter::LineStretch StyledWriter::spread_stretch(std::size_t line, double 
     const double surplus = widths + taken - widest * spaces;
     if (!(surplus > 0)) return {word_extra, 0};
     double codes = 0;
+    bool spaced_last = false;  // whether the line's last letter takes the spacing
     for (const auto& [k, l] : chunks_of(items))
-        for (const LetterSpacedPart& part : letter_spaced_parts(items, k, l))
+        for (const LetterSpacedPart& part : letter_spaced_parts(items, k, l)) {
             if (part.spaced) codes += spaced_codes(line, part.from, part.to);
+            spaced_last = part.spaced;
+        }
     // A gap as read takes the spacing after the word's last letter and its space's own:
     // each letter takes what leaves the gaps no wider than that with it.
     if (!(codes > 2 * spaces)) return {word_extra, 0};
     const double letter = std::min(surplus / (codes - 2 * spaces), 0.05 * size);
-    return {stretches_unevenly(items) ? word_extra_for(line, taken - letter * codes) : word_extra - letter * codes / spaces, letter};
+    // The spacing after the line's last letter moves no ink: the row's last glyph ends at
+    // the edge when its spaces give up what the other letters take.
+    const double drawn = spaced_last ? codes - 1 : codes;
+    return {stretches_unevenly(items) ? word_extra_for(line, taken - letter * drawn) : word_extra - letter * drawn / spaces,
+            letter};
 }
 
 // A line set at its natural width, its spaces neither stretched nor shrunk to an edge,
