@@ -4226,10 +4226,14 @@ std::vector<RowRead> rows_read(const std::string& pdf, int page, double height, 
     return out;
 }
 
-// A paragraph's rows as pdftotext reads them before and after a rewrite, and its size.
+// A paragraph's rows as pdftotext reads them before and after a rewrite, and its size;
+// the rewritten file, the paragraph's box on the page and the page's height.
 struct RowsRewritten {
     std::vector<RowRead> before, after;
     double size = 0;
+    std::string edited;
+    geom::Rect box;
+    double height = 0;
 };
 
 // The paragraph of page `page` of `file` that starts with `start` rewritten with `from`
@@ -4259,7 +4263,8 @@ std::optional<RowsRewritten> rewrite_read(const TempDir& dir, const std::string&
     for (const auto& row : before.rows) baselines.push_back((*runs)[row.front()].baseline);
     const double height = testing::page_height(doc, page);
     RowsRewritten out{rows_read(file, number, height, baselines, before.bbox),
-                      rows_read(edited, number, height, baselines, before.bbox), (*runs)[before.rows.front().front()].size};
+                      rows_read(edited, number, height, baselines, before.bbox), (*runs)[before.rows.front().front()].size,
+                      edited, before.bbox, height};
     EXPECT_EQ(out.after.size(), out.before.size());
     if (out.after.size() != out.before.size()) return std::nullopt;
     return out;
@@ -4440,6 +4445,62 @@ TEST_F(ParagraphOutside, AJustifiedRowTeXSetWithShrunkSpacesKeepsItsWordsAndEdge
                 EXPECT_NEAR(new_rows[i].x1, old_rows[i].x1, 0.3);
             }
         }
+    }
+}
+
+// Justified rows set again with a word of theirs changed end at their column's edge as
+// TeX's did, and a row the rewrite keeps whole stays where the page set it. amsldoc p. 23's
+// "would contain" made "would hold", in a row whose spaces beside its typewriter words
+// keep the page's white at least: they took the row's whole stretch too, and the row ran
+// to 453.83 past its edge at 450.58. count1to p. 2's "developers" made "makers": the last
+// row, "\count4 ↦ section = 2 …", its arrow drawn over a bar no glyph of the row spells,
+// lost the gaps TeX set (the white of a formula, 2.77 pt, taken for a word space of 3.43)
+// and moved 0.66 pt. thmtest p. 1's corollary, two rows under its run-in heading, a
+// word of its first row made longer (the row ran to 486.92 past 485.45, its spaces not
+// closed up as TeX's may) or shorter (it ended at 482.22, left ragged). pgfmanual
+// p. 108's licence paragraph, "conditions" made "terms" in its first row. amsthdoc p. 3's
+// "instead" made "in its place", whose rows below stretch so far that their letters
+// take a spacing too: the spacing after a row's last letter draws nothing, and the rows
+// ended that far short of the edge (0.30 and 0.07 pt). pdftotext reads
+// the page as before but the word; every row but the last ends where it did, within
+// 0.05 pt; a row whose words are all kept starts where it did and keeps its gaps, within
+// 0.01 pt; every word outside the paragraph stays where it was; qpdf finds the file sound.
+TEST_F(ParagraphOutside, JustifiedRowsSetAgainEndAtTheirColumnsEdgeAndKeptRowsStayInPlace) {
+    const std::string docs = "/usr/share/doc/texlive-doc/";
+    struct Case {
+        std::string file;
+        std::uint64_t page;
+        std::string_view start, from, to;
+    };
+    const Case cases[] = {
+        {docs + "latex/amsmath/amsldoc.pdf", 22, "whereupon the document", "would contain", "would hold"},
+        {docs + "latex/ms/count1to.pdf", 1, "A note for developers", "developers", "makers"},
+        {docs + "latex/amscls/thmtest.pdf", 0, "Corollary 1.3", "reflection", "mirroring"},
+        {docs + "latex/amscls/thmtest.pdf", 0, "Corollary 1.3", "rotation", "turning"},
+        {docs + "generic/pgf/pgfmanual.pdf", 107, "This license gives", "gives conditions", "gives terms"},
+        {docs + "latex/amscls/amsthdoc.pdf", 2, "If \\newtheorem* is used", "used instead", "used in its place"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " " + std::string(c.to));
+        ASSERT_TRUE(std::filesystem::exists(c.file)) << "texlive documentation missing";
+        const std::optional<RowsRewritten> read = rewrite_read(dir, c.file, c.page, c.start, c.from, c.to);
+        ASSERT_TRUE(read);
+        for (std::size_t i = 0; i < read->before.size(); ++i) {
+            const RowRead& was = read->before[i];
+            const RowRead& is = read->after[i];
+            SCOPED_TRACE(is.words);
+            if (i + 1 < read->before.size()) {
+                EXPECT_NEAR(is.x1, was.x1, 0.05);
+            }
+            if (is.words != was.words) continue;
+            EXPECT_NEAR(is.x0, was.x0, 0.01);
+            ASSERT_EQ(is.gaps.size(), was.gaps.size());
+            for (std::size_t k = 0; k < was.gaps.size(); ++k) EXPECT_NEAR(is.gaps[k], was.gaps[k], 0.01);
+        }
+        const int number = static_cast<int>(c.page) + 1;
+        EXPECT_EQ(words_moved_outside(poppler_words(c.file, number), poppler_words(read->edited, number), {read->box},
+                                      read->height),
+                  std::vector<std::string>());
     }
 }
 

@@ -1121,7 +1121,13 @@ std::optional<std::vector<CellWord>> glyphs_by_words(std::span<const PlacedGlyph
         const std::u32string letters = fonts::utf8_to_utf32(word);
         const std::size_t first = g;
         std::u32string spelt;
-        while (spelt.size() < letters.size() && g < glyphs.size()) spelt += glyphs[g++].text;
+        while (spelt.size() < letters.size() && g < glyphs.size()) {
+            const std::u32string& drawn = glyphs[g++].text;
+            // TeX's "↦" reads as one character from its arrow and the bar under it, a glyph
+            // of no advance that spells nothing: the arrow's glyph draws it.
+            const std::optional<char32_t> mapsto = drawn.size() == 1 ? fonts::arrow_from_bar(drawn[0]) : std::nullopt;
+            spelt += mapsto && letters[spelt.size()] == *mapsto ? std::u32string(1, *mapsto) : drawn;
+        }
         if (spelt != letters) return std::nullopt;
         out.push_back({std::string(word), first, g, 0});
     }

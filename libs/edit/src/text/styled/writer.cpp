@@ -239,9 +239,18 @@ double stretched_spaces(std::span<const GlyphItem> items) {
     return static_cast<double>(std::ranges::count_if(items, stretched_space));
 }
 
-// Whether a line holds a space it stretches with a factor of its own (GlyphItem::factor).
-bool holds_factored_space(std::span<const GlyphItem> items) {
-    return std::ranges::any_of(items, [](const GlyphItem& g) { return stretched_space(g) && g.factor != 1; });
+// Whether the item is a space widened to a gap of the page that it takes at least
+// (GapTaken::AtLeast): it keeps that gap while the line's word spaces take less than its
+// widening beyond their width, and is as wide as they are once they take more (write_chunk).
+bool space_at_least(const GlyphItem& item) { return item.c == U' ' && !item.fixed && item.widen > 0; }
+
+// Whether a line's spaces take the line's stretch unevenly: a space of a factor of its own
+// (GlyphItem::factor) takes its share, a space kept at a gap of the page only what passes
+// that gap.
+bool stretches_unevenly(std::span<const GlyphItem> items) {
+    return std::ranges::any_of(items, [](const GlyphItem& g) {
+        return (stretched_space(g) && g.factor != 1) || space_at_least(g);
+    });
 }
 
 struct MarkGap;
@@ -2209,21 +2218,23 @@ double StyledWriter::factored_white(const GlyphItem& space, double word_extra) c
 }
 
 // What the spaces of line `line` take beyond their advances when its word spaces take
-// `word_extra` more each.
+// `word_extra` more each: a space kept at a gap of the page at least (space_at_least)
+// takes what passes the white it was widened by.
 double StyledWriter::spaces_take(std::size_t line, double word_extra) const {
     double sum = 0;
     for (const GlyphItem& g : lines_[line])
         if (stretched_space(g)) sum += g.factor == 1 ? word_extra : factored_white(g, word_extra) - g.extra;
+        else if (space_at_least(g)) sum += std::max(word_extra - g.widen, 0.0);
     return sum;
 }
 
 // What each word space of line `line` takes beyond its width for the line's spaces to take
-// `more` in all (less where negative), the spaces of a higher factor taking their share
-// (factored_white).
+// `more` in all (less where negative), the spaces of a higher factor, and those kept at a
+// gap of the page, taking their share (spaces_take).
 double StyledWriter::word_extra_for(std::size_t line, double more) const {
     const std::vector<GlyphItem>& items = lines_[line];
     const double spaces = stretched_spaces(items);
-    if (!holds_factored_space(items)) return more / spaces;
+    if (!stretches_unevenly(items)) return more / spaces;
     const auto taken = [&](double e) { return spaces_take(line, e); };
     // What the spaces take grows with e: halve the bracket until it holds the answer.
     double lo = -1, hi = 1;
@@ -4243,14 +4254,21 @@ StyledWriter::LineStretch StyledWriter::spread_stretch(std::size_t line, double 
     const double surplus = widths + taken - widest * spaces;
     if (!(surplus > 0)) return {word_extra, 0};
     double codes = 0;
+    bool spaced_last = false;  // whether the line's last letter takes the spacing
     for (const auto& [k, l] : chunks_of(items))
-        for (const LetterSpacedPart& part : letter_spaced_parts(items, k, l))
+        for (const LetterSpacedPart& part : letter_spaced_parts(items, k, l)) {
             if (part.spaced) codes += spaced_codes(line, part.from, part.to);
+            spaced_last = part.spaced;
+        }
     // A gap as read takes the spacing after the word's last letter and its space's own:
     // each letter takes what leaves the gaps no wider than that with it.
     if (!(codes > 2 * spaces)) return {word_extra, 0};
     const double letter = std::min(surplus / (codes - 2 * spaces), 0.05 * size);
-    return {holds_factored_space(items) ? word_extra_for(line, taken - letter * codes) : word_extra - letter * codes / spaces, letter};
+    // The spacing after the line's last letter moves no ink: the row's last glyph ends at
+    // the edge when its spaces give up what the other letters take.
+    const double drawn = spaced_last ? codes - 1 : codes;
+    return {stretches_unevenly(items) ? word_extra_for(line, taken - letter * drawn) : word_extra - letter * drawn / spaces,
+            letter};
 }
 
 // A line set at its natural width, its spaces neither stretched nor shrunk to an edge,
