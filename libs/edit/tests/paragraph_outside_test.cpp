@@ -3495,17 +3495,23 @@ TEST_F(ParagraphOutside, ATypedAccentTheFontDrawsOverNoLetterAsHighIsRaisedAsTeX
 }
 
 // The letters of a word that pdftoppm draws nothing for (testing::undrawn_letters), each
-// "\u1EBF" and "\u1EC1" of it read by mutool as an "\u00EA" and its accent drawn apart, in
-// either order.
+// Vietnamese letter of it ("\u1EBF", "\u1EC1", "\u1EA4") read by mutool as its letter
+// under its last accent ("\u00EA", "\u00C2") and that accent drawn apart, in either order.
 std::vector<std::string> undrawn_letters_apart(const TempDir& dir, const std::string& pdf, int page,
                                                std::string_view word) {
     std::vector<std::string> out;
     for (const bool accent_first : {true, false}) {
         std::string apart;
         for (const char32_t c : base::decode_utf8(word)) {
-            const std::string accent = c == U'\u1EBF' ? "\u00B4" : c == U'\u1EC1' ? "`" : "";
-            if (accent.empty()) base::append_utf8(apart, c);
-            else apart += accent_first ? accent + "\u00EA" : "\u00EA" + accent;
+            const auto parts = fonts::letter_under_last_accent(c);
+            if (!parts || !(c >= U'\u1EA0' && c <= U'\u1EF9')) {
+                base::append_utf8(apart, c);
+                continue;
+            }
+            std::string accent, letter;
+            base::append_utf8(accent, parts->accent);
+            base::append_utf8(letter, parts->letter);
+            apart += accent_first ? accent + letter : letter + accent;
         }
         out = testing::undrawn_letters(dir, pdf, page, apart);
         if (out.empty() || !out.front().starts_with("the whole text")) return out;
@@ -3573,42 +3579,82 @@ TEST_F(ParagraphOutside, ASecondAccentOverALetterAndAnAccentOfAnotherFaceReadInt
     EXPECT_EQ(undrawn_letters_apart(dir, edited, 18, "Th\u1EBF"), std::vector<std::string>{});
 }
 
+// The white pdftoppm draws under the topmost ink over a letter (an accent over the
+// letter's own accent: the acute over the circumflex of "\u1EBF"), down to the next ink,
+// in points at 1200 dpi across the columns the accent and the letter share; none where
+// no white parts them.
+std::optional<double> white_under_top_ink(const TempDir& dir, const std::string& pdf, int page,
+                                          const testing::PlacedLetter& accent, const testing::PlacedLetter& letter) {
+    constexpr double kDpi = 1200, kPixel = 72 / kDpi;
+    const double x0 = std::max(accent.x0, letter.x0), x1 = std::min(accent.x1, letter.x1);
+    const double y0 = std::min(accent.y0, letter.y0), y1 = std::max(accent.y1, letter.y1);
+    if (!(x1 > x0)) return std::nullopt;
+    const GreyCrop crop = grey_crop(dir, pdf, page, static_cast<int>(kDpi), static_cast<int>(x0 / kPixel),
+                                    static_cast<int>(y0 / kPixel), static_cast<int>((x1 - x0) / kPixel),
+                                    static_cast<int>((y1 - y0) / kPixel));
+    const int columns = crop.columns, rows = crop.rows;
+    if (columns <= 0 || crop.pixels.size() < static_cast<std::size_t>(columns) * rows) return std::nullopt;
+    const auto inked = [&](int row) {
+        for (int c = 0; c < columns; ++c)
+            if (static_cast<unsigned char>(crop.pixels[static_cast<std::size_t>(row) * columns + c]) < 128) return true;
+        return false;
+    };
+    int row = 0;
+    while (row < rows && !inked(row)) ++row;
+    while (row < rows && inked(row)) ++row;
+    int white = 0;
+    for (; row < rows; ++row, ++white)
+        if (inked(row)) return white * kPixel;
+    return std::nullopt;
+}
+
 // A letter the font lacks but whose letter and accent it has is drawn as TeX drew it:
 // paper p. 18 sets "Th\u1EBF" in a non-embedded Times-Roman whose encoding has "\u00EA" and
 // the acute but no "\u1EBF", the acute in a show of its own 2.25 pt up and 1.11 pt right of
-// the \u00EA's start. A rewrite that sets that row again, and new words with such letters
-// (the "\u1EBF" again, and "\u1EC1", whose grave the page never sets over an \u00EA), draw the
-// \u00EA and the accent in that font, and so does a line replaced on its own: the page keeps
-// its fonts (pdffonts), mutool reads each accent over its \u00EA, the acute at the page's
-// offset and the grave centred over it as high, pdftotext reads the words, pdftoppm draws
-// them and qpdf finds the file sound.
+// the \u00EA's start (0.56 pt right of its centre). A rewrite that sets that row again, and
+// new words with such letters (the "\u1EBF" again, "\u1EC1", whose grave the page never
+// sets over an \u00EA, and letters over whose base the page sets no accent: the capitals
+// "\u1EBE" and "\u1EA4", the small "\u1EA5"), draw the base and the accent in that font, and
+// so does a line replaced on its own: the page keeps its fonts (pdffonts), mutool reads
+// each accent over its base, the acute at the page's offset over the \u00EA and as far off
+// the centre of another base, the grave centred over it as high; pdftoppm draws as much
+// white under each acute as the page does under its own (the acute over a capital's
+// circumflex raised by the capital's height: 4.36 pt), pdftotext reads the words and qpdf
+// finds the file sound. Before, the capitals and the "\u1EA5" came from an added NotoSerif.
 TEST_F(ParagraphOutside, ALetterTheFontLacksIsDrawnAsItsLetterWithThePagesAccentOverIt) {
     const std::string paper = "/usr/share/doc/texlive-doc/latex/hyperref/paper.pdf";
     ASSERT_TRUE(std::filesystem::exists(paper)) << "texlive documentation missing";
     constexpr int kPage = 18;
     constexpr double kWithin = 0.01;
-    struct AccentOverE {
-        std::string accent;
-        double along = 0, up = 0;  // from the letter's start and its top, in points
+    struct AccentOverBase {
+        std::string accent, base;
+        double along = 0, up = 0;  // from the base's start and its top, in points
         double off_centre = 0;
+        testing::PlacedLetter accent_box, base_box;
     };
-    // mutool reads the accent before its letter or after it, as the show order has it.
-    const auto accents_over_e = [](const std::string& pdf) {
+    // mutool reads the accent before its base or after it, as the show order has it.
+    const auto accents_over_bases = [](const std::string& pdf) {
         const std::vector<testing::PlacedLetter> letters = testing::mupdf_letters(pdf, kPage);
-        std::vector<AccentOverE> out;
+        const auto is_base = [](const std::string& l) {
+            return l == "\u00EA" || l == "\u00CA" || l == "\u00E2" || l == "\u00C2";
+        };
+        std::vector<AccentOverBase> out;
         for (std::size_t i = 0; i + 1 < letters.size(); ++i) {
-            const bool e_first = letters[i].letter == "\u00EA";
-            const testing::PlacedLetter& e = e_first ? letters[i] : letters[i + 1];
-            const testing::PlacedLetter& accent = e_first ? letters[i + 1] : letters[i];
-            if (e.letter != "\u00EA" || (accent.letter != "\u00B4" && accent.letter != "`")) continue;
+            const bool base_first = is_base(letters[i].letter);
+            const testing::PlacedLetter& e = base_first ? letters[i] : letters[i + 1];
+            const testing::PlacedLetter& accent = base_first ? letters[i + 1] : letters[i];
+            if (!is_base(e.letter) || (accent.letter != "\u00B4" && accent.letter != "`")) continue;
             if (!(accent.x0 < e.x1 && e.x0 < accent.x1)) continue;
-            out.push_back({accent.letter, accent.x0 - e.x0, e.y1 - accent.y1, (accent.x0 + accent.x1 - e.x0 - e.x1) / 2});
+            out.push_back({accent.letter, e.letter, accent.x0 - e.x0, e.y1 - accent.y1,
+                           (accent.x0 + accent.x1 - e.x0 - e.x1) / 2, accent, e});
         }
         return out;
     };
-    const std::vector<AccentOverE> page = accents_over_e(paper);
+    const std::vector<AccentOverBase> page = accents_over_bases(paper);
     ASSERT_EQ(page.size(), 1u) << "mutool reads no acute over an \u00EA";
     ASSERT_EQ(page[0].accent, "\u00B4");
+    const std::optional<double> page_white = white_under_top_ink(dir, paper, kPage, page[0].accent_box, page[0].base_box);
+    ASSERT_TRUE(page_white) << "pdftoppm draws no white under the page's acute";
     struct Case {
         std::string_view to;
         std::vector<std::string> words;
@@ -3617,6 +3663,7 @@ TEST_F(ParagraphOutside, ALetterTheFontLacksIsDrawnAsItsLetterWithThePagesAccent
     const Case cases[] = {
         {"mighty", {"Th\u1EBF"}, 1, 0},
         {"Nguy\u1EC1n Th\u1EBF", {"Nguy\u1EC1n", "Th\u1EBF"}, 2, 1},
+        {"TH\u1EBE \u1EA4n \u1EA5y", {"TH\u1EBE", "\u1EA4n", "\u1EA5y"}, 4, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.to));
@@ -3626,23 +3673,33 @@ TEST_F(ParagraphOutside, ALetterTheFontLacksIsDrawnAsItsLetterWithThePagesAccent
         const testing::Run check = run("qpdf --check '" + edited + "'");
         EXPECT_EQ(check.status, 0) << check.output;
         EXPECT_EQ(testing::font_lines(edited, kPage), testing::font_lines(paper, kPage)) << "a font was added";
-        const std::vector<Word> words = poppler_words(edited, kPage);
+        // pdftotext's text: its boxes part a letter marked as one from the letters after it.
+        std::vector<std::string> words;
+        std::istringstream text(composed(run("pdftotext -f 18 -l 18 '" + edited + "' -").output));
+        for (std::string word; text >> word;) words.push_back(word);
         for (const std::string& w : c.words) {
-            EXPECT_TRUE(std::ranges::any_of(words, [&](const Word& read) { return composed(read.text) == w; }))
-                << "pdftotext does not read " << w;
+            EXPECT_NE(std::ranges::find(words, w), words.end()) << "pdftotext does not read " << w;
             EXPECT_EQ(undrawn_letters_apart(dir, edited, kPage, w), std::vector<std::string>{}) << w;
         }
         std::size_t acutes = 0, graves = 0;
-        for (const AccentOverE& drawn : accents_over_e(edited)) {
-            SCOPED_TRACE(drawn.accent);
-            EXPECT_NEAR(drawn.up, page[0].up, kWithin);
+        for (const AccentOverBase& drawn : accents_over_bases(edited)) {
+            SCOPED_TRACE(drawn.accent + " over " + drawn.base);
+            if (drawn.base == "\u00EA") {
+                EXPECT_NEAR(drawn.up, page[0].up, kWithin);
+            }
             if (drawn.accent == "`") {
                 ++graves;
                 EXPECT_NEAR(drawn.off_centre, 0, kWithin);
-            } else {
-                ++acutes;
+                continue;
+            }
+            ++acutes;
+            if (drawn.base == "\u00EA") {
                 EXPECT_NEAR(drawn.along, page[0].along, kWithin);
             }
+            EXPECT_NEAR(drawn.off_centre, page[0].off_centre, kWithin);
+            const std::optional<double> white = white_under_top_ink(dir, edited, kPage, drawn.accent_box, drawn.base_box);
+            ASSERT_TRUE(white) << "no white parts the acute from its letter";
+            EXPECT_NEAR(*white, *page_white, 0.15);
         }
         EXPECT_EQ(acutes, c.acutes);
         EXPECT_EQ(graves, c.graves);
@@ -3663,9 +3720,9 @@ TEST_F(ParagraphOutside, ALetterTheFontLacksIsDrawnAsItsLetterWithThePagesAccent
     EXPECT_EQ(testing::font_lines(edited, kPage), testing::font_lines(paper, kPage)) << "a font was added";
     EXPECT_NE(composed(run("pdftotext -f 18 -l 18 '" + edited + "' -").output).find("made by Th\u1EBF like"),
               std::string::npos);
-    const std::vector<AccentOverE> drawn = accents_over_e(edited);
+    const std::vector<AccentOverBase> drawn = accents_over_bases(edited);
     ASSERT_EQ(drawn.size(), 2u);
-    for (const AccentOverE& d : drawn) {
+    for (const AccentOverBase& d : drawn) {
         EXPECT_NEAR(d.along, page[0].along, kWithin);
         EXPECT_NEAR(d.up, page[0].up, kWithin);
     }

@@ -75,6 +75,12 @@ struct Joining {
     // Where each piece's text begins in the paragraph's, with the piece's style.
     std::vector<std::pair<std::size_t, exports::TextItem>> pieces;
 
+    // A piece of parts in styles of their own (a letter with its scripts) weighs each.
+    void weigh(const ParagraphPiece& piece) {
+        if (piece.parts.empty()) return weigh(piece.item);
+        for (const auto& part : piece.parts) weigh(part.second);
+    }
+
     void weigh(const exports::TextItem& piece) {
         const Style style = style_of(piece);
         for (std::size_t i = 0; i < weights.size(); ++i)
@@ -271,7 +277,8 @@ void append_text(Joining& j, const ParagraphPiece& n, bool below, Meeting meetin
     } else if (spaced || (!meeting.touching && !starts_with_any(next, {".", ",", ";", ":", "!", "?", ")", "]", "}", "-", "\u2019", "\u201D"}) &&
                         !ends_with_any(text, {"(", "[", "{", "/", "\u2018", "\u201C"})))
         text += ' ';
-    j.pieces.emplace_back(text.size(), n.item);
+    if (n.parts.empty()) j.pieces.emplace_back(text.size(), n.item);
+    for (const auto& [begin, part] : n.parts) j.pieces.emplace_back(text.size() + begin, part);
     text += next;
 }
 
@@ -443,7 +450,132 @@ bool turned_letter_in_row(std::span<const ParagraphPiece> pieces, std::size_t i)
     return false;
 }
 
+// A letter's stacked scripts (the e of "e\u207D\u207F\u207E\u2081" with its superscript
+// and its subscript, one over the other where the letter ends) read with their letter,
+// on the row the letter stands in, as a piece of their own: a short piece of one row,
+// then pieces of a smaller size that start where it ends, raised over its foot and
+// lowered under its top, both, each going on in pieces that touch it along its own row.
+constexpr std::size_t kLongestBase = 4;  // letters
+constexpr double kScriptSize = 0.9;      // the largest script, in its letter's size
+
+enum class ScriptSide { None, Raised, Lowered };
+
+ScriptSide script_side(const exports::TextItem& base, const exports::TextItem& n) {
+    const double lift = 0.1 * base.size;
+    if (n.y0 > base.y0 + lift && n.y0 < base.y1 && n.y1 > base.y1) return ScriptSide::Raised;
+    if (n.y1 < base.y1 - lift && n.y1 > base.y0 && n.y0 < base.y0) return ScriptSide::Lowered;
+    return ScriptSide::None;
+}
+
+// How many pieces from `i` on make a letter with its stacked scripts; 0 where piece `i`
+// starts none.
+std::size_t stacked_script_pieces(std::span<const ParagraphPiece> pieces, std::size_t i) {
+    const ParagraphPiece& b = pieces[i];
+    const exports::TextItem& base = b.item;
+    const std::string_view letters = base::trim_ascii(base.text);
+    if (b.rows > 1 || !upright(base) || letters.empty() || letter_count(letters) > kLongestBase) return 0;
+    // Scripts after an operator or a relation are the next letter's, set before it (the
+    // isotope's "\u2074\u2082\u03B1" after a "+").
+    std::size_t last_at = letters.size() - 1;
+    while (last_at > 0 && (static_cast<unsigned char>(letters[last_at]) & 0xC0) == 0x80) --last_at;
+    const base::Utf8Char end = base::decode_utf8(letters, last_at);
+    if (!end.valid || !(u_isalnum(static_cast<UChar32>(end.c)) || end.c == U')' || end.c == U']')) return 0;
+    bool raised = false, lowered = false;
+    const exports::TextItem* last = nullptr;  // the script's last piece so far
+    std::size_t k = i + 1;
+    for (; k < pieces.size(); ++k) {
+        const exports::TextItem& n = pieces[k].item;
+        if (pieces[k].rows > 1 || !upright(n) || !(n.size < kScriptSize * base.size) || !(n.size > 0.4 * base.size))
+            break;
+        const ScriptSide at = script_side(base, n);
+        // A script starts where the letter ends, with no white between.
+        const bool starts = at != ScriptSide::None && n.x0 - base.x1 >= -0.1 * base.size &&
+                            n.x0 - base.x1 <= 0.12 * base.size && !(at == ScriptSide::Raised ? raised : lowered);
+        const bool goes_on = last && std::abs(n.y0 - last->y0) <= 0.2 * n.size && touch(last->x1, n.x0, n.size) &&
+                             n.x0 >= last->x0;
+        if (starts) (at == ScriptSide::Raised ? raised : lowered) = true;
+        else if (!goes_on) {
+            break;
+        }
+        last = &n;
+    }
+    return raised && lowered ? k - i : 0;
+}
+
+// One piece of the letter and its scripts, read in the order the page draws them; the
+// style of each part kept.
+ParagraphPiece with_scripts(std::span<const ParagraphPiece> parts) {
+    ParagraphPiece out = parts.front();
+    exports::TextItem& item = out.item;
+    item.text = std::string(base::trim_ascii(item.text));
+    out.parts = {{0, parts.front().item}};
+    for (const ParagraphPiece& p : parts.subspan(1)) {
+        out.parts.emplace_back(item.text.size(), p.item);
+        item.text += base::trim_ascii(p.item.text);
+        item.x0 = std::min(item.x0, p.item.x0), item.y0 = std::min(item.y0, p.item.y0);
+        item.x1 = std::max(item.x1, p.item.x1), item.y1 = std::max(item.y1, p.item.y1);
+    }
+    out.space_after = parts.back().space_after;
+    out.first_x0 = item.x0;
+    out.last_x1 = item.x1;
+    return out;
+}
+
+// Whether `over` and `under`, a letter with its scripts one of them, stand as the
+// numerator and the denominator of a fraction: one right under the other, centred on
+// each other, of one size.
+bool fraction_parts(const ParagraphPiece& over, const ParagraphPiece& under) {
+    const exports::TextItem &a = over.item, &b = under.item;
+    if (over.rows > 1 || under.rows > 1 || !upright(a) || !upright(b) || (over.parts.empty() && under.parts.empty()))
+        return false;
+    const double size = std::max(a.size, b.size);
+    const double gap = a.y0 - b.y1;
+    return std::abs(a.size - b.size) <= 0.1 * size && gap >= -0.2 * size && gap <= 0.6 * size &&
+           std::abs((a.x0 + a.x1) - (b.x0 + b.x1)) <= 0.3 * size;
+}
+
+// The pieces with each letter's stacked scripts read with it, and a fraction of such
+// letters read as one piece of two rows, numerator first: neither row of it then joins
+// the row the fraction stands in (the head of a table) nor a label beside it.
+std::vector<ParagraphPiece> scripts_with_their_letters(std::vector<ParagraphPiece> pieces) {
+    std::vector<ParagraphPiece> out;
+    for (std::size_t i = 0; i < pieces.size();) {
+        const std::size_t n = stacked_script_pieces(pieces, i);
+        if (n == 0) {
+            out.push_back(std::move(pieces[i++]));
+            continue;
+        }
+        out.push_back(with_scripts(std::span(pieces).subspan(i, n)));
+        i += n;
+    }
+    std::vector<ParagraphPiece> joined;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (i + 1 < out.size() && fraction_parts(out[i], out[i + 1])) {
+            ParagraphPiece over = std::move(out[i]);
+            const ParagraphPiece& under = out[i + 1];
+            if (over.parts.empty()) over.parts = {{0, over.item}};
+            exports::TextItem& item = over.item;
+            item.text += ' ';
+            const std::size_t at = item.text.size();
+            if (under.parts.empty()) over.parts.emplace_back(at, under.item);
+            for (const auto& [begin, part] : under.parts) over.parts.emplace_back(at + begin, part);
+            item.text += under.item.text;
+            item.x0 = std::min(item.x0, under.item.x0), item.y0 = std::min(item.y0, under.item.y0);
+            item.x1 = std::max(item.x1, under.item.x1), item.y1 = std::max(item.y1, under.item.y1);
+            over.rows = 2;
+            over.last_x1 = under.item.x1;
+            over.space_after = under.space_after;
+            joined.push_back(std::move(over));
+            ++i;
+            continue;
+        }
+        joined.push_back(std::move(out[i]));
+    }
+    return joined;
+}
+
 std::vector<exports::TextItem> join_paragraph_pieces(std::vector<ParagraphPiece> pieces) {
+    pieces = scripts_with_their_letters(std::move(pieces));
     for (std::size_t i = 0; i < pieces.size(); ++i)
         if (turned_letter_in_row(pieces, i)) pieces[i].item.rotation = 0;
     std::vector<exports::TextItem> out;
@@ -476,7 +608,7 @@ std::vector<exports::TextItem> join_paragraph_pieces(std::vector<ParagraphPiece>
                 append_text(*joining, piece, below, same_row ? meeting : Meeting{});
                 joining->space_after = piece.space_after;
                 joining->labels = joining->labels && is_label(n, piece.rows);
-                joining->weigh(n);
+                joining->weigh(piece);
                 joining->item.x0 = std::min(joining->item.x0, n.x0);
                 joining->item.y0 = std::min(joining->item.y0, n.y0);
                 joining->item.x1 = std::max(joining->item.x1, n.x1);
@@ -501,8 +633,9 @@ std::vector<exports::TextItem> join_paragraph_pieces(std::vector<ParagraphPiece>
         joining.emplace();
         joining->labels = is_label(n, piece.rows);
         joining->space_after = piece.space_after;
-        joining->weigh(n);
-        joining->pieces.emplace_back(0, n);
+        joining->weigh(piece);
+        if (piece.parts.empty()) joining->pieces.emplace_back(0, n);
+        for (const auto& [begin, part] : piece.parts) joining->pieces.emplace_back(begin, part);
         joining->item = n;
         joining->last = std::move(n);
         joining->last_rows = piece.rows;

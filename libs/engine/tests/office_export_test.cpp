@@ -357,6 +357,37 @@ void expect_export_reads(const std::vector<ReadCase>& cases) {
     }
 }
 
+// A letter's stacked scripts, a superscript over a subscript where the letter ends, read
+// with their letter on its row, and a fraction of such letters as a text of its own,
+// numerator first. pgfplotstable p. 3's table head ends in e\u207D\u207F\u207E\u2081 over
+// e\u207D\u207F\u207B\u00B9\u207E\u2081: before, the numerator's e read at the head's end ("e2 info
+// \u2207e2 e") and its scripts with the denominator's e ("(n) 1 e"); pdftotext reads the
+// fraction apart from the head too, each superscript on a line over its letter and its
+// subscript. pgfplots p. 525's A\u207D\u2071\u207E\u2093 read as fragments of the row around them
+// (pdftotext reads the row's letters with their subscripts, the superscripts on a line
+// of their own); mathtools p. 33's bold C with 5+ over 2 lost its 2 to a text apart.
+// Scripts set before a letter after a "+" are that letter's, not the "+"'s.
+TEST(OfficeExportTest, ALettersStackedScriptsReadWithTheLetter) {
+    const std::string doc = "/usr/share/doc/texlive-doc/latex/";
+    const std::string table = doc + "pgfplots/pgfplotstable.pdf";
+    expect_export_reads({
+        {table, 3, "\ne(n)1 e(n\u22121)1\n", "\n(n)\ne1\n(n\u22121)\ne1\n"},
+        {doc + "pgfplots/pgfplots.pdf", 525,
+         "A(i) = (A(i)x, A(i)y, A(i)z) and B(i) = (B(1)x, B(2)y, B(3)z), for i = 1, . . . , N",
+         "A(i) = (Ax , Ay , Az ) and B (i) = (Bx , By , Bz ), for"},
+        {doc + "mathtools/mathtools.pdf", 33, "4 12C5+2 14 2C5+2 4 12C5+2 14C5+2 2C5+2", "12 C2"},
+        {doc + "mathtools/mathtools.pdf", 34, "ZX \u2192 A\u22124 Z\u22122Y + 4", "Z X \u2192 Z\u22122 Y + 2 \u03B1"},
+    });
+    // The head keeps its own words in pdftotext's order, the fraction's letters after them.
+    const std::string ours = exported_text(table, 3);
+    EXPECT_NE(ours.find("\ne2 info \u2207e2\n"), std::string::npos) << ours;
+    const std::string outside = testing::run_command("pdftotext -f 3 -l 3 '" + table + "' -").output;
+    const std::size_t head = outside.find("\u2207e2"), fraction = outside.find("(n)\ne1");
+    ASSERT_NE(head, std::string::npos);
+    EXPECT_LT(head, fraction);
+    EXPECT_LT(ours.find("\u2207e2"), ours.find("e(n)1"));
+}
+
 // Bitmap fonts whose glyph names only number their codes, in TeX's 8-bit text encoding:
 // their ligatures, quotes, dashes and "ß", which pdftotext writes as the codes (control
 // characters, "ÿ"), export as the letters they draw (randbild's, converted by

@@ -145,6 +145,14 @@ std::string standard_font_char_error(std::string_view font_name, char32_t c) {
 
 std::uint16_t standard_font_code_width(StandardFont font, std::uint8_t code) { return width_of(font, code); }
 
+std::optional<std::int16_t> standard_font_char_top(StandardFont font, char32_t c) {
+    const auto row = static_cast<std::size_t>(font);
+    if (row >= detail::kGlyphTops.size()) return std::nullopt;
+    const auto found = std::ranges::lower_bound(detail::kToppedChars, c);
+    if (found == detail::kToppedChars.end() || *found != c) return std::nullopt;
+    return detail::kGlyphTops[row][static_cast<std::size_t>(found - detail::kToppedChars.begin())];
+}
+
 std::uint16_t standard_font_glyph_width(StandardFont font, std::string_view glyph) {
     if (glyph.empty()) return 0;
     if (font == StandardFont::Symbol || font == StandardFont::ZapfDingbats) {

@@ -19,5 +19,10 @@ extern const std::array<std::array<std::string_view, 256>, 2> kSymbolicGlyphName
 inline constexpr std::size_t kNamedGlyphCount = 153;
 extern const std::array<std::string_view, kNamedGlyphCount> kNamedGlyphs;
 extern const std::array<std::array<std::uint16_t, kNamedGlyphCount>, 12> kNamedGlyphWidths;
+// The Latin characters every Latin standard font draws with a glyph of its own, sorted,
+// and the tops of those glyphs' boxes in thousandths of the size, one row per font.
+inline constexpr std::size_t kToppedCharCount = 347;
+extern const std::array<char32_t, kToppedCharCount> kToppedChars;
+extern const std::array<std::array<std::int16_t, kToppedCharCount>, 12> kGlyphTops;
 
 }  // namespace zantorel::fonts::detail

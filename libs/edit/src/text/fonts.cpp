@@ -556,11 +556,30 @@ std::optional<DrawnAccent> accent_drawn_from(const fonts::PdfFont& letter_font,
     return DrawnAccent{accented, letter.first, parts.accent, resource, along, *raise, 1, std::nullopt};
 }
 
+// How high the font draws the letter, text space per unit of size, from its own metrics:
+// a standard face's glyph box (an "\u00CA" reaches over its circumflex), else the top of
+// an embedded program's small letter, or the capitals' height for a capital. None where
+// they give no height.
+std::optional<double> letter_top(const fonts::PdfFont& font, char32_t letter) {
+    if (font.standard_font) {
+        const std::optional<std::int16_t> top = fonts::standard_font_char_top(*font.standard_font, letter);
+        if (!top) return std::nullopt;
+        return *top / 1000.0;
+    }
+    if (letter >= U'A' && letter <= U'Z') return font.cap_height;
+    return small_letter_top(font, letter);
+}
+
 // An accented letter the font lacks, whose letter under its last accent and that accent
-// the font has (an "\u00EA" and the acute for "\u1EBF"), drawn as the page draws that
-// accent over that letter in this font, as TeX's \accent set it there: from the page's
-// own offset; else at the raise the page gives another accent over the letter, centred
-// over it. None where the page draws no accent over the letter in this font.
+// the font has (an "\u00EA" and the acute for "\u1EBF"), drawn as the page draws its
+// accents in this font, as TeX's \accent set them there: from the page's own offset of
+// that accent over that letter; else at the raise the page gives another accent over the
+// letter, centred over it; else, over a letter the page draws no accent over (a capital
+// "\u00CA", an "\u00E2"), at the raise the page gives an accent over another letter moved
+// by the difference of the two letters' heights, so the accent stands as clear of its
+// letter, the page's accent nearest in height first, and set off the letter's centre as
+// the page sets that accent off its letter's (centred for another accent). None where the
+// page draws no accent in this font that serves.
 std::optional<DrawnAccent> accent_placed_as_page(char32_t accented, const TextRun& run, const fonts::PdfFont& font,
                                                  std::span<const TextRun> page_runs) {
     const auto parts = fonts::letter_under_last_accent(accented);
@@ -572,24 +591,42 @@ std::optional<DrawnAccent> accent_placed_as_page(char32_t accented, const TextRu
     };
     const auto accent = codes(parts->accent);
     if (!accent) return std::nullopt;
+    const double slant = font.slant.value_or(0), accent_width = codes_advance(font, *accent);
+    // From the letter's start to the accent centred over it at the raise.
+    const auto centred = [&](const base::ByteVec& letter, double up) {
+        return (codes_advance(font, letter) - accent_width) / 2 + up * slant;
+    };
     std::optional<DrawnAccent> raised_as_another;
+    std::optional<DrawnAccent> over_another;
+    std::pair<bool, double> nearest{true, INFINITY};  // (another accent, height apart)
+    const auto base = letter_under_accent(font, parts->letter);
+    const std::optional<double> base_top = base ? letter_top(font, base->first) : std::nullopt;
     for (const TextRun& other : page_runs) {
         if (other.resource != run.resource) continue;
         for (const AccentPlace& place : other.accent_places) {
-            if (placed_letter(place.letter) != placed_letter(parts->letter)) continue;
             const auto letter = codes(place.letter);
             if (!letter) continue;
+            if (placed_letter(place.letter) != placed_letter(parts->letter)) {
+                const std::optional<double> top = base_top ? letter_top(font, place.letter) : std::nullopt;
+                if (!top) continue;
+                const std::pair<bool, double> apart{place.accent != parts->accent, std::fabs(*base_top - *top)};
+                if (apart >= nearest) continue;
+                nearest = apart;
+                const double up = place.up + (*base_top - *top);
+                const double off_centre = place.accent == parts->accent ? place.along - centred(*letter, place.up) : 0;
+                over_another = DrawnAccent{accented, base->first, parts->accent, run.resource,
+                                           centred(base->second, up) + off_centre, up, 1, std::nullopt};
+                continue;
+            }
             if (place.accent == parts->accent)
                 return DrawnAccent{accented, place.letter, parts->accent, run.resource, place.along, place.up, 1,
                                    std::nullopt};
             if (raised_as_another) continue;
-            const double along = (codes_advance(font, *letter) - codes_advance(font, *accent)) / 2 +
-                                 place.up * font.slant.value_or(0);
-            raised_as_another =
-                DrawnAccent{accented, place.letter, parts->accent, run.resource, along, place.up, 1, std::nullopt};
+            raised_as_another = DrawnAccent{accented, place.letter, parts->accent, run.resource,
+                                            centred(*letter, place.up), place.up, 1, std::nullopt};
         }
     }
-    return raised_as_another;
+    return raised_as_another ? raised_as_another : over_another;
 }
 
 }  // namespace
@@ -630,6 +667,17 @@ std::optional<DrawnAccent> accent_from_page_font(char32_t accented, const TextRu
         if (!later) later = std::move(drawn);
     }
     return other_weight ? other_weight : slanted;
+}
+
+bool accent_read_apart(const DrawnAccent& accent) {
+    constexpr double kFarthestRead = 0.3;  // of the size
+    return accent.up > kFarthestRead;
+}
+
+content::Operation actual_text_span(std::string_view text) {
+    cos::Dictionary props;
+    props.set("ActualText", cos::Object::string(cos::encode_text_string(text)));
+    return Operation("BDC", {cos::Object::name("Span"), cos::Object::from_dictionary(std::move(props))});
 }
 
 }  // namespace detail

@@ -67,6 +67,14 @@ using PageFontLookup = std::function<const fonts::PdfFont*(const std::string& re
 std::optional<DrawnAccent> accent_from_page_font(char32_t accented, const TextRun& run, const fonts::PdfFont& letter_font,
                                                  std::span<const TextRun> page_runs, const PageFontLookup& font_of);
 
+// Whether an accent drawn apart over its letter stands too high for readers to take it
+// into the letter before or after it (over a capital's own accent): its baseline more
+// than 0.3 of the size over the letter's. Such a pair is written with the letter first
+// and marked as the letter it draws.
+bool accent_read_apart(const DrawnAccent& accent);
+// The BDC that opens a span readers read as `text` in place of what it draws.
+content::Operation actual_text_span(std::string_view text);
+
 struct PageReading {
     content::PageRef page;
     cos::Dictionary resources;  // a copy of the page's (inherited) Resources

@@ -136,10 +136,26 @@ EditResult<std::optional<Written>> written_with_drawn_accents(const cos::Documen
         const auto codes = accent_font ? accent_font->encode_text(mark) : std::nullopt;
         if (!codes || !font.encode_text(letter)) return std::nullopt;
         if (auto flushed = flush(); !flushed) return std::unexpected(flushed.error());
-        const OperationList shows = accent_shows(run, *accent_font, *accent, *codes, own, size, scale);
-        out.operations.insert(out.operations.end(), shows.begin(), shows.end());
-        plain = letter;
         drawn_apart = true;
+        if (!detail::accent_read_apart(*accent)) {
+            const OperationList shows = accent_shows(run, *accent_font, *accent, *codes, own, size, scale);
+            out.operations.insert(out.operations.end(), shows.begin(), shows.end());
+            plain = letter;
+            continue;
+        }
+        // Raised too far for readers to take it into its letter: the letter first, marked
+        // as the accented letter, then the accent moved back over it, marked as nothing
+        // to read.
+        out.operations.push_back(detail::actual_text_span(one));
+        plain = letter;
+        if (auto flushed = flush(); !flushed) return std::unexpected(flushed.error());
+        out.operations.emplace_back("EMC");
+        DrawnAccent after = *accent;
+        after.along -= text_width(font, letter, size, advance, run.state.char_spacing, 0) * scale / size;
+        const OperationList shows = accent_shows(run, *accent_font, after, *codes, own, size, scale);
+        out.operations.push_back(detail::actual_text_span(""));
+        out.operations.insert(out.operations.end(), shows.begin(), shows.end());
+        out.operations.emplace_back("EMC");
     }
     if (!drawn_apart) return std::nullopt;
     if (auto flushed = flush(); !flushed) return std::unexpected(flushed.error());

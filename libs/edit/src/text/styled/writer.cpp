@@ -3481,10 +3481,20 @@ EditResult<void> StyledWriter::write_chunk(LineWriting& line_out, std::size_t li
         if (word_extra_ != 0 && spaces > 0) state.word_spacing += word_extra_ / widening;
         if (letter_extra != 0) state.char_spacing += letter_extra / widening;
         // An accent another font draws over the letter comes first, as TeX draws it, so
-        // that a reader takes it into the letter after it.
-        if (const std::optional<DrawnAccent>& drawn = items[k].accent) {
-            auto accent = accent_shows(*drawn, state, m);
-            if (!accent) return std::unexpected(accent.error());
+        // that a reader takes it into the letter after it; one raised too far for that
+        // comes after the letter, which is marked as the accented letter, the accent as
+        // nothing to read.
+        const std::optional<DrawnAccent>& drawn = items[k].accent;
+        const bool marked = drawn && detail::accent_read_apart(*drawn);
+        std::optional<OperationList> accent;
+        if (drawn) {
+            auto shows = accent_shows(*drawn, state, m);
+            if (!shows) return std::unexpected(shows.error());
+            accent = std::move(*shows);
+        }
+        if (marked) {
+            out.push_back(detail::actual_text_span(utf8_of(drawn->accented)));
+        } else if (accent) {
             out.insert(out.end(), accent->begin(), accent->end());
         }
         const OperationList ops = text_state_operations(state);
@@ -3505,6 +3515,12 @@ EditResult<void> StyledWriter::write_chunk(LineWriting& line_out, std::size_t li
                                    state, widening, page_accent_places(resource));
         if (!shows) return std::unexpected(shows.error());
         out.insert(out.end(), shows->begin(), shows->end());
+        if (marked) {
+            out.emplace_back("EMC");
+            out.push_back(detail::actual_text_span(""));
+            out.insert(out.end(), accent->begin(), accent->end());
+            out.emplace_back("EMC");
+        }
         auto measured = measure_glyph_items(advance_context(), *shaper_, chunk);
         if (!measured) return std::unexpected(measured.error());
         advance = *measured + spaces * word_extra_ + (letter_extra != 0 ? letter_extra * spaced_codes(line, k, l) : 0);

@@ -47,6 +47,9 @@ struct ParagraphPiece {
     bool space_before = false, space_after = false;
     // Where its first row begins and its last row ends, when known (upright text).
     std::optional<double> first_x0{}, last_x1{};
+    // Pieces read as one (a letter with its stacked scripts): where each begins in the
+    // text, in its own style; none for a piece of one style.
+    std::vector<std::pair<std::size_t, exports::TextItem>> parts{};
 };
 // Pieces that continue one another joined into whole paragraphs, in their order: a
 // piece in another style that goes on along the row where the paragraph's last
@@ -56,7 +59,8 @@ struct ParagraphPiece {
 // another face), from where the rows of pieces of several rows begin and end when
 // known. A paragraph takes the style of most of its text. Pieces turned alike join the
 // same way along their own lines; a logo's letter drawn turned inside an upright row
-// (one or two letters) reads as part of that row.
+// (one or two letters) reads as part of that row. A letter's stacked scripts read with
+// the letter, and a fraction of such letters as a piece of its own, numerator first.
 std::vector<exports::TextItem> join_paragraph_pieces(std::vector<ParagraphPiece> pieces);
 
 // One page record a page: its paragraphs (read as for export, through the forms it

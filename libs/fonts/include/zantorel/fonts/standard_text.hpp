@@ -37,6 +37,9 @@ std::string escaped_char(char32_t c);
 std::uint16_t standard_font_code_width(StandardFont font, std::uint8_t code);
 // The advance width of the glyph of that name, 0 when the font has no such glyph.
 std::uint16_t standard_font_glyph_width(StandardFont font, std::string_view glyph);
+// The top of the glyph a Latin standard font draws the character with, in thousandths of
+// the size (an "\u00CA" reaches over its circumflex); none for a character it has no glyph for.
+std::optional<std::int16_t> standard_font_char_top(StandardFont font, char32_t c);
 double helvetica_text_width(std::string_view text, double size);
 double standard_font_text_width(StandardFont font, std::string_view text, double size);
 // Full width for East Asian wide characters, half for half-width forms, the
