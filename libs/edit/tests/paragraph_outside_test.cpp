@@ -7979,7 +7979,11 @@ TEST_F(ParagraphOutside, AHeadingInAFaceWithoutASpaceGlyphTakesTheFacesOwnSpace)
 // A line replaced in a face without a space glyph takes the white the face's metrics give
 // its spaces, as a row TeX did not stretch shows it: Computer Modern's bold (CMBX12,
 // 4.48 pt at 11.96 pt) and Latin Modern's, which keeps Computer Modern's metrics at each
-// design size (LMRoman12-Bold as CMBX12). Before, a third of the size (3.95 pt).
+// design size (LMRoman12-Bold as CMBX12). Before, a third of the size (3.95 pt). A line
+// that opens with a section number keeps the white the page set after it, TeX's quad
+// (multicol p. 10's "4.3", pgfmanual p. 40's "2.15"), to a fiftieth of a point: the title
+// starts where it did (before, the quad was written as a space, the title 9.0 and 7.5 pt
+// left of its place).
 TEST_F(ParagraphOutside, AReplacedLineInATexFaceTakesTheFacesOwnSpace) {
     const std::string doc = "/usr/share/doc/texlive-doc/";
     ASSERT_TRUE(std::filesystem::exists(doc + "generic/pgf/pgfmanual.pdf")) << "texlive documentation missing";
@@ -8026,6 +8030,15 @@ TEST_F(ParagraphOutside, AReplacedLineInATexFaceTakesTheFacesOwnSpace) {
         for (std::size_t k = 2; k < words; ++k)
             EXPECT_NEAR(now[k].box.x0 - now[k - 1].box.x1, space, 0.02)
                 << "the space between " << now[k - 1].text << " and " << now[k].text;
+        if (!(c.now.front() >= '0' && c.now.front() <= '9')) continue;
+        std::vector<Word> was;
+        for (const Word& w : page_words)
+            if (std::fabs(w.box.y1 - left->box.y1) < 0.5) was.push_back(w);
+        std::ranges::sort(was, {}, [](const Word& w) { return w.box.x0; });
+        ASSERT_GE(was.size(), 2u);
+        ASSERT_EQ(was[0].text, c.now.substr(0, c.now.find(' ')));
+        EXPECT_NEAR(now[0].box.x0, was[0].box.x0, 0.02) << "the number moved";
+        EXPECT_NEAR(now[1].box.x0, was[1].box.x0, 0.02) << "the white after the number";
     }
 }
 
