@@ -4900,6 +4900,78 @@ TEST_F(ParagraphOutside, ACompoundTeXBrokeAtItsOwnHyphenKeepsTheHyphen) {
     }
 }
 
+// A justified row whose next word fits only with its spaces closed up takes it, as TeX
+// sets it, where that shrinks its spaces by less of their shrink (a third of the face's
+// space) than ending the row before the word would stretch them: usrguide p. 2's heading
+// "2 Creating document commands and environ-ments" (SFBX1440) with "user-facing" added
+// holds "and" on its first row, its gaps closed up to 4.86 pt for the face's 5.26; multicol
+// p. 20's "For the next block of code see comments in sec-tion 7.2." (CMR10) with "code"
+// made "coding" holds "section" on its first row at gaps of 2.56 pt for 3.32 (the row
+// stretched to 5.04 pt instead, it ends where the page's did). Before, neither row ever
+// shrank: "and" and "section" went down a row. An entry of multicol's index, its first
+// row set ragged short of the column ("… in case this forced" over "break is not used on
+// this page . . . 21"), keeps its break with a word of its second row made longer. Each
+// row set again ends where the page's first row did; pdftotext -bbox reads the words,
+// pdftoppm draws the page and qpdf finds the file sound.
+TEST_F(ParagraphOutside, AJustifiedRowClosesItsSpacesUpToHoldTheWordTeXWouldKeepOnIt) {
+    const std::string docs = "/usr/share/doc/texlive-doc/latex/";
+    struct Case {
+        std::string file;
+        std::uint64_t page;
+        std::string_view start, from, to;
+        std::string_view first_row;  // as pdftotext reads it after the rewrite
+        double face_space;           // of the row's face at its size, user space
+    };
+    const Case cases[] = {
+        {docs + "base/usrguide.pdf", 1, "2 Creating document", "Creating document", "Creating user-facing document",
+         "Creating user-facing document commands and", 0.36658 * 14.3462},
+        {docs + "tools/multicol.pdf", 19, "For the next block", "of code", "of coding",
+         "For the next block of coding see comments in section", 0.333334 * 9.9626},
+        {docs + "tools/multicol.pdf", 37, "Use \\@Mv and not", "used on", "used upon",
+         "Use \\@Mv and not \\break in case this forced", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.first_row));
+        ASSERT_TRUE(std::filesystem::exists(c.file)) << "texlive documentation missing";
+        cos::Document doc = testing::open_bytes(read_file(c.file));
+        auto runs = read_text_runs(doc, c.page);
+        ASSERT_TRUE(runs);
+        const std::optional<Rewritten> rewritten = rewrite_words(doc, c.page, c.start, c.from, c.to);
+        ASSERT_TRUE(rewritten);
+        const std::string edited = testing::save_to(dir, doc, "closed-up.pdf");
+        const testing::Run sound = run("qpdf --check '" + edited + "'");
+        EXPECT_EQ(sound.status, 0) << sound.output;
+        const int number = static_cast<int>(c.page) + 1;
+        const testing::Run drawn = run("pdftoppm -f " + std::to_string(number) + " -l " + std::to_string(number) +
+                                       " -r 30 -png '" + edited + "' '" + dir.file("closed-up") + "'");
+        EXPECT_EQ(drawn.status, 0) << drawn.output;
+        const Paragraph& before = rewritten->before;
+        std::vector<double> baselines;
+        for (const auto& row : before.rows) baselines.push_back((*runs)[row.front()].baseline);
+        const double height = testing::page_height(doc, c.page);
+        geom::Rect box = before.bbox;
+        box.x0 -= 30;  // the heading's number, a block of its own to pdftotext
+        const std::vector<RowRead> was = rows_read(c.file, number, height, baselines, box);
+        const std::vector<RowRead> is = rows_read(edited, number, height, baselines, box);
+        ASSERT_EQ(is.size(), was.size());
+        ASSERT_FALSE(is.empty());
+        std::string first = is.front().words;
+        if (first.starts_with("2 ")) first.erase(0, 2);
+        EXPECT_EQ(first, c.first_row);
+        EXPECT_NEAR(is.front().x1, was.front().x1, 0.3);
+        if (!(c.face_space > 0)) {
+            EXPECT_EQ(is.front().words, was.front().words);
+            continue;
+        }
+        std::vector<double> gaps(is.front().gaps.begin() + (is.front().words.starts_with("2 ") ? 1 : 0), is.front().gaps.end());
+        ASSERT_FALSE(gaps.empty());
+        for (double gap : gaps) {
+            EXPECT_LT(gap, c.face_space - 0.1);
+            EXPECT_GT(gap, 2 * c.face_space / 3 - 0.05);
+        }
+    }
+}
+
 // Justified TeX paragraphs with one word changed for one that still fits its row, longer
 // or shorter: multicol p. 2's narrow column (eleven rows, "layout" → "format" and three
 // more, and a five-row paragraph), rotating p. 2, memman p. 30 and metalogo p. 2 (Sabon,
@@ -8216,7 +8288,11 @@ TEST_F(ParagraphOutside, AHeadingInAFaceWithoutASpaceGlyphTakesTheFacesOwnSpace)
 // A line replaced in a face without a space glyph takes the white the face's metrics give
 // its spaces, as a row TeX did not stretch shows it: Computer Modern's bold (CMBX12,
 // 4.48 pt at 11.96 pt) and Latin Modern's, which keeps Computer Modern's metrics at each
-// design size (LMRoman12-Bold as CMBX12). Before, a third of the size (3.95 pt).
+// design size (LMRoman12-Bold as CMBX12). Before, a third of the size (3.95 pt). A line
+// that opens with a section number keeps the white the page set after it, TeX's quad
+// (multicol p. 10's "4.3", pgfmanual p. 40's "2.15"), to a fiftieth of a point: the title
+// starts where it did (before, the quad was written as a space, the title 9.0 and 7.5 pt
+// left of its place).
 TEST_F(ParagraphOutside, AReplacedLineInATexFaceTakesTheFacesOwnSpace) {
     const std::string doc = "/usr/share/doc/texlive-doc/";
     ASSERT_TRUE(std::filesystem::exists(doc + "generic/pgf/pgfmanual.pdf")) << "texlive documentation missing";
@@ -8263,6 +8339,15 @@ TEST_F(ParagraphOutside, AReplacedLineInATexFaceTakesTheFacesOwnSpace) {
         for (std::size_t k = 2; k < words; ++k)
             EXPECT_NEAR(now[k].box.x0 - now[k - 1].box.x1, space, 0.02)
                 << "the space between " << now[k - 1].text << " and " << now[k].text;
+        if (!(c.now.front() >= '0' && c.now.front() <= '9')) continue;
+        std::vector<Word> was;
+        for (const Word& w : page_words)
+            if (std::fabs(w.box.y1 - left->box.y1) < 0.5) was.push_back(w);
+        std::ranges::sort(was, {}, [](const Word& w) { return w.box.x0; });
+        ASSERT_GE(was.size(), 2u);
+        ASSERT_EQ(was[0].text, c.now.substr(0, c.now.find(' ')));
+        EXPECT_NEAR(now[0].box.x0, was[0].box.x0, 0.02) << "the number moved";
+        EXPECT_NEAR(now[1].box.x0, was[1].box.x0, 0.02) << "the white after the number";
     }
 }
 

@@ -254,10 +254,10 @@ std::optional<TexFontShape> tex_font_shape(std::string_view name) {
 
 namespace {
 
-std::optional<double> listed_tex_space(std::string_view key) {
+std::optional<TexWordGlue> listed_tex_space(std::string_view key) {
     const auto found = std::ranges::lower_bound(detail::kTexSpaces, key, {}, &detail::TexSpace::name);
     if (found == detail::kTexSpaces.end() || found->name != key) return std::nullopt;
-    return found->space;
+    return TexWordGlue{found->space, found->stretch, found->shrink};
 }
 
 // The letters and design size that end a name ("LMRoman12-Bold" gives "LMRoman", 12 and
@@ -311,15 +311,19 @@ std::optional<std::string> computer_modern_of_metrics(std::string lowered) {
 
 }  // namespace
 
-std::optional<double> tex_word_space(std::string_view name) {
+std::optional<TexWordGlue> tex_word_glue(std::string_view name) {
     if (const std::size_t plus = name.rfind('+'); plus != std::string_view::npos) name.remove_prefix(plus + 1);
     std::string key = font_name_key(name);
     if (key.starts_with("sf")) key.replace(0, 2, "ec");
-    if (const std::optional<double> listed = listed_tex_space(key)) return listed;
+    if (const std::optional<TexWordGlue> listed = listed_tex_space(key)) return listed;
     // Latin Modern keeps the metrics of Computer Modern at each design size.
     std::optional<std::string> drawn = computer_modern_of_face(name);
     if (!drawn) drawn = computer_modern_of_metrics(std::string(name));
     return drawn ? listed_tex_space(*drawn) : std::nullopt;
+}
+
+std::optional<double> tex_word_space(std::string_view name) {
+    return tex_word_glue(name).transform([](const TexWordGlue& glue) { return glue.space; });
 }
 
 std::vector<std::string> computer_modern_faces_for(std::string_view name) {

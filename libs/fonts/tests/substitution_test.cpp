@@ -116,6 +116,36 @@ TEST(ComputerModernFaces, TexFontsMapToTheirStyleAtTheNearestOpticalSize) {
     EXPECT_EQ(computer_modern_faces_for("CMCSC10"), std::vector<std::string>{"LMRomanCaps10-Regular"});
 }
 
+// A TeX text face's interword space and how far a justified line stretches and shrinks it,
+// as its TFM gives them in units of its size, whatever name the PDF draws it by; none for
+// math and other faces.
+TEST(ComputerModernFaces, TexFacesGiveTheirSpaceWithItsStretchAndShrink) {
+    struct Case {
+        const char* name;
+        std::optional<TexWordGlue> glue;
+    };
+    const Case cases[] = {
+        {"CMR10", TexWordGlue{0.333334, 0.166667, 0.111112}},
+        {"ABCDEF+CMBX12", TexWordGlue{0.375, 0.1875, 0.125}},
+        {"WYHANU+SFBX1440", TexWordGlue{0.36658, 0.18329, 0.122193}},
+        {"LMRoman12-Bold", TexWordGlue{0.375, 0.1875, 0.125}},
+        {"ec-lmri10", TexWordGlue{0.357776, 0.153333, 0.102221}},
+        {"CMTT10", TexWordGlue{0.524996, 0, 0}},  // a typewriter's space neither stretches nor shrinks
+        {"CMSY10", std::nullopt},
+        {"Times-Roman", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::optional<TexWordGlue> glue = tex_word_glue(c.name);
+        ASSERT_EQ(glue.has_value(), c.glue.has_value()) << c.name;
+        EXPECT_EQ(tex_word_space(c.name).has_value(), c.glue.has_value()) << c.name;
+        if (!glue) continue;
+        EXPECT_NEAR(glue->space, c.glue->space, 1e-5) << c.name;
+        EXPECT_NEAR(glue->stretch, c.glue->stretch, 1e-5) << c.name;
+        EXPECT_NEAR(glue->shrink, c.glue->shrink, 1e-5) << c.name;
+        EXPECT_DOUBLE_EQ(*tex_word_space(c.name), glue->space) << c.name;
+    }
+}
+
 // The system's faces (Debian's fonts-lmodern and fonts-cmu) are found by their names, the
 // Latin Modern one of the nearest size first; the first that may be embedded is the
 // Computer Modern Unicode face of the style, as Latin Modern's files set the

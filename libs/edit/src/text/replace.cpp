@@ -5,6 +5,7 @@
 #include <map>
 
 #include "reading.hpp"
+#include "single_style.hpp"
 #include "text_edits.hpp"
 #include "zantorel/base/text.hpp"
 #include "zantorel/base/utf8.hpp"
@@ -59,6 +60,53 @@ EditResult<Written> written_in_source_font(const cos::Document& document, const 
                                             run.state.word_spacing, run.state.rise, places);
     if (!operations) return std::unexpected(operations.error());
     return Written{std::move(*operations), std::nullopt};
+}
+
+double written_width(const cos::Document& document, const cos::Dictionary& fonts, const TextRun& run,
+                     const OperationList& written);
+bool is_upright(const TextRun& run);
+
+// A run that opens with a section number set apart from its title by more white than a
+// space (TeX's quad after "2" in "2 Tutorial: …"), written again with a text that opens
+// with the same number, keeps that white: the number and the title, each in the run's
+// font, with the pen moved between them to where the title started. None where the run
+// or the text opens otherwise, where the white is no wider than a space, or where the
+// font cannot show the number or the title alone.
+EditResult<std::optional<Written>> written_after_number_white(const cos::Document& document,
+                                                             const detail::PageReading& reading,
+                                                             std::span<const TextRun> runs, const TextRun& run,
+                                                             const fonts::PdfFont& font, std::string_view text) {
+    const std::string_view number = text.substr(0, text.find(' '));
+    if (number.size() == text.size() || !detail::section_number(number) || !is_upright(run) ||
+        !run.text.starts_with(std::string(number) + " "))
+        return std::nullopt;
+    const std::string_view title = base::trim_white_space(text.substr(number.size()));
+    const std::vector<PlacedGlyph> glyphs = detail::shown_glyphs(document, reading, std::span(&run, 1), std::nullopt);
+    if (title.empty() || glyphs.size() <= number.size()) return std::nullopt;
+    for (std::size_t i = 0; i < number.size(); ++i)
+        if (glyphs[i].text != std::u32string(1, static_cast<char32_t>(number[i]))) return std::nullopt;
+    const PlacedGlyph& last = glyphs[number.size() - 1];
+    const double white = glyphs[number.size()].origin.x - (last.origin.x + last.width);
+    const double size = run.state.font ? run.state.font_size : run.size;
+    const double across = run.state.horizontal_scaling;
+    const geom::Matrix m = geom::Matrix::multiply(run.text_matrix, run.ctm);
+    const double scale = std::hypot(m.a, m.b);
+    const double space = (space_advance(document, reading.fonts, font) * size + run.state.char_spacing +
+                          run.state.word_spacing) * across * scale;
+    constexpr double kWider = 0.1;  // of the size: a gap the eye tells from a space
+    if (!(white > space + kWider * size * scale) || !(size * across * scale > 0)) return std::nullopt;
+    auto head = written_in_source_font(document, reading, runs, run, font, number);
+    auto rest = written_in_source_font(document, reading, runs, run, font, title);
+    if (!head || !rest) return std::nullopt;
+    // The pen after the number, to the title's first letter as the page placed it from
+    // the number's first (the replacement keeps the pen's moves before the first letter).
+    const double start = glyphs[number.size()].origin.x - glyphs.front().origin.x;
+    const double move = start - written_width(document, reading.fonts, run, head->operations);
+    Written out = std::move(*head);
+    out.operations.emplace_back(
+        "TJ", std::vector{cos::Object::array({content::number_object(-move / scale / (size * across) * 1000)})});
+    out.operations.insert(out.operations.end(), rest->operations.begin(), rest->operations.end());
+    return out;
 }
 
 // The shows of an accent another font draws over a letter, the pen left where it stood:
@@ -344,7 +392,12 @@ EditResult<std::optional<std::string>> replace_run_text(cos::Document& document,
     cos::Dictionary fonts = reading->fonts;
     EditResult<Written> written = edit_failure("the page's content changed");
     if (source && source_font_can_show(*source, visual)) {
-        written = written_in_source_font(document, *reading, runs, chosen, *source, visual);
+        auto apart = visual == replacement
+                         ? written_after_number_white(document, *reading, runs, chosen, *source, visual)
+                         : EditResult<std::optional<Written>>(std::nullopt);
+        if (!apart) return std::unexpected(apart.error());
+        written = *apart ? EditResult<Written>(std::move(**apart))
+                         : written_in_source_font(document, *reading, runs, chosen, *source, visual);
     } else {
         auto apart = source ? written_with_drawn_accents(document, *reading, runs, chosen, *source, visual)
                             : EditResult<std::optional<Written>>(std::nullopt);

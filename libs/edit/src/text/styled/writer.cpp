@@ -24,6 +24,7 @@
 #include "zantorel/fonts/admission.hpp"
 #include "zantorel/fonts/builtin.hpp"
 #include "zantorel/fonts/standard_text.hpp"
+#include "zantorel/fonts/substitution.hpp"
 #include "zantorel/fonts/system_fonts.hpp"
 #include "zantorel/fonts/type0.hpp"
 #include "zantorel/fonts/unicode_map.hpp"
@@ -478,9 +479,18 @@ private:
         double width = 0;
         double spaces = 0;
         double count = 0;
-        double shrink = 0;  // what its spaces may close up by as TeX's do (space_shrink)
+        double shrink = 0;   // what its spaces may close up by as TeX's do (space_shrink)
+        double stretch = 0;  // what TeX's would stretch by at a stretch ratio of 1 (space_stretch)
     };
     double space_shrink(const GlyphItem& space) const;
+    double space_stretch(const GlyphItem& space) const;
+    double space_face(const GlyphItem& space) const;
+    fonts::TexWordGlue glue_of(const GlyphItem& space) const;
+    bool closes_up_for(const LineFill& fill, std::span<const GlyphItem> line, double width) const;
+    bool stood_on_the_lines_row(std::size_t item) const;
+    bool page_shows_shrunk_rows() const;
+    bool rows_reach_the_edge() const;
+    mutable std::optional<bool> shrunk_rows_shown_;  // page_shows_shrunk_rows
     bool holds_to_page_break(std::size_t item) const;
     bool shrunk_on_page(std::size_t row) const;
     bool set_closer_than_the_face(std::size_t row) const;
@@ -3220,9 +3230,15 @@ EditResult<void> StyledWriter::fill_lines(Filling filling) {
                 continue;
             }
         }
+        // A word that fits only with the line's spaces closed up goes on it where TeX would
+        // take it (closes_up_for).
+        bool closing_up = false;
         if (!line.empty() && !space && t + *width > room()) {
-            while (!line.empty() && base::is_white_space(line.back().c)) line.pop_back();
-            end_line(false);
+            closing_up = (filling == Filling::Greedy || stood_on_the_lines_row(i)) && closes_up_for(fill, line, *width);
+            if (!closing_up) {
+                while (!line.empty() && base::is_white_space(line.back().c)) line.pop_back();
+                end_line(false);
+            }
         }
         line.insert(line.end(), unit.begin(), unit.end());
         t += *width;
@@ -3231,9 +3247,12 @@ EditResult<void> StyledWriter::fill_lines(Filling filling) {
         if (space && takes_word_spacing(items_[i].resource) && !items_[i].fixed) {
             fill.spaces += *width;
             fill.count += static_cast<double>(j - i);
-            for (const GlyphItem& item : unit) fill.shrink += space_shrink(item);
+            for (const GlyphItem& item : unit) {
+                fill.shrink += space_shrink(item);
+                fill.stretch += space_stretch(item);
+            }
         }
-        if (!space && t > room()) overfull_ = true;
+        if (!space && t > room() && !closing_up) overfull_ = true;
         i = j;
     }
     if (!line.empty()) end_line(true);
@@ -3247,24 +3266,119 @@ EditResult<void> StyledWriter::fill_lines(Filling filling) {
     return {};
 }
 
-// What space `space` may close up by in a justified line, as TeX shrinks its spaces: to
-// two thirds of the face's space (the measured one where the face has none of its own,
-// keep_natural_space), by a third divided by its factor after a sentence's end or a
-// punctuation mark (keep_sentence_spaces), from the width it has now, which a row kept at
-// the page's gaps may have closed already (a negative widen). The white the writer adds
-// to keep a gap of the page (widen, extra) is no part of the space's own width, and a
-// space kept at a wider gap of the page keeps it (stretched_space).
-double StyledWriter::space_shrink(const GlyphItem& space) const {
-    if (!stretched_space(space)) return 0;
-    const double now = char_advance(advance_context(), space);
-    const double own = now - space.widen - space.extra;
+// The space of the face `space` is set in, as wide as a line sets it before it stretches
+// or shrinks: the measured one where the face has none of its own (keep_natural_space).
+// The white the writer adds to keep a gap of the page (widen, extra) is no part of it.
+double StyledWriter::space_face(const GlyphItem& space) const {
+    const double own = char_advance(advance_context(), space) - space.widen - space.extra;
     // A space of another resource written narrower than the face's space took the white
     // of a row TeX shrank (written_space_advance): it shrinks from the face's space too.
     const double natural = natural_space_.value_or(0) * run_at(space.run).size / std::max(reference().size, 1.0);
-    const double face = natural > 0 && (space.resource == reference().resource || own < natural) ? natural : own;
+    return natural > 0 && (space.resource == reference().resource || own < natural) ? natural : own;
+}
+
+// How far TeX stretches and shrinks the space of the face `space` is set in, as parts of
+// that space: as its metrics give them for a face with TeX's (Computer Modern, EC, Latin
+// Modern: half and a third of it), else half and a third. A typewriter face's metrics
+// give its space no stretch nor shrink, but the white beside a word of one is mostly the
+// text face's around it (the reading gives a gap to the run before it): it takes the
+// paragraph's face's.
+fonts::TexWordGlue StyledWriter::glue_of(const GlyphItem& space) const {
+    constexpr fonts::TexWordGlue kPlain{1, 0.5, 1.0 / 3};
+    for (const TextRun* run : {&run_at(space.run), &reference()}) {
+        const std::optional<fonts::TexWordGlue> tex = fonts::tex_word_glue(run->base_font);
+        if (tex && tex->space > 0 && tex->shrink > 0) return {1, tex->stretch / tex->space, tex->shrink / tex->space};
+    }
+    return kPlain;
+}
+
+// What space `space` may close up by in a justified line, as TeX shrinks its spaces: by
+// the face's shrink (glue_of; a third of its space) divided by its factor after a
+// sentence's end or a punctuation mark (keep_sentence_spaces), from the width it has now,
+// which a row kept at the page's gaps may have closed already (a negative widen). A space
+// kept at a wider gap of the page keeps it (stretched_space).
+double StyledWriter::space_shrink(const GlyphItem& space) const {
+    if (!stretched_space(space)) return 0;
+    const double face = space_face(space);
     if (!(face > 0)) return 0;
-    const double narrowest = face * (1 - 1 / (3 * std::max(space.factor, 1.0))) + space.extra;
+    const double now = char_advance(advance_context(), space);
+    const double narrowest = face * (1 - glue_of(space).shrink / std::max(space.factor, 1.0)) + space.extra;
     return std::max(now - narrowest, 0.0);
+}
+
+// What space `space` stretches by in a justified line whose stretch ratio is 1: the face's
+// stretch (glue_of; half its space) times its factor after a sentence's end.
+double StyledWriter::space_stretch(const GlyphItem& space) const {
+    if (!stretched_space(space)) return 0;
+    return std::max(space_face(space), 0.0) * glue_of(space).stretch * std::max(space.factor, 1.0);
+}
+
+// Whether the line `line` of a flush paragraph, `fill` wide, takes a word `width` wide that
+// fits its room only with its spaces closed up, as TeX sets a justified line: its spaces
+// shrink far enough for it (space_shrink), and TeX takes that break rather than the one
+// before the word, the line shrunk by no more of its spaces' shrink than it would stretch
+// them without the word (the break of less badness), or its row on the page shrank its
+// gaps already (shrunk_on_page). A face without TeX's metrics closes up so only on a page
+// whose paragraph shows a row TeX shrank (page_shows_shrunk_rows): other producers never shrink a
+// line's spaces.
+bool StyledWriter::closes_up_for(const LineFill& fill, std::span<const GlyphItem> line, double width) const {
+    const std::size_t at = lines_.size();
+    if (!flush_ || shrink_ || code_ || (at == 0 && first_line_room_) || !(fill.shrink > 0) || !keeps_positions() ||
+        resized() || style_.line_spacing || !rows_reach_the_edge())
+        return false;
+    const double room = break_room(at) + 0.5;
+    const double over = fill.width + width - room;
+    if (!(over > 0) || over > fill.shrink) return false;
+    if (std::ranges::any_of(line, [&](const GlyphItem& g) {
+            return stretched_space(g) && !fonts::tex_word_glue(run_at(g.run).base_font);
+        }) && !page_shows_shrunk_rows())
+        return false;
+    const std::optional<std::size_t> row = source_row(at);
+    if (row && shrunk_on_page(*row)) return true;
+    // The line without the word: its trailing spaces neither count nor stretch.
+    double trailing = 0, trailing_stretch = 0;
+    for (auto g = line.rbegin(); g != line.rend() && base::is_white_space(g->c); ++g) {
+        trailing += char_advance(advance_context(), *g);
+        trailing_stretch += space_stretch(*g);
+    }
+    const double stretch = fill.stretch - trailing_stretch;
+    if (!(stretch > 0)) return true;
+    const double loose = (room - 0.5 - (fill.width - trailing)) / stretch;
+    return over / fill.shrink <= loose;
+}
+
+// Whether item `item` stood on the page before the break that ended the row of the line
+// being filled (a kept space or a hyphen the page broke a word with): at the page's
+// breaks, a line closes up for a word of its own row only, never to take up the next
+// row's first word (whose row keeps its break).
+bool StyledWriter::stood_on_the_lines_row(std::size_t item) const {
+    const std::size_t line = lines_.size();
+    const auto ends_after = [&](const std::map<std::size_t, std::size_t>& breaks) {
+        return std::ranges::any_of(breaks, [&](const auto& at) { return at.second == line && at.first > item; });
+    };
+    return ends_after(page_breaks_) || ends_after(hyphen_breaks_);
+}
+
+// Whether a row of the paragraph but its last ends at its edge on the page (its only row,
+// for rows set again from a change on): TeX justified them. Not an entry of an index or
+// a list whose rows TeX set ragged, however flush its last row ends (a page number at
+// the edge).
+bool StyledWriter::rows_reach_the_edge() const {
+    const std::size_t rows = paragraph_.rows.size();
+    for (std::size_t row = 0; row + 1 < std::max<std::size_t>(rows, 2) && row < rows; ++row)
+        if (detail::row_ends_flush(paragraph_, page_runs_, row)) return true;
+    return false;
+}
+
+// Whether the paragraph shows a row TeX shrank on the page: one whose gaps are narrower
+// than the face's space (shrunk_on_page).
+bool StyledWriter::page_shows_shrunk_rows() const {
+    if (!shrunk_rows_shown_) {
+        bool shown = false;
+        for (std::size_t row = 0; row < paragraph_.rows.size() && !shown; ++row) shown = shrunk_on_page(row);
+        shrunk_rows_shown_ = shown;
+    }
+    return *shrunk_rows_shown_;
 }
 
 // Whether the line being filled reaches the page's break of its own row only past item

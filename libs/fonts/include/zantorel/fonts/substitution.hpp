@@ -125,6 +125,16 @@ std::optional<TexFontShape> tex_font_shape(std::string_view name);
 // no space.
 std::optional<double> tex_word_space(std::string_view name);
 
+// That space with how far TeX may stretch and shrink it in a justified line, in the same
+// units, as the font's metrics give them: "CMR10" 0.33333 that stretches by 0.16667 and
+// shrinks by 0.11111. None where tex_word_space gives none.
+struct TexWordGlue {
+    double space = 0;
+    double stretch = 0;
+    double shrink = 0;
+};
+std::optional<TexWordGlue> tex_word_glue(std::string_view name);
+
 // The PostScript names of the faces that draw the letters of a Computer Modern, EC or
 // cm-super font in its own style (roman, bold, italic, slanted, small capitals, sans,
 // typewriter), nearest first: the Latin Modern faces of that style, the optical size
