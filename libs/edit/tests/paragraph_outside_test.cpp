@@ -340,7 +340,9 @@ TEST_F(ParagraphOutside, BitmapFontsInTeXsEightBitEncodingReadTheirLigaturesDash
     // TeX's 7-bit encoding puts a breve over it: read as the dash, every glyph of the
     // title reads and the title can be rewritten. A math font's angle brackets around a
     // word read in the row of the words beside them, however the bitmap font's matrix
-    // turns the text over.
+    // turns the text over. The typewriter font's "]" at 93, which the converter renamed
+    // "CL" with every other glyph and mapped by that name to "℄" (pdftotext reads that),
+    // reads as the bracket pdftoppm draws there.
     const std::string file = "/usr/share/doc/texlive-doc/latex/randbild/randbild.pdf";
     ASSERT_TRUE(std::filesystem::exists(file)) << "texlive documentation missing";
     struct Case {
@@ -356,6 +358,8 @@ TEST_F(ParagraphOutside, BitmapFontsInTeXsEightBitEncodingReadTheirLigaturesDash
         {4, "Dies betrifft zun\u00E4chst", "Dies betri\x1Bt zun\u00E4 hst"},
         {1, "Dabei geben \u27E8Titel\u27E9 eine Beschriftung", "Dabei geben hTitel i eine Bes hriftung"},
         {2, "kommen dorthin, wo \u27E8inhalt\u27E9 steht. Dabei k\u00F6nnen", "kommen dorthin, wo h"},
+        {2, "\\begin{randbild}[Normalparabel]{-2,-.5}{2.2,2.5}", "\\begin{randbild}[Normalparabel\u2104{-2,-.5}"},
+        {3, "\\psaxes[ticksize=1pt,labelsep=2pt]{->}", "labelsep=2pt\u2104{->}"},
     };
     const cos::Document doc = testing::open_bytes(read_file(file));
     for (const Case& c : cases) {
