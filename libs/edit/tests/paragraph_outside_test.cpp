@@ -374,6 +374,46 @@ TEST_F(ParagraphOutside, BitmapFontsInTeXsEightBitEncodingReadTheirLigaturesDash
     }
 }
 
+// A paragraph whose rows mix faces takes the size most of its letters are set in, and
+// the font of its first run in that size, where the row's largest run is another face's:
+// randbild's bitmap text (9.91 pt) beside a math font's angle brackets (9.96 pt) and
+// beside a typewriter face's names (10.4 pt); xkeyval's abstract (Utopia, 8.25 pt) and
+// its title (15.84 pt) beside names in a bitmap face of 9 and 17.28 pt; memoir's text
+// (Palladio, 9.96 pt) beside names in Latin Modern Mono (10.86 pt). pdftotext reads those
+// rows at the text's height, the names apart. A heading of capitals beside small
+// capitals in one font (memoir's running head) keeps the size of its capitals.
+TEST_F(ParagraphOutside, AParagraphMixingFacesTakesTheSizeMostOfItsLettersAreSetIn) {
+    const std::string randbild = "/usr/share/doc/texlive-doc/latex/randbild/randbild.pdf",
+                      xkeyval = "/usr/share/doc/texlive-doc/latex/xkeyval/xkeyval.pdf",
+                      memoir = "/usr/share/doc/texlive-doc/latex/memoir/memman.pdf";
+    struct Case {
+        const std::string& file;
+        std::uint64_t page;
+        std::string_view start;
+        double size;       // points
+        std::string font;  // of the paragraph's text
+    } cases[] = {
+        {randbild, 0, "Dabei geben \u27E8Titel\u27E9 eine Beschriftung", 9.913, ""},
+        {randbild, 1, "Mit pst-plot werden die Diagramme", 9.913, ""},
+        {xkeyval, 0, "This package is an extension of the keyval package", 8.249, "HPZJRX+Utopia-Regular"},
+        {xkeyval, 0, "The xkeyval package", 15.838, "HPZJRX+Utopia-Regular"},
+        {memoir, 165, "The hangparas environment is like the \\hangpara command", 9.963, "OMNDWI+URWPalladioL-Roma"},
+        {memoir, 165, "8. PARAGRAPHS AND LISTS", 9.963, "OMNDWI+URWPalladioL-Roma"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " page " + std::to_string(c.page + 1) + ": " + std::string(c.start));
+        ASSERT_TRUE(std::filesystem::exists(c.file)) << "texlive documentation missing";
+        const std::vector<Paragraph> paragraphs = paragraphs_of(testing::open_bytes(read_file(c.file)), c.page);
+        const auto found = std::ranges::find_if(paragraphs, [&](const Paragraph& p) { return p.text.starts_with(c.start); });
+        ASSERT_NE(found, paragraphs.end());
+        EXPECT_NEAR(found->size, c.size, 0.001);
+        EXPECT_EQ(found->base_font, c.font);
+        const std::string page = std::to_string(c.page + 1);
+        const std::string read = squeezed(run("pdftotext -f " + page + " -l " + page + " '" + c.file + "' -").output);
+        EXPECT_NE(read.find(std::string(c.start.substr(0, c.start.find(' ', 6)))), std::string::npos);
+    }
+}
+
 std::string without_white_space(std::string_view text) {
     std::string out;
     for (char c : text)
