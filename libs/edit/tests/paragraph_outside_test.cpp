@@ -6173,6 +6173,44 @@ TEST_F(ParagraphOutside, GroffManualsKeepTheRestOfThePageWhenAWordChanges) {
     }
 }
 
+// find's tagged paragraphs (groff's own PDF output) rewritten with a word of their first
+// row changed read back as one paragraph each, the tag with its text: the row set again
+// draws the tag, then a space and a move to the text's edge in the string of the text's
+// first word, and that string goes on from the tag as groff's did, its word a space from
+// the next (before, the debug options "opt" and "stat" read as three paragraphs each,
+// "stat" | "Showmessages … pro-" | "gram tries …"). pdftotext reads the new word.
+TEST_F(ParagraphOutside, AGroffTaggedParagraphSetAgainReadsAsOneWithItsTag) {
+    const std::string find = dir.file("find.pdf");
+    const testing::Run set = run("zcat /usr/share/man/man1/find.1.gz | groff -man -Tpdf > '" + find + "'");
+    ASSERT_EQ(set.status, 0) << "groff could not set find's manual page: " << set.output;
+    struct Case {
+        std::uint64_t page;
+        std::string_view start, from, to, reads;
+        std::string_view theirs;  // what pdftotext reads of the new words
+    } cases[] = {
+        {1, "stat Print messages", "Print", "Show",
+         "stat Show messages as files are examined with the stat and lstat system calls. The find program tries to "
+         "minimise such calls.",
+         "stat Show messages as files"},
+        {1, "opt Prints diagnostic", "Prints", "Shows",
+         "opt Shows diagnostic information relating to the optimisation of the expression tree; see the -O option.",
+         "opt Shows diagnostic information"},
+        {0, "-H Do not follow", "Do not", "Never", "-H Never follow symbolic links, except", "Never follow symbolic"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.start) + ": " + std::string(c.to));
+        const std::optional<CheckedRewrite> rewritten = checked_word_rewrite(dir, find, c.page, c.start, c.from, c.to, "tagged.pdf");
+        if (!rewritten) continue;
+        const std::vector<Paragraph> now = paragraphs_of(testing::open_bytes(read_file(rewritten->edited)), c.page);
+        const auto found = std::ranges::find_if(now, [&](const Paragraph& p) { return p.text.starts_with(c.reads); });
+        ASSERT_NE(found, now.end()) << "no paragraph reads " << c.reads;
+        EXPECT_EQ(found->text, rewritten->text);
+        const std::string page = std::to_string(c.page + 1);
+        const std::string read = squeezed(run("pdftotext -f " + page + " -l " + page + " '" + rewritten->edited + "' -").output);
+        EXPECT_NE(read.find(c.theirs), std::string::npos) << read.substr(0, 1500);
+    }
+}
+
 // groff draws an option's "-" with its minus glyph and the hyphen of a compound or of a
 // word it breaks with its hyphen, both reading "-", in one row. A row set again from a
 // change keeps each word the glyphs it was drawn with: pdftotext reads the words of the
