@@ -527,11 +527,14 @@ def faint_quote_checks(ztedit, root):
     where its outline puts the ink (mutool's drawing of it): memman p. 79's sample,
     untouched and rewritten, passes, and the rewrite with one ’ covered fails, as does the
     rewrite with that ’ painted in white, though the next letter's ink reaches into its
-    box: a letter as light as the paper is looked for where no other glyph's ink reaches."""
+    box: a letter as light as the paper is looked for where no other glyph's ink reaches.
+    The sample is the paragraph of the page's sample text in URW Chancery (the lines that
+    describe the face are set in it too)."""
     page = 79
     paragraphs = json.loads(run(ztedit, "paragraphs", MEMMAN, str(page), "--json").stdout)
-    sample = [i for i, p in enumerate(paragraphs) if p["font"].endswith("URWChanceryL-MediItal")]
-    check(len(sample) == 1 and sample[0] > 0, f"memman p. {page} has one paragraph in URW Chancery: {sample}")
+    sample = [i for i, p in enumerate(paragraphs)
+              if p["font"].endswith("URWChanceryL-MediItal") and p["text"].startswith("It was a dark and stormy night")]
+    check(len(sample) == 1 and sample[0] > 0, f"memman p. {page} has one sample paragraph in URW Chancery: {sample}")
     if len(sample) != 1 or sample[0] == 0:
         return
     paragraph = paragraphs[sample[0]]

@@ -341,7 +341,9 @@ TEST_F(ParagraphOutside, BitmapFontsInTeXsEightBitEncodingReadTheirLigaturesDash
     // TeX's 7-bit encoding puts a breve over it: read as the dash, every glyph of the
     // title reads and the title can be rewritten. A math font's angle brackets around a
     // word read in the row of the words beside them, however the bitmap font's matrix
-    // turns the text over.
+    // turns the text over. The typewriter font's "]" at 93, which the converter renamed
+    // "CL" with every other glyph and mapped by that name to "℄" (pdftotext reads that),
+    // reads as the bracket pdftoppm draws there.
     const std::string file = "/usr/share/doc/texlive-doc/latex/randbild/randbild.pdf";
     ASSERT_TRUE(std::filesystem::exists(file)) << "texlive documentation missing";
     struct Case {
@@ -357,6 +359,8 @@ TEST_F(ParagraphOutside, BitmapFontsInTeXsEightBitEncodingReadTheirLigaturesDash
         {4, "Dies betrifft zun\u00E4chst", "Dies betri\x1Bt zun\u00E4 hst"},
         {1, "Dabei geben \u27E8Titel\u27E9 eine Beschriftung", "Dabei geben hTitel i eine Bes hriftung"},
         {2, "kommen dorthin, wo \u27E8inhalt\u27E9 steht. Dabei k\u00F6nnen", "kommen dorthin, wo h"},
+        {2, "\\begin{randbild}[Normalparabel]{-2,-.5}{2.2,2.5}", "\\begin{randbild}[Normalparabel\u2104{-2,-.5}"},
+        {3, "\\psaxes[ticksize=1pt,labelsep=2pt]{->}", "labelsep=2pt\u2104{->}"},
     };
     const cos::Document doc = testing::open_bytes(read_file(file));
     for (const Case& c : cases) {
@@ -368,6 +372,46 @@ TEST_F(ParagraphOutside, BitmapFontsInTeXsEightBitEncodingReadTheirLigaturesDash
         const auto found = std::ranges::find_if(paragraphs, [&](const Paragraph& p) { return p.text.contains(c.ours); });
         ASSERT_NE(found, paragraphs.end());
         EXPECT_TRUE(found->editable) << found->text;
+    }
+}
+
+// A paragraph whose rows mix faces takes the size most of its letters are set in, and
+// the font of its first run in that size, where the row's largest run is another face's:
+// randbild's bitmap text (9.91 pt) beside a math font's angle brackets (9.96 pt) and
+// beside a typewriter face's names (10.4 pt); xkeyval's abstract (Utopia, 8.25 pt) and
+// its title (15.84 pt) beside names in a bitmap face of 9 and 17.28 pt; memoir's text
+// (Palladio, 9.96 pt) beside names in Latin Modern Mono (10.86 pt). pdftotext reads those
+// rows at the text's height, the names apart. A heading of capitals beside small
+// capitals in one font (memoir's running head) keeps the size of its capitals.
+TEST_F(ParagraphOutside, AParagraphMixingFacesTakesTheSizeMostOfItsLettersAreSetIn) {
+    const std::string randbild = "/usr/share/doc/texlive-doc/latex/randbild/randbild.pdf",
+                      xkeyval = "/usr/share/doc/texlive-doc/latex/xkeyval/xkeyval.pdf",
+                      memoir = "/usr/share/doc/texlive-doc/latex/memoir/memman.pdf";
+    struct Case {
+        const std::string& file;
+        std::uint64_t page;
+        std::string_view start;
+        double size;       // points
+        std::string font;  // of the paragraph's text
+    } cases[] = {
+        {randbild, 0, "Dabei geben \u27E8Titel\u27E9 eine Beschriftung", 9.913, ""},
+        {randbild, 1, "Mit pst-plot werden die Diagramme", 9.913, ""},
+        {xkeyval, 0, "This package is an extension of the keyval package", 8.249, "HPZJRX+Utopia-Regular"},
+        {xkeyval, 0, "The xkeyval package", 15.838, "HPZJRX+Utopia-Regular"},
+        {memoir, 165, "The hangparas environment is like the \\hangpara command", 9.963, "OMNDWI+URWPalladioL-Roma"},
+        {memoir, 165, "8. PARAGRAPHS AND LISTS", 9.963, "OMNDWI+URWPalladioL-Roma"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " page " + std::to_string(c.page + 1) + ": " + std::string(c.start));
+        ASSERT_TRUE(std::filesystem::exists(c.file)) << "texlive documentation missing";
+        const std::vector<Paragraph> paragraphs = paragraphs_of(testing::open_bytes(read_file(c.file)), c.page);
+        const auto found = std::ranges::find_if(paragraphs, [&](const Paragraph& p) { return p.text.starts_with(c.start); });
+        ASSERT_NE(found, paragraphs.end());
+        EXPECT_NEAR(found->size, c.size, 0.001);
+        EXPECT_EQ(found->base_font, c.font);
+        const std::string page = std::to_string(c.page + 1);
+        const std::string read = squeezed(run("pdftotext -f " + page + " -l " + page + " '" + c.file + "' -").output);
+        EXPECT_NE(read.find(std::string(c.start.substr(0, c.start.find(' ', 6)))), std::string::npos);
     }
 }
 
@@ -6410,6 +6454,44 @@ TEST_F(ParagraphOutside, GroffManualsKeepTheRestOfThePageWhenAWordChanges) {
         }
         EXPECT_NEAR(after_label->box.x0, edge->box.x0, 0.5) << after_label->text;
         EXPECT_NEAR(second->box.x0, edge->box.x0, 0.05) << second->text;
+    }
+}
+
+// find's tagged paragraphs (groff's own PDF output) rewritten with a word of their first
+// row changed read back as one paragraph each, the tag with its text: the row set again
+// draws the tag, then a space and a move to the text's edge in the string of the text's
+// first word, and that string goes on from the tag as groff's did, its word a space from
+// the next (before, the debug options "opt" and "stat" read as three paragraphs each,
+// "stat" | "Showmessages … pro-" | "gram tries …"). pdftotext reads the new word.
+TEST_F(ParagraphOutside, AGroffTaggedParagraphSetAgainReadsAsOneWithItsTag) {
+    const std::string find = dir.file("find.pdf");
+    const testing::Run set = run("zcat /usr/share/man/man1/find.1.gz | groff -man -Tpdf > '" + find + "'");
+    ASSERT_EQ(set.status, 0) << "groff could not set find's manual page: " << set.output;
+    struct Case {
+        std::uint64_t page;
+        std::string_view start, from, to, reads;
+        std::string_view theirs;  // what pdftotext reads of the new words
+    } cases[] = {
+        {1, "stat Print messages", "Print", "Show",
+         "stat Show messages as files are examined with the stat and lstat system calls. The find program tries to "
+         "minimise such calls.",
+         "stat Show messages as files"},
+        {1, "opt Prints diagnostic", "Prints", "Shows",
+         "opt Shows diagnostic information relating to the optimisation of the expression tree; see the -O option.",
+         "opt Shows diagnostic information"},
+        {0, "-H Do not follow", "Do not", "Never", "-H Never follow symbolic links, except", "Never follow symbolic"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.start) + ": " + std::string(c.to));
+        const std::optional<CheckedRewrite> rewritten = checked_word_rewrite(dir, find, c.page, c.start, c.from, c.to, "tagged.pdf");
+        if (!rewritten) continue;
+        const std::vector<Paragraph> now = paragraphs_of(testing::open_bytes(read_file(rewritten->edited)), c.page);
+        const auto found = std::ranges::find_if(now, [&](const Paragraph& p) { return p.text.starts_with(c.reads); });
+        ASSERT_NE(found, now.end()) << "no paragraph reads " << c.reads;
+        EXPECT_EQ(found->text, rewritten->text);
+        const std::string page = std::to_string(c.page + 1);
+        const std::string read = squeezed(run("pdftotext -f " + page + " -l " + page + " '" + rewritten->edited + "' -").output);
+        EXPECT_NE(read.find(c.theirs), std::string::npos) << read.substr(0, 1500);
     }
 }
 

@@ -323,8 +323,11 @@ std::vector<std::pair<std::uint32_t, std::string>> differences_names(const Reade
 }
 
 // The characters a Type 3 font's glyphs named after their codes give the codes that
-// have no text by their names.
-void read_numbered_glyph_names(const Reader& r, const Dictionary& dict, UnicodeMap& map) {
+// have no text by their names. Where a converter renamed every glyph of the font after
+// its code in two characters ("CL" for 93), those characters, which the font's
+// ToUnicode map may have to give way to (see prefer_encoding_over_name_guesses).
+std::vector<std::pair<std::uint32_t, char32_t>> read_numbered_glyph_names(const Reader& r, const Dictionary& dict,
+                                                                          UnicodeMap& map) {
     const std::vector<std::pair<std::uint32_t, std::string>> names = differences_names(r, dict);
     const std::optional<Dictionary> procedures = r.dictionary(dict, "CharProcs");
     std::vector<NumberedGlyph> glyphs;
@@ -336,8 +339,14 @@ void read_numbered_glyph_names(const Reader& r, const Dictionary& dict, UnicodeM
             if (auto data = stream->decoded_data_limited(kMaxGlyphProcedureSize)) glyph.box = declared_glyph_box(*data);
         glyphs.push_back(glyph);
     }
-    for (const auto& [code, ch] : numbered_glyph_chars(glyphs))
+    std::vector<std::pair<std::uint32_t, char32_t>> chars = numbered_glyph_chars(glyphs);
+    for (const auto& [code, ch] : chars)
         if (!map.by_encoding.contains(code)) map.by_encoding[code] = std::u32string(1, ch);
+    const bool renamed = !names.empty() && std::ranges::all_of(names, [](const auto& named) {
+        return named.second.size() == 2 && names_its_code(named.second, named.first);
+    });
+    if (!renamed) chars.clear();
+    return chars;
 }
 
 bool is_control_text(std::u32string_view text) {
@@ -346,11 +355,20 @@ bool is_control_text(std::u32string_view text) {
 
 // A Type 3 font's ToUnicode map that gives a glyph a control character (a converter's
 // guess from a glyph name such as "CR" that only numbers the code) names no drawn
-// text: the glyph reads as its encoding reads it, where that gives text.
-void prefer_encoding_over_control_text(UnicodeMap& map) {
+// text: the glyph reads as its encoding reads it, where that gives text. Nor does it
+// where the converter renamed every glyph after its code (`renamed`, as
+// read_numbered_glyph_names gives them) and guessed the text from the new name: randbild's
+// "]" at 93, renamed "CL", is no centre line "℄"; such a glyph reads as its code.
+void prefer_encoding_over_name_guesses(UnicodeMap& map, std::span<const std::pair<std::uint32_t, char32_t>> renamed) {
     std::vector<std::pair<std::uint32_t, std::u32string>> preferred;
+    for (const auto& [code, ch] : renamed)
+        if (auto mapped = map.lookup(code); mapped && *mapped != std::u32string_view(&ch, 1))
+            preferred.emplace_back(code, std::u32string(1, ch));
+    const auto is_renamed = [&](std::uint32_t code) {
+        return std::ranges::any_of(renamed, [&](const auto& named) { return named.first == code; });
+    };
     for (const auto& [code, text] : map.by_encoding)
-        if (auto mapped = map.lookup(code); mapped && *mapped != text && is_control_text(*mapped))
+        if (auto mapped = map.lookup(code); mapped && *mapped != text && is_control_text(*mapped) && !is_renamed(code))
             preferred.emplace_back(code, text);
     if (preferred.empty()) return;
     for (auto& [code, text] : preferred) map.insert_single(code, std::move(text));
@@ -392,7 +410,10 @@ std::optional<std::uint32_t> mapsto_bar_code(std::span<const DifferencesElement>
     return std::nullopt;
 }
 
-void read_simple_encoding(const Reader& r, const Dictionary& dict, std::string_view base_font, PdfFont& font) {
+// The font's encoding read into its Unicode map; the characters of a Type 3 font's glyphs
+// a converter renamed after their codes, as read_numbered_glyph_names gives them.
+std::vector<std::pair<std::uint32_t, char32_t>> read_simple_encoding(const Reader& r, const Dictionary& dict,
+                                                                     std::string_view base_font, PdfFont& font) {
     UnicodeMap& map = font.unicode;
     const EncodingTable* table = &standard_encoding_table();
     if (auto index = standard_font_index(base_font);
@@ -414,10 +435,10 @@ void read_simple_encoding(const Reader& r, const Dictionary& dict, std::string_v
         apply_implicit_base(r, dict, table, font);
     }
 
-    if (!encoding_dict) return;
+    if (!encoding_dict) return {};
     auto differences = r.get(*encoding_dict, "Differences");
     const cos::Array* array = differences ? differences->as_array() : nullptr;
-    if (!array) return;
+    if (!array) return {};
     std::vector<DifferencesElement> elements;
     elements.reserve(array->size());
     for (const auto& element : *array) {
@@ -430,8 +451,10 @@ void read_simple_encoding(const Reader& r, const Dictionary& dict, std::string_v
     }
     apply_differences(map, elements);
     if (const std::optional<std::uint32_t> bar = mapsto_bar_code(elements)) font.mapsto_bar = bar;
-    if (r.name(dict, "Subtype") == "Type3") read_numbered_glyph_names(r, dict, map);
+    std::vector<std::pair<std::uint32_t, char32_t>> renamed;
+    if (r.name(dict, "Subtype") == "Type3") renamed = read_numbered_glyph_names(r, dict, map);
     if (font.standard_font) read_named_widths(elements, *font.standard_font, font);
+    return renamed;
 }
 
 // A Type 3 font whose glyph space is not a thousandth of an em (a bitmap font drawn in
@@ -625,12 +648,13 @@ PdfFont PdfFont::load(const Document& document, const Dictionary& dict) {
     // The Unicode map and the character-to-code map.
     font.unicode = UnicodeMap{};
     font.named_widths.clear();
-    if (!font.is_cid) read_simple_encoding(r, dict, base_font.value_or(""), font);
+    std::vector<std::pair<std::uint32_t, char32_t>> renamed;
+    if (!font.is_cid) renamed = read_simple_encoding(r, dict, base_font.value_or(""), font);
     if (auto to_unicode = r.get(dict, "ToUnicode"); to_unicode && to_unicode->as_stream()) {
         if (auto data = to_unicode->as_stream()->decoded_data()) read_to_unicode_cmap(*data, font.unicode);
     }
     font.unicode.build_index();
-    if (type3) prefer_encoding_over_control_text(font.unicode);
+    if (type3) prefer_encoding_over_name_guesses(font.unicode, renamed);
     if (type3)
         if (auto matrix = r.number_array(dict, "FontMatrix"); matrix.size() == 6)
             read_type3_glyph_heights(r, dict, matrix[3], font);

@@ -258,6 +258,43 @@ void add_to_rows(std::span<const TextRun> runs, std::vector<Row>& rows, std::siz
     if (p.size > runs[row.main].size) row.main = index;
 }
 
+// Of the runs at `indices`, one in the size most of their letters are set in (white space
+// aside): the size of a paragraph's text, where the names of code or the signs of a
+// formula beside it are set in other sizes and the largest of them gives a row its
+// baseline run (sizes a thousandth apart count as two: a bitmap face of the text beside
+// a math font's sign half a percent larger). `preferred` where it is in that size or in
+// the font of the runs in it (a heading's capitals beside its small capitals, drawn as
+// smaller capitals), else the first run in that size; on a tie the larger size;
+// `preferred` where none of the runs shows a letter.
+std::size_t text_size_run(std::span<const TextRun> runs, std::span<const std::size_t> indices, std::size_t preferred) {
+    struct Size {
+        std::size_t run;
+        std::size_t letters;
+    };
+    const auto same_size = [&](std::size_t a, std::size_t b) {
+        return std::fabs(runs[a].size - runs[b].size) < 1e-3 * larger(runs[a].size, runs[b].size);
+    };
+    std::vector<Size> sizes;
+    for (std::size_t index : indices) {
+        if (index >= runs.size()) continue;
+        const auto letters = static_cast<std::size_t>(std::ranges::count_if(
+            base::decode_utf8(runs[index].text), [](char32_t c) { return !base::is_white_space(c); }));
+        if (letters == 0) continue;
+        const auto same = std::ranges::find_if(sizes, [&](const Size& s) { return same_size(s.run, index); });
+        if (same == sizes.end())
+            sizes.push_back({index, letters});
+        else
+            same->letters += letters;
+    }
+    const auto most = std::ranges::max_element(sizes, [&](const Size& a, const Size& b) {
+        return a.letters != b.letters ? a.letters < b.letters : runs[a.run].size < runs[b.run].size;
+    });
+    if (most == sizes.end() || preferred >= runs.size() || same_size(most->run, preferred) ||
+        (runs[most->run].base_font == runs[preferred].base_font && runs[most->run].resource == runs[preferred].resource))
+        return preferred;
+    return most->run;
+}
+
 // Whether run p stands in a cell of its own after run m on their row: it was parted from
 // its string where the code of other rows begins a column, a gutter's white after m.
 bool opens_code_cell(const TextRun& m, const TextRun& p) {
@@ -2108,8 +2145,16 @@ void add_row(std::span<const TextRun> runs, const std::unordered_set<std::u32str
 
 // The ranges over the text: each run from where it begins to where the next does; the
 // first and the last row's boxes.
-Paragraph finished(Building b) {
+Paragraph finished(std::span<const TextRun> runs, Building b) {
     Paragraph p = std::move(b.paragraph);
+    if (!p.runs.empty()) {
+        const TextRun& text = runs[text_size_run(runs, p.runs, b.first.main)];
+        p.base_font = text.base_font;
+        p.size = text.size;
+        p.color = text.color;
+        p.bold = text.bold;
+        p.italic = text.italic;
+    }
     p.first_row = b.first.box;
     p.last_row = b.last.box;
     for (std::size_t i = 0; i < p.runs.size(); ++i) {
@@ -2316,7 +2361,7 @@ std::vector<Paragraph> detect_paragraphs(std::span<const TextRun> runs, bool sty
             spaced_under_item_row(along, *building, row, pitches) || spaced_under_hung_rows(along, *building, row) ||
             opens_next_described_item(along, rows, *building, row, pitches) ||
             spaced_after_ended_row(along, *building, row)) {
-            if (building) out.push_back(finished(std::move(*building)));
+            if (building) out.push_back(finished(along, std::move(*building)));
             building = start_paragraph(along, row);
             building->heading = heading;
             building->display = display;
@@ -2328,7 +2373,7 @@ std::vector<Paragraph> detect_paragraphs(std::span<const TextRun> runs, bool sty
             building->scaled_names = true;
         add_row(along, words, *building, row);
     }
-    if (building) out.push_back(finished(std::move(*building)));
+    if (building) out.push_back(finished(along, std::move(*building)));
     if (!upright.empty())
         for (Paragraph& paragraph : out) place_on_page(paragraph, runs);
     return out;

@@ -162,10 +162,13 @@ std::string_view trimmed_part(std::string_view text, std::size_t& start) {
 
 // The piece of an upright operation between two of its gutters: its text from byte
 // `start` to `end` and its glyphs from `from` to `to` along the baseline (text space, from
-// where its first glyph is drawn).
+// where its first glyph is drawn). The last piece keeps the white space the operation ends
+// with, as the operation would: the next string drawn right after it stands a word apart.
 TextOperation operation_part(const TextOperation& op, std::size_t start, std::size_t end, double from, double to) {
     TextOperation part = op;
-    part.text = std::string(trimmed_part(std::string_view(op.text).substr(start, end - start), start));
+    std::string_view kept = trimmed_part(std::string_view(op.text).substr(start, end - start), start);
+    if (!kept.empty() && end >= op.text.size()) kept = std::string_view(op.text).substr(start);
+    part.text = std::string(kept);
     part.extra_operations.clear();
     part.glyphs.clear();
     part.gutters.clear();
@@ -628,7 +631,12 @@ std::vector<TextOperation> parted_at_gutters(std::vector<TextOperation> operatio
         double from = 0;
         for (std::size_t k = 0; k < op.gutters.size(); ++k) {
             const TextGutter& g = op.gutters[k];
-            if (g.at <= start || g.at > op.text.size() || !parts_there(k)) continue;
+            // White space before the gutter is no cell: a string that opens with a space and a
+            // move to the text's edge (a tagged paragraph's first row written again after its
+            // tag) goes on from the tag before it.
+            if (g.at <= start || g.at > op.text.size() || is_blank(std::string_view(op.text).substr(start, g.at - start)) ||
+                !parts_there(k))
+                continue;
             if (TextOperation part = operation_part(op, start, g.at, from, pieces[k].second); !part.text.empty()) {
                 part.opens_code_column = opens_code_column;
                 parts.push_back(out.size());

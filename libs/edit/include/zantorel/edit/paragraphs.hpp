@@ -45,7 +45,11 @@ struct Paragraph {
     // The rows' texts trimmed and joined by one space, or by nothing after a row
     // that ends in "-" (the hyphen dropped).
     std::string text;
-    std::string base_font;                   // of the first run
+    // The style of its text, in the size most of its letters are set in: of the run that
+    // gives its first row its baseline, or where that is in another size (a name of code
+    // or a formula's sign set larger), of its first run in that size (font, size, colour,
+    // weight and slant below).
+    std::string base_font;
     std::vector<std::size_t> runs;           // in the order they were added
     std::vector<std::vector<std::size_t>> rows;
     // The runs' texts as they are: a line feed between rows, one space between two
@@ -56,7 +60,7 @@ struct Paragraph {
     geom::Rect bbox;
     // The boxes of its first and its last row (along the baseline for turned text).
     geom::Rect first_row, last_row;
-    double size = 0;                   // of the first run, and the rest below
+    double size = 0;
     std::array<double, 3> color{0, 0, 0};
     bool bold = false;
     bool italic = false;
