@@ -2597,6 +2597,51 @@ TEST_F(ParagraphOutside, LigaturesACopyReadsAsOtherCharactersAreWrittenWithTheir
     }
 }
 
+// A copy pdftocairo writes of usrguide gives every font's descriptor the bottom and top
+// of the box of all its glyphs as its descent and ascent (CMSY10's -960 where TeX's page
+// says -194), so its rows read 12.9 pt tall at 11.96 pt spacing and the white between two
+// items parted by TeX's space between paragraphs shrinks from 7.3 pt to 3.4: p. 3's "O"
+// and "D" items, p. 8's three numbered results, read as one paragraph each before. The
+// copy reads as the original page does, the same paragraphs with the same texts, each
+// item its own, and pdftotext reads each item's words in the copy.
+TEST_F(ParagraphOutside, ACopyWhoseFontsGiveTheirWholeBoxAsTheirHeightReadsAsTheOriginal) {
+    const std::string usrguide = "/usr/share/doc/texlive-doc/latex/base/usrguide.pdf";
+    ASSERT_TRUE(std::filesystem::exists(usrguide)) << "texlive documentation missing";
+    struct Case {
+        int page;
+        std::string_view item, next;  // the first words of an item and of the item under it
+    };
+    const Case cases[] = {
+        {3, "O Given as O{", "D Given as D"},
+        {8, "3: Blanks in or empty argument!", "4: Real content in argument!"},
+        {8, "4: Real content in argument!", "5: No optional argument!"},
+    };
+    for (const Case& c : cases) {
+        const std::string page = std::to_string(c.page);
+        SCOPED_TRACE("p. " + page + " " + std::string(c.item));
+        const std::string copy = dir.file("cairo-" + page + ".pdf");
+        const testing::Run made =
+            run("pdftocairo -pdf -f " + page + " -l " + page + " '" + usrguide + "' '" + copy + "'");
+        ASSERT_EQ(made.status, 0) << made.output;
+        const cos::Document original = testing::open_bytes(read_file(usrguide));
+        const cos::Document copied = testing::open_bytes(read_file(copy));
+        const auto texts = [](const std::vector<Paragraph>& paragraphs) {
+            std::vector<std::string> out;
+            for (const Paragraph& p : paragraphs) out.push_back(p.text);
+            return out;
+        };
+        const std::vector<std::string> read = texts(paragraphs_of(copied, 0));
+        EXPECT_EQ(read, texts(paragraphs_of(original, static_cast<std::uint64_t>(c.page - 1))));
+        const auto item = std::ranges::find_if(read, [&](const std::string& t) { return t.starts_with(c.item); });
+        ASSERT_NE(item, read.end());
+        EXPECT_EQ(item->find(c.next), std::string::npos) << *item;
+        EXPECT_TRUE(std::ranges::any_of(read, [&](const std::string& t) { return t.starts_with(c.next); }));
+        const std::string text = squeezed(run("pdftotext '" + copy + "' -").output);
+        EXPECT_NE(text.find(c.item), std::string::npos) << text;
+        EXPECT_NE(text.find(c.next), std::string::npos) << text;
+    }
+}
+
 // listings p. 26 thanks "Bjørn Ådlandsvik" in CMSS8, which has no Å: TeX draws its ring
 // by a show of its own, raised 1.335 pt over the A the next show draws from the same
 // place. The paragraph reads "Ådlandsvik" as pdftotext does, and a rewrite of another word

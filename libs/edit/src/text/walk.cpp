@@ -34,6 +34,43 @@ bool has_rtl_char(std::string_view text) {
     return found;
 }
 
+// The reach of a simple font's glyphs (GlyphReaches) where its descriptor's descent and
+// ascent are its FontBBox's bottom and top, to two units, and its embedded program can be
+// read; none otherwise.
+std::shared_ptr<const GlyphReaches> box_copying_glyph_reaches(const cos::Document& document,
+                                                               const cos::Dictionary& dict,
+                                                               const fonts::PdfFont& font) {
+    constexpr double kUnits = 2;
+    constexpr std::uint32_t kCodes = 256;
+    if (font.is_cid) return nullptr;
+    const cos::Object* descriptor_value = dict.get("FontDescriptor");
+    const std::optional<cos::Dictionary> descriptor =
+        descriptor_value ? document.resolved_dictionary(*descriptor_value) : std::nullopt;
+    if (!descriptor) return nullptr;
+    const auto number = [&](const cos::Object* value) -> std::optional<double> {
+        if (!value) return std::nullopt;
+        const cos::ObjectRef resolved = document.resolve(*value);
+        return resolved ? resolved->as_f64() : std::nullopt;
+    };
+    const std::optional<double> descent = number(descriptor->get("Descent"));
+    const std::optional<double> ascent = number(descriptor->get("Ascent"));
+    const cos::Object* bbox_value = descriptor->get("FontBBox");
+    const cos::ObjectRef bbox_object = bbox_value ? document.resolve(*bbox_value) : nullptr;
+    const cos::Array* bbox = bbox_object ? bbox_object->as_array() : nullptr;
+    if (!descent || !ascent || !bbox || bbox->size() != 4) return nullptr;
+    const std::optional<double> bottom = number(&(*bbox)[1]), top = number(&(*bbox)[3]);
+    if (!bottom || !top || std::fabs(*descent - *bottom) > kUnits || std::fabs(*ascent - *top) > kUnits ||
+        !(*top > *bottom))
+        return nullptr;
+    const std::optional<fonts::GlyphBoxes> boxes = fonts::GlyphBoxes::open(document, dict);
+    if (!boxes) return nullptr;
+    auto reaches = std::make_shared<GlyphReaches>(kCodes);
+    for (std::uint32_t code = 0; code < kCodes; ++code)
+        if (const std::optional<geom::Rect> box = boxes->box(code, font))
+            (*reaches)[code] = GlyphReach{box->y0, box->y1};
+    return reaches;
+}
+
 geom::Rect union_of(const geom::Rect& a, const geom::Rect& b) {
     return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
 }
@@ -245,6 +282,7 @@ private:
             return cache_.insert(name, std::move(entry));
         }
         auto font = std::make_shared<const fonts::PdfFont>(fonts::PdfFont::load(document_, *dict));
+        entry.glyph_reaches = box_copying_glyph_reaches(document_, *dict, *font);
         const auto subtype = dict->get_name("Subtype");
         const auto own_name = dict->get_name("Name");
         if (subtype == "Type3" && (own_name == "ZTHebrew" || own_name == "ZTJapanese"))
@@ -261,6 +299,7 @@ private:
         state().font_resource = std::string(*name);
         state().font = entry.font;
         state().fallback_base = entry.fallback_base;
+        state().glyph_reaches = entry.glyph_reaches;
     }
 
     void move_line(double tx, double ty) {
@@ -300,6 +339,7 @@ private:
         std::vector<TextKern> kerns;
         std::vector<TextGutter> gutters;
         std::vector<TextGutter> word_whites;
+        std::optional<GlyphReach> reach;  // of the glyphs drawn, for a font with glyph_reaches
         double ink_end = 0;  // along the baseline, where the last glyph that is no space ends
         bool inked = false;
         double moved = 0;  // the numbers' moves since the last glyph
@@ -326,6 +366,10 @@ private:
                     first_width = drawn;
                 }
                 last_width = drawn;
+                if (s.glyph_reaches && code.code < s.glyph_reaches->size())
+                    if (const std::optional<GlyphReach> glyph = (*s.glyph_reaches)[code.code])
+                        reach = reach ? GlyphReach{std::min(reach->foot, glyph->foot), std::max(reach->top, glyph->top)}
+                                      : *glyph;
                 const std::optional<std::u32string> glyph_unicode = font.code_text(code.code);
                 std::optional<std::u32string> unicode = glyph_unicode;
                 if (code.code == font.mapsto_bar && std::abs(drawn) <= 1e-6 * std::abs(em)) {
@@ -399,7 +443,11 @@ private:
         if (!any_string) return;
 
         TextOperation record;
-        const double low = font.descent * size + s.rise, high = font.ascent * size + s.rise;
+        // A font whose descriptor copies its glyphs' box (GlyphReaches): the box reaches
+        // from the foot to the top of the operation's own glyphs, the baseline within it.
+        const double descent = reach ? std::min(reach->foot, 0.0) : font.descent;
+        const double ascent = reach ? std::max(reach->top, 0.0) : font.ascent;
+        const double low = descent * size + s.rise, high = ascent * size + s.rise;
         // Letter spacing after the last glyph moves the pen but draws nothing: the box ends
         // where that glyph does (a row justified by letter spacing ends flush, not beyond).
         const double drawn_end = advance - last_spacing;

@@ -54,6 +54,18 @@ struct TextState {
     std::span<const content::Operation> colour_operations() const noexcept;
 };
 
+// How far each code's glyph reaches below and above the baseline, in text space for a
+// font size of 1, by code (none where the code draws no glyph), for a simple font whose
+// descriptor gives as its descent and ascent the bottom and top of the box of all its
+// glyphs (a pdftocairo or Ghostscript copy: CMSY10 -960 where TeX's page says -194): a
+// text operation then reaches as far as its own glyphs do, as the rows a TeX page sets
+// stand apart by the white its own descriptors leave between them.
+struct GlyphReach {
+    double foot = 0;
+    double top = 0;
+};
+using GlyphReaches = std::vector<std::optional<GlyphReach>>;
+
 // The state q saves and Q restores.
 struct TextWalkState {
     ColourOperations colour = empty_colour();
@@ -61,6 +73,8 @@ struct TextWalkState {
     std::shared_ptr<const fonts::PdfFont> font;
     // Set only for the fallback Type 3 fonts this library writes.
     std::shared_ptr<const std::string> fallback_base;
+    // Set only for a font whose descriptor copies its glyphs' box (GlyphReaches).
+    std::shared_ptr<const GlyphReaches> glyph_reaches;
     geom::Matrix ctm;
     double font_size = 0;
     double char_spacing = 0;
@@ -216,6 +230,7 @@ public:
     struct Entry {
         std::shared_ptr<const fonts::PdfFont> font;
         std::shared_ptr<const std::string> fallback_base;
+        std::shared_ptr<const GlyphReaches> glyph_reaches;
     };
     // The resources the next walks look names up in (0, the page's, by default).
     void set_resources(std::uint64_t key) noexcept { resources_ = key; }
