@@ -1464,7 +1464,7 @@ TEST_F(ParagraphOutside, RowsHoldingANameScaledToTheTextsLettersReadWithTheirPar
            "\\include; the extension sty from a \\usepackage and an extension cls from a \\documentclass."}},
          std::nullopt},
         // An index's short entries, one in a sans face scaled to the text's letters.
-        {{memman, 602, {"Schnittger, 479 Schusterjungen, see orphan", "scrbook (class), 91, 105", "Script"}},
+        {{memman, 602, {"Schnittger, 479", "Schusterjungen, see orphan", "scrbook (class), 91, 105", "Script"}},
          std::nullopt},
         // A list item whose last row holds a name in a typewriter face.
         {{"/usr/share/doc/texlive-doc/pdftex/manual/pdftex-a.pdf", 19,
@@ -1490,6 +1490,86 @@ TEST_F(ParagraphOutside, RowsHoldingANameScaledToTheTextsLettersReadWithTheirPar
         EXPECT_EQ(paragraphs_of(doc, static_cast<std::uint64_t>(c.read.page - 1)).size(), *c.paragraphs)
             << "page " << c.read.page;
     }
+}
+
+// Each entry and subentry of an index is a paragraph of its own, flush with the entries
+// over it and ending in its last page (memman's index ran whole columns of entries in one
+// face into one paragraph), and an entry broken after a comma goes on into the rows of
+// pages hung under it. Every line pdftotext -bbox-layout reads ending in ", <page>" ends
+// the paragraph that holds it, and a line of pages alone under a line ending in a comma
+// reads in the paragraph of that line.
+TEST_F(ParagraphOutside, EachEntryOfAnIndexReadsAsAParagraphOfItsOwnWithThePagesHungUnderIt) {
+    const std::string memman = "/usr/share/doc/texlive-doc/latex/memoir/memman.pdf";
+    const ReadWholeCase cases[] = {
+        {memman, 570,
+         {"\\@minus, 444", "\\@pnumwidth, 146, 153, 160", "A4 paper, 8", "Adams, William, 90, 328",
+          "abstract, 66, 71", "heading, 71",
+          "\\\\, 77, 131, 190, 191, 211, 222, 223, 228, 263, 265\u2013267, 387, 421, 422, 455, 458, 459, 461, 467",
+          "abstract (environment), xxiii, 71\u201374, 344", "\\addcontentsline, 145, 146, 148, 149, 151, 171, 193, 194"}},
+        {memman, 602, {"Schnittger, 479", "Schusterjungen, see orphan"}},
+    };
+    for (const ReadWholeCase& c : cases) expect_each_read_whole(c);
+    // A page an index points to: figures or small roman numerals, or a range of them.
+    const auto is_one_page = [](std::string_view word) {
+        return !word.empty() && (std::ranges::all_of(word, [](char c) { return c >= '0' && c <= '9'; }) ||
+                                 std::ranges::all_of(word, [](char c) { return std::string_view("ivxlc").contains(c); }));
+    };
+    const auto is_page = [&](std::string_view word) {
+        for (std::string_view dash : {"\u2013", "-"})
+            if (const std::size_t at = word.find(dash); at != std::string_view::npos)
+                return is_one_page(word.substr(0, at)) && is_one_page(word.substr(at + dash.size()));
+        return is_one_page(word);
+    };
+    const auto ends_in_page = [&](std::string_view text) {
+        const std::size_t at = text.rfind(", ");
+        return at != std::string_view::npos && is_page(text.substr(at + 2));
+    };
+    const auto pages_alone = [&](std::string_view text) {
+        if (text.ends_with(',')) text.remove_suffix(1);
+        for (std::size_t at = 0;;) {
+            const std::size_t comma = text.find(", ", at);
+            if (!is_page(text.substr(at, comma == std::string_view::npos ? std::string_view::npos : comma - at)))
+                return false;
+            if (comma == std::string_view::npos) return true;
+            at = comma + 2;
+        }
+    };
+    std::size_t entries = 0, hung = 0;
+    for (int page : {570, 590, 602, 610}) {
+        SCOPED_TRACE("memman page " + std::to_string(page));
+        const cos::Document doc = testing::open_bytes(read_file(memman));
+        const std::vector<Paragraph> paragraphs = paragraphs_of(doc, static_cast<std::uint64_t>(page - 1));
+        const double height = testing::page_height(doc, static_cast<std::uint64_t>(page - 1));
+        const auto holding = [&](const testing::Line& line) -> const Paragraph* {
+            const double x = (line.box.x0 + line.box.x1) / 2, y = (line.box.y0 + line.box.y1) / 2;
+            for (const Paragraph& p : paragraphs)
+                if (x > p.bbox.x0 && x < p.bbox.x1 && y > p.bbox.y0 && y < p.bbox.y1) return &p;
+            return nullptr;
+        };
+        // pdftotext parts a name of code from the comma after it.
+        const auto squeezed = [](std::string text) {
+            std::erase(text, ' ');
+            std::erase(text, '\n');
+            return text;
+        };
+        const std::vector<testing::Line> lines = testing::poppler_lines(memman, page, height);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const testing::Line& line = lines[i];
+            const Paragraph* p = holding(line);
+            if (ends_in_page(line.text)) {
+                ++entries;
+                ASSERT_NE(p, nullptr) << line.text;
+                EXPECT_TRUE(squeezed(p->text).ends_with(squeezed(line.text))) << line.text << " | " << p->text;
+            }
+            if (i > 0 && lines[i - 1].text.ends_with(',') && pages_alone(line.text) &&
+                line.box.x0 > lines[i - 1].box.x0) {
+                ++hung;
+                EXPECT_EQ(p, holding(lines[i - 1])) << line.text;
+            }
+        }
+    }
+    EXPECT_GT(entries, 200u);
+    EXPECT_GT(hung, 2u);
 }
 
 // LaTeX's notes in the margin ("New", "New feature", "New description 1997/12/01" in a

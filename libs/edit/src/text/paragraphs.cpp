@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <map>
+#include <ranges>
 #include <unordered_set>
 
 #include "reading.hpp"
@@ -1388,6 +1389,73 @@ bool scaled_to_text_letters(std::span<const TextRun> runs, const Row& last, cons
     return name_letters && text_letters && std::fabs(*name_letters - *text_letters) < kSameLetters * *text_letters;
 }
 
+bool in_typewriter(const TextRun& run);
+
+// Whether the text is a page of an index entry's or a list of them ("263, 265–267,"),
+// figures or small roman numerals, ranges of them and commas between.
+bool index_pages_alone(std::u32string_view text) {
+    bool page = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char32_t c = text[i];
+        if ((c >= U'0' && c <= U'9') || std::u32string_view(U"ivxlc").find(c) != std::u32string_view::npos) {
+            page = true;
+            continue;
+        }
+        if (!page) return false;
+        if (c == U'\u2013' || c == U'-') {
+            page = false;
+        } else if (c == U',') {
+            if (i + 1 < text.size() && text[++i] != U' ') return false;
+            page = false;
+        } else {
+            return false;
+        }
+    }
+    return page || (!text.empty() && text.back() == U',');
+}
+
+// Whether the row ends an entry of an index: its text ends in a page it points to, a
+// number in figures or in small roman numerals or a range of them ("240", "xxiii",
+// "71–74") in the roman text's face (code sets its numbers in its typewriter face), after
+// a comma, and the row ends short of where the page's justified rows do. A row of pages
+// alone ends an entry only where it hangs under the entry's first row (a date's years
+// over an address, "2001, 2002", are none).
+// TeX sets each entry and subentry as a paragraph of its own, flush with the entries over
+// it, and breaks an entry too long for its column after a comma, never after its last
+// page; a row of running text ends so only where its paragraph does.
+bool ends_index_entry(std::span<const TextRun> runs, std::span<const Row> rows, const Building& building,
+                      const Row& row, double o) {
+    const auto shown = std::ranges::find_if(row.runs | std::views::reverse, [&](std::size_t index) {
+        return !base::trim_white_space(runs[index].text).empty();
+    });
+    if (shown == (row.runs | std::views::reverse).end() || in_typewriter(runs[*shown])) return false;
+    const std::string text = row_text(runs, row);
+    const std::u32string letters = base::decode_utf8(base::trim_white_space(text));
+    std::size_t start = letters.size();
+    const auto in_page = [](char32_t c) {
+        return (c >= U'0' && c <= U'9') || std::u32string_view(U"ivxlc\u2013-").find(c) != std::u32string_view::npos;
+    };
+    while (start > 0 && in_page(letters[start - 1])) --start;
+    if (start == letters.size() || start < 2 || letters[start - 1] != U' ' || letters[start - 2] != U',') return false;
+    const bool hung = building.paragraph.bbox.x0 < row.box.x0 - o;
+    if (index_pages_alone(letters) && !hung) return false;
+    const char32_t first = letters[start], last = letters.back();
+    const bool figures = first >= U'0' && first <= U'9' && last >= U'0' && last <= U'9';
+    const bool roman = std::u32string_view(U"ivxlc").find(first) != std::u32string_view::npos &&
+                       std::u32string_view(U"ivxlc").find(last) != std::u32string_view::npos;
+    return (figures || roman) && !ends_at_justified_edge(runs, rows, row, o);
+}
+
+// Whether `row` goes on the index entry of `last`, broken after a comma: it holds pages
+// alone (index_pages_alone) and hangs right of the entry's first row, a line under it.
+bool goes_on_index_entry(std::span<const TextRun> runs, const Row& last, const Row& row, double o) {
+    const std::string above = row_text(runs, last), below = row_text(runs, row);
+    const std::string_view a = base::trim_white_space(above);
+    const double d = runs[last.main].baseline - runs[row.main].baseline;
+    return !a.empty() && a.back() == ',' && row.box.x0 > last.box.x0 + o && d > 0 && d < 1.5 * o &&
+           index_pages_alone(base::decode_utf8(base::trim_white_space(below)));
+}
+
 // Whether the two rows, `last` over `row`, differ in size only by a name scaled to the
 // letters of the text (scaled_to_text_letters), stand `pitch`, the paragraph's line
 // spacing, apart, a line's step (no more than one and a half of the text's size), and
@@ -1947,6 +2015,7 @@ bool joins_paragraph(std::span<const TextRun> runs, std::span<const Row> rows, c
     const bool centred = std::fabs((a.x0 + a.x1) / 2 - (b.x0 + b.x1) / 2) < o && !spread_into_cells(runs, last) &&
                          !spread_into_cells(runs, row);
     const bool left_aligned = std::fabs(a.x0 - b.x0) < o;
+    if (goes_on_index_entry(runs, last, row, o)) return true;
     if (!left_aligned && !centred && !code_goes_on(runs, building, row) && hangs_under_line(building, row, o))
         return false;
     const bool aligned = left_aligned || centred || std::fabs(a.x1 - b.x1) < o || hanging ||
@@ -1954,6 +2023,7 @@ bool joins_paragraph(std::span<const TextRun> runs, std::span<const Row> rows, c
                          (!pitch && closes_indented_row(runs, rows, last, row, o, spacing)) ||
                          code_goes_on(runs, building, row);
     if (!aligned || opens_next_item(runs, building, row) || begins_with_footnote_mark(runs, row)) return false;
+    if (ends_index_entry(runs, rows, building, last, o)) return false;
     if (set_out_as_table_row(runs, last) || set_out_as_table_row(runs, row) ||
         next_line_of_last_cell(runs, last, row, o) || ruled_between(runs, last, row) || in_ruled_row(runs, last) ||
         in_ruled_row(runs, row))
