@@ -264,7 +264,9 @@ UNSEEN = ((24, "a s i n g l e /∗ comment ∗/", ("comment", "remark"), "a"),
 # accented letters its CMR10 subset lacks with the accents to set over them; and etex_man's "TEX3" made
 # "TeX", the row's kept words set a fraction of a point off under the tall box of the
 # "NTS" above; and amsldoc's row of large operators raised to their formula's axis
-# ("type—∏, ∐, ⨂, ⨁, and so forth"), a word after them changed.
+# ("type—∏, ∐, ⨂, ⨁, and so forth"), a word after them changed; and lscape's turned
+# "file" cut to "fi", drawn by the ligature glyph alone, the i without a width of its own
+# along its upward line.
 REWRITTEN = (("latex/graphics/rotating.pdf", 2, "alias for"), ("latex/graphics/rotating.pdf", 2, "to provide rotation"),
              ("latex/graphics/lscape.pdf", 1, "works well with, and was"), ("latex/tools/array.pdf", 1, "implementation"),
              ("latex/base/usrguide.pdf", 2, "expl3"), ("latex/base/usrguide.pdf", 3, "user-definable recovery"),
@@ -282,7 +284,8 @@ REWRITTEN = (("latex/graphics/rotating.pdf", 2, "alias for"), ("latex/graphics/r
              ("bibtex/base/btxdoc.pdf", 1, "designers should read", ("designers should", "designers (Dvořák, Čapek) should"),
               ["CMUSerif-Roman"]),
              ("etex/base/etex_man.pdf", 1, "Meanwhile", ("between TEX3 and", "between TeX and")),
-             ("latex/amsmath/amsldoc.pdf", 6, "and so forth", ("so forth", "so on")))
+             ("latex/amsmath/amsldoc.pdf", 6, "and so forth", ("so forth", "so on")),
+             ("latex/graphics/lscape.pdf", 1, "maintained by the", ("This file is", "This fi is")))
 
 
 def qdf_bytes(root, pdf, name):
@@ -1250,7 +1253,13 @@ def baseline_row_checks(pdf, page, paragraph, box, before, after):
     # A centred paragraph's last row stands off both its ends.
     justified = lambda found: len(found) >= 2 and all(r[3] - r[2] > 0.97 * (l1 - l0) for r in found[:-1]) and \
         min(found[-1][2] - l0, l1 - found[-1][3]) < paragraph["size"]
-    check(justified(rows) or not justified(rows_before),
+    # The rows of a justified paragraph but its last also end together (a hanging mark of
+    # TeX's past the others by less than a fifth of the size): the first row of lscape's ragged
+    # note under its title, 2.9 points short of the second, is not justified for being nearly as long.
+    ends_low = math.sin(math.radians(viewed)) > 0.5 if quarter else math.cos(math.radians(viewed)) < 0
+    ends = [r[2] if ends_low else r[3] for r in rows_before[:-1]]
+    together = bool(ends) and max(ends) - min(ends) < 0.2 * paragraph["size"]
+    check(justified(rows) or not (justified(rows_before) and together),
           f"{name} p. {page}: the rewrite's rows are not justified as the paragraph's were")
     check(rows and len(rows) <= len(paragraph["rows"]),
           f"{name} p. {page}: the rewrite reads in {len(rows)} rows, the paragraph had {len(paragraph['rows'])}")

@@ -87,6 +87,7 @@ struct PlacedLetter {
     double x = 0, y = 0;  // the origin of its glyph
     double size = 0;      // of its font
     bool upright = true;  // its line runs along the page's width, left to right
+    double advance = 0;   // how far it reaches along its own line (none for the i of an fi)
 };
 
 // The brightness of mutool's colour "#rrggbb"; black when it gives none.
@@ -140,6 +141,7 @@ bool accent_over(std::vector<PlacedLetter>& out, const PlacedLetter& next) {
     if (!composed) return false;
     before = PlacedLetter{composed->accented, std::min(before.x0, next.x0), std::min(before.y0, next.y0),
                           std::max(before.x1, next.x1), std::max(before.y1, next.y1)};
+    before.advance = before.x1 - before.x0;  // accents are told over letters along the page's width
     if (composed->mark) {
         PlacedLetter mark = out.back();
         mark.c = composed->mark;
@@ -175,6 +177,9 @@ std::vector<PlacedLetter> mutool_letters(std::string_view xml) {
         box.y = std::strtod(attribute_text(tag, "y").c_str(), nullptr);
         box.size = size;
         box.upright = q[1] == q[3] && q[0] < q[2];
+        // The quad's first two points are the top corners at the glyph's start and end, so
+        // a letter turned on the page reaches along its line as far as between them.
+        box.advance = std::hypot(q[2] - q[0], q[3] - q[1]);
         for (char32_t c : letters_of(base::decode_utf8(attribute_text(tag, "c")))) {
             if (c == 0xFFFD) continue;
             box.c = c;
@@ -517,7 +522,7 @@ std::optional<std::string> undrawn_letter(const std::vector<PlacedLetter>& place
             // A letter without width is drawn by the glyph before it: the i of an fi ligature,
             // the f and i after the first f of an ffi.
             std::size_t drawn_by = (*read)[i];
-            while (drawn_by > at && !(placed[drawn_by].x1 - placed[drawn_by].x0 > 0)) --drawn_by;
+            while (drawn_by > at && !(placed[drawn_by].advance > 0)) --drawn_by;
             if (!shows(image, placed[drawn_by], ink) && !unseen_before(before, placed[drawn_by]))
                 problem = "pdftoppm draws no " + shown_letter(placed[(*read)[i]].c);
         }
@@ -1291,7 +1296,7 @@ std::expected<RenderedPage, std::string> rendered_page(const std::string& pdf, c
 UnseenBefore unseen_on(RenderedPage page, GlyphInk ink) {
     std::vector<PlacedLetter> hidden;
     for (const PlacedLetter& letter : page.letters)
-        if (letter.x1 - letter.x0 > 0 && !shows(page.image, letter, ink)) hidden.push_back(letter);
+        if (letter.advance > 0 && !shows(page.image, letter, ink)) hidden.push_back(letter);
     return UnseenBefore{std::move(page.image), std::move(hidden), std::move(ink)};
 }
 

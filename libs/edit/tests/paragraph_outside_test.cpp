@@ -2535,6 +2535,54 @@ TEST_F(ParagraphOutside, TheUnchangedLastRowOfAJustifiedParagraphKeepsItsWordsIn
     }
 }
 
+// circuitikz's manual hangs punctuation into the margin: its justified rows ending in a
+// letter stop at 512.99, those ending in a comma at 514.38 and in a hyphen at 514.66. A
+// row of a rewritten paragraph ending in a letter stops where the page's rows of letters
+// do, not past them by the overhang of the paragraph's widest row's mark (1.4 and 1.66
+// points), and one ending in such a mark still hangs it, as pdftotext reads the page.
+TEST_F(ParagraphOutside, ARewrittenRowEndingInALetterStopsAtTheLetterEdgeOfAPageThatHangsPunctuation) {
+    constexpr const char* kCircuitikz = "/usr/share/doc/texlive-doc/latex/circuitikz/circuitikzmanual.pdf";
+    struct Case {
+        std::uint64_t page;
+        std::string_view start, from, to;
+    };
+    const Case cases[] = {
+        {9, "TikZ\u2019s own circuit library", "several styles", "some styles"},
+        {10, "Also, notice that several", "are inherited by", "are kept by"},
+    };
+    // A row the rewrite keeps as the page set it may end in a letter TeX hangs a little too
+    // (the y of "basically" at 513.36).
+    constexpr double kLetterEdge = 512.99, kSame = 0.05, kLetterHang = 0.4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.to));
+        cos::Document doc = testing::open_bytes(read_file(kCircuitikz));
+        const std::optional<Rewritten> rewritten = rewrite_words(doc, c.page, c.start, c.from, c.to);
+        ASSERT_TRUE(rewritten);
+        const std::string edited = testing::save_to(dir, doc, "hung-" + std::to_string(c.page) + ".pdf");
+        EXPECT_EQ(run("qpdf --check '" + edited + "'").status, 0);
+        const geom::Rect box = rewritten->before.bbox;
+        std::vector<testing::Line> rows;
+        for (testing::Line& line : testing::poppler_lines(edited, static_cast<int>(c.page) + 1,
+                                                          testing::page_height(doc, c.page)))
+            if (line.box.y0 > box.y0 - 1 && line.box.y1 < box.y1 + 1 && line.box.x0 < box.x1) rows.push_back(line);
+        std::ranges::sort(rows, [](const testing::Line& a, const testing::Line& b) { return a.box.y1 > b.box.y1; });
+        ASSERT_GE(rows.size(), 2u);
+        std::size_t letters = 0;
+        for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
+            SCOPED_TRACE(rows[i].text);
+            const char end = rows[i].text.back();
+            if (std::isalnum(static_cast<unsigned char>(end))) {
+                ++letters;
+                EXPECT_GT(rows[i].box.x1, kLetterEdge - kSame);
+                EXPECT_LT(rows[i].box.x1, kLetterEdge + kLetterHang);
+            } else if (end == ',' || end == '-') {
+                EXPECT_GT(rows[i].box.x1, kLetterEdge + 1);
+            }
+        }
+        EXPECT_GT(letters, 0u);
+    }
+}
+
 // Letters the page's subset lacks are drawn in a serif face of the system embedded in the
 // page, not in an unembedded standard sans face nor in the sans fallback glyphs of other
 // scripts: the Z and Q of "Zany Quick" added to xyguide's abstract (its CMR9 has neither),

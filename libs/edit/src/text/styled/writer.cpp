@@ -425,6 +425,7 @@ private:
     std::string code_row_overrun(std::size_t line) const;
     double centred_room() const;
     double right_edge(std::size_t line) const;
+    std::optional<double> letter_edge() const;
     std::optional<std::size_t> source_row(std::size_t line) const;
     bool takes_word_spacing(const std::string& resource) const;
     bool laid_in_rows() const;
@@ -606,6 +607,7 @@ private:
     bool shared_break_flush_ = false;
     std::optional<std::size_t> shared_line_;
     std::optional<double> column_edge_;  // column_edge
+    std::optional<double> letter_edge_;  // letter_edge
     // A heading of one row, its number set apart: where it may run on to, and no further.
     std::optional<detail::RowEnd> heading_end_;
     bool code_ = false;  // a block of code, each row of which keeps its author's break
@@ -3869,7 +3871,55 @@ double StyledWriter::right_edge(std::size_t line) const {
     if (shared_row_ && shared_line_ && line == *shared_line_ && line <= *shared_row_)
         return row_box(paragraph_.rows[*shared_row_], page_runs_).x1;
     if (paragraph_.rows.size() == 1 && column_edge_) return std::max(*column_edge_, paragraph_.bbox.x1);
+    if (letter_edge_ && line < lines_.size()) {
+        const auto last = std::find_if(lines_[line].rbegin(), lines_[line].rend(),
+                                       [](const GlyphItem& g) { return !base::is_white_space(g.c); });
+        if (last != lines_[line].rend() && detail::is_letter_or_number(last->c)) return *letter_edge_;
+    }
     return paragraph_.bbox.x1;
+}
+
+// Whether TeX hangs the character past the column's edge when it ends a row (microtype's
+// protrusion): stops, commas, dashes, closing brackets and quotes.
+bool hangs_into_margin(char32_t c) {
+    return std::u32string_view(U".,;:!?-)]\u2010\u2011\u2013\u2014\u2019\u201D\u2026").find(c) != std::u32string_view::npos;
+}
+
+// On a page that hangs punctuation into the margin, the edge its rows ending in a letter
+// or a digit stop at, short of the paragraph's own right edge: that edge is where a row
+// ending in such a mark reaches, by less than a third of the size, and of the rows of its
+// column ending at most that far short of it, two or more ending in a letter stop together
+// (the edge most of them stop at). A rewritten row ending in a letter is set to it, not
+// past it by the mark's overhang.
+std::optional<double> StyledWriter::letter_edge() const {
+    if (!keeps_positions() || alignment_ != TextAlign::Left || !flush_) return std::nullopt;
+    const TextRun& ref = reference();
+    const double size = std::max(ref.size, 1.0), reach = 0.3 * size, same = 0.05;
+    const double edge = paragraph_.bbox.x1;
+    bool hangs = false;
+    std::vector<double> letters;
+    for (const TextRun& r : page_runs_) {
+        if (r.cell != ref.cell || !(r.bbox.x0 < edge) || !(r.bbox.x1 > edge - reach) || r.bbox.x1 > edge + same ||
+            !ends_its_line(r))
+            continue;
+        const std::u32string text = base::decode_utf8(base::trim_white_space(r.text));
+        if (text.empty()) continue;
+        if (hangs_into_margin(text.back()) && r.bbox.x1 > edge - same) hangs = true;
+        else if (detail::is_letter_or_number(text.back())) letters.push_back(r.bbox.x1);
+    }
+    if (!hangs) return std::nullopt;
+    std::optional<double> out;
+    std::size_t most = 1;
+    for (double x : letters) {
+        const auto count = static_cast<std::size_t>(
+            std::ranges::count_if(letters, [&](double y) { return std::fabs(y - x) < same; }));
+        if (count > most || (count == most && out && x < *out)) {
+            most = count;
+            out = x;
+        }
+    }
+    if (!out || !(*out < edge - 0.05 * size)) return std::nullopt;
+    return out;
 }
 
 // The right edge of the paragraph's column, when it keeps its rows' places: the edge at or
@@ -4736,6 +4786,7 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
     keep_code_letters();
     keep_sentence_spaces();
     flush_ = stands_flush();
+    letter_edge_ = letter_edge();
     keep_formula_spaces();
     auto single = single_line_room();
     if (!single) return std::unexpected(single.error());
