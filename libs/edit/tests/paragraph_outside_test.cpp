@@ -4444,7 +4444,9 @@ TEST_F(ParagraphOutside, AJustifiedRowTeXSetWithShrunkSpacesKeepsItsWordsAndEdge
 // circuitikzmanual p. 36's "The best way" made "The simplest way" (its rows broken anew,
 // the third ran to 515.38 past the edge at 514.65), pgfmanual p. 180's "single" made
 // "sing" (532.14 past 531.50), count1to p. 2's "solution" made "soluti" (507.43 past
-// 506.35) and rotating p. 2's "that" made "thater" (499.26 past 498.40). pdftotext reads
+// 506.35) and rotating p. 2's "that" made "thater" (499.26 past 498.40). thmtest p. 2's
+// paragraph of two rows under a heading, its first at the column's edge, "repeat" made
+// "rerun" (the row was left ragged, ending at 480.18 short of 485.45). pdftotext reads
 // the page as before but the word; every row but the last ends where it did, within
 // 0.05 pt, or, its words changed, at the column's edge, where its old rows reached
 // furthest; a row whose words are all kept starts where it did and keeps its gaps, within
@@ -4467,6 +4469,7 @@ TEST_F(ParagraphOutside, JustifiedRowsSetAgainEndAtTheirColumnsEdgeAndKeptRowsSt
         {docs + "generic/pgf/pgfmanual.pdf", 179, "Instead of filling a path", "single", "sing"},
         {docs + "latex/ms/count1to.pdf", 1, "TEX provides an easy", "easy solution", "easy soluti"},
         {docs + "latex/graphics/rotating.pdf", 1, "Note that the package", "that", "thater"},
+        {docs + "latex/amscls/thmtest.pdf", 1, "This is a repeat", "repeat", "rerun"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file + " " + std::string(c.to));
