@@ -176,6 +176,13 @@
   paragraph after the introduction's rewritten passes the same way, the hidden row
   still hidden. The introduction's paragraph, its rows in two layers, is refused with the
   reason, where written again in one place its hidden row would show.
+- A justified paragraph rewritten with a word changed (pgfmanual p. 32, as TeX wrote it
+  and as qpdf wrote it again; etex_man p. 1 damaged and in layers; lscape p. 1's rows
+  turned to read up the page) passes --check and qpdf --check; a check of it against the
+  original passes its written rows moved by hand by 0.4 pt towards their ends and fails
+  them moved by 1.5 pt, past the end of the old row reaching furthest (pdftotext -bbox),
+  naming that edge. hvfloat p. 12's caption, its rows set on past
+  the paper's edge, has no such edge: pdftotext reads them only as far as the paper.
 """
 import atexit
 import concurrent.futures
@@ -3708,7 +3715,7 @@ def shifted_by_hand(root, pdf, name, along):
     written = b"q\n1 0 0 1 0 0 cm\nBT\n"
     check(data.count(written) == 1, f"{name}: the rewrite writes its rows in one block of their own")
     with open(qdf, "wb") as f:
-        f.write(data.replace(written, b"q\n1 0 0 1 %d 0 cm\nBT\n" % along))
+        f.write(data.replace(written, b"q\n1 0 0 1 %g 0 cm\nBT\n" % along))
     out = os.path.join(root, name + ".pdf")
     with open(out, "wb") as f:
         subprocess.run(["fix-qdf", qdf], stdout=f, check=True)
@@ -3734,6 +3741,59 @@ def centred_row_checks(ztedit, root):
         r = run(ztedit, "check", shifted, "1", text, "--against", pdf, str(number))
         check(r.returncode != 0 and "pt off the axis its centred rows stood on" in r.stderr,
               f"{name}: check of the rows moved off their axis: {r.stdout}{r.stderr}")
+
+
+def qpdf_copy(root):
+    """pgfmanual as qpdf writes it again, its objects in object streams."""
+    out = os.path.join(root, "pgfmanual_streamed.pdf")
+    if not os.path.exists(out):
+        subprocess.run(["qpdf", "--object-streams=generate", PGFMANUAL, out], check=True)
+    return out
+
+
+def damaged_etex_man(root):
+    """etex_man.pdf shifted by bytes before its header, as a mail program may leave it."""
+    out = os.path.join(root, "etex_man_shifted.pdf")
+    with open(ETEX_MAN, "rb") as f, open(out, "wb") as g:
+        g.write(shifted_by_bytes(f.read()))
+    return out
+
+
+# Justified paragraphs rewritten with a word changed, in the file TeX wrote, in a copy
+# qpdf wrote, in a damaged copy, with the page's text in layers and turned on its page
+# (lscape's rows read up the page, their end at the top): (the file, made in the scratch
+# folder, the page, the paragraph's start, the change, its right edge as the page shows it).
+RIGHT_EDGE_REWRITES = ((lambda root: PGFMANUAL, 32, "Admittedly", ("Admittedly", "Certainly"), 531.50),
+                       (lambda root: TEXDOC + "latex/graphics/lscape.pdf", 1, "I\u2019ve made", ("made", "done"),
+                        150.70),
+                       (qpdf_copy, 32, "Admittedly", ("Admittedly", "Certainly"), 531.50),
+                       (damaged_etex_man, 1, "Since compatibility", ("main concern", "chief concern"), 477.45),
+                       (etex_man_in_layers, 1, "We have tried", ("as compatible", "as faithful"), 477.42))
+
+
+def right_edge_checks(ztedit, root):
+    """A justified paragraph keeps inside its right edge: each rewrite of
+    RIGHT_EDGE_REWRITES passes --check and qpdf --check, and a check of it against the
+    original passes with its written rows moved by hand by 0.4 pt towards their ends
+    (pdftotext reads them within half a point of the edge) and fails them moved by 1.5 pt,
+    with the reason and the edge, where the old row reaching furthest ended (pdftotext
+    -bbox)."""
+    for make, page, start, change, edge in RIGHT_EDGE_REWRITES:
+        pdf = make(root)
+        what = f"{os.path.basename(pdf)} p. {page} {start!r} with {change[1]!r}"
+        paragraph = listed_paragraph(ztedit, pdf, page, start)
+        if not paragraph:
+            continue
+        text = paragraph["text"].replace(*change, 1)
+        out = os.path.join(root, "right_edge.pdf")
+        if not rewritten_sound(ztedit, pdf, page, paragraph["paragraph"], text, out, what):
+            continue
+        for along, reason in ((0.4, None), (1.5, "pt past the paragraph's right edge, at %.2f" % edge)):
+            moved = shifted_by_hand(root, out, "right_edge_moved", along)
+            r = run(ztedit, "check", moved, str(page), text, "--against", pdf, str(paragraph["paragraph"]))
+            passed = r.returncode == 0 and "check: ok" in r.stdout
+            check(passed if reason is None else not passed and reason in r.stderr,
+                  f"{what}, its rows moved by {along} pt: {r.stdout}{r.stderr}")
 
 
 def centred_rewrite(ztedit, root, name, start, change, turned):
@@ -4449,6 +4509,7 @@ def layout_checks(ztedit, root):
     table_row_checks(ztedit)
     spanning_note_checks(ztedit)
     centred_row_checks(ztedit, root)
+    right_edge_checks(ztedit, root)
     same_length_centred_checks(ztedit, root)
     author_gap_checks(ztedit, root)
     cell_rewrite_checks(ztedit, root)

@@ -571,15 +571,17 @@ Placement placement_of(const edit::ParagraphStyle& style) {
 }
 
 // What a rewrite into `after` did wrong to the page of `before` outside the text it
-// wrote, or, where it kept the paragraph's place, to a centred paragraph's axis; none
-// when it kept to its own place.
+// wrote, or, where it kept the paragraph's place, to a centred paragraph's axis or to the
+// right edge of rows set to one measure; none when it kept to its own place.
 std::optional<std::string> rewrite_problem(const std::string& before, const std::string& after, std::uint64_t page,
                                            const OldParagraph& old, std::string_view text, Placement placement,
                                            zantorel::tools::OwnWords own) {
     if (auto problem = zantorel::tools::overprint_problem(before, after, page, old.lines, old.slant, own)) return problem;
     if (auto problem = zantorel::tools::outside_change_problem(before, after, page, old.lines, text)) return problem;
     if (old.slant == zantorel::tools::Slant::Slanted || placement == Placement::Changed) return std::nullopt;
-    return zantorel::tools::centred_rows_problem(before, after, page, old.lines, old.direction, old.size);
+    if (auto problem = zantorel::tools::centred_rows_problem(before, after, page, old.lines, old.direction, old.size))
+        return problem;
+    return zantorel::tools::right_edge_problem(before, after, page, old.lines, old.direction);
 }
 
 // Whether a rewrite sets only new text, the paragraph's place, faces and sizes as they
@@ -1056,9 +1058,9 @@ int run_image(const std::vector<std::string>& args) {
 // that no reader found there (words_past_the_page: those the paragraph kept, given the
 // paragraph of that page the text was written for, else those of any text run reaching
 // past the edges); and given that paragraph, whether the rest of the page is as it was, a centred
-// paragraph's rows stay on its axis, a row of table cells keeps the cells the text
-// does not change where they were and a row its author ended keeps its break, as after
-// a rewrite.
+// paragraph's rows stay on its axis, a justified one's inside its right edge, a row of
+// table cells keeps the cells the text does not change where they were and a row its
+// author ended keeps its break, as after a rewrite.
 int run_check(const std::vector<std::string>& args) {
     const bool against = (args.size() == 6 || args.size() == 7) && args[4] == "--against";
     if (args.size() != 4 && !against) return usage();

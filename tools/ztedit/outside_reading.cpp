@@ -2012,6 +2012,14 @@ std::string row_text(const WordRow& row) {
     return out;
 }
 
+// The first words of a row, as far as a few words go, "…" after them where the row goes on.
+std::string row_start(const WordRow& row) {
+    constexpr std::size_t kShown = 4;
+    std::string out;
+    for (std::size_t i = 0; i < row.words.size() && i < kShown; ++i) out += (i == 0 ? "" : " ") + row.words[i]->text;
+    return row.words.size() > kShown ? out + " \u2026" : out;
+}
+
 // How far apart the rows' values of `of` lie: the largest less the smallest.
 template <typename Of>
 double spread(std::span<const WordRow> rows, Of of) {
@@ -2051,6 +2059,77 @@ std::optional<std::string> centred_rows_problem(const std::string& before, const
         std::snprintf(by, sizeof by, " %.1f pt off the axis its centred rows stood on, at %.1f", off,
                       (lowest + highest) / 2);
         return "pdftotext reads the new row " + quoted(row_text(row)) + by;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// Where a row of words ends along its direction, and a box's far side there: right for
+// rows read left to right, left for rows read the other way (text turned upside down),
+// up or down the page for rows turned a quarter, counted so that further on is more.
+struct RowEnds {
+    RowDirection direction = RowDirection::Across;
+    bool forward = true;  // the words run towards the larger coordinate
+
+    double of(const Extent& e) const { return forward ? e.along1 : -e.along0; }
+    template <typename Boxed>
+    double of_box(const Boxed& b) const {
+        return of(direction == RowDirection::Across ? Extent{b.y0, b.y1, b.x0, b.x1} : Extent{b.x0, b.x1, b.y0, b.y1});
+    }
+    double shown(double end) const { return forward ? end : -end; }
+};
+
+// Which way the words of the rows run: as most rows of two words or more have their first
+// word (in pdftotext's reading order) before their last; none when no row has two.
+std::optional<RowEnds> row_ends(std::span<const WordRow> rows, RowDirection direction) {
+    std::ptrdiff_t forward = 0;
+    for (const WordRow& row : rows) {
+        if (row.words.size() < 2) continue;
+        const Extent first = extent_of(*row.words.front(), direction), last = extent_of(*row.words.back(), direction);
+        forward += first.along0 + first.along1 < last.along0 + last.along1 ? 1 : -1;
+    }
+    if (forward == 0) return std::nullopt;
+    return RowEnds{direction, forward > 0};
+}
+
+}  // namespace
+
+std::optional<std::string> right_edge_problem(const std::string& before, const std::string& after,
+                                              std::uint64_t page, std::span<const PageBox> edited,
+                                              RowDirection direction) {
+    constexpr double kOneEdge = 0.5, kPast = 0.5;
+    const std::string number = std::to_string(page);
+    const std::optional<std::string> old_html = tool_output({"pdftotext", "-f", number, "-l", number, "-bbox", before, "-"});
+    const std::optional<std::string> new_html = tool_output({"pdftotext", "-f", number, "-l", number, "-bbox", after, "-"});
+    if (!old_html || !new_html) return "pdftotext could not read the page";
+    const std::optional<PageBox> sheet = read_page_box(*old_html);
+    if (!sheet) return "pdftotext could not read the page's size";
+    const std::vector<BoxedWord> was = boxed_words(*old_html), is = boxed_words(*new_html);
+    std::vector<const BoxedWord*> old_words, new_words;
+    for (const BoxedWord& w : was)
+        if (read_in(w, edited)) old_words.push_back(&w);
+    const std::vector<WordRow> old_rows = word_rows(std::move(old_words), direction);
+    const std::optional<RowEnds> ends = old_rows.size() >= 2 ? row_ends(old_rows, direction) : std::nullopt;
+    if (!ends) return std::nullopt;
+    // Rows set on past the paper's edge (hvfloat's caption beside its picture, too wide
+    // for the room) read only as far as the edge: their end is the paper's, not the
+    // paragraph's.
+    if (std::ranges::any_of(edited, [&](const PageBox& b) { return ends->of_box(b) > ends->of_box(*sheet) + kOneEdge; }))
+        return std::nullopt;
+    const auto end_of = [&](const WordRow& row) { return ends->of(row.extent); };
+    const double edge = std::ranges::max(old_rows | std::views::transform(end_of));
+    if (std::ranges::count_if(old_rows, [&](const WordRow& row) { return edge - end_of(row) <= kOneEdge; }) < 2)
+        return std::nullopt;
+    for (const BoxedWord& v : is)
+        if (std::ranges::none_of(was, [&](const BoxedWord& w) { return !read_in(w, edited) && kept_at_place(w, v); }))
+            new_words.push_back(&v);
+    for (const WordRow& row : word_rows(std::move(new_words), direction)) {
+        const double past = end_of(row) - edge;
+        if (!(past > kPast)) continue;
+        char by[96];
+        std::snprintf(by, sizeof by, " %.2f pt past the paragraph's right edge, at %.2f", past, ends->shown(edge));
+        return "pdftotext reads the new row " + quoted(row_start(row)) + by;
     }
     return std::nullopt;
 }

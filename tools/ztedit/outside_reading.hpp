@@ -163,4 +163,18 @@ std::optional<std::string> centred_rows_problem(const std::string& before, const
                                                 std::uint64_t page, std::span<const PageBox> edited,
                                                 RowDirection direction, double size);
 
+// What a rewrite did to a paragraph's right edge, where its rows end: where pdftotext
+// read the old rows of the paragraph (its words on the page of the file it was made from
+// inside the `edited` boxes, its old lines) running in `direction` as the page is shown,
+// the end of the one reaching furthest is the paragraph's right edge when another ends
+// within half a point of it (rows set out to one measure; a ragged or centred paragraph
+// has none); a row of the new paragraph (the words pdftotext reads on the edited page but
+// not where they were outside those boxes) ending more than half a point past it is
+// wrong. Rows end where their words run to (right, or up or down the page for turned
+// rows), as the first and the last word of most rows stand. None when the old rows had no
+// common edge, ran on past the paper's edge, or the new ones keep inside it.
+std::optional<std::string> right_edge_problem(const std::string& before, const std::string& after,
+                                              std::uint64_t page, std::span<const PageBox> edited,
+                                              RowDirection direction);
+
 }  // namespace zantorel::tools

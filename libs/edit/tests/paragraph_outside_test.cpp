@@ -4735,9 +4735,17 @@ TEST_F(ParagraphOutside, AJustifiedRowTeXSetWithShrunkSpacesKeepsItsWordsAndEdge
 // p. 108's licence paragraph, "conditions" made "terms" in its first row. amsthdoc p. 3's
 // "instead" made "in its place", whose rows below stretch so far that their letters
 // take a spacing too: the spacing after a row's last letter draws nothing, and the rows
-// ended that far short of the edge (0.30 and 0.07 pt). pdftotext reads
+// ended that far short of the edge (0.30 and 0.07 pt). Rows holding a space after a
+// sentence's end or a comma, which TeX stretches by its space factor more than the others:
+// circuitikzmanual p. 36's "The best way" made "The simplest way" (its rows broken anew,
+// the third ran to 515.38 past the edge at 514.65), pgfmanual p. 180's "single" made
+// "sing" (532.14 past 531.50), count1to p. 2's "solution" made "soluti" (507.43 past
+// 506.35) and rotating p. 2's "that" made "thater" (499.26 past 498.40). thmtest p. 2's
+// paragraph of two rows under a heading, its first at the column's edge, "repeat" made
+// "rerun" (the row was left ragged, ending at 480.18 short of 485.45). pdftotext reads
 // the page as before but the word; every row but the last ends where it did, within
-// 0.05 pt; a row whose words are all kept starts where it did and keeps its gaps, within
+// 0.05 pt, or, its words changed, at the column's edge, where its old rows reached
+// furthest; a row whose words are all kept starts where it did and keeps its gaps, within
 // 0.01 pt; every word outside the paragraph stays where it was; qpdf finds the file sound.
 TEST_F(ParagraphOutside, JustifiedRowsSetAgainEndAtTheirColumnsEdgeAndKeptRowsStayInPlace) {
     const std::string docs = "/usr/share/doc/texlive-doc/";
@@ -4753,18 +4761,25 @@ TEST_F(ParagraphOutside, JustifiedRowsSetAgainEndAtTheirColumnsEdgeAndKeptRowsSt
         {docs + "latex/amscls/thmtest.pdf", 0, "Corollary 1.3", "rotation", "turning"},
         {docs + "generic/pgf/pgfmanual.pdf", 107, "This license gives", "gives conditions", "gives terms"},
         {docs + "latex/amscls/amsthdoc.pdf", 2, "If \\newtheorem* is used", "used instead", "used in its place"},
+        {docs + "latex/circuitikz/circuitikzmanual.pdf", 35, "The best way to alter", "The best way", "The simplest way"},
+        {docs + "generic/pgf/pgfmanual.pdf", 179, "Instead of filling a path", "single", "sing"},
+        {docs + "latex/ms/count1to.pdf", 1, "TEX provides an easy", "easy solution", "easy soluti"},
+        {docs + "latex/graphics/rotating.pdf", 1, "Note that the package", "that", "thater"},
+        {docs + "latex/amscls/thmtest.pdf", 1, "This is a repeat", "repeat", "rerun"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file + " " + std::string(c.to));
         ASSERT_TRUE(std::filesystem::exists(c.file)) << "texlive documentation missing";
         const std::optional<RowsRewritten> read = rewrite_read(dir, c.file, c.page, c.start, c.from, c.to);
         ASSERT_TRUE(read);
+        double edge = 0;
+        for (std::size_t i = 0; i + 1 < read->before.size(); ++i) edge = std::max(edge, read->before[i].x1);
         for (std::size_t i = 0; i < read->before.size(); ++i) {
             const RowRead& was = read->before[i];
             const RowRead& is = read->after[i];
             SCOPED_TRACE(is.words);
             if (i + 1 < read->before.size()) {
-                EXPECT_NEAR(is.x1, was.x1, 0.05);
+                EXPECT_NEAR(is.x1, is.words == was.words ? was.x1 : edge, 0.05);
             }
             if (is.words != was.words) continue;
             EXPECT_NEAR(is.x0, was.x0, 0.01);

@@ -458,6 +458,10 @@ bool row_ends_at_column_edge(const Paragraph& paragraph, std::span<const TextRun
 // does, half of them at least, as justified rows do (the others end paragraphs of the
 // source that the reading joined).
 bool rows_set_flush(const Paragraph& paragraph, std::span<const TextRun> runs, std::size_t first);
+// Whether the paragraph is two rows, the first ending at the edge the page's other lines
+// end at, of prose or with its white stretched past the last row's (not set ragged): a
+// justified paragraph's last two rows, which rows_set_flush cannot tell.
+bool first_of_two_rows_at_column_edge(const Paragraph& paragraph, std::span<const TextRun> runs);
 
 // The width of the widest line of other text of the page, in the paragraph's direction,
 // that stands centred on the paragraph's middle within `size` and is wider than the

@@ -772,6 +772,13 @@ bool rows_set_flush(const Paragraph& paragraph, std::span<const TextRun> runs, s
     return 2 * flush >= rows.size() - 1 - first;
 }
 
+bool first_of_two_rows_at_column_edge(const Paragraph& paragraph, std::span<const TextRun> runs) {
+    if (paragraph.rows.size() != 2 || paragraph.rows.front().empty() || !row_ends_at_column_edge(paragraph, runs, 0))
+        return false;
+    return (!holds_code_rows(paragraph, runs) && row_ends_flush(paragraph, runs, 0)) ||
+           !rows_set_ragged(paragraph, runs);
+}
+
 bool centred_rows(const Paragraph& paragraph, std::span<const TextRun> runs, double size) {
     const auto& rows = paragraph.rows;
     if (rows.size() < 2 || other_text_beside(paragraph, runs, 0, RowSide::Left)) return false;
