@@ -18,6 +18,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <sstream>
 
 #include "outside_fixture.hpp"
@@ -5274,6 +5275,73 @@ std::optional<CheckedRewrite> checked_word_rewrite(const TempDir& dir, const std
     return out;
 }
 
+// amsclass.pdf went through dvips and Distiller: its CMR10 subset has no space, its
+// /Widths fill every unused code (the space's too) with 500, and each word stands on a
+// 600 dpi pixel, so the page's gaps in a row TeX did not stretch run from 3.30 to 3.41 pt
+// about the face's 3.32 and a gap after a comma tells the face's space four times as far
+// off. A one-word rewrite keeps each paragraph justified, its last row at the face's space:
+// p. 24 ¶3, a paragraph of two rows ("be a macro; ... after" / "conversion ... text."),
+// its first ending at the column's edge (450.68) and once set ragged at 3.33 pt gaps by the
+// one-face writer, "text" made "words"; p. 26 ¶24, its last row once set 3.00 pt apart
+// (the face's space taken from the gaps after marks), "administrative" made "office"
+// (that row's words then start a row sooner); p. 25 ¶11, its last row alone set again
+// 3.53 pt apart (the white of a justified row under one that overruns the column by 20 pt
+// taken for an unstretched one's), "might" made "may". pdftotext -bbox reads each row but
+// the last ending where the page's row ends (0.05 pt), and every gap of the last row from
+// 3.27 to 3.42 pt.
+TEST_F(ParagraphOutside, RowsOfAPageSetOnDevicePixelsStayJustifiedWithTheirLastRowAtTheFacesSpace) {
+    const std::string amsclass = "/usr/share/doc/texlive-doc/latex/amscls/amsclass.pdf";
+    ASSERT_TRUE(std::filesystem::exists(amsclass)) << "texlive documentation missing";
+    struct Case {
+        std::uint64_t page;
+        std::string start, from, to;
+    };
+    const Case cases[] = {
+        {23, "be a macro; the text", "text", "words"},
+        {25, "Segregate the definitions", "administrative", "office"},
+        {24, "because the latter", "might", "may"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("amsclass p. " + std::to_string(c.page + 1) + ": " + c.from + " made " + c.to);
+        const std::optional<CheckedRewrite> rewritten =
+            checked_word_rewrite(dir, amsclass, c.page, c.start, c.from, c.to, "pixels.pdf");
+        ASSERT_TRUE(rewritten);
+        const int page = static_cast<int>(c.page) + 1;
+        const double height = testing::page_height(testing::open_bytes(read_file(amsclass)), c.page);
+        const geom::Rect& box = rewritten->before.bbox;
+        // pdftotext's words of the paragraph by row (bottoms within 2 pt: a typewriter
+        // word's box ends a little higher), left to right.
+        const auto rows_of = [&](const std::string& pdf) {
+            std::vector<Word> words = poppler_words(pdf, page);
+            std::erase_if(words, [&](const Word& w) {
+                return w.box.y0 < height - box.y1 - 1 || w.box.y1 > height - box.y0 + 1 || w.box.x0 < box.x0 - 1 ||
+                       w.box.x1 > box.x1 + 8;
+            });
+            std::ranges::sort(words, {}, [](const Word& w) { return w.box.y1; });
+            std::vector<std::vector<Word>> out;
+            for (const Word& w : words) {
+                if (out.empty() || w.box.y1 - out.back().front().box.y1 > 2) out.emplace_back();
+                out.back().push_back(w);
+            }
+            for (std::vector<Word>& row : out) std::ranges::sort(row, {}, [](const Word& w) { return w.box.x0; });
+            return out;
+        };
+        const std::vector<std::vector<Word>> was = rows_of(amsclass), now = rows_of(rewritten->edited);
+        ASSERT_EQ(was.size(), rewritten->before.rows.size());
+        ASSERT_EQ(now.size(), was.size()) << "pdftotext reads another number of rows";
+        for (std::size_t r = 0; r + 1 < now.size(); ++r)
+            EXPECT_NEAR(now[r].back().box.x1, was[r].back().box.x1, 0.05)
+                << "row " << r + 1 << " ends at " << now[r].back().box.x1 << ", off the column's edge";
+        const std::vector<Word>& last = now.back();
+        ASSERT_GE(last.size(), 3u);
+        for (std::size_t k = 0; k + 1 < last.size(); ++k) {
+            const double gap = last[k + 1].box.x0 - last[k].box.x1;
+            EXPECT_TRUE(gap > 3.27 && gap < 3.42) << "the last row's gap between " << last[k].text << " and "
+                                                  << last[k + 1].text << " is " << gap;
+        }
+    }
+}
+
 // amsldoc p. 6 sets the large operators of TeX's math extension font in a line of
 // running text ("the same type—∏, ∐, ⨂, ⨁, and so forth"), each glyph hanging from its
 // origin and raised 7.47 pt to the formula's axis. They read in their line and paragraph
@@ -6870,6 +6938,83 @@ TEST_F(ParagraphOutside, ACentredRowKeepsTheGapsThePageSetBetweenItsWords) {
                 << "the gap between " << now[k].text << " and " << now[k + 1].text;
         EXPECT_NEAR((now.front().box.x0 + now.back().box.x1) / 2, (was.front().box.x0 + was.back().box.x1) / 2, 0.05)
             << "the row is not centred where it was";
+    }
+}
+
+// A title TeX wrapped over two centred rows (no break of its author's) is wrapped anew when
+// a word of it changes, and every row TeX centred stands at its natural width: two words
+// the new text keeps side by side on a row keep the white the page set between them, and
+// a space beside a changed word, or where the page broke the title, is the face's own, as
+// wide as the page's plain gaps. xcolor p. 1's "color" made "colour" grows the first row
+// past its old ends, its last gap ("the xcolor", before a word of the sans face) once
+// written 5.14 pt for the page's 5.20; array p. 1's "of" made "to" set that row's spaces
+// 5.18 and "and array" 5.06 for 5.20; "new" made "newest" sends "array" to the second
+// row and once lost the 0.22 pt italic correction the page set after the sans "tabular"
+// (5.42). pdftotext -bbox reads each gap on the title's rows within 0.02 pt of the page's
+// gap between the same two words, else of the page's middle gap (the white after a
+// colon, a wider space TeX sets, left out), and reads as many rows as the page.
+TEST_F(ParagraphOutside, ARewrappedCentredTitleKeepsThePagesGapsBetweenItsWords) {
+    const std::string docs = "/usr/share/doc/texlive-doc/latex/";
+    struct Case {
+        std::string pdf;
+        std::string start, from, to;
+    };
+    const Case cases[] = {
+        {docs + "xcolor/xcolor.pdf", "Extending", "color", "colour"},
+        {docs + "tools/array.pdf", "A new implementation", "of", "to"},
+        {docs + "tools/array.pdf", "A new implementation", "new", "newest"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pdf + " p. 1: " + c.from + " made " + c.to);
+        ASSERT_TRUE(std::filesystem::exists(c.pdf)) << "texlive documentation missing";
+        const std::optional<CheckedRewrite> rewritten = checked_word_rewrite(dir, c.pdf, 0, c.start, c.from, c.to, "title.pdf");
+        ASSERT_TRUE(rewritten);
+        ASSERT_EQ(rewritten->before.rows.size(), 2u);
+        const double height = testing::page_height(testing::open_bytes(read_file(c.pdf)), 0);
+        const geom::Rect& box = rewritten->before.bbox;
+        // pdftotext's words on the title's rows, by row (the top of its box), left to
+        // right: a LaTeX logo's raised and lowered letters are words of its row that the
+        // word before them overlaps.
+        const auto rows_of = [&](const std::string& pdf) {
+            std::map<long, std::vector<Word>> rows;
+            for (const Word& w : poppler_words(pdf, 1))
+                if (w.box.y0 > height - box.y1 - 1 && w.box.y1 < height - box.y0 + 1)
+                    rows[std::lround(w.box.y0)].push_back(w);
+            std::vector<std::vector<Word>> out;
+            for (auto& [top, row] : rows)
+                if (row.size() > 1) {
+                    std::ranges::sort(row, {}, [](const Word& w) { return w.box.x0; });
+                    out.push_back(std::move(row));
+                }
+            return out;
+        };
+        // The word spaces of the rows: the white between two words more than a point apart.
+        const auto gaps_of = [](const std::vector<std::vector<Word>>& rows) {
+            std::vector<std::tuple<std::string, std::string, double>> out;
+            for (const std::vector<Word>& row : rows)
+                for (std::size_t k = 0; k + 1 < row.size(); ++k)
+                    if (const double gap = row[k + 1].box.x0 - row[k].box.x1; gap > 1)
+                        out.emplace_back(row[k].text, row[k + 1].text, gap);
+            return out;
+        };
+        const auto was = gaps_of(rows_of(c.pdf)), now = gaps_of(rows_of(rewritten->edited));
+        ASSERT_GE(was.size(), 4u);
+        std::map<std::pair<std::string, std::string>, double> page_gap;
+        std::vector<double> plain;
+        for (const auto& [left, right, gap] : was) {
+            page_gap[{left, right}] = gap;
+            plain.push_back(gap);
+        }
+        std::ranges::sort(plain);
+        const double middle = plain[plain.size() / 2];
+        EXPECT_GE(now.size(), 4u);
+        for (const auto& [left, right, gap] : now) {
+            if (left.ends_with(':')) continue;
+            const auto kept = page_gap.find({left, right});
+            EXPECT_NEAR(gap, kept == page_gap.end() ? middle : kept->second, 0.02)
+                << "the gap between " << left << " and " << right
+                << (kept == page_gap.end() ? " (a plain space)" : " (the page's)");
+        }
     }
 }
 

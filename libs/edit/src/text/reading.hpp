@@ -442,6 +442,10 @@ bool formula_font_name(std::string_view font_name);
 // Whether row `row` of the paragraph ends where the paragraph does, within a quarter of
 // its size.
 bool row_ends_flush(const Paragraph& paragraph, std::span<const TextRun> runs, std::size_t row);
+// Whether row `row` of the paragraph ends at the right edge of the text it stands in
+// (text_right_edge) and two pieces at least of the page's other text end there too: the
+// row reaches the edge of a justified column.
+bool row_ends_at_column_edge(const Paragraph& paragraph, std::span<const TextRun> runs, std::size_t row);
 // Whether the paragraph's rows from `first` up to its last end where the paragraph
 // does, half of them at least, as justified rows do (the others end paragraphs of the
 // source that the reading joined).

@@ -1461,12 +1461,18 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
         return edit_failure("a style can't be given to this row of table cells; rewrite its cells without one");
     // Only the styled writer keeps justified rows at their left edges and flush, their
     // spaces closed up as far as the page set them: rows flush between the first and
-    // the last, or two rows both flush (the page's paragraph goes on under them).
-    const bool two_flush = along.paragraph.rows.size() == 2 && detail::row_ends_flush(along.paragraph, along.runs, 0) &&
+    // the last, or two rows both flush (the page's paragraph goes on under them), or two
+    // rows whose first reaches the edge of the justified column other text of the page
+    // ends at, its white stretched past the last row's (not set ragged).
+    const bool two_rows = along.paragraph.rows.size() == 2;
+    const bool two_flush = two_rows && detail::row_ends_flush(along.paragraph, along.runs, 0) &&
                            detail::row_ends_flush(along.paragraph, along.runs, 1);
+    const bool first_of_two_flush = two_rows && detail::row_ends_at_column_edge(along.paragraph, along.runs, 0) &&
+                                    !detail::rows_set_ragged(along.paragraph, along.runs);
     const bool justified = !params.width && !params.alignment &&
-                           (two_flush || (detail::rows_set_flush(along.paragraph, along.runs, 1) &&
-                                          !detail::widest_row_alone_at_edge(along.paragraph, along.runs)));
+                           (two_flush || first_of_two_flush ||
+                            (detail::rows_set_flush(along.paragraph, along.runs, 1) &&
+                             !detail::widest_row_alone_at_edge(along.paragraph, along.runs)));
     // Only the styled writer starts a list item's rows after the first at the edge of its
     // text, right of the label hanging left of them, and a tagged paragraph's too.
     const bool hanging = detail::hanging_item_edge(runs, whole) || detail::tagged_row_edge(runs, whole);

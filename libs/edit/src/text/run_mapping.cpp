@@ -715,10 +715,10 @@ bool holds_code_rows(const Paragraph& paragraph, std::span<const TextRun> runs) 
                        [&](const std::vector<std::size_t>& row) { return !row.empty() && row_in_typewriter(runs, row); });
 }
 
-// Whether row `row` of the paragraph ends at the right edge of the text it stands in
-// (text_right_edge) and two pieces at least of the page's other text end there too: the
-// row reaches the edge of a justified column.
+}  // namespace
+
 bool row_ends_at_column_edge(const Paragraph& paragraph, std::span<const TextRun> runs, std::size_t row) {
+    if (row >= paragraph.rows.size() || paragraph.runs.empty() || paragraph.runs.front() >= runs.size()) return false;
     const double size = runs[paragraph.runs.front()].size;
     const double edge = text_right_edge(paragraph, runs, size);
     const double tolerance = 0.25 * std::max(size, 1.0);
@@ -734,6 +734,8 @@ bool row_ends_at_column_edge(const Paragraph& paragraph, std::span<const TextRun
     }
     return ending >= 2;
 }
+
+namespace {
 
 // rows_set_flush for a paragraph that holds lines of code: the rows of its prose alone
 // tell, each but those its author ended (a line of code ending short, the row before it,

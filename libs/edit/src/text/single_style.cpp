@@ -1038,6 +1038,22 @@ double edge_beside(std::span<const TextRun> page_runs, double x0, double x1, dou
     return edge;
 }
 
+// Whether a row piece ending at `x1` on `baseline` ends where two other rows of the page
+// end at least, to a quarter of its size: the edge of a justified column, which its row
+// reaches stretched, however far a row beside it runs past that edge (an overfull line).
+bool ends_at_common_edge(std::span<const TextRun> page_runs, double x1, double baseline, double size) {
+    constexpr double kSameRow = 0.5, kSameEdge = 0.25;  // sizes
+    std::vector<std::pair<double, double>> ends;  // by row: its baseline and where it ends
+    for (const TextRun& run : page_runs) {
+        if (!same_angle(run_angle_degrees(run), 0) || std::fabs(run.baseline - baseline) <= kSameRow * size) continue;
+        const auto row = std::ranges::find_if(
+            ends, [&](const auto& end) { return std::fabs(end.first - run.baseline) <= kSameRow * size; });
+        if (row == ends.end()) ends.emplace_back(run.baseline, run.bbox.x1);
+        else row->second = std::max(row->second, run.bbox.x1);
+    }
+    return std::ranges::count_if(ends, [&](const auto& end) { return std::fabs(end.second - x1) < kSameEdge * size; }) >= 2;
+}
+
 }  // namespace
 
 std::optional<double> natural_space_advance(const cos::Document& document, const PageReading& reading,
@@ -1074,7 +1090,8 @@ std::optional<double> natural_space_advance(const cos::Document& document, const
             while (end < words.size() && words[end].cell == words[first].cell) ++end;
             const PlacedGlyph& last = glyphs[words[end - 1].end - 1];
             const double x0 = glyphs[words[first].first].origin.x, x1 = last.origin.x + last.width;
-            if (edge_beside(page_runs, x0, x1, row.front().baseline, size) - x1 > size)
+            if (edge_beside(page_runs, x0, x1, row.front().baseline, size) - x1 > size &&
+                !ends_at_common_edge(page_runs, x1, row.front().baseline, size))
                 for (std::size_t k = first; k + 1 < end; ++k) {
                     // A space between two glyphs of the face; the white beside a glyph
                     // of another face is that face's or a kern's.

@@ -172,7 +172,8 @@ std::optional<double> white_after_number(std::span<const CellGlyph> glyphs, doub
 // unit of size, as the page's rows in that face, at any size (one program scaled), show
 // it where they were not stretched or shrunk to their column: a row, or a cell of one,
 // ending more than its size short of where the rows next above and below it end (a
-// paragraph's last row, a heading). Each space counts with its own white: not the white
+// paragraph's last row, a heading), not at the edge two other rows of the page end at (a
+// justified row beside an overfull one that runs past that edge). Each space counts with its own white: not the white
 // after a number opening a heading, after a sentence's end (TeX widens it) or between
 // cells. The middle of those whites; none where no such row shows a space, and for a
 // typewriter face. A face without a space glyph (TeX's) is known so.

@@ -312,6 +312,7 @@ private:
                                              std::size_t last) const;
     void find_feed_rows(const std::string& unbroken, std::span<const std::size_t> ended, BreaksKept kept);
     void keep_wide_gaps();
+    void keep_rewrapped_centred_gaps();
     void keep_gaps_at_page_breaks();
     void keep_gaps_in(std::span<const RowLine> lines);
     std::vector<double> code_columns() const;
@@ -351,6 +352,7 @@ private:
         std::map<std::pair<std::string, std::string>, double> set_as;
     };
     std::optional<SentenceSpacing> sentence_spacing() const;
+    std::optional<double> shown_tex_space() const;
     void add_page_mark_gaps(std::vector<MarkGap>& gaps) const;
     void keep_sentence_spaces();
     void keep_natural_space(double face);
@@ -1361,10 +1363,35 @@ void StyledWriter::keep_wide_gaps() {
         keep_gaps_in(lines_of_rows(segments));
         return;
     }
+    if (segments.size() == 1) keep_rewrapped_centred_gaps();
     keep_gaps_in(rows_alone(typewriter_rows_));
     std::vector<bool> guards(numbered_rows_.size());
     for (std::size_t r = 0; r < guards.size(); ++r) guards[r] = numbered_rows_[r] && !typewriter_rows_[r];
     keep_gaps_in(rows_alone(guards));
+}
+
+// A centred paragraph of rows TeX wrapped, set again with no break of the page kept (its
+// rows are wrapped anew), keeps the white the page set between two words it keeps side by
+// side on a row, wherever they now fall: TeX set each centred row at its natural width, so
+// that white is what the two words take on any row (the italic correction after a word of
+// another face with its space). A space the page broke a row at, or beside a word put in
+// or changed, is the face's own (spaces_at_own_width).
+void StyledWriter::keep_rewrapped_centred_gaps() {
+    if (!keeps_centred_gaps() || paragraph_.rows.size() < 2) return;
+    const SharedPageWords words = shared_page_words();
+    for (std::size_t k = 0; k + 1 < words.shared.size(); ++k) {
+        const auto [o, n] = words.shared[k];
+        if (words.shared[k + 1] != std::pair{o + 1, n + 1}) continue;
+        const detail::DrawnWord& word = words.old_words[o];
+        const std::optional<double> gap = word.gap_after;
+        if (words.old_words[o + 1].row != word.row || !gap || !std::isfinite(*gap) || !(*gap > 0)) continue;
+        const std::size_t from = words.new_words[n].second, to = words.new_words[n + 1].first;
+        if (from == 0 || from >= to ||
+            std::any_of(items_.begin() + static_cast<std::ptrdiff_t>(from), items_.begin() + static_cast<std::ptrdiff_t>(to),
+                        [](const GlyphItem& g) { return g.c != U' '; }))
+            continue;
+        widen_space_to(from, to, *gap);
+    }
 }
 
 // Where the page's own breaks end every row of the new text (find_page_breaks), the rows
@@ -1943,6 +1970,27 @@ std::optional<std::pair<double, double>> face_white(const std::vector<MarkGap>& 
     return std::pair{*own, own_extra.value_or(kExtraSpace * *own)};
 }
 
+// The white of the face's space as the rows TeX did not stretch show it
+// (natural_space_advance), user space at the paragraph's size, where the face has no space
+// of its own and that white is the space a TeX face's metrics give; none otherwise.
+std::optional<double> StyledWriter::shown_tex_space() const {
+    const TextRun& ref = reference();
+    const auto font = font_map_.find(ref.resource);
+    if (!reading_ || font == font_map_.end() || detail::known_space_advance(document_, fonts_, font->second))
+        return std::nullopt;
+    std::vector<TextRun> own;
+    for (std::size_t index : paragraph_.runs)
+        if (index < runs_.size()) own.push_back(runs_[index]);
+    const std::optional<double> tex = detail::tex_space_among(own, ref.resource, font->second.em);
+    const std::optional<double> shown = detail::natural_space_advance(document_, *reading_, page_runs_, ref.resource);
+    const TextState& s = ref.state;
+    const double across = run_horizontal_scale(ref) * s.horizontal_scaling;
+    if (!tex || !shown || !(across > 0)) return std::nullopt;
+    const auto white = [&](double advance) { return (advance * s.font_size + s.char_spacing + s.word_spacing) * across; };
+    if (std::fabs(white(*shown) - white(*tex)) > kFaceSpaceAgree) return std::nullopt;
+    return white(*shown);
+}
+
 // TeX's white after a sentence's end, as the page's rows set wholly in the paragraph's face
 // and size and the paragraph's own rows show it (add_mark_gaps, face_white): a paragraph
 // whose rows show none (a short paragraph, or only commas in lightly stretched rows)
@@ -1966,6 +2014,13 @@ std::optional<StyledWriter::SentenceSpacing> StyledWriter::sentence_spacing() co
     SentenceSpacing out;
     out.space = white->first;
     out.extra = white->second;
+    // Where the gaps after marks tell the face's space poorly (a page whose program set its
+    // words on a device's pixels, a comma's gap telling the space four times as far off as
+    // the gap stands), the rows TeX did not stretch show it, as a TeX face's metrics do.
+    if (const std::optional<double> shown = shown_tex_space(); shown && std::fabs(*shown - out.space) > kFaceSpaceAgree) {
+        out.space = *shown;
+        out.extra = extra_space_of(told, *shown).value_or(kExtraSpace * *shown);
+    }
     // The width a gap of factor f takes in a row of word spaces g wide.
     const auto width = [&](double f, double g) {
         const double d = g - out.space;
@@ -4418,7 +4473,10 @@ EditResult<OperationList> StyledWriter::block() {
         double x = line_start(line_widths[i]);
         const LineStretch stretch = spread_stretch(i, line_extra(i, line_widths[i], x));
         if (stretch.word == 0 && stretch.letter == 0) {
-            auto natural = spaces_at_own_width(i, right_edge(i) - x - line_widths[i]);
+            // A centred line grows to both sides, within the room it was broken in.
+            const double missing = alignment == TextAlign::Centre ? break_room(i) - line_widths[i]
+                                                                  : right_edge(i) - x - line_widths[i];
+            auto natural = spaces_at_own_width(i, missing);
             if (!natural) return std::unexpected(natural.error());
             if (*natural) {
                 line_widths[i] = **natural;
