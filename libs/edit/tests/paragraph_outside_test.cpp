@@ -5342,6 +5342,47 @@ TEST_F(ParagraphOutside, RowsOfAPageSetOnDevicePixelsStayJustifiedWithTheirLastR
     }
 }
 
+// amsclass p. 26 ¶34 ("Initialize \publname and \@serieslogo to no-op if \publname is
+// not already" / "defined."): TeX shrank the first row's spaces to hold "already", its
+// gaps 2.58 to 2.69 pt, those beside the typewriter names as well as between roman words.
+// "already" made "erlaady" keeps the row shrunk; its gaps beside the typewriter names,
+// kept at the page's, once shrank again with the row (2.17 pt) while its roman spaces
+// shrank from the face's space (2.83 pt). pdftotext -bbox reads the row ending where the
+// page's does (0.05 pt) and every gap of it within 2.55 to 2.72 pt, 0.05 pt of each other.
+TEST_F(ParagraphOutside, AShrunkRowClosesItsGapsBesideAnotherFaceAsFarAsItsOwnSpaces) {
+    const std::string amsclass = "/usr/share/doc/texlive-doc/latex/amscls/amsclass.pdf";
+    ASSERT_TRUE(std::filesystem::exists(amsclass)) << "texlive documentation missing";
+    const std::optional<CheckedRewrite> rewritten =
+        checked_word_rewrite(dir, amsclass, 25, "Initialize \\publname", "already", "erlaady", "shrunk.pdf");
+    ASSERT_TRUE(rewritten);
+    const double height = testing::page_height(testing::open_bytes(read_file(amsclass)), 25);
+    const geom::Rect& box = rewritten->before.bbox;
+    // pdftotext's words of the paragraph's first row (a typewriter word's box ends a little
+    // higher), left to right.
+    const auto first_row = [&](const std::string& pdf) {
+        std::vector<Word> words = poppler_words(pdf, 26);
+        std::erase_if(words, [&](const Word& w) {
+            return w.box.y0 < height - box.y1 - 1 || w.box.y1 > height - box.y1 + 10 || w.box.x0 < box.x0 - 1;
+        });
+        std::ranges::sort(words, {}, [](const Word& w) { return w.box.x0; });
+        return words;
+    };
+    const std::vector<Word> was = first_row(amsclass), now = first_row(rewritten->edited);
+    ASSERT_EQ(was.size(), 11u);
+    ASSERT_EQ(now.size(), was.size());
+    EXPECT_EQ(now.back().text, "erlaady");
+    EXPECT_NEAR(now.back().box.x1, was.back().box.x1, 0.05) << "the row ends off the column's edge";
+    double narrowest = 100, widest = 0;
+    for (std::size_t k = 0; k + 1 < now.size(); ++k) {
+        const double gap = now[k + 1].box.x0 - now[k].box.x1;
+        narrowest = std::min(narrowest, gap);
+        widest = std::max(widest, gap);
+        EXPECT_TRUE(gap > 2.55 && gap < 2.72) << "the gap between " << now[k].text << " and " << now[k + 1].text
+                                              << " is " << gap;
+    }
+    EXPECT_LT(widest - narrowest, 0.05);
+}
+
 // amsldoc p. 6 sets the large operators of TeX's math extension font in a line of
 // running text ("the same type—∏, ∐, ⨂, ⨁, and so forth"), each glyph hanging from its
 // origin and raised 7.47 pt to the formula's axis. They read in their line and paragraph
