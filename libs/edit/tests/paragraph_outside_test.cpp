@@ -8228,6 +8228,46 @@ TEST_F(ParagraphOutside, AReplacedLineInATexFaceTakesTheFacesOwnSpace) {
     }
 }
 
+// pgfmanual p. 31's heading "2 Tutorial: A Picture for Karl’s Students", its last word
+// replaced ("Pupils"): TeX set a kern between "T" and "u" and a wider white after the
+// colon (7.17 pt, against 5.38 between its other words). The words the line keeps keep
+// the page's places: pdftotext reads each where it was, to a fiftieth of a point, and the
+// new word starting where the old one did. Before, "Tutorial:" came out 1.35 pt wider and
+// the white after it a plain space.
+TEST_F(ParagraphOutside, AReplacedHeadingKeepsTheKernsAndWhitesOfTheWordsItKeeps) {
+    const std::string pdf = "/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf";
+    ASSERT_TRUE(std::filesystem::exists(pdf)) << "texlive documentation missing";
+    const std::string line = "2 Tutorial: A Picture for Karl’s Students", now_text = "2 Tutorial: A Picture for Karl’s Pupils";
+    cos::Document doc = testing::open_bytes(read_file(pdf));
+    const auto runs = read_text_runs(doc, 30);
+    ASSERT_TRUE(runs);
+    const auto run_at = std::ranges::find(*runs, line, &TextRun::text);
+    ASSERT_NE(run_at, runs->end());
+    const auto replaced = replace_run_text(doc, 30, static_cast<std::uint64_t>(run_at - runs->begin()), now_text);
+    ASSERT_TRUE(replaced) << replaced.error().message();
+    const std::string edited = testing::save_to(dir, doc, "kept-kerns.pdf");
+    const testing::Run check = run("qpdf --check '" + edited + "'");
+    EXPECT_EQ(check.status, 0) << check.output;
+    // pdftotext's words of the heading's row, left to right.
+    const auto heading = [&](const std::string& file) {
+        std::vector<Word> words = poppler_words(file, 31);
+        std::erase_if(words, [](const Word& w) { return w.box.y0 > 70; });
+        std::ranges::sort(words, {}, [](const Word& w) { return w.box.x0; });
+        return words;
+    };
+    const std::vector<Word> was = heading(pdf), now = heading(edited);
+    ASSERT_EQ(was.size(), 7u);
+    ASSERT_EQ(now.size(), was.size());
+    EXPECT_EQ(now.back().text, "Pupils");
+    for (std::size_t k = 0; k < now.size(); ++k) {
+        EXPECT_NEAR(now[k].box.x0, was[k].box.x0, 0.02) << now[k].text << " starts off its place";
+        if (k + 1 < now.size()) {
+            EXPECT_EQ(now[k].text, was[k].text);
+            EXPECT_NEAR(now[k].box.x1, was[k].box.x1, 0.02) << now[k].text << " ends off its place";
+        }
+    }
+}
+
 // A word pdftotext reads on a page with the letters mutool places inside its box: each
 // letter's character and where it starts along the page, left to right.
 struct LetteredWord {
