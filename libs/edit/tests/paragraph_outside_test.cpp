@@ -5718,6 +5718,47 @@ TEST_F(ParagraphOutside, RowsOfAPageSetOnDevicePixelsStayJustifiedWithTheirLastR
     }
 }
 
+// amsclass p. 26 ¶34 ("Initialize \publname and \@serieslogo to no-op if \publname is
+// not already" / "defined."): TeX shrank the first row's spaces to hold "already", its
+// gaps 2.58 to 2.69 pt, those beside the typewriter names as well as between roman words.
+// "already" made "erlaady" keeps the row shrunk; its gaps beside the typewriter names,
+// kept at the page's, once shrank again with the row (2.17 pt) while its roman spaces
+// shrank from the face's space (2.83 pt). pdftotext -bbox reads the row ending where the
+// page's does (0.05 pt) and every gap of it within 2.55 to 2.72 pt, 0.05 pt of each other.
+TEST_F(ParagraphOutside, AShrunkRowClosesItsGapsBesideAnotherFaceAsFarAsItsOwnSpaces) {
+    const std::string amsclass = "/usr/share/doc/texlive-doc/latex/amscls/amsclass.pdf";
+    ASSERT_TRUE(std::filesystem::exists(amsclass)) << "texlive documentation missing";
+    const std::optional<CheckedRewrite> rewritten =
+        checked_word_rewrite(dir, amsclass, 25, "Initialize \\publname", "already", "erlaady", "shrunk.pdf");
+    ASSERT_TRUE(rewritten);
+    const double height = testing::page_height(testing::open_bytes(read_file(amsclass)), 25);
+    const geom::Rect& box = rewritten->before.bbox;
+    // pdftotext's words of the paragraph's first row (a typewriter word's box ends a little
+    // higher), left to right.
+    const auto first_row = [&](const std::string& pdf) {
+        std::vector<Word> words = poppler_words(pdf, 26);
+        std::erase_if(words, [&](const Word& w) {
+            return w.box.y0 < height - box.y1 - 1 || w.box.y1 > height - box.y1 + 10 || w.box.x0 < box.x0 - 1;
+        });
+        std::ranges::sort(words, {}, [](const Word& w) { return w.box.x0; });
+        return words;
+    };
+    const std::vector<Word> was = first_row(amsclass), now = first_row(rewritten->edited);
+    ASSERT_EQ(was.size(), 11u);
+    ASSERT_EQ(now.size(), was.size());
+    EXPECT_EQ(now.back().text, "erlaady");
+    EXPECT_NEAR(now.back().box.x1, was.back().box.x1, 0.05) << "the row ends off the column's edge";
+    double narrowest = 100, widest = 0;
+    for (std::size_t k = 0; k + 1 < now.size(); ++k) {
+        const double gap = now[k + 1].box.x0 - now[k].box.x1;
+        narrowest = std::min(narrowest, gap);
+        widest = std::max(widest, gap);
+        EXPECT_TRUE(gap > 2.55 && gap < 2.72) << "the gap between " << now[k].text << " and " << now[k + 1].text
+                                              << " is " << gap;
+    }
+    EXPECT_LT(widest - narrowest, 0.05);
+}
+
 // amsldoc p. 6 sets the large operators of TeX's math extension font in a line of
 // running text ("the same type—∏, ∐, ⨂, ⨁, and so forth"), each glyph hanging from its
 // origin and raised 7.47 pt to the formula's axis. They read in their line and paragraph
@@ -8618,6 +8659,46 @@ TEST_F(ParagraphOutside, AReplacedLineInATexFaceTakesTheFacesOwnSpace) {
         ASSERT_EQ(was[0].text, c.now.substr(0, c.now.find(' ')));
         EXPECT_NEAR(now[0].box.x0, was[0].box.x0, 0.02) << "the number moved";
         EXPECT_NEAR(now[1].box.x0, was[1].box.x0, 0.02) << "the white after the number";
+    }
+}
+
+// pgfmanual p. 31's heading "2 Tutorial: A Picture for Karl’s Students", its last word
+// replaced ("Pupils"): TeX set a kern between "T" and "u" and a wider white after the
+// colon (7.17 pt, against 5.38 between its other words). The words the line keeps keep
+// the page's places: pdftotext reads each where it was, to a fiftieth of a point, and the
+// new word starting where the old one did. Before, "Tutorial:" came out 1.35 pt wider and
+// the white after it a plain space.
+TEST_F(ParagraphOutside, AReplacedHeadingKeepsTheKernsAndWhitesOfTheWordsItKeeps) {
+    const std::string pdf = "/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf";
+    ASSERT_TRUE(std::filesystem::exists(pdf)) << "texlive documentation missing";
+    const std::string line = "2 Tutorial: A Picture for Karl’s Students", now_text = "2 Tutorial: A Picture for Karl’s Pupils";
+    cos::Document doc = testing::open_bytes(read_file(pdf));
+    const auto runs = read_text_runs(doc, 30);
+    ASSERT_TRUE(runs);
+    const auto run_at = std::ranges::find(*runs, line, &TextRun::text);
+    ASSERT_NE(run_at, runs->end());
+    const auto replaced = replace_run_text(doc, 30, static_cast<std::uint64_t>(run_at - runs->begin()), now_text);
+    ASSERT_TRUE(replaced) << replaced.error().message();
+    const std::string edited = testing::save_to(dir, doc, "kept-kerns.pdf");
+    const testing::Run check = run("qpdf --check '" + edited + "'");
+    EXPECT_EQ(check.status, 0) << check.output;
+    // pdftotext's words of the heading's row, left to right.
+    const auto heading = [&](const std::string& file) {
+        std::vector<Word> words = poppler_words(file, 31);
+        std::erase_if(words, [](const Word& w) { return w.box.y0 > 70; });
+        std::ranges::sort(words, {}, [](const Word& w) { return w.box.x0; });
+        return words;
+    };
+    const std::vector<Word> was = heading(pdf), now = heading(edited);
+    ASSERT_EQ(was.size(), 7u);
+    ASSERT_EQ(now.size(), was.size());
+    EXPECT_EQ(now.back().text, "Pupils");
+    for (std::size_t k = 0; k < now.size(); ++k) {
+        EXPECT_NEAR(now[k].box.x0, was[k].box.x0, 0.02) << now[k].text << " starts off its place";
+        if (k + 1 < now.size()) {
+            EXPECT_EQ(now[k].text, was[k].text);
+            EXPECT_NEAR(now[k].box.x1, was[k].box.x1, 0.02) << now[k].text << " ends off its place";
+        }
     }
 }
 

@@ -96,15 +96,66 @@ EditResult<std::optional<Written>> written_after_number_white(const cos::Documen
     constexpr double kWider = 0.1;  // of the size: a gap the eye tells from a space
     if (!(white > space + kWider * size * scale) || !(size * across * scale > 0)) return std::nullopt;
     auto head = written_in_source_font(document, reading, runs, run, font, number);
-    auto rest = written_in_source_font(document, reading, runs, run, font, title);
-    if (!head || !rest) return std::nullopt;
+    if (!head) return std::nullopt;
+    // The title's words the page set, from its first as far as the text keeps them, keep
+    // the page's moves between their letters (TeX's kerns) and the white between them
+    // (wider after a colon): the glyphs they take, and the letters of the title.
+    const std::u32string wanted = base::decode_utf8(title);
+    const double apart = kWider * size * scale;  // a move within a word is narrower
+    std::size_t kept_glyphs = number.size(), kept_letters = 0;
+    {
+        std::size_t g = number.size(), at = 0;
+        while (g < glyphs.size() && at < wanted.size()) {
+            const bool space_glyph = glyphs[g].text == U" ";
+            if (wanted[at] == U' ') {
+                if (space_glyph) ++g;
+                else if (!(glyphs[g].origin.x - (glyphs[g - 1].origin.x + glyphs[g - 1].width) > apart)) break;
+                kept_glyphs = g;
+                kept_letters = ++at;
+                continue;
+            }
+            const std::u32string& letters = glyphs[g].text;
+            if (space_glyph || letters.empty() || wanted.compare(at, letters.size(), letters) != 0) break;
+            if (g > number.size() && wanted[at - 1] != U' ' &&
+                glyphs[g].origin.x - (glyphs[g - 1].origin.x + glyphs[g - 1].width) > apart)
+                break;
+            at += letters.size();
+            ++g;
+        }
+        if (at == wanted.size() && g == glyphs.size()) kept_glyphs = g, kept_letters = at;
+    }
+    const auto pen_move = [&](double move) {
+        return Operation("TJ", std::vector{cos::Object::array(
+                                   {content::number_object(-move / scale / (size * across) * 1000)})});
+    };
+    OperationList kept;
+    std::string pending;
+    for (std::size_t g = number.size(); g < kept_glyphs; ++g) {
+        if (glyphs[g].text != U" ")
+            for (char32_t c : glyphs[g].text) base::append_utf8(pending, c);
+        const double move =
+            g + 1 < glyphs.size() ? glyphs[g + 1].origin.x - (glyphs[g].origin.x + glyphs[g].width) : 0.0;
+        if (std::fabs(move) < 1e-3 && g + 1 < kept_glyphs) continue;
+        if (!pending.empty()) {
+            auto part = written_in_source_font(document, reading, runs, run, font, pending);
+            if (!part) return std::nullopt;
+            kept.insert(kept.end(), part->operations.begin(), part->operations.end());
+            pending.clear();
+        }
+        if (std::fabs(move) >= 1e-3 && (g + 1 < kept_glyphs || kept_letters < wanted.size())) kept.push_back(pen_move(move));
+    }
+    std::string left;
+    for (std::size_t k = kept_letters; k < wanted.size(); ++k) base::append_utf8(left, wanted[k]);
+    auto rest = left.empty() ? EditResult<Written>(Written{})
+                             : written_in_source_font(document, reading, runs, run, font, left);
+    if (!rest) return std::nullopt;
+    rest->operations.insert(rest->operations.begin(), kept.begin(), kept.end());
     // The pen after the number, to the title's first letter as the page placed it from
     // the number's first (the replacement keeps the pen's moves before the first letter).
     const double start = glyphs[number.size()].origin.x - glyphs.front().origin.x;
     const double move = start - written_width(document, reading.fonts, run, head->operations);
     Written out = std::move(*head);
-    out.operations.emplace_back(
-        "TJ", std::vector{cos::Object::array({content::number_object(-move / scale / (size * across) * 1000)})});
+    out.operations.push_back(pen_move(move));
     out.operations.insert(out.operations.end(), rest->operations.begin(), rest->operations.end());
     return out;
 }

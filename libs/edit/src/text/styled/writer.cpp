@@ -484,6 +484,7 @@ private:
         double stretch = 0;  // what TeX's would stretch by at a stretch ratio of 1 (space_stretch)
     };
     double space_shrink(const GlyphItem& space) const;
+    bool closing_from_face(std::size_t line, double missing);
     double space_stretch(const GlyphItem& space) const;
     double space_face(const GlyphItem& space) const;
     fonts::TexWordGlue glue_of(const GlyphItem& space) const;
@@ -3308,6 +3309,32 @@ double StyledWriter::space_shrink(const GlyphItem& space) const {
     return std::max(now - narrowest, 0.0);
 }
 
+// Sets back each gap of the page kept narrower than its face's space (a negative widen)
+// in line `line` of a flush paragraph, `missing` short of its edge, to that space where
+// the line holds more than its room and closes its spaces up (line_extra): TeX shrank
+// every space of its row by the same part of its shrink, those beside a word of another
+// face too, so the line's closing takes them all down together from the face's space,
+// rather than the kept gaps, shrunk on the page already, once more. Whether any changed.
+bool StyledWriter::closing_from_face(std::size_t line, double missing) {
+    // Rows that keep every gap the page set (in fixed columns too) keep the narrow ones.
+    if (!(flush_ || shrink_) || !(missing < 0) || (line == 0 && first_line_room_) || keeps_row_gaps_ || fixed_columns_)
+        return false;
+    bool changed = false;
+    for (GlyphItem& item : lines_[line]) {
+        if (!stretched_space(item) || item.factor != 1 || !(item.widen < 0)) continue;
+        GlyphItem plain = item;
+        plain.widen = 0;
+        plain.extra = 0;
+        const double own = char_advance(advance_context(), plain);
+        const double face = space_face(plain);
+        if (!(face > 0)) continue;
+        item.widen = 0;
+        item.extra = face - own;
+        changed = true;
+    }
+    return changed;
+}
+
 // What space `space` stretches by in a justified line whose stretch ratio is 1: the face's
 // stretch (glue_of; half its space) times its factor after a sentence's end.
 double StyledWriter::space_stretch(const GlyphItem& space) const {
@@ -3625,6 +3652,7 @@ EditResult<void> StyledWriter::write_chunk(LineWriting& line_out, std::size_t li
             if (item.fixed && item.c == U' ') item.widen -= word_extra_;
             else if (item.widen > 0 && item.c == U' ') item.widen = std::max(item.widen - word_extra_, 0.0);
             else if (item.c == U' ' && item.factor != 1) item.widen = factored_white(item, word_extra_) - word_extra_;
+            else if (item.c == U' ') item.widen += item.extra;  // a kept gap set back to its face's space
             item.extra = 0;
         }
         auto shows = widened_shows(font->second, chunk, f, cached_space_advance(advance_context(), resource, font->second),
@@ -4561,6 +4589,12 @@ EditResult<OperationList> StyledWriter::block() {
             return at;
         };
         double x = line_start(line_widths[i]);
+        if (closing_from_face(i, right_edge(i) - x - line_widths[i])) {
+            auto width = measure_glyph_items(context, *shaper_, lines_[i]);
+            if (!width) return std::unexpected(width.error());
+            line_widths[i] = *width;
+            x = line_start(line_widths[i]);
+        }
         const LineStretch stretch = spread_stretch(i, line_extra(i, line_widths[i], x));
         if (stretch.word == 0 && stretch.letter == 0) {
             // A centred line grows to both sides, within the room it was broken in.
