@@ -382,11 +382,17 @@ TEST_F(ParagraphOutside, BitmapFontsInTeXsEightBitEncodingReadTheirLigaturesDash
 // its title (15.84 pt) beside names in a bitmap face of 9 and 17.28 pt; memoir's text
 // (Palladio, 9.96 pt) beside names in Latin Modern Mono (10.86 pt). pdftotext reads those
 // rows at the text's height, the names apart. A heading of capitals beside small
-// capitals in one font (memoir's running head) keeps the size of its capitals.
+// capitals in one font (memoir's running head) keeps the size of its capitals. A heading
+// whose file name, set smaller in a typewriter face, has more letters than its words
+// keeps the face and size of its words: hvfloat's "18.1.2 Using capPos=after" (p. 33)
+// and "1 File paper-right1s1c" (Libertinus Sans Bold, 10.91 pt, beside DejaVu Sans
+// Mono Bold, 8.56 pt).
 TEST_F(ParagraphOutside, AParagraphMixingFacesTakesTheSizeMostOfItsLettersAreSetIn) {
     const std::string randbild = "/usr/share/doc/texlive-doc/latex/randbild/randbild.pdf",
                       xkeyval = "/usr/share/doc/texlive-doc/latex/xkeyval/xkeyval.pdf",
-                      memoir = "/usr/share/doc/texlive-doc/latex/memoir/memman.pdf";
+                      memoir = "/usr/share/doc/texlive-doc/latex/memoir/memman.pdf",
+                      hvfloat = "/usr/share/doc/texlive-doc/latex/hvfloat/hvfloat.pdf",
+                      sample = "/usr/share/doc/texlive-doc/latex/hvfloat/paper-right1s1c.pdf";
     struct Case {
         const std::string& file;
         std::uint64_t page;
@@ -400,6 +406,8 @@ TEST_F(ParagraphOutside, AParagraphMixingFacesTakesTheSizeMostOfItsLettersAreSet
         {xkeyval, 0, "The xkeyval package", 15.838, "HPZJRX+Utopia-Regular"},
         {memoir, 165, "The hangparas environment is like the \\hangpara command", 9.963, "OMNDWI+URWPalladioL-Roma"},
         {memoir, 165, "8. PARAGRAPHS AND LISTS", 9.963, "OMNDWI+URWPalladioL-Roma"},
+        {hvfloat, 32, "18.1.2 Using capPos=after", 10.909, "IWILRQ+LibertinusSans-Bold"},
+        {sample, 0, "1 File paper-right1s1c", 10.909, "YPFFCT+LibertinusSans-Bold"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file + " page " + std::to_string(c.page + 1) + ": " + std::string(c.start));
@@ -412,6 +420,48 @@ TEST_F(ParagraphOutside, AParagraphMixingFacesTakesTheSizeMostOfItsLettersAreSet
         const std::string page = std::to_string(c.page + 1);
         const std::string read = squeezed(run("pdftotext -f " + page + " -l " + page + " '" + c.file + "' -").output);
         EXPECT_NE(read.find(std::string(c.start.substr(0, c.start.find(' ', 6)))), std::string::npos);
+    }
+}
+
+// A heading set again in bold or in regular weight keeps the family and size of its
+// words, not those of the file name beside them: hvfloat's "18.1.2 Using capPos=after"
+// (p. 33, Libertinus Sans Bold at 10.91 pt, the name in DejaVu Sans Mono Bold at
+// 8.56 pt) comes out in Helvetica-Bold or Helvetica, which pdffonts lists, on its one
+// row, covering nothing below it; pdftotext -bbox reads its words on the row they stood
+// on, its words as tall as Helvetica's letters at 10.91 pt (10.09 pt; 7.92 at the name's
+// size), and qpdf finds the file sound.
+TEST_F(ParagraphOutside, AHeadingWithASmallerCodeNameSetInAnotherWeightKeepsItsWordsSize) {
+    const std::string hvfloat = "/usr/share/doc/texlive-doc/latex/hvfloat/hvfloat.pdf";
+    ASSERT_TRUE(std::filesystem::exists(hvfloat)) << "texlive documentation missing";
+    const std::vector<testing::Word> was = testing::poppler_words(hvfloat, 33);
+    const auto number = std::ranges::find(was, std::string("18.1.2"), &testing::Word::text);
+    ASSERT_NE(number, was.end());
+    const struct {
+        bool bold;
+        std::string_view face;
+    } cases[] = {{true, "Helvetica-Bold"}, {false, "Helvetica"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.face));
+        cos::Document doc = testing::open_bytes(read_file(hvfloat));
+        const std::uint64_t index = paragraph_starting(doc, 32, "18.1.2 Using capPos=after");
+        ParagraphStyle style;
+        style.bold = c.bold;
+        const auto checked = rewrite_paragraph_checked(doc, 32, index, std::nullopt, style);
+        ASSERT_TRUE(checked) << checked.error().message();
+        EXPECT_FALSE(checked->covered.has_value()) << covered_glyph_reason(*checked->covered);
+        const std::string edited = testing::save_to(dir, doc, "heading_weight.pdf");
+        const testing::Run sound = run("qpdf --check '" + edited + "'");
+        EXPECT_EQ(sound.status, 0) << sound.output;
+        const std::string fonts = run("pdffonts -f 33 -l 33 '" + edited + "'").output;
+        EXPECT_NE(fonts.find("\n" + std::string(c.face) + " "), std::string::npos) << fonts;
+        const std::vector<testing::Word> got = testing::poppler_words(edited, 33);
+        for (std::string_view text : {"18.1.2", "Using", "capPos=after"}) {
+            const auto word = std::ranges::find_if(got, [&](const testing::Word& w) {
+                return w.text == text && std::fabs(w.box.y1 - number->box.y1) < 4;
+            });
+            ASSERT_NE(word, got.end()) << text;
+            EXPECT_NEAR(word->box.y1 - word->box.y0, 10.09, 0.2) << text;
+        }
     }
 }
 

@@ -266,7 +266,9 @@ void add_to_rows(std::span<const TextRun> runs, std::vector<Row>& rows, std::siz
 // a math font's sign half a percent larger). `preferred` where it is in that size or in
 // the font of the runs in it (a heading's capitals beside its small capitals, drawn as
 // smaller capitals), else the first run in that size; on a tie the larger size;
-// `preferred` where none of the runs shows a letter.
+// `preferred` where none of the runs shows a letter. Letters in a typewriter face do not
+// count where `preferred` is in another face: a heading's file name set smaller in one
+// names no size of the heading's words (hvfloat's "1 File paper-right1s1c").
 std::size_t text_size_run(std::span<const TextRun> runs, std::span<const std::size_t> indices, std::size_t preferred) {
     struct Size {
         std::size_t run;
@@ -275,9 +277,13 @@ std::size_t text_size_run(std::span<const TextRun> runs, std::span<const std::si
     const auto same_size = [&](std::size_t a, std::size_t b) {
         return std::fabs(runs[a].size - runs[b].size) < 1e-3 * larger(runs[a].size, runs[b].size);
     };
+    const auto typewriter = [&](std::size_t index) {
+        return font_family_class(runs[index].base_font) == StandardFamily::Courier;
+    };
+    const bool text_face_preferred = preferred < runs.size() && !typewriter(preferred);
     std::vector<Size> sizes;
     for (std::size_t index : indices) {
-        if (index >= runs.size()) continue;
+        if (index >= runs.size() || (text_face_preferred && typewriter(index))) continue;
         const auto letters = static_cast<std::size_t>(std::ranges::count_if(
             base::decode_utf8(runs[index].text), [](char32_t c) { return !base::is_white_space(c); }));
         if (letters == 0) continue;
