@@ -1833,7 +1833,23 @@ TEST_F(ParagraphOutside, TextInsideTheLinesOfAPagesLayoutReadsInWholeParagraphs)
 // the letters it holds and no others.
 TEST_F(ParagraphOutside, AnItalicHeadingReadsApartOnItsLineAndWithItsTextRunIn) {
     const std::string unicode_math = "/usr/share/doc/texlive-doc/latex/unicode-math/unicode-math.pdf";
+    const std::string memman = "/usr/share/doc/texlive-doc/latex/memoir/memman.pdf";
     const ReadWholeCase cases[] = {
+        // memman's italic headings on lines of their own (one naming a character of code
+        // in typewriter italic), white under them, over upright text: the text reads apart
+        // and whole, its last row too, which a heading read with it left on its own.
+        {memman, 199,
+         {"Inserting stuff into the content lists",
+          "The next functions were suggested by Lars Madsen who found them useful if, for example, you had two "
+          "versions of the ToC and you needed some aspects to be formatted differently."}},
+        {memman, 352,
+         {"The @ character",
+          "An indexable item may be represented in two portions, separated by the actual specifier, which by default "
+          "is the @ character. The portion before the @ is used when MakeIndex sorts the raw index data, and the "
+          "portion after the @ is used as the entry text. For example:",
+          "The | character",
+          "Anything after the encap specifier, which by default is the | character, is treated as applying to the "
+          "page number. In general"}},
         {unicode_math, 10,
          {"4.4.1 Default \u2018text math\u2019 fonts", "4.4.2 Replacing \u2018text math\u2019 fonts by symbols",
           "For certain types of documents that use legacy input syntax, it may be preferable to have \\mathbf "

@@ -350,6 +350,7 @@ enum class HeadingMark {
     Larger,    // every run clearly larger than the text
     Typeface,  // a sans or small-capitals face over roman text
     Capitals,  // capitals in two sizes of the text's face: small capitals drawn as smaller capitals
+    Italic,    // italic in the text's size, on a row of its own with a heading's white under it
 };
 
 // The face a heading row is set in, in its size.
@@ -1189,10 +1190,35 @@ bool drawn_small_capitals_heading(std::span<const TextRun> runs, const Row& row,
            std::fabs(v.size - running) < 0.02 * running && h.baseline - v.baseline > kSpaceUnder * size;
 }
 
+// Whether the row is a heading in italic on a line of its own over its text: every run
+// italic (a name of code in it in typewriter italic), one in a text face (neither
+// typewriter, sans, small capitals, math nor bold) in the running text's size, over a row
+// opening in that face upright and in that size at its left edge, more than 1.35 of the
+// text's size below it (the white TeX leaves under such a heading; a paragraph's rows
+// stand some 1.2 apart). An italic word ending a paragraph's last row, or a row of a
+// paragraph set in italic, has the next row a line under it or in italic.
+bool italic_heading(std::span<const TextRun> runs, const Row& row, const Row& below, double running) {
+    constexpr double kSpaceUnder = 1.35;
+    const TextRun& h = runs[row.main];
+    const TextRun& v = runs[below.main];
+    const auto of_running_size = [&](double other) { return std::fabs(other - running) < 0.02 * running; };
+    const auto text_face = [](const TextRun& r) {
+        return font_family_class(r.base_font) != StandardFamily::Courier && !in_heading_typeface(r) &&
+               !detail::math_font_name(r.base_font) && !set_in_bold(r);
+    };
+    const auto roman_italic = [&](const TextRun& r) { return text_face(r) && set_in_italic(r); };
+    const auto upright = [&](const TextRun& r) { return text_face(r) && !set_in_italic(r); };
+    const TextRun& opening = runs[below.runs.front()];
+    const auto in_text_size = [&](const TextRun& r) { return roman_italic(r) && of_running_size(r.size); };
+    return row_marked(runs, row, in_text_size, set_in_italic) && upright(opening) && of_running_size(opening.size) &&
+           std::fabs(below.box.x0 - row.box.x0) < 0.5 * running && h.baseline - v.baseline > kSpaceUnder * running;
+}
+
 // The heading face the row is set in: in bold (pieces of it larger than the running
 // text instead), or every run clearly larger than the running text and than the rows either side of it (by more
 // than code or a footnote is smaller than text), or in capitals drawn in two sizes with a
-// heading's space under them (drawn_small_capitals_heading), or in a sans or small-capitals face,
+// heading's space under them (drawn_small_capitals_heading), or in italic on a line of its
+// own with such space under it (italic_heading), or in a sans or small-capitals face,
 // the running text's size or larger, over running text in a roman face (the first row
 // under it not in its face, a heading taking up to three rows, with roman text in it
 // and not opening in the typeface, as the last row of a heading run in to its text does).
@@ -1211,6 +1237,7 @@ std::optional<HeadingFace> heading_face(std::span<const TextRun> runs, const Row
     });
     if (larger_than_text) return HeadingFace{HeadingMark::Larger, size, text};
     if (drawn_small_capitals_heading(runs, row, *after, running)) return HeadingFace{HeadingMark::Capitals, size, text};
+    if (italic_heading(runs, row, *after, running)) return HeadingFace{HeadingMark::Italic, size, text};
     if (!typeface_heading_runs(runs, row)) return std::nullopt;
     const std::span<const Row> near = below.first(std::min(below.size(), kLongestHeading));
     const auto text_row = std::ranges::find_if(near, [&](const Row& r) { return !typeface_heading_runs(runs, r); });
@@ -1233,6 +1260,7 @@ bool in_heading_face(std::span<const TextRun> runs, const HeadingFace& face, con
     const bool marked = face.mark == HeadingMark::Bold       ? bold_heading_runs(runs, row, face.text)
                         : face.mark == HeadingMark::Typeface ? typeface_heading_runs(runs, row)
                         : face.mark == HeadingMark::Capitals ? in_drawn_small_capitals(runs, row)
+                        : face.mark == HeadingMark::Italic   ? all_italic(runs, row)
                                                              : true;
     return marked && runs[row.main].size > 0.95 * face.size;
 }
