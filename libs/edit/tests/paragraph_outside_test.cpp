@@ -2836,6 +2836,49 @@ TEST_F(ParagraphOutside, ACopyWhoseFontsGiveTheirWholeBoxAsTheirHeightReadsAsThe
     }
 }
 
+// usrguide p. 3's "O" item draws its "⟨" and "⟩" in CMSY10 beside the SFRM1000 words,
+// and a "⟨" typed where the paragraph had none falls in a run of another face. It is
+// drawn with the paragraph's own CMSY10 glyph, not asked of a fallback face (BIZ
+// UDPGothic has none, and the rewrite was refused), in the original page and in the
+// copy pdftocairo writes of it, whose subset holds the glyph under a code of its own:
+// pdffonts lists the page's fonts as before, pdftotext reads the new words, mutool reads
+// the brackets in CMSY10 and pdftoppm draws them; qpdf finds the file sound.
+TEST_F(ParagraphOutside, ASymbolTypedWhereTheParagraphHadNoneIsDrawnWithTheParagraphsOwnGlyph) {
+    const std::string usrguide = "/usr/share/doc/texlive-doc/latex/base/usrguide.pdf";
+    ASSERT_TRUE(std::filesystem::exists(usrguide)) << "texlive documentation missing";
+    const std::string copy = dir.file("cairo-3.pdf");
+    const testing::Run made = run("pdftocairo -pdf -f 3 -l 3 '" + usrguide + "' '" + copy + "'");
+    ASSERT_EQ(made.status, 0) << made.output;
+    struct Case {
+        std::string file;
+        int page;
+        std::string_view from, to, read;
+    };
+    const Case cases[] = {
+        {usrguide, 3, "is like o,", "is like \u27E8o\u27E9,", "is like \u27E8o\u27E9, but returns"},
+        {copy, 1, "is like o,", "is like \u27E8o\u27E9,", "is like \u27E8o\u27E9, but returns"},
+        {copy, 1, "if no value", "if no \u27E8value\u27E9", "if no \u27E8value\u27E9 is given"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " " + std::string(c.to));
+        cos::Document doc = testing::open_bytes(read_file(c.file));
+        ASSERT_TRUE(rewrite_words(doc, static_cast<std::uint64_t>(c.page - 1), "O Given as O{", c.from, c.to));
+        const std::string edited = testing::save_to(dir, doc, "symbol-typed.pdf");
+        const testing::Run check = run("qpdf --check '" + edited + "'");
+        EXPECT_EQ(check.status, 0) << check.output;
+        EXPECT_EQ(testing::font_lines(edited, c.page), testing::font_lines(c.file, c.page));
+        const std::string page = std::to_string(c.page);
+        EXPECT_NE(squeezed(run("pdftotext -f " + page + " -l " + page + " '" + edited + "' -").output).find(c.read),
+                  std::string::npos);
+        const std::string brackets(c.to.substr(c.to.find("\u27E8")));
+        const std::vector<testing::PlacedLetter> letters =
+            testing::letters_of_text(testing::mupdf_letters(edited, c.page), brackets);
+        ASSERT_FALSE(letters.empty()) << "mutool does not read " << brackets;
+        EXPECT_EQ(letters.front().font, "CMSY10");
+        EXPECT_EQ(testing::undrawn_letters(dir, edited, c.page, brackets), std::vector<std::string>{});
+    }
+}
+
 // listings p. 26 thanks "Bjørn Ådlandsvik" in CMSS8, which has no Å: TeX draws its ring
 // by a show of its own, raised 1.335 pt over the A the next show draws from the same
 // place. The paragraph reads "Ådlandsvik" as pdftotext does, and a rewrite of another word

@@ -845,6 +845,16 @@ EditResult<std::string> StyledWriter::font_for(const Piece& piece, char32_t c, s
     const std::string key = fonts::font_name_key(run.base_font);
     for (const auto& [resource, font] : font_map_)
         if (fonts::font_name_key(font.name) == key && can_show(font, c)) return resource;
+    // A character the paragraph draws in a face of its own (TeX's "⟨" in its symbol font
+    // beside the roman one), now held by a run in another face, keeps the page's glyph.
+    for (std::size_t index : paragraph_.runs) {
+        if (index >= page_runs_.size()) continue;
+        const TextRun& other = page_runs_[index];
+        if (other.resource == run.resource || !detail::any_char(other.text, [c](char32_t ch) { return ch == c; }))
+            continue;
+        if (const auto font = font_map_.find(other.resource); font != font_map_.end() && can_show(font->second, c))
+            return other.resource;
+    }
     if (std::optional<std::string> running = running_text_font_for(run, c)) return std::move(*running);
     for (const fonts::BuiltinFont& face : fonts::builtin_fonts_matching(run.base_font)) {
         if (!fonts::font_covers(face.face, utf8_of(c))) continue;
