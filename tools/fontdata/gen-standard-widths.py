@@ -133,12 +133,17 @@ def write_named_widths(out):
     for start in range(0, len(names), 8):
         out.write("    " + ", ".join(f'"{n}"' for n in names[start:start + 8]) + ",\n")
     out.write("}};\n\n")
-    out.write("// Their widths, one row per Latin standard font in StandardFont order.\n")
-    out.write(f"const std::array<std::array<std::uint16_t, {len(names)}>, 12> kNamedGlyphWidths = {{{{\n")
+    write_latin_rows(out, "Their widths", "std::uint16_t", "kNamedGlyphWidths", names, tables)
+
+
+def write_latin_rows(out, what, value_type, array, keys, tables):
+    """One row of `tables`' values at `keys` per Latin standard font, in StandardFont order."""
+    out.write(f"// {what}, one row per Latin standard font in StandardFont order.\n")
+    out.write(f"const std::array<std::array<{value_type}, {len(keys)}>, 12> {array} = {{{{\n")
     for (pdf_name, _), table in zip(ROWS[:12], tables):
         out.write(f"    // {pdf_name}\n    {{{{\n")
-        for start in range(0, len(names), 16):
-            out.write("        " + ", ".join(str(table[n]) for n in names[start:start + 16]) + ",\n")
+        for start in range(0, len(keys), 16):
+            out.write("        " + ", ".join(str(table[k]) for k in keys[start:start + 16]) + ",\n")
         out.write("    }},\n")
     out.write("}};\n\n")
 
@@ -174,14 +179,7 @@ def write_tops(out):
     for start in range(0, len(chars), 10):
         out.write("    " + ", ".join(f"0x{c:04X}" for c in chars[start:start + 10]) + ",\n")
     out.write("}};\n\n")
-    out.write("// The tops of their glyphs' boxes, one row per Latin standard font in StandardFont order.\n")
-    out.write(f"const std::array<std::array<std::int16_t, {len(chars)}>, 12> kGlyphTops = {{{{\n")
-    for (pdf_name, _), table in zip(ROWS[:12], tables):
-        out.write(f"    // {pdf_name}\n    {{{{\n")
-        for start in range(0, len(chars), 16):
-            out.write("        " + ", ".join(str(table[c]) for c in chars[start:start + 16]) + ",\n")
-        out.write("    }},\n")
-    out.write("}};\n\n")
+    write_latin_rows(out, "The tops of their glyphs' boxes", "std::int16_t", "kGlyphTops", chars, tables)
 
 
 def main():
