@@ -4854,7 +4854,7 @@ TEST_F(ParagraphOutside, AJustifiedRowTeXSetWithShrunkSpacesKeepsItsWordsAndEdge
 // "rerun" (the row was left ragged, ending at 480.18 short of 485.45). pdftotext reads
 // the page as before but the word; every row but the last ends where it did, within
 // 0.05 pt, or, its words changed, at the column's edge, where its old rows reached
-// furthest; a row whose words are all kept starts where it did and keeps its gaps, within
+// furthest (rows ending in a letter where those of the old rows did); a row whose words are all kept starts where it did and keeps its gaps, within
 // 0.01 pt; every word outside the paragraph stays where it was; qpdf finds the file sound.
 TEST_F(ParagraphOutside, JustifiedRowsSetAgainEndAtTheirColumnsEdgeAndKeptRowsStayInPlace) {
     const std::string docs = "/usr/share/doc/texlive-doc/";
@@ -4881,14 +4881,25 @@ TEST_F(ParagraphOutside, JustifiedRowsSetAgainEndAtTheirColumnsEdgeAndKeptRowsSt
         ASSERT_TRUE(std::filesystem::exists(c.file)) << "texlive documentation missing";
         const std::optional<RowsRewritten> read = rewrite_read(dir, c.file, c.page, c.start, c.from, c.to);
         ASSERT_TRUE(read);
-        double edge = 0;
-        for (std::size_t i = 0; i + 1 < read->before.size(); ++i) edge = std::max(edge, read->before[i].x1);
+        // A page may hang a row's closing punctuation past the edge its letters end at
+        // (circuitikzmanual's commas and hyphens reach 514.65, its letters 512.99).
+        const auto ends_in_letter = [](std::string_view words) {
+            for (std::string_view mark : {",", ".", ";", ":", "-", ")", "]", "!", "?", "'", "\"", "’", "”", "–", "—"})
+                if (words.ends_with(mark)) return false;
+            return true;
+        };
+        double edge = 0, letter_edge = 0;
+        for (std::size_t i = 0; i + 1 < read->before.size(); ++i) {
+            edge = std::max(edge, read->before[i].x1);
+            if (ends_in_letter(read->before[i].words)) letter_edge = std::max(letter_edge, read->before[i].x1);
+        }
         for (std::size_t i = 0; i < read->before.size(); ++i) {
             const RowRead& was = read->before[i];
             const RowRead& is = read->after[i];
             SCOPED_TRACE(is.words);
+            const double new_edge = ends_in_letter(is.words) && letter_edge > 0 ? letter_edge : edge;
             if (i + 1 < read->before.size()) {
-                EXPECT_NEAR(is.x1, is.words == was.words ? was.x1 : edge, 0.05);
+                EXPECT_NEAR(is.x1, is.words == was.words ? was.x1 : new_edge, 0.05);
             }
             if (is.words != was.words) continue;
             EXPECT_NEAR(is.x0, was.x0, 0.01);

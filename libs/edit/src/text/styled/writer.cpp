@@ -846,8 +846,11 @@ EditResult<std::string> StyledWriter::font_for(const Piece& piece, char32_t c, s
     for (const auto& [resource, font] : font_map_)
         if (fonts::font_name_key(font.name) == key && can_show(font, c)) return resource;
     // A character the paragraph draws in a face of its own (TeX's "⟨" in its symbol font
-    // beside the roman one), now held by a run in another face, keeps the page's glyph.
+    // beside the roman one), now held by a run in another face, keeps the page's glyph. A
+    // letter or figure is not: a sans word's missing "v" is not drawn with the serif one
+    // the words around it have, but in the nearest face of the run's own style below.
     for (std::size_t index : paragraph_.runs) {
+        if (u_isalnum(static_cast<UChar32>(c)) != 0) break;
         if (index >= page_runs_.size()) continue;
         const TextRun& other = page_runs_[index];
         if (other.resource == run.resource || !detail::any_char(other.text, [c](char32_t ch) { return ch == c; }))
