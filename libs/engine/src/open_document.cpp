@@ -309,6 +309,19 @@ void take_tree_reading(DocumentState& doc, TreeReading reading) {
     base::release_beside(std::move(before));
 }
 
+void replace_editor_tree(Editor& editor, cos::Document tree, EditorHistory history) {
+    struct Replaced {
+        cos::Document tree;
+        std::vector<UndoEntry> undo;
+        std::vector<UndoEntry> redo;
+    } replaced{std::exchange(editor.document, std::move(tree)), {}, {}};
+    if (history == EditorHistory::Cleared) {
+        replaced.undo = std::exchange(editor.undo, {});
+        replaced.redo = std::exchange(editor.redo, {});
+    }
+    base::release_beside(std::move(replaced));
+}
+
 std::expected<void, EngineError> DocumentState::refresh(std::optional<PageLayout> read) {
     redrawn_pages.reset();
     if (editor) editor->comment_cache.clear();

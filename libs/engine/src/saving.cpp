@@ -5,6 +5,7 @@
 #include "save_checks.hpp"
 #include "registered_document.hpp"
 #include "services.hpp"
+#include "tree_reading.hpp"
 #include "text_util.hpp"
 #include "zantorel/base/atomic_write.hpp"
 #include "zantorel/base/release_beside.hpp"
@@ -217,7 +218,7 @@ std::expected<void, EngineError> Engine::finish_save(JobResult result) {
     if (doc->editor && saved->reread) {
         doc->form_datasets_stream = services::kept_datasets_stream_after_save(
             doc->form_datasets_stream, doc->editor->document, *saved->reread, saved->full_rewrite);
-        doc->editor->document = std::move(*saved->reread);
+        replace_editor_tree(*doc->editor, std::move(*saved->reread), EditorHistory::Kept);
         doc->show_layers_to_editor();
     } else {
         doc->bytes = saved->bytes;

@@ -113,10 +113,8 @@ std::expected<void, EngineError> Engine::finish_sign(JobResult result) {
     // The signed file is written either way; a document that closed or changed
     // meanwhile keeps what it has.
     if (!doc || doc->revision != result.revision || !doc->editor) return {};
-    doc->editor->document = std::move(*saved->reread);
+    replace_editor_tree(*doc->editor, std::move(*saved->reread), EditorHistory::Cleared);
     doc->show_layers_to_editor();
-    doc->editor->undo.clear();
-    doc->editor->redo.clear();
     const std::filesystem::path p(saved->path);
     const std::string file = p.filename().string();
     doc->name = file.empty() ? saved->path : file;

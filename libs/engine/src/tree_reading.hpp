@@ -177,6 +177,14 @@ void take_content_reading(DocumentState& document, ContentReading reading);
 // document must have an object tree.
 void take_tree_reading(DocumentState& document, TreeReading reading);
 
+// Whether the editor's undo and redo steps survive a new tree.
+enum class EditorHistory { Kept, Cleared };
+
+// The editor goes on from `tree`, a saved or signed file read back. The tree it had
+// (and its steps, when cleared) is freed beside the frame: the parsed objects of a large
+// document take tens of milliseconds to free.
+void replace_editor_tree(Editor& editor, cos::Document tree, EditorHistory history);
+
 // The fill reading's inputs from the document, with `tree` the tree after the fill.
 FillReadingInputs fill_reading_inputs(const DocumentState& document, cos::Document tree, bool values_only);
 // Reads what a fill changed; none when the document must be read in full (its
