@@ -368,10 +368,8 @@ std::optional<std::size_t> detail::stacked_script_base(std::span<const TextRun> 
 std::vector<detail::StackedScripts> detail::stacked_scripts(std::span<const TextRun> runs,
                                                             std::span<const std::size_t> row) {
     std::vector<StackedScripts> out;
+    if (std::ranges::any_of(row, [&](std::size_t index) { return index >= runs.size(); })) return out;
     for (std::size_t i = 2; i < row.size(); ++i) {
-        if (row[i] >= runs.size() ||
-            std::ranges::any_of(row.first(i), [&](std::size_t index) { return index >= runs.size(); }))
-            continue;
         const std::optional<std::size_t> base = stacked_script_base(runs, row.first(i), runs[row[i]]);
         if (!base) continue;
         StackedScripts pair;
@@ -380,7 +378,7 @@ std::vector<detail::StackedScripts> detail::stacked_scripts(std::span<const Text
         while (at > 0 && row[at - 1] != *base) pair.first.insert(pair.first.begin(), row[--at]);
         std::size_t end = i + 1;
         const TextRun& p = runs[row[i]];
-        while (end < row.size() && row[end] < runs.size()) {
+        while (end < row.size()) {
             const TextRun& s = runs[row[end - 1]];
             const TextRun& t = runs[row[end]];
             const bool goes_on = std::fabs(t.baseline - p.baseline) <= 0.05 * p.size &&
@@ -2180,11 +2178,14 @@ bool joins_paragraph(std::span<const TextRun> runs, std::span<const Row> rows, c
     if (goes_on_index_entry(runs, last, row, o)) return true;
     if (!left_aligned && !centred && !code_goes_on(runs, building, row) && hangs_under_line(building, row, o))
         return false;
-    // A piece set a gutter's white right of the text on its line (a display's number) ends
-    // where the rows under it end, but they are no rows of it.
-    constexpr double kGutter = 3;  // sizes
+    // A short piece set a gutter's white right of the text on its line (a display's
+    // number) ends where the rows of text under it end, but they are no rows of it; a
+    // table's cell ends where the cell under it does.
+    constexpr double kGutter = 3;     // sizes
+    constexpr double kManyTimes = 8;  // the piece's width, the row under it at least
     if (!left_aligned && !centred && building.paragraph.rows.size() == 1 && building.beside &&
-        last.box.x0 - building.beside->x1 > kGutter * o && b.x0 < building.beside->x1)
+        last.box.x0 - building.beside->x1 > kGutter * o && b.x0 < building.beside->x1 &&
+        b.x1 - b.x0 > kManyTimes * (a.x1 - a.x0))
         return false;
     const bool aligned = left_aligned || centred || std::fabs(a.x1 - b.x1) < o || hanging ||
                          (building.paragraph.rows.size() == 1 && hangs_under_heading_title(runs, rows, last, row)) ||
