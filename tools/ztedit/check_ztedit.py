@@ -1063,9 +1063,10 @@ def accent_in_show_checks(ztedit, root):
     """testmath p. 3's formula (7) ends "(b_ii − λ_i)\\hat y_i \\hat y", TeX's closing
     parenthesis and first circumflex in one string of CMR10: the paragraph reads the
     circumflex over the y after it as pdftotext does, the page checked against itself
-    passes, and a rewrite keeps both circumflexes over their y's and the parenthesis."""
+    passes, and a rewrite keeps both circumflexes over their y's and the parenthesis. The
+    formula opens with b^{(λ)}_{ij}, the b's two scripts read with it."""
     testmath = TEXDOC + "latex/amsmath/testmath.pdf"
-    number, text = paragraph_text(ztedit, testmath, 3, "ij ŷj + (")
+    number, text = paragraph_text(ztedit, testmath, 3, "b(λ)ij ŷj + (")
     check(text.endswith("(bii − λi)ŷiŷ"), f"testmath p. 3 reads {text!r}")
     r = run(ztedit, "check", testmath, "3", text, "--against", testmath, str(number))
     check(r.returncode == 0 and "check: ok" in r.stdout, f"check of testmath p. 3 {text!r}: {r.stdout}{r.stderr}")

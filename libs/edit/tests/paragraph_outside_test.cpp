@@ -3265,7 +3265,7 @@ TEST_F(ParagraphOutside, AnAccentEndingAShowOfOtherLettersReadsOverTheLetterAfte
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.to));
         cos::Document doc = testing::open_bytes(read_file(testmath));
-        ASSERT_TRUE(rewrite_words(doc, kPage - 1, "ij \u0177j + (", c.from, c.to));
+        ASSERT_TRUE(rewrite_words(doc, kPage - 1, "b(\u03BB)ij \u0177j + (", c.from, c.to));
         const std::string edited = testing::save_to(dir, doc, "accent_in_show.pdf");
         const testing::Run check = run("qpdf --check '" + edited + "'");
         EXPECT_EQ(check.status, 0) << check.output;
@@ -10285,6 +10285,143 @@ TEST_F(ParagraphOutside, AKeptLastRowTakesTheSpaceThePageShowsBetweenItsWords) {
         for (std::size_t k = c.whole ? 0 : before.size() - 1; k < before.size(); ++k) {
             EXPECT_EQ(after[k].text, before[k].text);
             EXPECT_NEAR(after[k].box.x0, before[k].box.x0, kInPlace) << "the kept last row moves " << after[k].text;
+        }
+    }
+}
+
+// A letter's two scripts TeX sets one over the other at the letter's end (a superscript
+// raised higher than a lone one, a subscript drawn back under it) read with the letter
+// on its row: pgfplotstable p. 3's table head reads e(n)1 and e(n−1)1, not a lone e beside
+// "(n) 1", pgfplots p. 525's pairs of coordinates read whole in their paragraph, not
+// parted at each A(i)x, pgfmanual p. 282's cn3 in the c's size, mathtools p. 33's isotope
+// with its C's two scripts. A row of code as long as other rows of code is no margin for a
+// note beside it (the "= (B" after pgfplots p. 525's "B(i)"), and a display's number beside
+// its formula no first row of the full row under it (testmath p. 3's "(8)" over "Let").
+TEST_F(ParagraphOutside, ALettersStackedScriptsReadWithIt) {
+    const std::string tex = "/usr/share/doc/texlive-doc/latex/";
+    struct Case {
+        std::string file;
+        std::uint64_t page;  // counted from 0
+        std::vector<std::string> read;
+        std::optional<double> size = std::nullopt;  // of the first
+    };
+    const Case cases[] = {
+        {tex + "pgfplots/pgfplotstable.pdf", 2, {"e(n)1", "e(n\u22121)1"}},
+        {tex + "pgfplots/pgfplots.pdf", 524,
+         {"On input, it accepts pairs of coordinates, A(i) = (A(i)x , A(i)y , A(i)z ) and B(i) = (B(1)x , B(2)y , "
+          "B(3)z ), for i = 1, . . . , N (i.e. it requires a total of six coordinates, perhaps plus additional color "
+          "data)."}},
+        {kPgfManual, 281, {"cn3"}, 9.963},
+        {tex + "mathtools/mathtools.pdf", 32, {"12C5+2", "2C5+2"}},
+        {tex + "amsmath/testmath.pdf", 2, {"(8)", "b(\u03bb)ii = \u03bbi, b(\u03bb)ij = bij, i \u0338= j."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " page " + std::to_string(c.page + 1));
+        const cos::Document doc = testing::open_bytes(read_file(c.file));
+        const std::vector<Paragraph> paragraphs = paragraphs_of(doc, c.page);
+        for (const std::string& text : c.read) {
+            const auto found = std::ranges::find(paragraphs, text, &Paragraph::text);
+            ASSERT_NE(found, paragraphs.end()) << "no paragraph reads " << text;
+            if (c.size && text == c.read.front()) {
+                EXPECT_NEAR(found->size, *c.size, 0.001) << text;
+            }
+        }
+    }
+}
+
+// A rewrite keeps a letter's stacked scripts where the page set them: the second drawn
+// back at the letter's end under the first, both at their height and in their size, when
+// a word before them moves the row on (pgfplots p. 525's "accepts" made "receives" sets
+// the row again, its words up to 3.4 pt further left) or the letter changes (pgfmanual's
+// c made a wider d),
+// and from the letter's end when a script changes: pgfplots' (3) made (10) still starts
+// 0.5 pt right of the B's end, the italic's slant, its z at the B's end; pgfplotstable's
+// (n) made (m) keeps its 1 under it, its (n−1)'s 1 made 2 stands under the (n−1) and the
+// cell's e(n−1) where it was. pdftotext -bbox reads each script where the page had it from
+// its letter within 0.05 pt, pdftoppm draws it there, and qpdf finds the file sound.
+TEST_F(ParagraphOutside, ARewriteKeepsALettersStackedScriptsOneOverTheOther) {
+    const std::string tex = "/usr/share/doc/texlive-doc/latex/";
+    // A letter's word and its two scripts' as pdftotext reads them, before and after the
+    // rewrite; the letter found nearest to where the page has it (pdftotext's x0, y0).
+    struct Stack {
+        std::string letter, first, second;
+        double x, y;
+        std::string new_letter = "", new_first = "", new_second = "";
+    };
+    struct Case {
+        std::string file;
+        int page;
+        std::string start, from, to;
+        std::vector<Stack> stacks;
+    };
+    const Case cases[] = {
+        {tex + "pgfplots/pgfplots.pdf", 525, "On input", "accepts", "receives",
+         {{"(A", "(i)", "x", 310.7, 431.7}, {"(B", "(1)", "x", 439.0, 431.7}}},
+        {tex + "pgfplots/pgfplots.pdf", 525, "On input", "B(3)z", "B(10)z",
+         {{"(A", "(i)", "x", 310.7, 431.7}, {"B", "(3)", "z", 489.2, 431.7, "B", "(10)"}}},
+        {kPgfManual, 282, "cn3", "cn3", "dn3", {{"c", "n", "3", 164.8, 511.6, "d"}}},
+        {tex + "pgfplots/pgfplotstable.pdf", 3, "e(n)1", "e(n)1", "e(m)1",
+         {{"e", "(n)", "1", 346.4, 593.5, "e", "(m)"}, {"e", "(n\u22121)", "1", 342.0, 604.2}}},
+        {tex + "pgfplots/pgfplotstable.pdf", 3, "e(n\u22121)1", "e(n\u22121)1", "e(n\u22121)2",
+         {{"e", "(n)", "1", 346.4, 593.5}, {"e", "(n\u22121)", "1", 342.0, 604.2, "e", "(n\u22121)", "2"}}},
+    };
+    const auto nearest = [](const std::vector<Word>& words, const std::string& text, double x, double y) {
+        const Word* best = nullptr;
+        for (const Word& w : words)
+            if (w.text == text && (!best || std::hypot(w.box.x0 - x, w.box.y0 - y) <
+                                                std::hypot(best->box.x0 - x, best->box.y0 - y)))
+                best = &w;
+        return best;
+    };
+    // The letter's word and its scripts', each script the one of its text nearest the
+    // letter's end.
+    struct Found {
+        const Word *letter = nullptr, *first = nullptr, *second = nullptr;
+    };
+    const auto find = [&](const std::vector<Word>& words, const std::string& letter, const std::string& first,
+                          const std::string& second, double x, double y) {
+        Found f;
+        f.letter = nearest(words, letter, x, y);
+        if (!f.letter) return f;
+        f.first = nearest(words, first, f.letter->box.x1, f.letter->box.y0);
+        f.second = nearest(words, second, f.letter->box.x1, f.letter->box.y0);
+        return f;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " page " + std::to_string(c.page) + ": " + c.to);
+        cos::Document doc = testing::open_bytes(read_file(c.file));
+        ASSERT_TRUE(rewrite_words(doc, static_cast<std::uint64_t>(c.page - 1), c.start, c.from, c.to));
+        const std::string edited = testing::save_to(dir, doc, "stacked.pdf");
+        const testing::Run check = run("qpdf --check '" + edited + "'");
+        EXPECT_EQ(check.status, 0) << check.output;
+        const std::vector<Word> was = poppler_words(c.file, c.page), now = poppler_words(edited, c.page);
+        const testing::Grey drawn = testing::render(dir, edited, c.page);
+        for (const Stack& s : c.stacks) {
+            SCOPED_TRACE(s.letter + s.first + s.second);
+            const Found a = find(was, s.letter, s.first, s.second, s.x, s.y);
+            ASSERT_TRUE(a.letter && a.first && a.second);
+            const Found b = find(now, s.new_letter.empty() ? s.letter : s.new_letter,
+                                 s.new_first.empty() ? s.first : s.new_first,
+                                 s.new_second.empty() ? s.second : s.new_second, a.letter->box.x0, a.letter->box.y0);
+            ASSERT_TRUE(b.letter && b.first && b.second) << "pdftotext reads no letter with its scripts";
+            for (const auto& [old_script, new_script, kept] :
+                 {std::tuple{a.first, b.first, s.new_first.empty()}, std::tuple{a.second, b.second, s.new_second.empty()}}) {
+                SCOPED_TRACE(new_script->text);
+                EXPECT_NEAR(new_script->box.x0 - b.letter->box.x1, old_script->box.x0 - a.letter->box.x1, 0.05)
+                    << "the script starts elsewhere from its letter's end";
+                const double old_middle = (old_script->box.y0 + old_script->box.y1) / 2 - a.letter->box.y1;
+                const double new_middle = (new_script->box.y0 + new_script->box.y1) / 2 - b.letter->box.y1;
+                if (kept) {
+                    EXPECT_NEAR(new_script->box.y0 - b.letter->box.y0, old_script->box.y0 - a.letter->box.y0, 0.05);
+                    EXPECT_NEAR(new_script->box.y1 - b.letter->box.y1, old_script->box.y1 - a.letter->box.y1, 0.05);
+                } else {
+                    EXPECT_NEAR(new_middle, old_middle, 0.5) << "the new script stands at another height";
+                }
+                // Top-down boxes at pdftoppm's 2 pt a pixel.
+                const testing::PixelBox pixels{new_script->box.x0 / 2, new_script->box.y0 / 2, new_script->box.x1 / 2,
+                                               new_script->box.y1 / 2};
+                EXPECT_GT(testing::inked_pixels_in(drawn, pixels), 0) << "pdftoppm draws no script there";
+            }
         }
     }
 }

@@ -244,7 +244,8 @@ struct Row {
     bool margin_note = false;
 };
 
-std::vector<double> shared_row_ends(std::span<const TextRun> runs, std::span<const Row> rows);
+enum class CodeRows : std::uint8_t;
+std::vector<double> shared_row_ends(std::span<const TextRun> runs, std::span<const Row> rows, CodeRows code);
 
 // Puts run `index` at the end of the last row, where it `joins` it, or in a row of its own.
 void add_to_rows(std::span<const TextRun> runs, std::vector<Row>& rows, std::size_t index, bool joins) {
@@ -315,11 +316,124 @@ bool cells_side_by_side(const TextRun& m, const TextRun& p) {
     return m.beside_table && p.beside_table && p.bbox.x0 - m.bbox.x1 >= kGutterGap * larger(m.size, p.size) * (1 - 1e-3);
 }
 
+}  // namespace
+
+std::optional<std::size_t> detail::stacked_script_base(std::span<const TextRun> runs, std::span<const std::size_t> row,
+                                                       const TextRun& p) {
+    constexpr double kMostScriptSize = 0.9, kLeastScriptSize = 0.4;  // of the letter's
+    constexpr double kLeastShift = 0.1;                              // of the script's size
+    // TeX raises a superscript higher where a subscript stands under it.
+    constexpr double kMostRise = 0.75, kMostDrop = 0.5;  // of the letter's size
+    if (row.size() < 2) return std::nullopt;
+    const TextRun& last = runs[row.back()];
+    // The first script: the runs at the row's end on one baseline in one size, each
+    // starting where the one before it ends, back to the letter.
+    constexpr std::size_t kLongestScript = 8;  // runs
+    std::size_t first = row.size() - 1;
+    while (first > 0 && row.size() - first < kLongestScript) {
+        const TextRun& s = runs[row[first - 1]];
+        const TextRun& t = runs[row[first]];
+        const bool same_script = std::fabs(s.baseline - last.baseline) <= 0.05 * last.size &&
+                                 std::fabs(s.size - last.size) <= 0.05 * last.size && std::fabs(t.bbox.x0 - s.bbox.x1) <= 0.2 * last.size;
+        if (!same_script) break;
+        --first;
+    }
+    if (first == 0) return std::nullopt;
+    const std::size_t base_at = row[first - 1];
+    const TextRun& b = runs[base_at];
+    const TextRun& s = runs[row[first]];
+    if (!detail::drawn_upright(b) || !detail::drawn_upright(p) || !runs_aligned(b, p) || !runs_aligned(b, s)) return std::nullopt;
+    if (base::trim_white_space(b.text).empty() || ends_with_white_space(b.text) || base::trim_white_space(p.text).empty())
+        return std::nullopt;
+    const auto script_size = [&](const TextRun& r) {
+        return r.size < kMostScriptSize * b.size && r.size > kLeastScriptSize * b.size;
+    };
+    if (!script_size(s) || !script_size(p) || std::fabs(s.size - p.size) > 0.2 * b.size) return std::nullopt;
+    // One raised over the letter's baseline, the other lowered under it, neither as far as
+    // another line.
+    const double s_rise = s.baseline - b.baseline, p_rise = p.baseline - b.baseline;
+    const bool opposite = (s_rise >= kLeastShift * s.size && p_rise <= -kLeastShift * p.size) ||
+                          (s_rise <= -kLeastShift * s.size && p_rise >= kLeastShift * p.size);
+    const auto near_line = [&](double rise) { return rise > 0 ? rise < kMostRise * b.size : -rise < kMostDrop * b.size; };
+    if (!opposite || !near_line(s_rise) || !near_line(p_rise)) return std::nullopt;
+    // Both start where the letter ends: the raised one may stand off by the letter's slant.
+    const auto at_letter_end = [&](const TextRun& r) {
+        const double off = r.bbox.x0 - b.bbox.x1;
+        return off >= -0.1 * b.size && off <= 0.12 * b.size;
+    };
+    if (!at_letter_end(s) || !at_letter_end(p)) return std::nullopt;
+    return base_at;
+}
+
+std::vector<detail::StackedScripts> detail::stacked_scripts(std::span<const TextRun> runs,
+                                                            std::span<const std::size_t> row) {
+    std::vector<StackedScripts> out;
+    if (std::ranges::any_of(row, [&](std::size_t index) { return index >= runs.size(); })) return out;
+    for (std::size_t i = 2; i < row.size(); ++i) {
+        const std::optional<std::size_t> base = stacked_script_base(runs, row.first(i), runs[row[i]]);
+        if (!base) continue;
+        StackedScripts pair;
+        pair.base = *base;
+        std::size_t at = i;
+        while (at > 0 && row[at - 1] != *base) pair.first.insert(pair.first.begin(), row[--at]);
+        std::size_t end = i + 1;
+        const TextRun& p = runs[row[i]];
+        while (end < row.size()) {
+            const TextRun& s = runs[row[end - 1]];
+            const TextRun& t = runs[row[end]];
+            const bool goes_on = std::fabs(t.baseline - p.baseline) <= 0.05 * p.size &&
+                                 std::fabs(t.size - p.size) <= 0.05 * p.size && std::fabs(t.bbox.x0 - s.bbox.x1) <= 0.2 * p.size;
+            if (!goes_on) break;
+            ++end;
+        }
+        pair.second.assign(row.begin() + static_cast<std::ptrdiff_t>(i), row.begin() + static_cast<std::ptrdiff_t>(end));
+        if (end < row.size()) pair.after = row[end];
+        const TextRun& first = runs[pair.first.front()];
+        pair.offset = p.bbox.x0 - first.bbox.x0;
+        pair.overhang = std::max(0.0, runs[pair.first.back()].bbox.x1 - runs[pair.second.back()].bbox.x1);
+        out.push_back(std::move(pair));
+        i = end - 1;
+    }
+    return out;
+}
+
+namespace {
+
+// How many runs from `at` on in `order` make the first of two scripts stacked at the end
+// of the row's last run, the second right after them (detail::stacked_script_base); 0
+// where they make none. TeX raises such a superscript higher than a lone one, past where
+// a piece off the row's baseline joins it.
+std::size_t first_stacked_script(std::span<const TextRun> runs, std::span<const std::size_t> order, std::size_t at,
+                                 const Row& row) {
+    constexpr std::size_t kLongestScript = 8;  // runs
+    const TextRun& b = runs[row.runs.back()];
+    const TextRun& s = runs[order[at]];
+    if (!(s.size < 0.9 * b.size) || std::fabs(s.bbox.x0 - b.bbox.x1) > 0.12 * b.size) return 0;
+    std::vector<std::size_t> with = row.runs;
+    for (std::size_t k = at; k < order.size() && k - at < kLongestScript; ++k) {
+        if (k > at) {
+            const TextRun& s = runs[order[k - 1]];
+            const TextRun& t = runs[order[k]];
+            if (detail::stacked_script_base(runs, with, t) == row.runs.back()) return k - at;
+            const bool goes_on = std::fabs(t.baseline - s.baseline) <= 0.05 * s.size &&
+                                 std::fabs(t.size - s.size) <= 0.05 * s.size && std::fabs(t.bbox.x0 - s.bbox.x1) <= 0.2 * s.size;
+            if (!goes_on) return 0;
+        }
+        with.push_back(order[k]);
+    }
+    return 0;
+}
+
 std::vector<Row> rows_of(std::span<const TextRun> runs, std::span<const std::size_t> order, bool styled) {
     std::vector<Row> rows;
-    for (std::size_t index : order) {
+    std::size_t script_runs = 0;  // of a stacked pair's first script, still to join the row
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const std::size_t index = order[k];
+        if (styled && script_runs == 0 && !rows.empty()) script_runs = first_stacked_script(runs, order, k, rows.back());
         const bool joins =
-            !rows.empty() && joins_row(runs[rows.back().main], runs[rows.back().runs.back()], runs[index], styled);
+            !rows.empty() && (script_runs > 0 || joins_row(runs[rows.back().main], runs[rows.back().runs.back()], runs[index], styled) ||
+                              (styled && detail::stacked_script_base(runs, rows.back().runs, runs[index])));
+        if (script_runs > 0) --script_runs;
         const TextRun* m = rows.empty() ? nullptr : &runs[rows.back().runs.back()];
         const bool cell = m && on_baseline(*m, runs[index]) && opens_code_cell(*m, runs[index]);
         const bool beside = m && on_baseline(*m, runs[index]) && cells_side_by_side(*m, runs[index]);
@@ -665,12 +779,21 @@ std::vector<Row> cells_apart(std::span<const TextRun> runs, std::vector<Row> row
 
 // Where the lines of the page's text end together: each end that three rows or more share
 // to a tenth of a point, each row a line of text many words long (the right edge of a
-// justified column; not where the numbers of a listing's lines end).
-std::vector<double> shared_row_ends(std::span<const TextRun> runs, std::span<const Row> rows) {
+// justified column; not where the numbers of a listing's lines end). Lines of code, every
+// run of them in a typewriter face, that happen to be as long as each other share no end
+// where `code` is Apart.
+enum class CodeRows : std::uint8_t { Counted, Apart };
+
+std::vector<double> shared_row_ends(std::span<const TextRun> runs, std::span<const Row> rows,
+                                    CodeRows code) {
     constexpr double kSameEnd = 0.1;
     constexpr double kLineOfText = 20;  // sizes wide at least
     const auto line_of_text = [&](const Row& row) {
-        return row.box.x1 - row.box.x0 > kLineOfText * std::max(runs[row.main].size, 1.0);
+        const bool code_row = std::ranges::all_of(row.runs, [&](std::size_t index) {
+            return font_family_class(runs[index].base_font) == StandardFamily::Courier;
+        });
+        return row.box.x1 - row.box.x0 > kLineOfText * std::max(runs[row.main].size, 1.0) &&
+               !(code == CodeRows::Apart && code_row);
     };
     std::vector<double> ends;
     for (const Row& row : rows) {
@@ -719,7 +842,8 @@ std::optional<std::size_t> note_row_goes_on(std::span<const TextRun> runs, std::
 // rows, so that the paragraph it stood beside reads on past it.
 std::vector<Row> margin_notes_apart(std::span<const TextRun> runs, std::vector<Row> rows) {
     constexpr double kAtEdge = 0.25;  // points
-    const std::vector<double> ends = shared_row_ends(runs, rows);
+    // Code set as long as other code leaves no margin beside it.
+    const std::vector<double> ends = shared_row_ends(runs, rows, CodeRows::Apart);
     if (ends.empty()) return rows;
     std::vector<Row> out, notes;
     std::vector<MarginNote> stacks;
@@ -1399,7 +1523,8 @@ bool at_justified_edge(double end, double edge, double o) {
 
 // Whether the row ends where the page's justified rows end (at_justified_edge).
 bool ends_at_justified_edge(std::span<const TextRun> runs, std::span<const Row> rows, const Row& row, double o) {
-    return std::ranges::any_of(shared_row_ends(runs, rows), [&](double edge) { return at_justified_edge(row.box.x1, edge, o); });
+    return std::ranges::any_of(shared_row_ends(runs, rows, CodeRows::Counted),
+                               [&](double edge) { return at_justified_edge(row.box.x1, edge, o); });
 }
 
 // Whether of the two rows, `last` over `row`, the one whose text is set larger holds a
@@ -1898,8 +2023,9 @@ bool spaced_after_short_row(std::span<const TextRun> runs, std::span<const Row> 
     // Short of the edge where the page's lines of text end together to a tenth of a point,
     // as TeX's justified rows do, by a point or more: TeX ended the row.
     constexpr double kShortOfEdge = 1;  // points
-    const bool short_of_edge = std::ranges::any_of(
-        shared_row_ends(runs, rows), [&](double end) { return end - last.x1 >= kShortOfEdge && end - last.x1 < o; });
+    const bool short_of_edge =
+        std::ranges::any_of(shared_row_ends(runs, rows, CodeRows::Counted),
+                            [&](double end) { return end - last.x1 >= kShortOfEdge && end - last.x1 < o; });
     const bool ended = short_of_edge || !full_row(runs, rows, building.last, row, o);
     // Under a row filled to the edge, the next paragraph opens in the face of the text (a
     // row opening with a formula or set in bold goes on with the paragraph).
@@ -2051,6 +2177,15 @@ bool joins_paragraph(std::span<const TextRun> runs, std::span<const Row> rows, c
     const bool left_aligned = std::fabs(a.x0 - b.x0) < o;
     if (goes_on_index_entry(runs, last, row, o)) return true;
     if (!left_aligned && !centred && !code_goes_on(runs, building, row) && hangs_under_line(building, row, o))
+        return false;
+    // A short piece set a gutter's white right of the text on its line (a display's
+    // number) ends where the rows of text under it end, but they are no rows of it; a
+    // table's cell ends where the cell under it does.
+    constexpr double kGutter = 3;     // sizes
+    constexpr double kManyTimes = 8;  // the piece's width, the row under it at least
+    if (!left_aligned && !centred && building.paragraph.rows.size() == 1 && building.beside &&
+        last.box.x0 - building.beside->x1 > kGutter * o && b.x0 < building.beside->x1 &&
+        b.x1 - b.x0 > kManyTimes * (a.x1 - a.x0))
         return false;
     const bool aligned = left_aligned || centred || std::fabs(a.x1 - b.x1) < o || hanging ||
                          (building.paragraph.rows.size() == 1 && hangs_under_heading_title(runs, rows, last, row)) ||
@@ -2252,7 +2387,13 @@ void add_row(std::span<const TextRun> runs, const std::unordered_set<std::u32str
 Paragraph finished(std::span<const TextRun> runs, Building b) {
     Paragraph p = std::move(b.paragraph);
     if (!p.runs.empty()) {
-        const TextRun& text = runs[text_size_run(runs, p.runs, b.first.main)];
+        // A letter's stacked scripts name no size of the text, however many letters they hold.
+        std::vector<std::size_t> sized = p.runs;
+        for (const std::vector<std::size_t>& row : p.rows)
+            for (const detail::StackedScripts& pair : detail::stacked_scripts(runs, row))
+                for (const auto* part : {&pair.first, &pair.second})
+                    for (std::size_t index : *part) std::erase(sized, index);
+        const TextRun& text = runs[text_size_run(runs, sized, b.first.main)];
         p.base_font = text.base_font;
         p.size = text.size;
         p.color = text.color;
@@ -2423,7 +2564,7 @@ bool goes_on_past_hanging_indent(std::span<const TextRun> runs, std::span<const 
         return false;
     const double d = row_baseline(runs, building.last) - row_baseline(runs, row);
     if (!(std::fabs(d - *building.pitch) < kSameStep * o) || beside_another_row(runs, rows, building.last)) return false;
-    const std::vector<double> ends = shared_row_ends(runs, rows);
+    const std::vector<double> ends = shared_row_ends(runs, rows, CodeRows::Counted);
     return std::ranges::all_of(building.paragraph.rows, [&](const std::vector<std::size_t>& indices) {
         if (indices.empty()) return false;
         double end = runs[indices.front()].bbox.x1;

@@ -362,6 +362,25 @@ std::size_t row_main_run(std::span<const std::size_t> row, std::span<const TextR
 // Whether `piece` may stand raised or lowered in the line `line` sets: smaller than it,
 // within half the larger size of its baseline.
 bool set_off_line(const TextRun& line, const TextRun& piece);
+// Where `p` is the second of a letter's two scripts set one over the other at the
+// letter's end (the e of e⁽ⁿ⁾₁, A⁽ⁱ⁾ₓ): the row's runs end in the first script,
+// smaller than the letter and raised over its baseline or lowered under it, and `p`,
+// of the scripts' size on the other side, starts back where the letter ends as that
+// script does. The index of the letter's run; none where `p` is no such script.
+std::optional<std::size_t> stacked_script_base(std::span<const TextRun> runs, std::span<const std::size_t> row,
+                                               const TextRun& p);
+// A letter's two scripts stacked at its end on a row of a paragraph, by run: the first
+// drawn and the second, drawn back where the letter ends; the run after them on the row,
+// if any; how far the second starts right of the first; and how far the first reaches
+// past the second's end (0 where it does not).
+struct StackedScripts {
+    std::size_t base = 0;
+    std::vector<std::size_t> first, second;
+    std::optional<std::size_t> after;
+    double offset = 0;
+    double overhang = 0;
+};
+std::vector<StackedScripts> stacked_scripts(std::span<const TextRun> runs, std::span<const std::size_t> row);
 // Whether two axes point the same way: their unit vectors differ by less than 0.001 in
 // each component; both must have a length.
 bool same_direction(double ax, double ay, double bx, double by);

@@ -362,7 +362,16 @@ std::vector<TextRunRange> map_runs(const Correspondence& c, std::span<const std:
             return letter ? old_runs[*letter] : fallback;
         };
         const std::size_t beside = after_kept > 0 ? after_kept - 1 : 0;
-        const std::size_t run = old ? old_runs[*old] : text_run_for(m, word_goes_on ? out.back().run : replaced(), beside);
+        // A letter put for one other between two kept takes that one's run (the second of
+        // a letter's stacked scripts changed, "1" for "2" under "(n)").
+        const bool swapped = !old && m > 0 && c.old_of(m - 1) && *c.old_of(m - 1) + 1 == after_kept &&
+                             after_kept < c.old_chars.size() && !kept[after_kept] &&
+                             (m + 1 == c.new_chars.size() ? after_kept + 1 == c.old_chars.size()
+                                                          : c.old_of(m + 1) == after_kept + 1) &&
+                             in_word(m) && !is_row_space(c.old_chars[after_kept].c);
+        const std::size_t run = old       ? old_runs[*old]
+                                : swapped ? old_runs[after_kept]
+                                          : text_run_for(m, word_goes_on ? out.back().run : replaced(), beside);
         const Char& ch = c.new_chars[m];
         if (!out.empty() && out.back().run == run)
             out.back().end = ch.offset + ch.length;

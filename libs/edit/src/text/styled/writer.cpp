@@ -277,6 +277,8 @@ public:
 private:
     bool carry_in_front();
     void keep_pieces_off_baseline();
+    std::size_t page_run_of(std::size_t run) const;
+    EditResult<void> keep_stacked_scripts();
     EditResult<void> make_pieces();
     EditResult<void> read_fonts();
     void load_into_map(const std::string& resource);
@@ -571,6 +573,8 @@ private:
     // drawn off the baseline begins or ends with (map_text_to_rises).
     std::map<std::size_t, double> kerns_at_;
     std::map<std::size_t, std::size_t> copied_from_;  // by copy of a run in runs_, the page's run
+    // A letter's scripts set one over the other, by the first run of the second script.
+    std::map<std::size_t, detail::StackedScripts> stacked_;
     std::optional<detail::PageReading> reading_;
     cos::Dictionary fonts_;
     std::map<std::string, fonts::PdfFont> font_map_;
@@ -671,7 +675,81 @@ void StyledWriter::keep_pieces_off_baseline() {
                              detail::operator_on_axis(line, piece);
             if (index != main && off && std::fabs(rise) > 1e-3) rises_[index] = rise;
         }
+        // A letter's stacked scripts keep their heights over it, the superscript raised
+        // higher than a lone one.
+        for (detail::StackedScripts& pair : detail::stacked_scripts(page_runs_, row)) {
+            for (const auto* part : {&pair.first, &pair.second})
+                for (std::size_t index : *part)
+                    if (const double rise = page_runs_[index].baseline - line.baseline; index != main && std::fabs(rise) > 1e-3)
+                        rises_[index] = rise;
+            const std::size_t second = pair.second.front();
+            stacked_.emplace(second, std::move(pair));
+        }
     }
+}
+
+// The page's run the writer's run `run` is, or was copied from.
+std::size_t StyledWriter::page_run_of(std::size_t run) const {
+    const auto copy = copied_from_.find(run);
+    return copy == copied_from_.end() ? run : copy->second;
+}
+
+// A letter's second script, which the page drew back at the letter's end under (or over)
+// the first, is drawn there again: the pen goes back over the first script as the new
+// text sets it, to where that starts, and on by as much as the page set the second right
+// of it (the first may stand off by the letter's slant). What follows the pair starts past
+// the wider of the two, as far as the page set it past them; a first script written wider
+// or narrower moves it so.
+EditResult<void> StyledWriter::keep_stacked_scripts() {
+    if (stacked_.empty()) return {};
+    const AdvanceContext context = advance_context();
+    const auto in = [&](std::span<const std::size_t> runs, std::size_t item) {
+        return items_[item].c != U'\n' && std::ranges::find(runs, page_run_of(items_[item].run)) != runs.end();
+    };
+    for (std::size_t t = 1; t < items_.size(); ++t) {
+        const auto found = stacked_.find(page_run_of(items_[t].run));
+        if (found == stacked_.end() || page_run_of(items_[t - 1].run) == found->first) continue;
+        const detail::StackedScripts& pair = found->second;
+        std::size_t f = t;
+        while (f > 0 && in(pair.first, f - 1)) --f;
+        if (f == t) continue;
+        std::size_t u = t;
+        while (u < items_.size() && in(pair.second, u) && !base::is_white_space(items_[u].c)) ++u;
+        // How far the pen goes over the items, and how far their glyphs reach: a kept
+        // word's last letter carries the white the page set after it.
+        const auto extent = [&](std::size_t from, std::size_t to) -> EditResult<std::pair<double, double>> {
+            auto pen = measure_glyph_items(context, *shaper_, std::span(items_).subspan(from, to - from));
+            if (!pen) return std::unexpected(pen.error());
+            std::vector<GlyphItem> inked(items_.begin() + static_cast<std::ptrdiff_t>(from),
+                                         items_.begin() + static_cast<std::ptrdiff_t>(to));
+            inked.back().widen = 0;
+            auto reach = measure_glyph_items(context, *shaper_, inked);
+            if (!reach) return std::unexpected(reach.error());
+            return std::pair(*pen, *reach);
+        };
+        const auto first = extent(f, t);
+        if (!first) return std::unexpected(first.error());
+        items_[t].kern = pair.offset - first->first;
+        if (u == t) continue;
+        const auto second = extent(t, u);
+        if (!second) return std::unexpected(second.error());
+        const double overhang = std::max(0.0, first->second - pair.offset - second->second);
+        // A line that ends in the pair reaches as far as the wider of the two.
+        if (u >= items_.size() || items_[u].c == U'\n') {
+            items_[u - 1].widen += overhang;
+            t = u;
+            continue;
+        }
+        // Where the first reaches past the second's end, what follows starts past it: the
+        // white between (a kept white, a kern, a space) was measured on the page from the
+        // second's end, so what of it the page's first script took is taken from it, as
+        // far as it goes.
+        const double white = second->first - second->second + items_[u].kern +
+                             (base::is_white_space(items_[u].c) ? char_advance(context, items_[u]) : 0.0);
+        items_[u].kern += overhang - std::min(pair.overhang, white);
+        t = u;
+    }
+    return {};
 }
 
 AdvanceContext StyledWriter::advance_context() const {
@@ -4835,6 +4913,7 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
     flush_ = stands_flush();
     letter_edge_ = letter_edge();
     keep_formula_spaces();
+    if (auto stacked = keep_stacked_scripts(); !stacked) return std::unexpected(stacked.error());
     auto single = single_line_room();
     if (!single) return std::unexpected(single.error());
     first_line_room_ = *single;
