@@ -1622,6 +1622,74 @@ TEST_F(ParagraphOutside, EachEntryOfAnIndexReadsAsAParagraphOfItsOwnWithThePages
     EXPECT_GT(hung, 2u);
 }
 
+// An index entry that points to another one ("dots, see ellipsis dots", "type, see also
+// typeface") has no page to end on, and it ends where the next entry begins: amsldoc's
+// "dots, see ellipsis dots" read on into "\dots, 14", memman's "Hurenkinder, see widow"
+// into "hyperindex, 312", and its column of typefaces each pointing to itself (p. 610)
+// into paragraphs of up to fourteen entries. A subentry hung under it, with pages or a
+// cross-reference of its own, parts from it too ("line, , see also picture object" over
+// "arrowhead, see vector"), while the rest of an entry TeX broke at the column's edge goes
+// on with it ("Computer Typewriter, see Computer" over "Typewriter", once apart; "...
+// see also endnote mark," over "footnote mark, 243"). Over memman's whole index and
+// amsldoc's, every line pdftotext -bbox-layout reads holding ", see " with the next line
+// starting no further right ends the paragraph holding it, and that next line is in
+// another paragraph.
+TEST_F(ParagraphOutside, AnIndexEntryPointingToAnotherEndsWhereTheNextEntryBegins) {
+    const std::string memman = "/usr/share/doc/texlive-doc/latex/memoir/memman.pdf";
+    const std::string amsldoc = "/usr/share/doc/texlive-doc/latex/amsmath/amsldoc.pdf";
+    const ReadWholeCase cases[] = {
+        {amsldoc, 41,
+         {"dots, see ellipsis dots", "\\dots, 14", "equations, see displayed equations", "euscript package, 24",
+          "function names, see operator names"}},
+        {amsldoc, 42, {"limits, see subscripts and superscripts", "math symbols, see math fonts", "mathabx package, 33"}},
+        {memman, 585, {"Hurenkinder, see widow", "hyperindex, 312"}},
+        {memman, 589, {"line, , see also picture object", "arrowhead, see vector", "end, 421"}},
+        {memman, 601, {"reference mark, see also endnote mark, footnote mark, 243"}},
+        {memman, 609, {"type, see also typeface", "Blackletter, 479", "Bernhard Modern, see Bernhard Modern"}},
+        {memman, 610,
+         {"Computer Typewriter, see Computer Typewriter", "Concrete Roman, see Concrete Roman", "Courier, see Courier",
+          "Engravers Old English, see Engravers Old English", "Fette Fraktur, see Fette Fraktur",
+          "Zapf Dingbats, see Zapf Dingbats", "\\typeout, 15"}},
+    };
+    for (const ReadWholeCase& c : cases) expect_each_read_whole(c);
+    const auto squeezed = [](std::string text) {
+        std::erase(text, ' ');
+        std::erase(text, '\n');
+        std::erase(text, '-');
+        return text;
+    };
+    std::size_t ended = 0;
+    const auto sweep = [&](const std::string& file, int from, int to) {
+        const cos::Document doc = testing::open_bytes(read_file(file));
+        for (int page = from; page <= to; ++page) {
+            SCOPED_TRACE(file + " page " + std::to_string(page));
+            const std::vector<Paragraph> paragraphs = paragraphs_of(doc, static_cast<std::uint64_t>(page - 1));
+            const double height = testing::page_height(doc, static_cast<std::uint64_t>(page - 1));
+            const auto holding = [&](const testing::Line& line) -> const Paragraph* {
+                const double x = (line.box.x0 + line.box.x1) / 2, y = (line.box.y0 + line.box.y1) / 2;
+                for (const Paragraph& p : paragraphs)
+                    if (x > p.bbox.x0 && x < p.bbox.x1 && y > p.bbox.y0 && y < p.bbox.y1) return &p;
+                return nullptr;
+            };
+            const std::vector<testing::Line> lines = testing::poppler_lines(file, page, height);
+            for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+                const testing::Line& line = lines[i];
+                const testing::Line& next = lines[i + 1];
+                const bool below = next.box.y1 < line.box.y0 + 1 && next.box.y1 > line.box.y0 - 10;
+                if (!line.text.contains(", see ") || !below || next.box.x0 > line.box.x0 + 1) continue;
+                ++ended;
+                const Paragraph* p = holding(line);
+                ASSERT_NE(p, nullptr) << line.text;
+                EXPECT_TRUE(squeezed(p->text).ends_with(squeezed(line.text))) << line.text << " | " << p->text;
+                EXPECT_NE(holding(next), p) << line.text << " | " << next.text;
+            }
+        }
+    };
+    sweep(memman, 569, 613);
+    sweep(amsldoc, 39, 44);
+    EXPECT_GT(ended, 80u);
+}
+
 // LaTeX's notes in the margin ("New", "New feature", "New description 1997/12/01" in a
 // stack of rows beside the text) read as paragraphs of their own, and the paragraph they
 // stood beside reads whole past them: fntguide p. 18's "usually" row ran into its note,

@@ -1490,6 +1490,90 @@ bool goes_on_index_entry(std::span<const TextRun> runs, const Row& last, const R
            index_pages_alone(base::decode_utf8(base::trim_white_space(below)));
 }
 
+// Whether the row holds an index's cross-reference: the word "see" or "see also" in an
+// italic face right after a comma ("dots, see ellipsis dots", "type, see also
+// typeface"), an entry that points to another one instead of to pages.
+bool holds_cross_reference(std::span<const TextRun> runs, const Row& row) {
+    std::string before;
+    for (std::size_t index : row.runs) {
+        const TextRun& r = runs[index];
+        const std::string_view word = base::trim_white_space(r.text);
+        const std::string_view text = base::trim_white_space(before);
+        if ((word == "see" || word == "see also") && set_in_italic(r) && !text.empty() && text.back() == ',')
+            return true;
+        before += r.text;
+    }
+    return false;
+}
+
+// Whether the row's text ends in pages an index entry points to after a comma
+// ("hyperindex, 312", "equation, 1, 4, 6, 9"), not in pages alone.
+bool ends_in_index_pages(std::span<const TextRun> runs, const Row& row) {
+    const std::u32string letters = base::decode_utf8(base::trim_white_space(row_text(runs, row)));
+    const std::size_t comma = letters.find(U", ");
+    return comma != std::u32string::npos && comma > 0 && index_pages_alone(std::u32string_view(letters).substr(comma + 2));
+}
+
+// Whether the page's rows read as an index's: three of them or more end in the pages
+// their entries point to or hold a cross-reference.
+bool rows_of_an_index(std::span<const TextRun> runs, std::span<const Row> rows) {
+    constexpr std::size_t kFewestEntries = 3;
+    std::size_t entries = 0;
+    for (const Row& r : rows)
+        if ((holds_cross_reference(runs, r) || ends_in_index_pages(runs, r)) && ++entries >= kFewestEntries) return true;
+    return false;
+}
+
+// Whether `row`, hung under `last`, holds the rest of an entry of an index that TeX broke
+// at its column's edge: its first word would not have fitted on `last`, which ends a size
+// or less short of the widest row of its column, or whose end and that word reach past
+// that row's end.
+bool broken_at_column_edge(std::span<const TextRun> runs, std::span<const Row> rows, const Row& last, const Row& row,
+                           double o) {
+    constexpr double kWidestIndent = 5;  // sizes
+    double edge = last.box.x1;
+    for (const Row& r : rows)
+        if (r.box.x0 >= last.box.x0 - kWidestIndent * o && r.box.x0 < last.box.x1) edge = std::max(edge, r.box.x1);
+    const std::u32string text = base::decode_utf8(base::trim_white_space(row_text(runs, row)));
+    if (text.empty()) return false;
+    const std::size_t space = std::min(text.find(U' '), text.size());
+    const double word = (row.box.x1 - row.box.x0) * static_cast<double>(space) / static_cast<double>(text.size());
+    return edge - last.box.x1 <= o || last.box.x1 + word > edge;
+}
+
+// Whether `row` opens the index entry after the cross-reference the paragraph being built
+// is: the entry's own rows carry no page to end on, so TeX ends them where the next entry
+// begins. That entry starts at the cross-reference's left edge or left of it (an entry
+// after it, or the next entry of the level above), or holds pages or a cross-reference
+// of its own under a row that ends short of its column (a subentry hung under it). A row
+// hung under the entry holding neither, or under a row TeX broke at the column's edge,
+// is the rest of the entry.
+bool opens_entry_after_cross_reference(std::span<const TextRun> runs, std::span<const Row> rows,
+                                       const Building& building, const Row& row, double o) {
+    const Row& first = building.first;
+    if (!holds_cross_reference(runs, first) && !holds_cross_reference(runs, building.last)) return false;
+    if (!rows_of_an_index(runs, rows)) return false;
+    if (!(row.box.x0 > first.box.x0 + 0.5 * o)) return true;
+    return (holds_cross_reference(runs, row) || ends_in_index_pages(runs, row)) &&
+           !broken_at_column_edge(runs, rows, building.last, row, o);
+}
+
+// Whether `row` goes on the cross-reference of an index that the paragraph's one row
+// holds, broken at its column's edge (broken_at_column_edge): it hangs right of the
+// entry's row by up to five sizes (TeX hangs the rest of an entry further in than its
+// subentries start), a line under it, and holds no cross-reference of its own.
+bool goes_on_cross_reference(std::span<const TextRun> runs, std::span<const Row> rows, const Building& building,
+                             const Row& row, double o) {
+    constexpr double kWidestIndent = 5;  // sizes
+    const Row& first = building.first;
+    if (building.paragraph.rows.size() != 1 || !holds_cross_reference(runs, first)) return false;
+    const double hang = row.box.x0 - first.box.x0;
+    const double d = runs[first.main].baseline - runs[row.main].baseline;
+    if (!(hang > 0.5 * o) || !(hang <= kWidestIndent * o) || !(d > 0.8 * o) || !(d < 1.5 * o)) return false;
+    return !holds_cross_reference(runs, row) && rows_of_an_index(runs, rows) &&
+           broken_at_column_edge(runs, rows, first, row, o);
+}
+
 // Whether the two rows, `last` over `row`, differ in size only by a name scaled to the
 // letters of the text (scaled_to_text_letters), stand `pitch`, the paragraph's line
 // spacing, apart, a line's step (no more than one and a half of the text's size), and
@@ -2049,7 +2133,7 @@ bool joins_paragraph(std::span<const TextRun> runs, std::span<const Row> rows, c
     const bool centred = std::fabs((a.x0 + a.x1) / 2 - (b.x0 + b.x1) / 2) < o && !spread_into_cells(runs, last) &&
                          !spread_into_cells(runs, row);
     const bool left_aligned = std::fabs(a.x0 - b.x0) < o;
-    if (goes_on_index_entry(runs, last, row, o)) return true;
+    if (goes_on_index_entry(runs, last, row, o) || goes_on_cross_reference(runs, rows, building, row, o)) return true;
     if (!left_aligned && !centred && !code_goes_on(runs, building, row) && hangs_under_line(building, row, o))
         return false;
     const bool aligned = left_aligned || centred || std::fabs(a.x1 - b.x1) < o || hanging ||
@@ -2057,7 +2141,8 @@ bool joins_paragraph(std::span<const TextRun> runs, std::span<const Row> rows, c
                          (!pitch && closes_indented_row(runs, rows, last, row, o, spacing)) ||
                          code_goes_on(runs, building, row);
     if (!aligned || opens_next_item(runs, building, row) || begins_with_footnote_mark(runs, row)) return false;
-    if (ends_index_entry(runs, rows, building, last, o)) return false;
+    if (ends_index_entry(runs, rows, building, last, o) || opens_entry_after_cross_reference(runs, rows, building, row, o))
+        return false;
     if (set_out_as_table_row(runs, last) || set_out_as_table_row(runs, row) ||
         next_line_of_last_cell(runs, last, row, o) || ruled_between(runs, last, row) || in_ruled_row(runs, last) ||
         in_ruled_row(runs, row))
