@@ -1622,6 +1622,132 @@ TEST_F(ParagraphOutside, EachEntryOfAnIndexReadsAsAParagraphOfItsOwnWithThePages
     EXPECT_GT(hung, 2u);
 }
 
+// A display of code, or of a command's declaration in a typewriter face with its
+// arguments in italic, reads as a paragraph of its own apart from the text around it:
+// memman's box of declarations over the text indented under it (p. 61, the text's first
+// row read into the box and its next row parted from it; the same on pp. 115, 138, 139
+// ...), a block of code over a paragraph opening at its indent (p. 214), and code set
+// apart on a row of its own in a paragraph that goes on under it, though it starts near
+// and ends near where the paragraph's indented first row does (p. 335). A block of code
+// whose spaces line up its pieces in columns reads whole (pdftex-a p. 21's "\pdfinfo {"
+// block read as three paragraphs), while the rows of a table of names in that face, whose
+// gutters fall off the face's grid of letters, stay apart (memman p. 149, amsldoc
+// p. 19). pdftotext -bbox reads in each paragraph's box the letters it holds and no others.
+TEST_F(ParagraphOutside, ADisplayOfCodeReadsApartFromTheTextAroundItAndWholeAcrossItsColumns) {
+    const std::string memman = "/usr/share/doc/texlive-doc/latex/memoir/memman.pdf";
+    const ReadWholeCase cases[] = {
+        {memman, 61,
+         {"\\checkandfixthelayout[\u27E8algorithm\u27E9] \\checkthelayout[\u27E8algorithm\u27E9] \\fixthelayout "
+          "\\baselineskip \\topskip"}},
+        {memman, 115,
+         {"\\chapter[\u27E8toc-title\u27E9][\u27E8head-title\u27E9]{\u27E8title\u27E9} "
+          "\\chapter*[\u27E8head-title\u27E9]{\u27E8title\u27E9}"}},
+        {memman, 214,
+         {"\\begin{figure} \\begin{framed}\\centering FRAMED FIGURE AND CAPTION \\caption{Example framed figure and "
+          "caption}\\label{fig:framefcap} \\end{framed} \\end{figure}"}},
+        {memman, 335,
+         {"Line 13 puts", "\\begin{figure}", "into the figure file, and line 14 starts the writeverbatim environment."}},
+        {"/usr/share/doc/texlive-doc/pdftex/manual/pdftex-a.pdf", 21,
+         {"Here is an example of using \\pdfinfo to include the information not supplied by pdfTEX:",
+          "\\pdfinfo { /Title (example.pdf) /Author (Tom and Jerry) /Subject (Example) /Keywords (mouse, cat) }",
+          "For more details on all this, see the PDF Reference."}},
+        {memman, 149, {"\\chapter(*) \\newcommand*{\\chaptermark}[1]{}", "\\section(*) \\newcommand*{\\sectionmark}[1]{}"}},
+        {"/usr/share/doc/texlive-doc/latex/amsmath/amsldoc.pdf", 19,
+         {"\\overleftarrow \\underleftarrow", "\\overrightarrow \\underrightarrow"}},
+    };
+    for (const ReadWholeCase& c : cases) expect_each_read_whole(c);
+}
+
+// A paragraph of two rows, its first indented, ends where a row under its short last row
+// starts at that indent: memman p. 61's two paragraphs under the box of declarations
+// read as one, as did p. 259's "Some other points are:" with the paragraph over it, and
+// p. 257's two paragraphs under a formula. pdftotext -bbox reads in each paragraph's box
+// the letters it holds and no others.
+TEST_F(ParagraphOutside, ARowAtTheIndentATwoRowParagraphOpenedWithOpensTheNext) {
+    const std::string memman = "/usr/share/doc/texlive-doc/latex/memoir/memman.pdf";
+    const ReadWholeCase cases[] = {
+        {memman, 61,
+         {"The \\checkandfixthelayout macro uses \\checkthelayout to check the page layout specification you have "
+          "given, and then calls \\fixthelayout to finally implement it.",
+          "The \\checkthelayout macro checks the class layout parameters to see whether they have \u2018sensible\u2019 "
+          "values (e.g., the \\textwidth is not negative) and, depending on the \u27E8algorithm\u27E9 argument, it may "
+          "modify the \\textheight. It does not actually implement the layout."}},
+        {memman, 259,
+         {"Columns of numbers often end with a line giving the total or result. A horizontal rule may be drawn to "
+          "separate the result from the rest but a small amount of white space may do just as well, as in Table 11.4.",
+          "Some other points are:"}},
+    };
+    for (const ReadWholeCase& c : cases) expect_each_read_whole(c);
+}
+
+// An index entry that points to another one ("dots, see ellipsis dots", "type, see also
+// typeface") has no page to end on, and it ends where the next entry begins: amsldoc's
+// "dots, see ellipsis dots" read on into "\dots, 14", memman's "Hurenkinder, see widow"
+// into "hyperindex, 312", and its column of typefaces each pointing to itself (p. 610)
+// into paragraphs of up to fourteen entries. A subentry hung under it, with pages or a
+// cross-reference of its own, parts from it too ("line, , see also picture object" over
+// "arrowhead, see vector"), while the rest of an entry TeX broke at the column's edge goes
+// on with it ("Computer Typewriter, see Computer" over "Typewriter", once apart; "...
+// see also endnote mark," over "footnote mark, 243"). Over memman's whole index and
+// amsldoc's, every line pdftotext -bbox-layout reads holding ", see " with the next line
+// starting no further right ends the paragraph holding it, and that next line is in
+// another paragraph.
+TEST_F(ParagraphOutside, AnIndexEntryPointingToAnotherEndsWhereTheNextEntryBegins) {
+    const std::string memman = "/usr/share/doc/texlive-doc/latex/memoir/memman.pdf";
+    const std::string amsldoc = "/usr/share/doc/texlive-doc/latex/amsmath/amsldoc.pdf";
+    const ReadWholeCase cases[] = {
+        {amsldoc, 41,
+         {"dots, see ellipsis dots", "\\dots, 14", "equations, see displayed equations", "euscript package, 24",
+          "function names, see operator names"}},
+        {amsldoc, 42, {"limits, see subscripts and superscripts", "math symbols, see math fonts", "mathabx package, 33"}},
+        {memman, 585, {"Hurenkinder, see widow", "hyperindex, 312"}},
+        {memman, 589, {"line, , see also picture object", "arrowhead, see vector", "end, 421"}},
+        {memman, 601, {"reference mark, see also endnote mark, footnote mark, 243"}},
+        {memman, 609, {"type, see also typeface", "Blackletter, 479", "Bernhard Modern, see Bernhard Modern"}},
+        {memman, 610,
+         {"Computer Typewriter, see Computer Typewriter", "Concrete Roman, see Concrete Roman", "Courier, see Courier",
+          "Engravers Old English, see Engravers Old English", "Fette Fraktur, see Fette Fraktur",
+          "Zapf Dingbats, see Zapf Dingbats", "\\typeout, 15"}},
+    };
+    for (const ReadWholeCase& c : cases) expect_each_read_whole(c);
+    const auto squeezed = [](std::string text) {
+        std::erase(text, ' ');
+        std::erase(text, '\n');
+        std::erase(text, '-');
+        return text;
+    };
+    std::size_t ended = 0;
+    const auto sweep = [&](const std::string& file, int from, int to) {
+        const cos::Document doc = testing::open_bytes(read_file(file));
+        for (int page = from; page <= to; ++page) {
+            SCOPED_TRACE(file + " page " + std::to_string(page));
+            const std::vector<Paragraph> paragraphs = paragraphs_of(doc, static_cast<std::uint64_t>(page - 1));
+            const double height = testing::page_height(doc, static_cast<std::uint64_t>(page - 1));
+            const auto holding = [&](const testing::Line& line) -> const Paragraph* {
+                const double x = (line.box.x0 + line.box.x1) / 2, y = (line.box.y0 + line.box.y1) / 2;
+                for (const Paragraph& p : paragraphs)
+                    if (x > p.bbox.x0 && x < p.bbox.x1 && y > p.bbox.y0 && y < p.bbox.y1) return &p;
+                return nullptr;
+            };
+            const std::vector<testing::Line> lines = testing::poppler_lines(file, page, height);
+            for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+                const testing::Line& line = lines[i];
+                const testing::Line& next = lines[i + 1];
+                const bool below = next.box.y1 < line.box.y0 + 1 && next.box.y1 > line.box.y0 - 10;
+                if (!line.text.contains(", see ") || !below || next.box.x0 > line.box.x0 + 1) continue;
+                ++ended;
+                const Paragraph* p = holding(line);
+                ASSERT_NE(p, nullptr) << line.text;
+                EXPECT_TRUE(squeezed(p->text).ends_with(squeezed(line.text))) << line.text << " | " << p->text;
+                EXPECT_NE(holding(next), p) << line.text << " | " << next.text;
+            }
+        }
+    };
+    sweep(memman, 569, 613);
+    sweep(amsldoc, 39, 44);
+    EXPECT_GT(ended, 80u);
+}
+
 // LaTeX's notes in the margin ("New", "New feature", "New description 1997/12/01" in a
 // stack of rows beside the text) read as paragraphs of their own, and the paragraph they
 // stood beside reads whole past them: fntguide p. 18's "usually" row ran into its note,
@@ -5522,7 +5648,7 @@ TEST_F(ParagraphOutside, ANewSentenceTakesTheWhiteThePageSetsAfterASentence) {
          "output is odd. It isn\u2019t balanced", "odd.", 0.333334 * 9.9626, 0.333334 * 0.333334 * 9.9626},
         // A paragraph whose own rows show no such gap takes the white the page's other
         // paragraphs of its face show (before, a word space: 5.34 pt where 7.90 is wanted).
-        {docs + "latex/tools/multicol.pdf", 1, "Later changes to 1.5", "has been improved to allow",
+        {docs + "latex/tools/multicol.pdf", 1, "For version 1.6", "has been improved to allow",
          "has been improved. It allows", "improved.", 0.333334 * 9.9626, 0.333334 * 0.333334 * 9.9626},
         // Palladio adds 0.06 of its size, not a third of its space (before, 4.36 pt where
         // TeX sets 4.17).
@@ -6245,7 +6371,7 @@ TEST_F(ParagraphOutside, TheLinesOfANumberedListingKeepEveryGlyphWhenAWordOfItCh
 // Justified prose in a paragraph that also holds lines of code keeps the page's right
 // edge when the paragraph is set again: memman p. 53's sentence over its code (its one
 // full row ends at 484.45 as the page's lines do), p. 208's and p. 486's prose under
-// a block of code that the reading joined to it. Most of their rows before the last are
+// a block of code (read apart from it now, and the code's change leaves it as it was). Most of their rows before the last are
 // code ending short, so only the prose rows tell that the page justified them; a row of
 // names of code reaching the edge is prose (p. 207, "\cftKaftersnum, \cftKaftersnumb,
 // …" between two rows of words). After a
@@ -6261,13 +6387,14 @@ TEST_F(ParagraphOutside, ProseRowsBesideCodeRowsKeepTheRightEdgeOfTheirJustified
         double top, bottom;  // pdftotext's bottoms of the prose rows' words
     };
     constexpr std::string_view kMemman53 = "If you are using a different font";
-    constexpr std::string_view kMemman208 = "{\\parindent} % indent from left margin";
+    constexpr std::string_view kMemman208 = "\\newcommand{\\subsubpara}";
+    constexpr std::string_view kMemman208Prose = "Each \u2018List of...\u2019";
     constexpr std::string_view kMemman486 = "\\advance\\@tempdima by -\\foremargin";
     const Case cases[] = {
         {52, kMemman53, "\\begingroup", "\\bgroup", 460, 477},
         {52, kMemman53, "a different font", "another font", 460, 477},
         {207, kMemman208, "{-1em}", "{-2em}", 440, 517},
-        {207, kMemman208, "only a limited", "a limited", 440, 517},
+        {207, kMemman208Prose, "only a limited", "a limited", 440, 517},
         {485, kMemman486, "%% error", "%% fault", 200, 253},
         {206, "The set of commands", "analagous", "analogous", 270, 305},
     };

@@ -1615,6 +1615,90 @@ bool goes_on_index_entry(std::span<const TextRun> runs, const Row& last, const R
            index_pages_alone(base::decode_utf8(base::trim_white_space(below)));
 }
 
+// Whether the row holds an index's cross-reference: the word "see" or "see also" in an
+// italic face right after a comma ("dots, see ellipsis dots", "type, see also
+// typeface"), an entry that points to another one instead of to pages.
+bool holds_cross_reference(std::span<const TextRun> runs, const Row& row) {
+    std::string before;
+    for (std::size_t index : row.runs) {
+        const TextRun& r = runs[index];
+        const std::string_view word = base::trim_white_space(r.text);
+        const std::string_view text = base::trim_white_space(before);
+        if ((word == "see" || word == "see also") && set_in_italic(r) && !text.empty() && text.back() == ',')
+            return true;
+        before += r.text;
+    }
+    return false;
+}
+
+// Whether the row's text ends in pages an index entry points to after a comma
+// ("hyperindex, 312", "equation, 1, 4, 6, 9"), not in pages alone.
+bool ends_in_index_pages(std::span<const TextRun> runs, const Row& row) {
+    const std::u32string letters = base::decode_utf8(base::trim_white_space(row_text(runs, row)));
+    const std::size_t comma = letters.find(U", ");
+    return comma != std::u32string::npos && comma > 0 && index_pages_alone(std::u32string_view(letters).substr(comma + 2));
+}
+
+// Whether the page's rows read as an index's: three of them or more end in the pages
+// their entries point to or hold a cross-reference.
+bool rows_of_an_index(std::span<const TextRun> runs, std::span<const Row> rows) {
+    constexpr std::size_t kFewestEntries = 3;
+    std::size_t entries = 0;
+    for (const Row& r : rows)
+        if ((holds_cross_reference(runs, r) || ends_in_index_pages(runs, r)) && ++entries >= kFewestEntries) return true;
+    return false;
+}
+
+// Whether `row`, hung under `last`, holds the rest of an entry of an index that TeX broke
+// at its column's edge: its first word would not have fitted on `last`, which ends a size
+// or less short of the widest row of its column, or whose end and that word reach past
+// that row's end.
+bool broken_at_column_edge(std::span<const TextRun> runs, std::span<const Row> rows, const Row& last, const Row& row,
+                           double o) {
+    constexpr double kWidestIndent = 5;  // sizes
+    double edge = last.box.x1;
+    for (const Row& r : rows)
+        if (r.box.x0 >= last.box.x0 - kWidestIndent * o && r.box.x0 < last.box.x1) edge = std::max(edge, r.box.x1);
+    const std::u32string text = base::decode_utf8(base::trim_white_space(row_text(runs, row)));
+    if (text.empty()) return false;
+    const std::size_t space = std::min(text.find(U' '), text.size());
+    const double word = (row.box.x1 - row.box.x0) * static_cast<double>(space) / static_cast<double>(text.size());
+    return edge - last.box.x1 <= o || last.box.x1 + word > edge;
+}
+
+// Whether `row` opens the index entry after the cross-reference the paragraph being built
+// is: the entry's own rows carry no page to end on, so TeX ends them where the next entry
+// begins. That entry starts at the cross-reference's left edge or left of it (an entry
+// after it, or the next entry of the level above), or holds pages or a cross-reference
+// of its own under a row that ends short of its column (a subentry hung under it). A row
+// hung under the entry holding neither, or under a row TeX broke at the column's edge,
+// is the rest of the entry.
+bool opens_entry_after_cross_reference(std::span<const TextRun> runs, std::span<const Row> rows,
+                                       const Building& building, const Row& row, double o) {
+    const Row& first = building.first;
+    if (!holds_cross_reference(runs, first) && !holds_cross_reference(runs, building.last)) return false;
+    if (!rows_of_an_index(runs, rows)) return false;
+    if (!(row.box.x0 > first.box.x0 + 0.5 * o)) return true;
+    return (holds_cross_reference(runs, row) || ends_in_index_pages(runs, row)) &&
+           !broken_at_column_edge(runs, rows, building.last, row, o);
+}
+
+// Whether `row` goes on the cross-reference of an index that the paragraph's one row
+// holds, broken at its column's edge (broken_at_column_edge): it hangs right of the
+// entry's row by up to five sizes (TeX hangs the rest of an entry further in than its
+// subentries start), a line under it, and holds no cross-reference of its own.
+bool goes_on_cross_reference(std::span<const TextRun> runs, std::span<const Row> rows, const Building& building,
+                             const Row& row, double o) {
+    constexpr double kWidestIndent = 5;  // sizes
+    const Row& first = building.first;
+    if (building.paragraph.rows.size() != 1 || !holds_cross_reference(runs, first)) return false;
+    const double hang = row.box.x0 - first.box.x0;
+    const double d = runs[first.main].baseline - runs[row.main].baseline;
+    if (!(hang > 0.5 * o) || !(hang <= kWidestIndent * o) || !(d > 0.8 * o) || !(d < 1.5 * o)) return false;
+    return !holds_cross_reference(runs, row) && rows_of_an_index(runs, rows) &&
+           broken_at_column_edge(runs, rows, first, row, o);
+}
+
 // Whether the two rows, `last` over `row`, differ in size only by a name scaled to the
 // letters of the text (scaled_to_text_letters), stand `pitch`, the paragraph's line
 // spacing, apart, a line's step (no more than one and a half of the text's size), and
@@ -1841,6 +1925,54 @@ bool code_goes_on(std::span<const TextRun> runs, const Building& building, const
            row.box.x0 > building.paragraph.bbox.x0 - kWidestStepBack * o;
 }
 
+double row_baseline(std::span<const TextRun> runs, const Row& row);
+
+// Whether rows[at], a row of code, stands set apart inside the text of the paragraph
+// being built: more than 1.2 of the text's line spacing under the paragraph's last row
+// and over the row after it, which is text again, starts left of it (the paragraph goes
+// on at its column's edge, the code indented from it) and is not centred on it. Such a
+// row displays code even where it starts near where the row above does or happens to
+// be centred on it ("Line 13 puts" over "\\begin{figure}", both short).
+bool code_set_apart_in_text(std::span<const TextRun> runs, std::span<const Row> rows, const Building& building,
+                            std::size_t at, const std::map<long, double>& pitches) {
+    constexpr double kSpacedCode = 1.2;  // lines
+    const Row& row = rows[at];
+    if (at + 1 >= rows.size() || !set_lower_than(runs, building, row, pitches, kSpacedCode)) return false;
+    const Row& next = rows[at + 1];
+    if (typewriter_row(runs, next)) return false;
+    const double o = std::max(larger(runs[row.main].size, runs[next.main].size), 1.0);
+    const std::optional<double> pitch = usual_pitch(pitches, runs[next.main].size);
+    const double d = row_baseline(runs, row) - row_baseline(runs, next);
+    const bool centred = std::fabs((row.box.x0 + row.box.x1) / 2 - (next.box.x0 + next.box.x1) / 2) < o;
+    return pitch && *pitch > 0 && d > kSpacedCode * *pitch && next.box.x0 < row.box.x0 - 0.5 * o && !centred;
+}
+
+// Whether the first run of the row that shows more than white space is set in a
+// typewriter face: a line of code, or of a command's declaration whose arguments stand
+// in italic between angle brackets ("\\checkthelayout[<algorithm>]").
+bool opens_in_typewriter(std::span<const TextRun> runs, const std::vector<std::size_t>& row) {
+    const auto shown = std::ranges::find_if(row, [&](std::size_t index) {
+        return !base::trim_white_space(runs[index].text).empty();
+    });
+    return shown != row.end() && in_typewriter(runs[*shown]);
+}
+
+// Whether the row, opening in another face than a typewriter one, leaves the block of
+// code or of commands' declarations the paragraph being built is (every row of it opening
+// in that face): its baseline stands lower under the block's last row than the block's
+// own line spacing by more than 0.15 of the size. TeX sets such a display apart from the
+// text under it by the space around a display, though that text starts near where the
+// code does (a paragraph's indent under code indented as far).
+bool text_spaced_under_code(std::span<const TextRun> runs, const Building& building, const Row& row) {
+    constexpr double kMoreThanItsPitch = 0.15;  // sizes
+    if (!building.pitch || !(*building.pitch > 0) || opens_in_typewriter(runs, row.runs) ||
+        !std::ranges::all_of(building.paragraph.rows, [&](const auto& r) { return opens_in_typewriter(runs, r); }))
+        return false;
+    const double o = std::max(larger(runs[building.last.main].size, runs[row.main].size), 1.0);
+    const double d = row_baseline(runs, building.last) - row_baseline(runs, row);
+    return d > *building.pitch + kMoreThanItsPitch * o;
+}
+
 // The display rows[at] opens under the paragraph being built: a contents entry after
 // another or after the page number that ends one; or, under a row that ends short of its
 // column (an author-ended row: the paragraph goes on after the display), code set wholly
@@ -1872,7 +2004,9 @@ std::optional<Display> display_under(std::span<const TextRun> runs, std::span<co
         return std::nullopt;
     const geom::Rect& a = last.box;
     const geom::Rect& b = row.box;
-    if (std::fabs((a.x0 + a.x1) / 2 - (b.x0 + b.x1) / 2) < o || std::fabs(a.x1 - b.x1) < o) return std::nullopt;
+    const bool set_apart = code && code_set_apart_in_text(runs, rows, building, at, pitches);
+    if (!set_apart && (std::fabs((a.x0 + a.x1) / 2 - (b.x0 + b.x1) / 2) < o || std::fabs(a.x1 - b.x1) < o))
+        return std::nullopt;
     if (spread_into_cells(runs, last) || spread_into_cells(runs, row) || begins_with_item_label(runs, building.first))
         return std::nullopt;
     if (full_row(runs, rows, last, row, o)) return std::nullopt;
@@ -2145,6 +2279,53 @@ bool in_ruled_row(std::span<const TextRun> runs, const Row& row) {
     return std::ranges::any_of(row.runs, [&](std::size_t index) { return runs[index].ruled_row; });
 }
 
+// Whether the row and the last row of the block of code being built show their pieces in
+// a typewriter face on one grid of letters: each piece is a whole number of letters wide
+// (its spaces, however many, as wide as a letter), and the pieces start a whole number of
+// letters apart, to a fiftieth of a letter. The letter is the narrowest width a piece of two
+// letters or more of the block or the row shows per letter, the white its spaces take
+// left out.
+bool on_one_letter_grid(std::span<const TextRun> runs, const Building& building, const Row& row) {
+    constexpr double kOffGrid = 0.02;  // letters
+    const auto shown = [&](std::size_t index) {
+        return in_typewriter(runs[index]) && !base::trim_white_space(runs[index].text).empty();
+    };
+    double letter = 0;
+    const auto measure = [&](std::size_t index) {
+        const TextRun& r = runs[index];
+        const std::u32string text = base::decode_utf8(base::trim_white_space(r.text));
+        const auto spaces = std::ranges::count(text, U' ');
+        const double n = static_cast<double>(text.size()) - static_cast<double>(spaces);
+        const double w = r.bbox.x1 - r.bbox.x0 - (spaces > 0 ? r.gaps : 0);
+        if (!shown(index) || (spaces > 0 && !(r.gaps > 0)) || !(n >= 2) || !(w > 0)) return;
+        if (letter == 0 || w / n < letter) letter = w / n;
+    };
+    std::ranges::for_each(building.paragraph.runs, measure);
+    std::ranges::for_each(row.runs, measure);
+    std::vector<const TextRun*> pieces;
+    for (const Row* r : {&building.last, &row})
+        for (std::size_t index : r->runs)
+            if (shown(index)) pieces.push_back(&runs[index]);
+    if (!(letter > 0) || pieces.empty()) return false;
+    const auto whole = [&](double length) {
+        const double letters = length / letter;
+        return std::fabs(letters - std::round(letters)) < kOffGrid;
+    };
+    const double left = pieces.front()->bbox.x0;
+    return std::ranges::all_of(pieces, [&](const TextRun* r) {
+        return whole(r->bbox.x1 - r->bbox.x0) && whole(r->bbox.x0 - left);
+    });
+}
+
+// Whether the row goes on the block of code the paragraph being built is (code_goes_on),
+// a line of code whose spaces line up its pieces in columns ("/Title       (example.pdf)"
+// under "\\pdfinfo {"): the typewriter face sets every space as wide as a letter, and a
+// block of code keeps its author's spaces, all on one grid of letters with the row
+// above (on_one_letter_grid), where a table's gutters fall anywhere.
+bool code_spaced_into_columns(std::span<const TextRun> runs, const Building& building, const Row& row) {
+    return code_goes_on(runs, building, row) && on_one_letter_grid(runs, building, row);
+}
+
 // Whether a row continues the paragraph being built, `pitch` below the row before it
 // once it has two: a row further below than 1.8 times that is text set apart from it
 // (a display, a diagram under the paragraph). A row set out as a table's is a row of
@@ -2175,7 +2356,7 @@ bool joins_paragraph(std::span<const TextRun> runs, std::span<const Row> rows, c
     const bool centred = std::fabs((a.x0 + a.x1) / 2 - (b.x0 + b.x1) / 2) < o && !spread_into_cells(runs, last) &&
                          !spread_into_cells(runs, row);
     const bool left_aligned = std::fabs(a.x0 - b.x0) < o;
-    if (goes_on_index_entry(runs, last, row, o)) return true;
+    if (goes_on_index_entry(runs, last, row, o) || goes_on_cross_reference(runs, rows, building, row, o)) return true;
     if (!left_aligned && !centred && !code_goes_on(runs, building, row) && hangs_under_line(building, row, o))
         return false;
     // A short piece set a gutter's white right of the text on its line (a display's
@@ -2192,10 +2373,12 @@ bool joins_paragraph(std::span<const TextRun> runs, std::span<const Row> rows, c
                          (!pitch && closes_indented_row(runs, rows, last, row, o, spacing)) ||
                          code_goes_on(runs, building, row);
     if (!aligned || opens_next_item(runs, building, row) || begins_with_footnote_mark(runs, row)) return false;
-    if (ends_index_entry(runs, rows, building, last, o)) return false;
-    if (set_out_as_table_row(runs, last) || set_out_as_table_row(runs, row) ||
-        next_line_of_last_cell(runs, last, row, o) || ruled_between(runs, last, row) || in_ruled_row(runs, last) ||
-        in_ruled_row(runs, row))
+    if (ends_index_entry(runs, rows, building, last, o) || opens_entry_after_cross_reference(runs, rows, building, row, o))
+        return false;
+    const bool code_spaced = code_spaced_into_columns(runs, building, row);
+    if ((!code_spaced && (set_out_as_table_row(runs, last) || set_out_as_table_row(runs, row) ||
+                          next_line_of_last_cell(runs, last, row, o))) ||
+        ruled_between(runs, last, row) || in_ruled_row(runs, last) || in_ruled_row(runs, row))
         return false;
     if (styled ? is_invisible(l) != is_invisible(v) : !same_run_style(l, v)) return false;
     if (!runs_aligned(l, v)) return false;
@@ -2223,6 +2406,29 @@ bool indented_after_full_row(std::span<const TextRun> runs, const Building& b, c
     const double o = std::max(larger(runs[b.last.main].size, runs[row.main].size), 1.0);
     if (!(row.box.x0 - a.x0 > o) || !(std::fabs(a.x1 - row.box.x1) < o)) return false;
     return std::ranges::count_if(b.lefts, [&](double x) { return std::fabs(x - a.x0) <= kSameEdge; }) >= 2;
+}
+
+// Whether a row starts the next paragraph at the indent the paragraph being built
+// opened with: the paragraph's first row starts right of its other rows, which all start
+// at one left edge, by more than half a size and up to four, the row starts where that
+// first row does, and the paragraph's last row ends short of its right edge by a point or
+// more (TeX ended it). A paragraph of two rows shows its left edge only once, and its
+// next paragraph indented under its short last row ("... implement it." over "The
+// \\checkthelayout macro ...") opens so. Code keeps its own nesting: a row opening in
+// a typewriter face, or under a block of code, goes on.
+bool indented_as_its_first_row(std::span<const TextRun> runs, const Building& b, const Row& row) {
+    constexpr double kSameEdge = 0.5;     // points
+    constexpr double kShortOfEdge = 1;    // points
+    constexpr double kWidestIndent = 4;   // sizes
+    if (b.lefts.size() < 2 || b.code || opens_in_typewriter(runs, row.runs)) return false;
+    const double o = std::max(larger(runs[b.last.main].size, runs[row.main].size), 1.0);
+    const double edge = b.lefts[1];
+    const double indent = b.lefts.front() - edge;
+    if (!(indent > 0.5 * o) || !(indent <= kWidestIndent * o) || !(std::fabs(row.box.x0 - b.lefts.front()) < kSameEdge))
+        return false;
+    if (!std::ranges::all_of(b.lefts | std::views::drop(1), [&](double x) { return std::fabs(x - edge) < kSameEdge; }))
+        return false;
+    return b.paragraph.bbox.x1 - b.last.box.x1 >= kShortOfEdge;
 }
 
 Building start_paragraph(std::span<const TextRun> runs, const Row& row) {
@@ -2602,10 +2808,11 @@ std::vector<Paragraph> detect_paragraphs(std::span<const TextRun> runs, bool sty
                                                    : std::nullopt;
         if (!building || heading || display || leaves_display || row.cell || building->last.cell ||
             !joins_paragraph(along, rows, *building, row, text_pitches, styled) || indented_after_full_row(along, *building, row) ||
+            indented_as_its_first_row(along, *building, row) ||
             spaced_after_short_row(along, rows, *building, row, pitches) ||
             spaced_under_item_row(along, *building, row, pitches) || spaced_under_hung_rows(along, *building, row) ||
             opens_next_described_item(along, rows, *building, row, pitches) ||
-            spaced_after_ended_row(along, *building, row)) {
+            spaced_after_ended_row(along, *building, row) || text_spaced_under_code(along, *building, row)) {
             if (building) out.push_back(finished(along, std::move(*building)));
             building = start_paragraph(along, row);
             building->heading = heading;
