@@ -2775,6 +2775,53 @@ TEST_F(ParagraphOutside, ARewrittenRowEndingInALetterStopsAtTheLetterEdgeOfAPage
     }
 }
 
+// TeX's margin kerning hangs some letters a little past the edge its other rows of letters
+// stop at, each by its own amount: circuitikz's manual ends its rows of letters at 512.99,
+// those ending in a "t" at 513.26 and in a "y" at 513.36 (p. 14's "commit", p. 11's
+// "arguably"). A rewritten row ending in such a letter stops where the page's rows ending
+// in it stop, as mutool reads the letter's box (the "at" TeX would hang, set at 512.99
+// before); one ending in another letter at the letter edge, also in a paragraph whose
+// widest row is one of those hung letters (p. 11's row ending "in" was set 0.37 pt past
+// it, out to the "y" of "arguably"). qpdf finds the file sound.
+TEST_F(ParagraphOutside, ARewrittenRowEndingInALetterTeXHangsStopsWhereThePagesRowsOfThatLetterStop) {
+    constexpr const char* kCircuitikz = "/usr/share/doc/texlive-doc/latex/circuitikz/circuitikzmanual.pdf";
+    struct End {
+        std::string_view row;  // how the row ends, as mutool reads it
+        double x1 = 0;         // where the page's rows ending so stop
+    };
+    struct Case {
+        std::uint64_t page;
+        std::string_view start, from, to;
+        std::vector<End> ends;
+    };
+    const Case cases[] = {
+        {13, "\u2022 Since v0.8.2:", "change the orientation", "change the at orientation",
+         {{"change the at", 513.26}, {"the shape of", 512.99}, {"sources can be", 512.99}}},
+        {10, "Lastly, voltage styles", "interacts in", "interacts",
+         {{"european style), in", 512.99}, {"be arguably", 513.36}, {"more information and", 512.99}}},
+    };
+    constexpr double kSame = 0.05;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.to));
+        cos::Document doc = testing::open_bytes(read_file(kCircuitikz));
+        const std::optional<Rewritten> rewritten = rewrite_words(doc, c.page, c.start, c.from, c.to);
+        ASSERT_TRUE(rewritten);
+        const std::string edited = testing::save_to(dir, doc, "hung-letter-" + std::to_string(c.page) + ".pdf");
+        EXPECT_EQ(run("qpdf --check '" + edited + "'").status, 0);
+        const geom::Rect box = rewritten->before.bbox;
+        const std::vector<testing::Line> lines =
+            testing::mupdf_lines(edited, static_cast<int>(c.page) + 1, testing::page_height(doc, c.page));
+        for (const End& end : c.ends) {
+            SCOPED_TRACE(std::string(end.row));
+            const auto row = std::ranges::find_if(lines, [&](const testing::Line& line) {
+                return line.baseline > box.y0 && line.baseline < box.y1 && line.text.ends_with(end.row);
+            });
+            ASSERT_NE(row, lines.end());
+            EXPECT_NEAR(row->box.x1, end.x1, kSame);
+        }
+    }
+}
+
 // Letters the page's subset lacks are drawn in a serif face of the system embedded in the
 // page, not in an unembedded standard sans face nor in the sans fallback glyphs of other
 // scripts: the Z and Q of "Zany Quick" added to xyguide's abstract (its CMR9 has neither),
@@ -4980,7 +5027,9 @@ TEST_F(ParagraphOutside, AJustifiedRowTeXSetWithShrunkSpacesKeepsItsWordsAndEdge
 // "rerun" (the row was left ragged, ending at 480.18 short of 485.45). pdftotext reads
 // the page as before but the word; every row but the last ends where it did, within
 // 0.05 pt, or, its words changed, at the column's edge, where its old rows reached
-// furthest (rows ending in a letter where those of the old rows did); a row whose words are all kept starts where it did and keeps its gaps, within
+// furthest (rows ending in a letter where those of the old rows did, rows ending in a mark
+// the page hangs where the page's rows ending in it reach: p. 36's "section 3.3.3." at
+// 514.94, as TeX hangs a full stop further than a hyphen); a row whose words are all kept starts where it did and keeps its gaps, within
 // 0.01 pt; every word outside the paragraph stays where it was; qpdf finds the file sound.
 TEST_F(ParagraphOutside, JustifiedRowsSetAgainEndAtTheirColumnsEdgeAndKeptRowsStayInPlace) {
     const std::string docs = "/usr/share/doc/texlive-doc/";
@@ -5019,11 +5068,38 @@ TEST_F(ParagraphOutside, JustifiedRowsSetAgainEndAtTheirColumnsEdgeAndKeptRowsSt
             edge = std::max(edge, read->before[i].x1);
             if (ends_in_letter(read->before[i].words)) letter_edge = std::max(letter_edge, read->before[i].x1);
         }
+        // Where the page's rows ending in a character reach, past the letter edge and up
+        // to a third of the size beyond it, most of them (of ends as common, the nearest):
+        // TeX hangs each mark by its own amount (circuitikzmanual p. 36's full stops reach
+        // 514.94, its hyphens 514.65).
+        const int number = static_cast<int>(c.page) + 1;
+        const std::vector<testing::Line> page_lines = testing::poppler_lines(c.file, number, read->height);
+        const auto page_end = [&](std::string_view words) -> std::optional<double> {
+            std::vector<double> ends;
+            for (const testing::Line& line : page_lines)
+                if (!line.text.empty() && !words.empty() && line.text.back() == words.back() &&
+                    line.box.x1 > letter_edge + 0.05 && line.box.x1 < letter_edge + 0.3 * read->size)
+                    ends.push_back(line.box.x1);
+            std::optional<double> out;
+            std::size_t most = 0;
+            for (double x : ends) {
+                const auto count = static_cast<std::size_t>(
+                    std::ranges::count_if(ends, [&](double y) { return std::fabs(y - x) < 0.05; }));
+                if (count > most || (count == most && x < *out)) {
+                    most = count;
+                    out = x;
+                }
+            }
+            return out;
+        };
         for (std::size_t i = 0; i < read->before.size(); ++i) {
             const RowRead& was = read->before[i];
             const RowRead& is = read->after[i];
             SCOPED_TRACE(is.words);
-            const double new_edge = ends_in_letter(is.words) && letter_edge > 0 ? letter_edge : edge;
+            const bool letter = ends_in_letter(is.words);
+            const double new_edge = !letter && letter_edge > 0 && page_end(is.words) ? *page_end(is.words)
+                                    : letter && letter_edge > 0                     ? letter_edge
+                                                                                    : edge;
             if (i + 1 < read->before.size()) {
                 EXPECT_NEAR(is.x1, is.words == was.words ? was.x1 : new_edge, 0.05);
             }
@@ -5032,7 +5108,6 @@ TEST_F(ParagraphOutside, JustifiedRowsSetAgainEndAtTheirColumnsEdgeAndKeptRowsSt
             ASSERT_EQ(is.gaps.size(), was.gaps.size());
             for (std::size_t k = 0; k < was.gaps.size(); ++k) EXPECT_NEAR(is.gaps[k], was.gaps[k], 0.01);
         }
-        const int number = static_cast<int>(c.page) + 1;
         EXPECT_EQ(words_moved_outside(poppler_words(c.file, number), poppler_words(read->edited, number), {read->box},
                                       read->height),
                   std::vector<std::string>());

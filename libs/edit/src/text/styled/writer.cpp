@@ -427,7 +427,15 @@ private:
     std::string code_row_overrun(std::size_t line) const;
     double centred_room() const;
     double right_edge(std::size_t line) const;
-    std::optional<double> letter_edge() const;
+    // Where a flush row ending in a letter or a digit stops, on a page that hangs
+    // punctuation into the margin (letter_edges).
+    struct LetterEdges {
+        double letters = 0;  // where most rows ending in a letter stop
+        // Where the rows ending in a mark or a letter TeX hangs past that edge stop, by the
+        // character and the resource of its face.
+        std::map<std::pair<std::string, char32_t>, double> hung;
+    };
+    std::optional<LetterEdges> letter_edges() const;
     std::optional<std::size_t> source_row(std::size_t line) const;
     bool takes_word_spacing(const std::string& resource) const;
     bool laid_in_rows() const;
@@ -612,7 +620,7 @@ private:
     bool shared_break_flush_ = false;
     std::optional<std::size_t> shared_line_;
     std::optional<double> column_edge_;  // column_edge
-    std::optional<double> letter_edge_;  // letter_edge
+    std::optional<LetterEdges> letter_edges_;  // letter_edges
     // A heading of one row, its number set apart: where it may run on to, and no further.
     std::optional<detail::RowEnd> heading_end_;
     bool code_ = false;  // a block of code, each row of which keeps its author's break
@@ -3990,10 +3998,15 @@ double StyledWriter::right_edge(std::size_t line) const {
     if (shared_row_ && shared_line_ && line == *shared_line_ && line <= *shared_row_)
         return row_box(paragraph_.rows[*shared_row_], page_runs_).x1;
     if (paragraph_.rows.size() == 1 && column_edge_) return std::max(*column_edge_, paragraph_.bbox.x1);
-    if (letter_edge_ && line < lines_.size()) {
+    if (letter_edges_ && line < lines_.size()) {
         const auto last = std::find_if(lines_[line].rbegin(), lines_[line].rend(),
                                        [](const GlyphItem& g) { return !base::is_white_space(g.c); });
-        if (last != lines_[line].rend() && detail::is_letter_or_number(last->c)) return *letter_edge_;
+        if (last != lines_[line].rend()) {
+            const auto hung = letter_edges_->hung.find({last->resource, last->c});
+            const bool own_size = std::fabs(run_at(last->run).size - reference().size) < 0.01 * reference().size;
+            if (hung != letter_edges_->hung.end() && own_size) return hung->second;
+            if (detail::is_letter_or_number(last->c)) return letter_edges_->letters;
+        }
     }
     return paragraph_.bbox.x1;
 }
@@ -4004,40 +4017,72 @@ bool hangs_into_margin(char32_t c) {
     return std::u32string_view(U".,;:!?-)]\u2010\u2011\u2013\u2014\u2019\u201D\u2026").find(c) != std::u32string_view::npos;
 }
 
-// On a page that hangs punctuation into the margin, the edge its rows ending in a letter
-// or a digit stop at, short of the paragraph's own right edge: that edge is where a row
-// ending in such a mark reaches, by less than a third of the size, and of the rows of its
-// column ending at most that far short of it, two or more ending in a letter stop together
-// (the edge most of them stop at). A rewritten row ending in a letter is set to it, not
-// past it by the mark's overhang.
-std::optional<double> StyledWriter::letter_edge() const {
+// On a page that hangs punctuation into the margin, the edges its flush rows stop at by the
+// character they end in. Of the rows of the paragraph's column that end within a third of
+// the size of its right edge (the paragraph's widest row may end in a hung mark, or in a
+// letter hung a little), two or more ending in a letter or a digit stop together: the
+// letter edge (the edge most of them stop at; of edges as common, the leftmost). The page
+// hangs punctuation when a row ending in such a mark reaches past it by a twentieth of the
+// size or more. TeX hangs each mark by its own amount (a comma by 1.4 pt, a hyphen by 1.67
+// at 10 pt), and its margin kerning hangs some letters a little too (an "y" by 0.37 pt, a
+// "k" by 0.27): where the page's rows ending in a character of a face, at the paragraph's
+// size, stop together past the letter edge (most of them; of edges as common, the
+// leftmost), by a tenth of the size at most for a letter, a rewritten row ending in that
+// character stops there. Any other row ending in a letter stops at the letter edge, not
+// past it by the overhang of the mark or letter the paragraph's widest row ends in; one
+// ending in a mark the page shows at no edge of its own, at the paragraph's edge.
+std::optional<StyledWriter::LetterEdges> StyledWriter::letter_edges() const {
     if (!keeps_positions() || alignment_ != TextAlign::Left || !flush_) return std::nullopt;
     const TextRun& ref = reference();
     const double size = std::max(ref.size, 1.0), reach = 0.3 * size, same = 0.05;
     const double edge = paragraph_.bbox.x1;
-    bool hangs = false;
-    std::vector<double> letters;
+    struct End {
+        double x = 0;
+        std::pair<std::string, char32_t> character;  // the resource of its face and its last character
+        bool own_size = false;
+    };
+    std::vector<End> ends;
+    std::vector<double> marks, letters;
     for (const TextRun& r : page_runs_) {
-        if (r.cell != ref.cell || !(r.bbox.x0 < edge) || !(r.bbox.x1 > edge - reach) || r.bbox.x1 > edge + same ||
+        if (r.cell != ref.cell || !(r.bbox.x0 < edge) || !(r.bbox.x1 > edge - reach) || r.bbox.x1 > edge + reach ||
             !ends_its_line(r))
             continue;
         const std::u32string text = base::decode_utf8(base::trim_white_space(r.text));
         if (text.empty()) continue;
-        if (hangs_into_margin(text.back()) && r.bbox.x1 > edge - same) hangs = true;
-        else if (detail::is_letter_or_number(text.back())) letters.push_back(r.bbox.x1);
+        const bool mark = hangs_into_margin(text.back()), letter = detail::is_letter_or_number(text.back());
+        if (!mark && !letter) continue;
+        (mark ? marks : letters).push_back(r.bbox.x1);
+        ends.push_back({r.bbox.x1, {r.resource, text.back()}, std::fabs(r.size - ref.size) < 0.01 * size});
     }
-    if (!hangs) return std::nullopt;
-    std::optional<double> out;
-    std::size_t most = 1;
-    for (double x : letters) {
-        const auto count = static_cast<std::size_t>(
-            std::ranges::count_if(letters, [&](double y) { return std::fabs(y - x) < same; }));
-        if (count > most || (count == most && out && x < *out)) {
-            most = count;
-            out = x;
+    // Where most of the ends stop together (`least` of them at least); of edges as common,
+    // the leftmost.
+    const auto most_common = [&](const std::vector<double>& xs, std::size_t least) {
+        std::optional<double> found;
+        std::size_t most = least - 1;
+        for (double x : xs) {
+            const auto count = static_cast<std::size_t>(
+                std::ranges::count_if(xs, [&](double y) { return std::fabs(y - x) < same; }));
+            if (count > most || (count == most && found && x < *found)) {
+                most = count;
+                found = x;
+            }
         }
+        return found;
+    };
+    const std::optional<double> at = most_common(letters, 2);
+    if (!at || std::ranges::none_of(marks, [&](double x) { return x > *at + 0.05 * size; })) return std::nullopt;
+    LetterEdges out{*at, {}};
+    for (const End& end : ends) {
+        if (!end.own_size || out.hung.contains(end.character)) continue;
+        std::vector<double> same_end;
+        for (const End& other : ends)
+            if (other.character == end.character) same_end.push_back(other.x);
+        const double furthest = detail::is_letter_or_number(end.character.second) ? 0.1 * size : reach;
+        const std::optional<double> hung = most_common(same_end, 1);
+        if (hung && *hung > *at + same && *hung < *at + furthest) out.hung.emplace(end.character, *hung);
     }
-    if (!out || !(*out < edge - 0.05 * size)) return std::nullopt;
+    // A paragraph whose rows all stop at the letter edge and that hangs nothing keeps its own.
+    if (!(out.letters < edge - same) && out.hung.empty()) return std::nullopt;
     return out;
 }
 
@@ -4911,7 +4956,7 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
     keep_code_letters();
     keep_sentence_spaces();
     flush_ = stands_flush();
-    letter_edge_ = letter_edge();
+    letter_edges_ = letter_edges();
     keep_formula_spaces();
     if (auto stacked = keep_stacked_scripts(); !stacked) return std::unexpected(stacked.error());
     auto single = single_line_room();
