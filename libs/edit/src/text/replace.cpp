@@ -421,6 +421,7 @@ EditResult<std::optional<std::string>> replace_run_text(cos::Document& document,
     if (run >= runs.size())
         return edit_failure("page " + std::to_string(page + 1) + " has no line " + std::to_string(run + 1));
     const TextRun chosen = runs[static_cast<std::size_t>(run)];
+    if (chosen.form_call) return edit_failure(std::string(detail::kFormTextReason));
     if (const std::size_t index = static_cast<std::size_t>(run);
         detail::shared_operations(runs, std::span(&index, 1)) != detail::SharedOperations::None)
         return edit_failure(detail::shared_operation_reason(runs, std::span(&index, 1)));
