@@ -436,10 +436,12 @@ TEST_F(RunReplacement, APageNumberAfterALongMoveTakesItsPlace) {
 // between the words it keeps, as pdftotext -bbox reads them. Written without them, the
 // part's title "Tutorials and Guidelines" drew 1.94 pt wider (the kern between its "T"
 // and "u"), the part's entry set its page number after the title, and an entry's page
-// number, drawn after the white by a show of its own, read as a line apart.
+// number, drawn after the white by a show of its own, read as a line apart. amsclass's
+// rows, set with a letter spacing, keep their words in place too: the spacing is set once
+// after each glyph, and each glyph is drawn by the page's own code for it.
 TEST_F(RunReplacement, AHeadingOrContentsEntryKeepsTheKernsAndWhitesOfTheWordsItKeeps) {
-    ASSERT_TRUE(std::filesystem::exists(kPgfManual)) << kPgfManual;
-    const std::string manual = read_file(kPgfManual);
+    constexpr const char* kAmsclass = "/usr/share/doc/texlive-doc/latex/amscls/amsclass.pdf";
+    ASSERT_TRUE(std::filesystem::exists(kPgfManual) && std::filesystem::exists(kAmsclass)) << "texlive documentation missing";
     // The words pdftotext reads on the row of `first` from it on, left to right.
     const auto row_from = [](const std::vector<testing::Word>& words, const std::string& first) {
         std::vector<testing::Word> out;
@@ -452,17 +454,24 @@ TEST_F(RunReplacement, AHeadingOrContentsEntryKeepsTheKernsAndWhitesOfTheWordsIt
         return out;
     };
     struct Case {
+        const char* file;
         std::uint64_t page;
-        std::string first;  // the row's first word, which no row above it on the page has
+        std::string first;  // the row's first word kept, which no row above it on the page has
         std::string old_text, text;
         std::size_t kept;   // words drawn where they were, and the next one starting where its old one did
     };
     const std::string part = "I Tutorials and Guidelines 30", karl = "2 Tutorial: A Picture for Karl\u2019s Students 31";
-    for (const Case& c : {Case{29, "Tutorials", "Tutorials and Guidelines", "Tutorials and Guidelines", 3},
-                          Case{29, "Tutorials", "Tutorials and Guidelines", "Tutorials and Guides", 2},
-                          Case{2, "I", part, part, 5}, Case{2, "2", karl, karl, 8}}) {
+    // amsclass (distilled: a letter spacing set for each row, and its ‘ drawn by a code of
+    // its own, narrower than that of the font's quote).
+    const std::string issue =
+        "to an \u2018issue table of contents\u2019 when multiple articles are being processed for a";
+    for (const Case& c : {Case{kPgfManual, 29, "Tutorials", "Tutorials and Guidelines", "Tutorials and Guidelines", 3},
+                          Case{kPgfManual, 29, "Tutorials", "Tutorials and Guidelines", "Tutorials and Guides", 2},
+                          Case{kPgfManual, 2, "I", part, part, 5}, Case{kPgfManual, 2, "2", karl, karl, 8},
+                          Case{kAmsclass, 24, "IMPLEMENTATION", "2. IMPLEMENTATION", "2. IMPLEMENTATION", 1},
+                          Case{kAmsclass, 24, "\u2018issue", issue, issue, 12}}) {
         SCOPED_TRACE(c.text);
-        cos::Document doc = testing::open_bytes(manual);
+        cos::Document doc = testing::open_bytes(read_file(c.file));
         const auto runs = read_text_runs(doc, c.page);
         ASSERT_TRUE(runs);
         const auto old = std::ranges::find_if(*runs, [&](const TextRun& r) { return squeezed(r.text) == c.old_text; });
@@ -481,9 +490,11 @@ TEST_F(RunReplacement, AHeadingOrContentsEntryKeepsTheKernsAndWhitesOfTheWordsIt
         EXPECT_TRUE(run_reading(*reread, c.text)) << "no run reads the new text";
         // The same text draws the page as it was.
         if (c.text == c.old_text) {
-            EXPECT_EQ(testing::render(dir, edited, number).pixels, testing::render(dir, kPgfManual, number).pixels);
+            EXPECT_EQ(testing::differing_outside_boxes(testing::render(dir, edited, number),
+                                                       testing::render(dir, c.file, number), {}),
+                      0);
         }
-        const std::vector<testing::Word> before = row_from(testing::poppler_words(kPgfManual, number), c.first);
+        const std::vector<testing::Word> before = row_from(testing::poppler_words(c.file, number), c.first);
         const std::vector<testing::Word> after = row_from(testing::poppler_words(edited, number), c.first);
         ASSERT_GE(before.size(), c.kept);
         ASSERT_GE(after.size(), c.kept);

@@ -89,17 +89,15 @@ OperationList one_show(OperationList operations) {
 // The page's shows of the run's words from glyph `first` on, as far as `wanted` keeps
 // them: the glyphs they take with the page's moves between their letters (TeX's kerns)
 // and the white between their words (wider after a colon), and what of `wanted` they
-// hold. None where the font can't show a piece of them.
+// hold.
 struct KeptShows {
     OperationList operations;
     std::size_t letters = 0;
 };
 
-std::optional<KeptShows> kept_page_shows(const cos::Document& document, const detail::PageReading& reading,
-                                         std::span<const TextRun> runs, const TextRun& run, const fonts::PdfFont& font,
-                                         std::span<const PlacedGlyph> glyphs, std::size_t first,
-                                         std::u32string_view wanted, double apart,
-                                         const std::function<Operation(double)>& pen_move) {
+KeptShows kept_page_shows(const TextRun& run, const fonts::PdfFont& font, std::span<const PlacedGlyph> glyphs,
+                          std::size_t first, std::u32string_view wanted, double apart,
+                          const std::function<Operation(double)>& pen_move) {
     std::size_t kept_glyphs = first, kept_letters = 0;
     {
         std::size_t g = first, at = 0;
@@ -124,17 +122,26 @@ std::optional<KeptShows> kept_page_shows(const cos::Document& document, const de
     }
     KeptShows out;
     out.letters = kept_letters;
-    std::string pending;
+    // What the run's letter and word spacing set after a glyph, which the shows written
+    // in its state set again: the moves are what the page moved beyond it.
+    const geom::Matrix m = geom::Matrix::multiply(run.text_matrix, run.ctm);
+    const double unit = run.state.horizontal_scaling * std::hypot(m.a, m.b);
+    const auto spacing_after = [&](const PlacedGlyph& glyph) {
+        const bool word_space = glyph.code == 32 && font.code_bytes(glyph.code).size() == 1;
+        return (run.state.char_spacing + (word_space ? run.state.word_spacing : 0)) * unit;
+    };
+    // Each glyph kept is drawn by the page's own code for it (a font may give a letter
+    // more than one code, of other widths).
+    base::ByteVec pending;
     for (std::size_t g = first; g < kept_glyphs; ++g) {
-        if (glyphs[g].text != U" ")
-            for (char32_t c : glyphs[g].text) base::append_utf8(pending, c);
-        const double move =
-            g + 1 < glyphs.size() ? glyphs[g + 1].origin.x - (glyphs[g].origin.x + glyphs[g].width) : 0.0;
+        const base::ByteVec code = font.code_bytes(glyphs[g].code);
+        pending.insert(pending.end(), code.begin(), code.end());
+        const double move = g + 1 < glyphs.size()
+                                ? glyphs[g + 1].origin.x - (glyphs[g].origin.x + glyphs[g].width) - spacing_after(glyphs[g])
+                                : 0.0;
         if (std::fabs(move) < 1e-3 && g + 1 < kept_glyphs) continue;
         if (!pending.empty()) {
-            auto part = written_in_source_font(document, reading, runs, run, font, pending);
-            if (!part) return std::nullopt;
-            out.operations.insert(out.operations.end(), part->operations.begin(), part->operations.end());
+            out.operations.push_back(show_codes(pending));
             pending.clear();
         }
         if (std::fabs(move) >= 1e-3 && (g + 1 < kept_glyphs || kept_letters < wanted.size()))
@@ -204,10 +211,8 @@ EditResult<std::optional<Written>> written_after_number_white(const cos::Documen
     const std::u32string wanted = base::decode_utf8(title);
     const std::function<Operation(double)> pen_move = pen_move_of(run);
     // A move within a word is narrower than a tenth of the size.
-    std::optional<KeptShows> kept =
-        kept_page_shows(document, reading, runs, run, font, glyphs, number.size(), wanted, kWider * size * scale, pen_move);
-    if (!kept) return std::nullopt;
-    std::optional<Written> rest = with_rest_written(document, reading, runs, run, font, std::move(*kept), wanted);
+    KeptShows kept = kept_page_shows(run, font, glyphs, number.size(), wanted, kWider * size * scale, pen_move);
+    std::optional<Written> rest = with_rest_written(document, reading, runs, run, font, std::move(kept), wanted);
     if (!rest) return std::nullopt;
     // The pen after the number, to the title's first letter as the page placed it from
     // the number's first (the replacement keeps the pen's moves before the first letter).
@@ -235,10 +240,9 @@ std::optional<Written> written_keeping_page_kerns(const cos::Document& document,
     if (glyphs.empty() || !(size * run.state.horizontal_scaling * scale > 0)) return std::nullopt;
     const std::u32string wanted = base::decode_utf8(text);
     constexpr double kWider = 0.1;  // of the size: a move within a word is narrower
-    std::optional<KeptShows> kept =
-        kept_page_shows(document, reading, runs, run, font, glyphs, 0, wanted, kWider * size * scale, pen_move_of(run));
-    if (!kept || kept->letters == 0) return std::nullopt;
-    return with_rest_written(document, reading, runs, run, font, std::move(*kept), wanted);
+    KeptShows kept = kept_page_shows(run, font, glyphs, 0, wanted, kWider * size * scale, pen_move_of(run));
+    if (kept.letters == 0) return std::nullopt;
+    return with_rest_written(document, reading, runs, run, font, std::move(kept), wanted);
 }
 
 // The shows of an accent another font draws over a letter, the pen left where it stood:
