@@ -23,6 +23,7 @@
 
 #include "outside_fixture.hpp"
 #include "text_fixture.hpp"
+#include "zantorel/base/text.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/cos/save.hpp"
 #include "zantorel/edit/bidi.hpp"
@@ -138,13 +139,13 @@ TEST_F(ParagraphOutside, RowsAreTheLinesBothExtractorsFind) {
             for (const std::string& text : a.misplaced) ADD_FAILURE() << text;
         }
     }
-    // The text of a form is read only through its forms.
+    // The text of a form is read by the page's reading as by the export's.
     const cos::Document form = testing::open_bytes(read_file(page_file("form")));
     const std::string inside = "Text inside a form object and its second line";
     auto deep = deep_page_paragraphs(form, 0);
     ASSERT_TRUE(deep);
     EXPECT_TRUE(std::ranges::any_of(*deep, [&](const Paragraph& p) { return p.text == inside; }));
-    EXPECT_FALSE(std::ranges::any_of(paragraphs_of(form, 0), [&](const Paragraph& p) { return p.text == inside; }));
+    EXPECT_TRUE(std::ranges::any_of(paragraphs_of(form, 0), [&](const Paragraph& p) { return p.text == inside; }));
     EXPECT_NE(squeezed(run("pdftotext '" + page_file("form") + "' -").output).find(inside), std::string::npos);
 }
 
@@ -763,6 +764,88 @@ TEST_F(ParagraphOutside, TextOfFormsInALayerThatIsOffIsReadForExportAsPdftotextR
         for (const std::string& text : c.read) joined += (joined.empty() ? "" : " ") + text;
         EXPECT_EQ(testing::squeezed(run("pdftotext '" + copy + "' -").output), joined);
     }
+}
+
+// Text a page draws through the forms its content invokes: pgfmanual with a page of
+// usrguide laid over its p. 20 by qpdf (which moves both pages' content into forms), and
+// pgfmanual's p. 363, whose transparency groups are forms that draw the label of their
+// sign among the page's own text. The page's reading gives the forms' words as pdftotext
+// reads them; an edit of them is refused, the page left as it was, and the page's own
+// text is rewritten with the forms' words kept.
+TEST_F(ParagraphOutside, TextOfFormsAPageDrawsIsReadAsPdftotextReadsItAndRefusedForEditing) {
+    const std::string usrguide = "/usr/share/doc/texlive-doc/latex/base/usrguide.pdf";
+    ASSERT_TRUE(std::filesystem::exists(kPgfManual) && std::filesystem::exists(usrguide))
+        << "texlive documentation missing";
+    const std::string layered = dir.file("layered.pdf");
+    ASSERT_EQ(run("qpdf '" + std::string(kPgfManual) + "' --overlay '" + usrguide + "' --to=20 --from=2 -- '" +
+                  layered + "'").status, 0);
+    ASSERT_EQ(run("qpdf --check '" + layered + "'").status, 0);
+    const auto starting = [](const std::vector<Paragraph>& paragraphs, std::string_view start) {
+        return std::ranges::count_if(paragraphs, [&](const Paragraph& p) { return p.text.starts_with(start); });
+    };
+    const auto texts = [](const std::vector<Paragraph>& paragraphs) {
+        std::vector<std::string> out;
+        for (const Paragraph& p : paragraphs) out.push_back(p.text);
+        return out;
+    };
+    {
+        cos::Document doc = testing::open_bytes(read_file(layered));
+        const std::vector<Paragraph> read = paragraphs_of(doc, 19);
+        // The pages' texts overlap: pdftotext reads them apart in the order they are drawn.
+        const std::string poppler = squeezed(run("pdftotext -raw -f 20 -l 20 '" + layered + "' -").output);
+        for (const char* start : {"87.3.2 Default Arguments", "88 Repeating Things: The Foreach Statement",
+                                  "1 Introduction", "2.1 Overview", "2.2 Describing argument types"}) {
+            SCOPED_TRACE(start);
+            EXPECT_EQ(starting(read, start), 1);
+            EXPECT_NE(poppler.find(start), std::string::npos);
+        }
+        // Neither page's words join the other's rows.
+        EXPECT_EQ(std::ranges::count(read, std::string("2.1 Overview"), &Paragraph::text), 1);
+        for (const char* start : {"87.3.2 Default Arguments", "2.1 Overview"}) {
+            SCOPED_TRACE(start);
+            const std::uint64_t index = paragraph_starting(doc, 19, start);
+            auto rewritten = rewrite_paragraph(doc, 19, index, "New words", {});
+            ASSERT_FALSE(rewritten);
+            EXPECT_NE(rewritten.error().message().find("drawn by a form the page draws"), std::string::npos)
+                << rewritten.error().message();
+            EXPECT_FALSE(hide_paragraph_text(doc, 19, index));
+        }
+        EXPECT_FALSE(replace_run_text(doc, 19, 0, "New words"));
+        EXPECT_EQ(texts(paragraphs_of(doc, 19)), texts(read));
+        // The page before it, drawn by its own content, reads as it did.
+        EXPECT_EQ(texts(paragraphs_of(doc, 18)), texts(paragraphs_of(testing::open_bytes(read_file(kPgfManual)), 18)));
+    }
+    cos::Document doc = testing::open_bytes(read_file(kPgfManual));
+    const auto labels = [](const std::string& text) {
+        std::size_t n = 0;
+        for (std::string_view line : base::split_at_any(text, "\n")) n += line == "Smoking" ? 1 : 0;
+        return n;
+    };
+    const std::vector<Paragraph> read = paragraphs_of(doc, 362);
+    const std::size_t drawn = labels(run("pdftotext -f 363 -l 363 '" + std::string(kPgfManual) + "' -").output);
+    EXPECT_EQ(drawn, 6u);
+    EXPECT_EQ(static_cast<std::size_t>(std::ranges::count(read, std::string("Smoking"), &Paragraph::text)), drawn);
+    auto runs = read_text_runs(doc, 362);
+    ASSERT_TRUE(runs);
+    std::size_t refused = 0;
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        if (read[i].text != "Smoking" || !(*runs)[read[i].runs.front()].form_call) continue;
+        auto rewritten = rewrite_paragraph(doc, 362, i, "Dancing", {});
+        EXPECT_FALSE(rewritten);
+        ++refused;
+    }
+    EXPECT_EQ(refused, 2u);
+    auto note = rewrite_paragraph(doc, 362, paragraph_starting(doc, 362, "23.5 Transparency Groups"),
+                                  "23.5 Transparency Layers", {});
+    ASSERT_TRUE(note) << note.error().message();
+    const std::string edited = testing::save_to(dir, doc, "transparency.pdf");
+    const testing::Run check = run("qpdf --check '" + edited + "'");
+    EXPECT_EQ(check.status, 0) << check.output;
+    const std::string after = run("pdftotext -f 363 -l 363 '" + edited + "' -").output;
+    EXPECT_NE(after.find("23.5 Transparency Layers"), std::string::npos);
+    EXPECT_EQ(labels(after), drawn);
+    EXPECT_EQ(static_cast<std::size_t>(std::ranges::count(paragraphs_of(doc, 362), std::string("Smoking"), &Paragraph::text)),
+              drawn);
 }
 
 TEST_F(ParagraphOutside, PreviewsAgreeWithTheRewrite) {

@@ -1269,9 +1269,17 @@ TEST(DeepParagraphs, TextInsideFormsIsRead) {
     const cos::Document doc = testing::open_pdf(
         form_page("BT /F1 12 Tf 72 700 Td (On the page) Tj ET q 1 0 0 1 0 -100 cm /Fm0 Do Q",
                   "BT /F1 12 Tf 72 700 Td (In the form) Tj ET /Fm0 Do", "/Matrix [1 0 0 1 10 0]"));
+    // The page's reading gives the form's text after the page's own, where the form draws
+    // it, and names the Do that draws it; it holds none of the page's operations.
     auto shallow = page_paragraphs(doc, 0);
     ASSERT_TRUE(shallow);
-    EXPECT_EQ(texts(*shallow), std::vector<std::string>{"On the page"});
+    EXPECT_EQ(texts(*shallow), (std::vector<std::string>{"On the page", "In the form"}));
+    EXPECT_DOUBLE_EQ((*shallow)[1].bbox.x0, 82);
+    const std::vector<TextRun> runs = testing::runs_of(doc);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].form_call, std::nullopt);
+    EXPECT_EQ(runs[1].form_call, std::optional<std::size_t>(7));
+    EXPECT_TRUE(runs[1].ops.empty());
     auto deep = deep_page_paragraphs(doc, 0);
     ASSERT_TRUE(deep);
     // The form draws itself once more, which is not entered.

@@ -431,6 +431,85 @@ TEST_F(RunReplacement, APageNumberAfterALongMoveTakesItsPlace) {
     EXPECT_GT(old->box.x0, 250);
 }
 
+// pgfmanual's part page and its contents (LuaTeX: each row a TJ of two-byte codes with
+// TeX's kerns): a heading or an entry written again keeps the page's kerns and whites
+// between the words it keeps, as pdftotext -bbox reads them. Written without them, the
+// part's title "Tutorials and Guidelines" drew 1.94 pt wider (the kern between its "T"
+// and "u"), the part's entry set its page number after the title, and an entry's page
+// number, drawn after the white by a show of its own, read as a line apart. amsclass's
+// rows, set with a letter spacing, keep their words in place too: the spacing is set once
+// after each glyph, and each glyph is drawn by the page's own code for it.
+TEST_F(RunReplacement, AHeadingOrContentsEntryKeepsTheKernsAndWhitesOfTheWordsItKeeps) {
+    constexpr const char* kAmsclass = "/usr/share/doc/texlive-doc/latex/amscls/amsclass.pdf";
+    ASSERT_TRUE(std::filesystem::exists(kPgfManual) && std::filesystem::exists(kAmsclass)) << "texlive documentation missing";
+    // The words pdftotext reads on the row of `first` from it on, left to right.
+    const auto row_from = [](const std::vector<testing::Word>& words, const std::string& first) {
+        std::vector<testing::Word> out;
+        const auto start = std::ranges::find(words, first, &testing::Word::text);
+        if (start == words.end()) return out;
+        const double middle = (start->box.y0 + start->box.y1) / 2;
+        for (const testing::Word& w : words)
+            if (std::fabs((w.box.y0 + w.box.y1) / 2 - middle) < 2 && w.box.x0 >= start->box.x0 - 0.5) out.push_back(w);
+        std::ranges::sort(out, {}, [](const testing::Word& w) { return w.box.x0; });
+        return out;
+    };
+    struct Case {
+        const char* file;
+        std::uint64_t page;
+        std::string first;  // the row's first word kept, which no row above it on the page has
+        std::string old_text, text;
+        std::size_t kept;   // words drawn where they were, and the next one starting where its old one did
+    };
+    const std::string part = "I Tutorials and Guidelines 30", karl = "2 Tutorial: A Picture for Karl\u2019s Students 31";
+    // amsclass (distilled: a letter spacing set for each row, and its ‘ drawn by a code of
+    // its own, narrower than that of the font's quote).
+    const std::string issue =
+        "to an \u2018issue table of contents\u2019 when multiple articles are being processed for a";
+    for (const Case& c : {Case{kPgfManual, 29, "Tutorials", "Tutorials and Guidelines", "Tutorials and Guidelines", 3},
+                          Case{kPgfManual, 29, "Tutorials", "Tutorials and Guidelines", "Tutorials and Guides", 2},
+                          Case{kPgfManual, 2, "I", part, part, 5}, Case{kPgfManual, 2, "2", karl, karl, 8},
+                          Case{kAmsclass, 24, "IMPLEMENTATION", "2. IMPLEMENTATION", "2. IMPLEMENTATION", 1},
+                          Case{kAmsclass, 24, "\u2018issue", issue, issue, 12}}) {
+        SCOPED_TRACE(c.text);
+        cos::Document doc = testing::open_bytes(read_file(c.file));
+        const auto runs = read_text_runs(doc, c.page);
+        ASSERT_TRUE(runs);
+        const auto old = std::ranges::find_if(*runs, [&](const TextRun& r) { return squeezed(r.text) == c.old_text; });
+        ASSERT_NE(old, runs->end());
+        auto note = replace_run_text(doc, c.page, static_cast<std::uint64_t>(old - runs->begin()), c.text);
+        ASSERT_TRUE(note) << note.error().message();
+        EXPECT_FALSE(*note) << "written in its own font";
+        const std::string edited = testing::save_to(dir, doc, "edited.pdf");
+        EXPECT_EQ(run("qpdf --check '" + edited + "'").status, 0);
+        const int number = static_cast<int>(c.page) + 1;
+        const std::string pages = " -f " + std::to_string(number) + " -l " + std::to_string(number) + " ";
+        // Read in the order it is drawn, as one line of the page's reading.
+        EXPECT_NE(squeezed(run("pdftotext -raw" + pages + "'" + edited + "' -").output).find(c.text), std::string::npos);
+        const auto reread = read_text_runs(testing::open_bytes(read_file(edited)), c.page);
+        ASSERT_TRUE(reread);
+        EXPECT_TRUE(run_reading(*reread, c.text)) << "no run reads the new text";
+        // The same text draws the page as it was.
+        if (c.text == c.old_text) {
+            EXPECT_EQ(testing::differing_outside_boxes(testing::render(dir, edited, number),
+                                                       testing::render(dir, c.file, number), {}),
+                      0);
+        }
+        const std::vector<testing::Word> before = row_from(testing::poppler_words(c.file, number), c.first);
+        const std::vector<testing::Word> after = row_from(testing::poppler_words(edited, number), c.first);
+        ASSERT_GE(before.size(), c.kept);
+        ASSERT_GE(after.size(), c.kept);
+        for (std::size_t i = 0; i < c.kept; ++i) {
+            SCOPED_TRACE(before[i].text);
+            EXPECT_EQ(after[i].text, before[i].text);
+            EXPECT_NEAR(after[i].box.x0, before[i].box.x0, 0.02);
+            EXPECT_NEAR(after[i].box.x1, before[i].box.x1, 0.02);
+        }
+        if (c.kept < before.size() && c.kept < after.size()) {
+            EXPECT_NEAR(after[c.kept].box.x0, before[c.kept].box.x0, 0.02) << after[c.kept].text;
+        }
+    }
+}
+
 // A hand-made page rewritten by qpdf: three content streams, the second ASCIIHex
 // encoded, with ' and ", a Tf inside q and Q, an ActualText span, a faux-bold copy
 // and two runs on one baseline of one text object; and a vertical and a chained CMap.

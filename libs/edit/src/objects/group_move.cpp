@@ -169,6 +169,9 @@ EditResult<void> move_text_group(cos::Document& document, std::uint64_t page, st
         if (id >= paragraphs.size()) return edit_failure("a selected paragraph no longer exists");
         for (std::size_t run : paragraphs[id].runs) {
             if (run >= runs->size()) return edit_failure("a selected text line no longer exists");
+            if ((*runs)[run].form_call)
+                return edit_failure("a selected paragraph is drawn by a form the page draws, not by the page's own "
+                                    "content; it can't be moved in place");
             selected.insert((*runs)[run].ops.begin(), (*runs)[run].ops.end());
         }
     }

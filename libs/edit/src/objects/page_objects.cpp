@@ -225,8 +225,10 @@ EditResult<std::vector<SelectableParagraph>> selectable_paragraphs(const cos::Do
     auto runs = read_text_runs(document, page);
     if (!runs) return std::unexpected(runs.error());
     std::vector<Paragraph> paragraphs = detect_paragraphs(*runs, true);
+    // Text a form draws is no object of the page's own content to pick and move.
     auto drawn_by_excluded = [&](const Paragraph& p) {
         return std::ranges::any_of(p.runs, [&](std::size_t r) {
+            if (r < runs->size() && (*runs)[r].form_call) return true;
             if (r >= runs->size() || (*runs)[r].source >= pieces.size()) return false;
             return is_excluded(pieces[(*runs)[r].source].entry, excluded);
         });

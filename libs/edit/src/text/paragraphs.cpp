@@ -2735,7 +2735,7 @@ bool detail::drawn_upright(const TextRun& run) {
 }
 
 bool runs_aligned(const TextRun& r, const TextRun& s) {
-    if (r.block != s.block || !same_cell(r.cell, s.cell)) return false;
+    if (r.block != s.block || r.form_call != s.form_call || !same_cell(r.cell, s.cell)) return false;
     const geom::Matrix a = geom::Matrix::multiply(r.text_matrix, r.ctm);
     const geom::Matrix b = geom::Matrix::multiply(s.text_matrix, s.ctm);
     // The way the glyphs stand up: a font whose matrix turns its glyphs over is set with

@@ -93,6 +93,7 @@ EditResult<void> hide_paragraph_text(cos::Document& document, std::uint64_t page
     const std::vector<Paragraph> paragraphs = detect_paragraphs(runs, true);
     if (paragraph >= paragraphs.size()) return edit_failure("the paragraph no longer exists");
     const std::vector<std::size_t>& chosen = paragraphs[static_cast<std::size_t>(paragraph)].runs;
+    if (detail::drawn_by_form(runs, chosen)) return edit_failure(std::string(detail::kFormTextReason));
     if (detail::shared_operations(runs, chosen) == detail::SharedOperations::Outside)
         return edit_failure(detail::shared_operation_reason(runs, chosen));
     std::vector<TextRun> selected;

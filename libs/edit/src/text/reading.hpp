@@ -207,6 +207,12 @@ SharedOperations shared_operations(std::span<const TextRun> runs, std::span<cons
 // Why a change of such runs is refused.
 inline constexpr std::string_view kSharedOperationReason =
     "the text is drawn in one piece with other cells of its table row; changing it alone would remove them";
+// Why a change of runs a form draws is refused (TextRun::form_call), and whether one of
+// the chosen runs (indices into `runs`) is such a run.
+inline constexpr std::string_view kFormTextReason =
+    "the text is drawn by a form the page draws (a page laid over this one, or a placed drawing), not by the "
+    "page's own content; it can be read but not edited in place";
+bool drawn_by_form(std::span<const TextRun> runs, std::span<const std::size_t> chosen);
 // Why a change of the chosen runs that share an operation with another run is refused:
 // where each string they share draws only an accent over a letter of the other side (TeX
 // sets "By (22), " and the circumflex over the u after it in one string), that the text

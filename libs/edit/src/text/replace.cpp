@@ -2,6 +2,7 @@
 // content and new ones go where its first operation stood.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 
 #include "reading.hpp"
@@ -66,6 +67,116 @@ double written_width(const cos::Document& document, const cos::Dictionary& fonts
                      const OperationList& written);
 bool is_upright(const TextRun& run);
 
+// Shows that follow one another with nothing between them, as the one TJ they make
+// (the page's own row of a title, white and number drawn so, reads as one line again);
+// the operations as they are where one of them is no show.
+OperationList one_show(OperationList operations) {
+    cos::Array items;
+    for (const Operation& op : operations) {
+        if (op.operands.size() != 1) return operations;
+        if (op.is("Tj") && op.operands[0].as_string()) {
+            items.push_back(op.operands[0]);
+        } else if (const cos::Array* array = op.is("TJ") ? op.operands[0].as_array() : nullptr) {
+            items.insert(items.end(), array->begin(), array->end());
+        } else {
+            return operations;
+        }
+    }
+    if (operations.size() < 2) return operations;
+    return {Operation("TJ", {Object::array(std::move(items))})};
+}
+
+// The page's shows of the run's words from glyph `first` on, as far as `wanted` keeps
+// them: the glyphs they take with the page's moves between their letters (TeX's kerns)
+// and the white between their words (wider after a colon), and what of `wanted` they
+// hold.
+struct KeptShows {
+    OperationList operations;
+    std::size_t letters = 0;
+};
+
+KeptShows kept_page_shows(const TextRun& run, const fonts::PdfFont& font, std::span<const PlacedGlyph> glyphs,
+                          std::size_t first, std::u32string_view wanted, double apart,
+                          const std::function<Operation(double)>& pen_move) {
+    std::size_t kept_glyphs = first, kept_letters = 0;
+    {
+        std::size_t g = first, at = 0;
+        while (g < glyphs.size() && at < wanted.size()) {
+            const bool space_glyph = glyphs[g].text == U" ";
+            if (wanted[at] == U' ') {
+                if (space_glyph) ++g;
+                else if (g == 0 || !(glyphs[g].origin.x - (glyphs[g - 1].origin.x + glyphs[g - 1].width) > apart)) break;
+                kept_glyphs = g;
+                kept_letters = ++at;
+                continue;
+            }
+            const std::u32string& letters = glyphs[g].text;
+            if (space_glyph || letters.empty() || wanted.compare(at, letters.size(), letters) != 0) break;
+            if (g > first && wanted[at - 1] != U' ' &&
+                glyphs[g].origin.x - (glyphs[g - 1].origin.x + glyphs[g - 1].width) > apart)
+                break;
+            at += letters.size();
+            ++g;
+        }
+        if (at == wanted.size() && g == glyphs.size()) kept_glyphs = g, kept_letters = at;
+    }
+    KeptShows out;
+    out.letters = kept_letters;
+    // What the run's letter and word spacing set after a glyph, which the shows written
+    // in its state set again: the moves are what the page moved beyond it.
+    const geom::Matrix m = geom::Matrix::multiply(run.text_matrix, run.ctm);
+    const double unit = run.state.horizontal_scaling * std::hypot(m.a, m.b);
+    const auto spacing_after = [&](const PlacedGlyph& glyph) {
+        const bool word_space = glyph.code == 32 && font.code_bytes(glyph.code).size() == 1;
+        return (run.state.char_spacing + (word_space ? run.state.word_spacing : 0)) * unit;
+    };
+    // Each glyph kept is drawn by the page's own code for it (a font may give a letter
+    // more than one code, of other widths).
+    base::ByteVec pending;
+    for (std::size_t g = first; g < kept_glyphs; ++g) {
+        const base::ByteVec code = font.code_bytes(glyphs[g].code);
+        pending.insert(pending.end(), code.begin(), code.end());
+        const double move = g + 1 < glyphs.size()
+                                ? glyphs[g + 1].origin.x - (glyphs[g].origin.x + glyphs[g].width) - spacing_after(glyphs[g])
+                                : 0.0;
+        if (std::fabs(move) < 1e-3 && g + 1 < kept_glyphs) continue;
+        if (!pending.empty()) {
+            out.operations.push_back(show_codes(pending));
+            pending.clear();
+        }
+        if (std::fabs(move) >= 1e-3 && (g + 1 < kept_glyphs || kept_letters < wanted.size()))
+            out.operations.push_back(pen_move(move));
+    }
+    return out;
+}
+
+// The kept shows and, after them, the rest of `wanted` in the run's font; none where
+// the font can't show it.
+std::optional<Written> with_rest_written(const cos::Document& document, const detail::PageReading& reading,
+                                         std::span<const TextRun> runs, const TextRun& run,
+                                         const fonts::PdfFont& font, KeptShows kept, std::u32string_view wanted) {
+    std::string left;
+    for (std::size_t k = kept.letters; k < wanted.size(); ++k) base::append_utf8(left, wanted[k]);
+    auto rest = left.empty() ? EditResult<Written>(Written{})
+                             : written_in_source_font(document, reading, runs, run, font, left);
+    if (!rest) return std::nullopt;
+    rest->operations.insert(rest->operations.begin(), kept.operations.begin(), kept.operations.end());
+    rest->operations = one_show(std::move(rest->operations));
+    return std::move(*rest);
+}
+
+// The pen's move by `move` user-space units along an upright run, as a TJ of the run.
+std::function<Operation(double)> pen_move_of(const TextRun& run) {
+    const double size = run.state.font ? run.state.font_size : run.size;
+    const double across = run.state.horizontal_scaling;
+    const geom::Matrix m = geom::Matrix::multiply(run.text_matrix, run.ctm);
+    const double scale = std::hypot(m.a, m.b);
+    return [=](double move) {
+        return Operation("TJ", std::vector{cos::Object::array(
+                                   {content::number_object(-move / scale / (size * across) * 1000)})});
+    };
+}
+
 // A run that opens with a section number set apart from its title by more white than a
 // space (TeX's quad after "2" in "2 Tutorial: …"), written again with a text that opens
 // with the same number, keeps that white: the number and the title, each in the run's
@@ -97,59 +208,12 @@ EditResult<std::optional<Written>> written_after_number_white(const cos::Documen
     if (!(white > space + kWider * size * scale) || !(size * across * scale > 0)) return std::nullopt;
     auto head = written_in_source_font(document, reading, runs, run, font, number);
     if (!head) return std::nullopt;
-    // The title's words the page set, from its first as far as the text keeps them, keep
-    // the page's moves between their letters (TeX's kerns) and the white between them
-    // (wider after a colon): the glyphs they take, and the letters of the title.
     const std::u32string wanted = base::decode_utf8(title);
-    const double apart = kWider * size * scale;  // a move within a word is narrower
-    std::size_t kept_glyphs = number.size(), kept_letters = 0;
-    {
-        std::size_t g = number.size(), at = 0;
-        while (g < glyphs.size() && at < wanted.size()) {
-            const bool space_glyph = glyphs[g].text == U" ";
-            if (wanted[at] == U' ') {
-                if (space_glyph) ++g;
-                else if (!(glyphs[g].origin.x - (glyphs[g - 1].origin.x + glyphs[g - 1].width) > apart)) break;
-                kept_glyphs = g;
-                kept_letters = ++at;
-                continue;
-            }
-            const std::u32string& letters = glyphs[g].text;
-            if (space_glyph || letters.empty() || wanted.compare(at, letters.size(), letters) != 0) break;
-            if (g > number.size() && wanted[at - 1] != U' ' &&
-                glyphs[g].origin.x - (glyphs[g - 1].origin.x + glyphs[g - 1].width) > apart)
-                break;
-            at += letters.size();
-            ++g;
-        }
-        if (at == wanted.size() && g == glyphs.size()) kept_glyphs = g, kept_letters = at;
-    }
-    const auto pen_move = [&](double move) {
-        return Operation("TJ", std::vector{cos::Object::array(
-                                   {content::number_object(-move / scale / (size * across) * 1000)})});
-    };
-    OperationList kept;
-    std::string pending;
-    for (std::size_t g = number.size(); g < kept_glyphs; ++g) {
-        if (glyphs[g].text != U" ")
-            for (char32_t c : glyphs[g].text) base::append_utf8(pending, c);
-        const double move =
-            g + 1 < glyphs.size() ? glyphs[g + 1].origin.x - (glyphs[g].origin.x + glyphs[g].width) : 0.0;
-        if (std::fabs(move) < 1e-3 && g + 1 < kept_glyphs) continue;
-        if (!pending.empty()) {
-            auto part = written_in_source_font(document, reading, runs, run, font, pending);
-            if (!part) return std::nullopt;
-            kept.insert(kept.end(), part->operations.begin(), part->operations.end());
-            pending.clear();
-        }
-        if (std::fabs(move) >= 1e-3 && (g + 1 < kept_glyphs || kept_letters < wanted.size())) kept.push_back(pen_move(move));
-    }
-    std::string left;
-    for (std::size_t k = kept_letters; k < wanted.size(); ++k) base::append_utf8(left, wanted[k]);
-    auto rest = left.empty() ? EditResult<Written>(Written{})
-                             : written_in_source_font(document, reading, runs, run, font, left);
+    const std::function<Operation(double)> pen_move = pen_move_of(run);
+    // A move within a word is narrower than a tenth of the size.
+    KeptShows kept = kept_page_shows(run, font, glyphs, number.size(), wanted, kWider * size * scale, pen_move);
+    std::optional<Written> rest = with_rest_written(document, reading, runs, run, font, std::move(kept), wanted);
     if (!rest) return std::nullopt;
-    rest->operations.insert(rest->operations.begin(), kept.begin(), kept.end());
     // The pen after the number, to the title's first letter as the page placed it from
     // the number's first (the replacement keeps the pen's moves before the first letter).
     const double start = glyphs[number.size()].origin.x - glyphs.front().origin.x;
@@ -157,7 +221,28 @@ EditResult<std::optional<Written>> written_after_number_white(const cos::Documen
     Written out = std::move(*head);
     out.operations.push_back(pen_move(move));
     out.operations.insert(out.operations.end(), rest->operations.begin(), rest->operations.end());
+    out.operations = one_show(std::move(out.operations));
     return out;
+}
+
+// An upright run written again with a text that opens with its words keeps the page's
+// shows of them, TeX's kerns between their letters (the "T" and "u" of a heading's
+// "Tutorials") and the white between its words, the rest set after them in the run's
+// font. None where the text keeps none of its first word, or the font cannot show a piece.
+std::optional<Written> written_keeping_page_kerns(const cos::Document& document, const detail::PageReading& reading,
+                                                  std::span<const TextRun> runs, const TextRun& run,
+                                                  const fonts::PdfFont& font, std::string_view text) {
+    if (!is_upright(run) || text.empty()) return std::nullopt;
+    const std::vector<PlacedGlyph> glyphs = detail::shown_glyphs(document, reading, std::span(&run, 1), std::nullopt);
+    const double size = run.state.font ? run.state.font_size : run.size;
+    const geom::Matrix m = geom::Matrix::multiply(run.text_matrix, run.ctm);
+    const double scale = std::hypot(m.a, m.b);
+    if (glyphs.empty() || !(size * run.state.horizontal_scaling * scale > 0)) return std::nullopt;
+    const std::u32string wanted = base::decode_utf8(text);
+    constexpr double kWider = 0.1;  // of the size: a move within a word is narrower
+    KeptShows kept = kept_page_shows(run, font, glyphs, 0, wanted, kWider * size * scale, pen_move_of(run));
+    if (kept.letters == 0) return std::nullopt;
+    return with_rest_written(document, reading, runs, run, font, std::move(kept), wanted);
 }
 
 // The shows of an accent another font draws over a letter, the pen left where it stood:
@@ -421,6 +506,7 @@ EditResult<std::optional<std::string>> replace_run_text(cos::Document& document,
     if (run >= runs.size())
         return edit_failure("page " + std::to_string(page + 1) + " has no line " + std::to_string(run + 1));
     const TextRun chosen = runs[static_cast<std::size_t>(run)];
+    if (chosen.form_call) return edit_failure(std::string(detail::kFormTextReason));
     if (const std::size_t index = static_cast<std::size_t>(run);
         detail::shared_operations(runs, std::span(&index, 1)) != detail::SharedOperations::None)
         return edit_failure(detail::shared_operation_reason(runs, std::span(&index, 1)));
@@ -447,8 +533,13 @@ EditResult<std::optional<std::string>> replace_run_text(cos::Document& document,
                          ? written_after_number_white(document, *reading, runs, chosen, *source, visual)
                          : EditResult<std::optional<Written>>(std::nullopt);
         if (!apart) return std::unexpected(apart.error());
-        written = *apart ? EditResult<Written>(std::move(**apart))
-                         : written_in_source_font(document, *reading, runs, chosen, *source, visual);
+        std::optional<Written> kerned =
+            !*apart && visual == replacement
+                ? written_keeping_page_kerns(document, *reading, runs, chosen, *source, visual)
+                : std::nullopt;
+        written = *apart   ? EditResult<Written>(std::move(**apart))
+                  : kerned ? EditResult<Written>(std::move(*kerned))
+                           : written_in_source_font(document, *reading, runs, chosen, *source, visual);
     } else {
         auto apart = source ? written_with_drawn_accents(document, *reading, runs, chosen, *source, visual)
                             : EditResult<std::optional<Written>>(std::nullopt);

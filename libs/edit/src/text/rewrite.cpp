@@ -1288,6 +1288,7 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
         only_row ? row_alone(runs, paragraphs[static_cast<std::size_t>(paragraph_index)], *only_row) : std::nullopt;
     if (only_row && !row_read_alone) return edit_failure(std::string(detail::kSharedOperationReason));
     const Paragraph& whole = row_read_alone ? *row_read_alone : paragraphs[static_cast<std::size_t>(paragraph_index)];
+    if (detail::drawn_by_form(runs, whole.runs)) return edit_failure(std::string(detail::kFormTextReason));
     // A cell drawn in strings that draw other cells too is rewritten as part of its row
     // where the row its strings read as whole holds it; else, a cell of one row, those
     // strings are cut where it parts from the other cells (`shared`: its glyphs in them),

@@ -1341,9 +1341,7 @@ bool set_by_groff(const cos::Document& document, const PageReading& reading) {
 }
 
 // Text drawn inside a hidden layer reads as invisible text, as text drawn with render mode 3.
-void mark_hidden_layers(const cos::Document& document, const PageReading& reading,
-                        std::vector<TextOperation>& operations) {
-    const std::vector<bool> hidden = in_hidden_layer(document, reading.operations, reading.resources);
+void mark_hidden_layers(const std::vector<bool>& hidden, std::vector<TextOperation>& operations) {
     for (TextOperation& op : operations) {
         if (op.operation >= hidden.size() || !hidden[op.operation]) continue;
         op.state.render_mode = 3;
@@ -1351,14 +1349,54 @@ void mark_hidden_layers(const cos::Document& document, const PageReading& readin
     }
 }
 
+// The text of the forms the page's content draws (`calls`, those in a layer that is off
+// left out), as a reader shows it, after the page's own runs: each run names the Do that
+// draws it and holds no operation of the page, so that edits of the page's text never
+// reach into it. A run never goes on from one form into another, nor from a form into
+// the page's text.
+void append_form_runs(const cos::Document& document, const PageReading& reading,
+                      std::span<const FormInvocation> calls, const std::vector<bool>& hidden, RisenRuns& out) {
+    if (calls.empty()) return;
+    RunAssembly assembly(document, reading.pieces.size());
+    for (const FormInvocation& call : calls) {
+        if (call.operation < hidden.size() && hidden[call.operation]) continue;
+        const std::size_t first = assembly.runs.size();
+        expand_form_text(assembly, reading.resources, call.name, call.state);
+        for (std::size_t i = first; i < assembly.runs.size(); ++i) assembly.runs[i].form_call = call.operation;
+    }
+    const std::uint64_t past_page = reading.operations.size();
+    for (TextRun& run : assembly.runs) {
+        if (!run.rtl_actual_text) {
+            if (run.indic && !run.actual_text) run.text = indic_visual_to_logical(run.text);
+            run.text = logical_order_from_visual(run.text);
+        }
+        if (is_blank(run.text)) continue;
+        // Numbers of the form's operations, which name none of the page's.
+        run.ops.clear();
+        run.actual_text_markers.clear();
+        for (DrawnAccent& drawn : run.drawn_accents) drawn.operation.reset();
+        run.text_object = run.text_object > std::numeric_limits<std::uint64_t>::max() - past_page
+                              ? std::numeric_limits<std::uint64_t>::max()
+                              : past_page + run.text_object;
+        out.runs.push_back(std::move(run));
+        out.rises.emplace_back();
+    }
+}
+
 }  // namespace
+
+bool drawn_by_form(std::span<const TextRun> runs, std::span<const std::size_t> chosen) {
+    return std::ranges::any_of(chosen, [&](std::size_t i) { return i < runs.size() && runs[i].form_call; });
+}
 
 RisenRuns runs_with_rises(const cos::Document& document, const PageReading& reading, bool part_cells) {
     FontCache cache;
     TextWalkRecord record;
+    std::vector<FormInvocation> calls;
     std::vector<TextOperation> operations =
-        walk_text_operations(document, reading.operations, reading.fonts, cache, record, nullptr, true);
-    mark_hidden_layers(document, reading, operations);
+        walk_text_operations(document, reading.operations, reading.fonts, cache, record, &calls, true);
+    const std::vector<bool> hidden = in_hidden_layer(document, reading.operations, reading.resources);
+    mark_hidden_layers(hidden, operations);
     const std::vector<Ruling> rulings = collect_rulings(reading.operations);
     // A highlight under words of running text is no column rule through their white.
     const std::vector<Ruling> column_rules = collect_rulings(reading.operations, Grounds::LinedUp);
@@ -1370,6 +1408,7 @@ RisenRuns runs_with_rises(const cos::Document& document, const PageReading& read
     if (part_cells && (std::ranges::any_of(operations, may_part) || !rows_moved_across_gutters(operations).empty()))
         operations = parted_until_settled(reading, operations, rulings);
     RisenRuns out = risen_runs(reading, parted_before_accents(document, reading, std::move(operations)));
+    append_form_runs(document, reading, calls, hidden, out);
     if (set_by_groff(document, reading))
         for (TextRun& run : out.runs) run.set_by_groff = true;
     return out;

@@ -179,6 +179,10 @@ struct TextRun {
     bool bold = false;
     bool italic = false;
     std::uint64_t source = 0;  // content piece of the first operation
+    // The page's Do that draws it, for a run a form XObject draws (another page laid over
+    // this one, the labels of a placed drawing): its operations are the form's, not the
+    // page's, so `ops` is empty and the run is read, never edited.
+    std::optional<std::size_t> form_call;
     bool decoded = true;
     bool indic = false;
     bool rtl_actual_text = false;
@@ -206,7 +210,8 @@ struct TextRun {
     std::vector<AccentPlace> accent_places;
 };
 
-// The page's runs in content order.
+// The page's runs in content order, then the runs of the forms its content draws, form
+// by form in the order it draws them.
 EditResult<std::vector<TextRun>> read_text_runs(const cos::Document& document, std::uint64_t page);
 
 // The run's line height: its leading times its scale, else 1.2 times its size.

@@ -4984,6 +4984,7 @@ EditResult<std::optional<std::string>> detail::write_styled_paragraph_with_rises
     cos::Document& document, std::uint64_t page, const Paragraph& paragraph, std::span<const TextRun> runs,
     std::span<const std::vector<RunRise>> rises, std::optional<std::string_view> text, const ParagraphStyle& style,
     ContinuedRows* continued) {
+    if (drawn_by_form(runs, paragraph.runs)) return edit_failure(std::string(kFormTextReason));
     if (detail::same_angle(paragraph.angle, 0)) {
         StyledWriter writer(document, page, paragraph, runs, rises, style, geom::Matrix::identity(), continued);
         return writer.run(text);
