@@ -1532,12 +1532,24 @@ TEST_F(ParagraphOutside, ATablesRowsReadApartAndItsColumnsCellByCell) {
 // 600 dpi pixel apart, and the rows end at the column's edge only to a pixel (473.40,
 // 473.52 and 473.64): the abstract read as five paragraphs (p. 1), p. 10's paragraph on
 // combining \setkeys* and \setrmkeys as two, and bodegraph's items (the same faces) split
-// at each row holding a name. pdftotext -bbox reads in each paragraph's box the letters
-// it holds and no others.
+// at each row holding a name. Ghostscript's copy of the abstract's page gives Utopia an
+// XHeight of 512 (its x stands 490 high) and keeps in the face of "key=value" no x: the
+// letters measure from the program's x and from the bitmap's v there. pdftotext -bbox
+// reads in each paragraph's box the letters it holds and no others.
 TEST_F(ParagraphOutside, RowsHoldingANameScaledToTheTextsLettersReadWithTheirParagraph) {
     const std::string memman = "/usr/share/doc/texlive-doc/latex/memoir/memman.pdf";
     const std::string xkeyval = "/usr/share/doc/texlive-doc/latex/xkeyval/xkeyval.pdf";
     const std::string bodegraph = "/usr/share/doc/texlive-doc/latex/bodegraph/bodegraph.pdf";
+    const std::string copied = dir.file("xkeyval-gs.pdf");
+    const testing::Run copy = run("gs -q -dNOPAUSE -dBATCH -sDEVICE=pdfwrite -dFirstPage=1 -dLastPage=1 -sOutputFile='" +
+                                  copied + "' '" + xkeyval + "'");
+    ASSERT_EQ(copy.status, 0) << copy.output;
+    const std::string abstract =
+        "This package is an extension of the keyval package and offers more flexible macros for defining and "
+        "setting keys. The package provides a pointer and a preset system. Furthermore, it supplies macros to "
+        "allow class and package options to contain options of the key=value form. A LATEX kernel patch is "
+        "provided to avoid premature expansions of macros in class or package options. A specialized system for "
+        "setting PSTricks keys is provided by the pst-xkey package.";
     struct Case {
         ReadWholeCase read;
         std::optional<std::size_t> paragraphs;  // on the page
@@ -1602,13 +1614,8 @@ TEST_F(ParagraphOutside, RowsHoldingANameScaledToTheTextsLettersReadWithTheirPar
         {{memman, 109,
           {"5.1 STYLING", "Much of this part of the class is a reimplementation of the abstract package [Wil01a]."}},
          std::nullopt},
-        {{xkeyval, 1,
-          {"This package is an extension of the keyval package and offers more flexible macros for defining and "
-           "setting keys. The package provides a pointer and a preset system. Furthermore, it supplies macros to "
-           "allow class and package options to contain options of the key=value form. A LATEX kernel patch is "
-           "provided to avoid premature expansions of macros in class or package options. A specialized system for "
-           "setting PSTricks keys is provided by the pst-xkey package."}},
-         std::nullopt},
+        {{xkeyval, 1, {abstract}}, std::nullopt},
+        {{copied, 1, {abstract}}, std::nullopt},
         {{xkeyval, 10,
           {"The combination of \\setkeys* and \\setrmkeys can be used to construct complex macros in which, for "
            "instance, a part of the keys should be set in multiple families and the rest in another family or set "

@@ -73,19 +73,23 @@ std::shared_ptr<const GlyphReaches> box_copying_glyph_reaches(const cos::Documen
 }
 
 // The height of the font's small letters, text space for a font size of 1, and how far
-// off the face's design height that measure may be: its x-height where it gives one,
-// else the top of the glyph its code for "x" draws, as the embedded program draws its
-// outline or as the glyph's Type 3 procedure declares its box, in whole units of its
-// glyph space (a bitmap face's pixels: the top may stand one unit off).
+// off the face's design height that measure may be: the top of the glyph its code for
+// "x" draws (or, in a subset without one, for another small letter whose top is flat at
+// that height: "v", "w", "y", "z", "u"), as the embedded program draws its outline (a descriptor's XHeight may be a
+// writer's guess: Ghostscript's copies give Utopia 512 where its x stands 490 high) or
+// as the glyph's Type 3 procedure declares its box, in whole units of its glyph space (a
+// bitmap face's pixels: the top may stand one unit off); else the font's own x-height.
 struct SmallLetters {
     std::optional<double> height;
     double slack = 0;
 };
 SmallLetters small_letter_height(const cos::Document& document, const cos::Dictionary& dict,
                                  const fonts::PdfFont& font) {
-    if (font.x_height) return {font.x_height, 0};
-    const auto code = font.reverse.find(U'x');
-    if (code == font.reverse.end()) return {};
+    const SmallLetters given{font.x_height, 0};
+    auto code = font.reverse.end();
+    for (char32_t letter : std::u32string_view(U"xvwyzu"))
+        if (code == font.reverse.end()) code = font.reverse.find(letter);
+    if (code == font.reverse.end()) return given;
     std::optional<double> top;
     double slack = 0;
     if (dict.get_name("Subtype") == "Type3") {
@@ -98,10 +102,10 @@ SmallLetters small_letter_height(const cos::Document& document, const cos::Dicti
         const cos::Dictionary* encoding = encoding_object ? encoding_object->as_dictionary() : nullptr;
         const cos::ObjectRef differences_object = encoding ? resolved(encoding->get("Differences")) : nullptr;
         const cos::Array* differences = differences_object ? differences_object->as_array() : nullptr;
-        if (!matrix || matrix->size() != 6 || !procedures || !differences) return {};
+        if (!matrix || matrix->size() != 6 || !procedures || !differences) return given;
         const cos::ObjectRef d_object = resolved(&(*matrix)[3]);
         const std::optional<double> d = d_object ? d_object->as_f64() : std::nullopt;
-        if (!d || !std::isfinite(*d) || *d == 0) return {};
+        if (!d || !std::isfinite(*d) || *d == 0) return given;
         std::optional<std::string> name;
         std::int64_t at = -1;
         for (const cos::Object& element : *differences) {
@@ -117,7 +121,7 @@ SmallLetters small_letter_height(const cos::Document& document, const cos::Dicti
         const cos::ObjectRef procedure = name ? resolved(procedures->get(*name)) : nullptr;
         const cos::Stream* stream = procedure ? procedure->as_stream() : nullptr;
         constexpr std::size_t kLongestProcedure = 1 << 20;
-        if (!stream) return {};
+        if (!stream) return given;
         const auto data = stream->decoded_data_limited(kLongestProcedure);
         const auto box = data ? fonts::declared_glyph_box(*data) : std::nullopt;
         if (box && (*box)[3] > (*box)[1]) top = (*box)[3] * std::fabs(*d);
@@ -127,7 +131,7 @@ SmallLetters small_letter_height(const cos::Document& document, const cos::Dicti
         const std::optional<geom::Rect> box = boxes ? boxes->box(code->second, font) : std::nullopt;
         if (box) top = box->y1;
     }
-    if (!top || !std::isfinite(*top) || !(*top > 0) || !(*top < 1.5 * font.em)) return {};
+    if (!top || !std::isfinite(*top) || !(*top > 0) || !(*top < 1.5 * font.em)) return given;
     return {top, slack};
 }
 
