@@ -424,6 +424,75 @@ TEST_F(ParagraphOutside, AParagraphMixingFacesTakesTheSizeMostOfItsLettersAreSet
     }
 }
 
+// A script raised or lowered off its letter's baseline decides neither the size nor the
+// face of its paragraph, however many of the paragraph's letters it holds: pgfmanual
+// p. 685 labels its tree's fits "F" with the script "(b,R)" (CMMI10 at 9.96 pt beside
+// CMR7 and CMMI7 at 6.97 pt), read before at the script's 6.97 pt in CMR7; pdftotext
+// -bbox reads the script's word 0.7 of the letter's height, as the two sizes stand. groff
+// sets the circumflexes of bash's "^string1^string2^" larger (Times-Bold at 12 pt) and
+// lowered beside the italic words: a circumflex is no letter that takes scripts, and the
+// row keeps the italic's 10 pt.
+TEST_F(ParagraphOutside, AScriptBesideItsLetterDecidesNoParagraphsSizeOrFace) {
+    const std::string bash = dir.file("bash.pdf");
+    const testing::Run set = run("zcat /usr/share/man/man1/bash.1.gz | groff -man -Tpdf > '" + bash + "'");
+    ASSERT_EQ(set.status, 0) << "groff could not set bash's manual page: " << set.output;
+    // The page of bash's manual that explains its quick substitution.
+    int bash_page = 0;
+    const int bash_pages = std::stoi(run("qpdf --show-npages '" + bash + "'").output);
+    for (int page = 1; page <= bash_pages && bash_page == 0; ++page) {
+        const std::string n = std::to_string(page);
+        if (run("pdftotext -f " + n + " -l " + n + " '" + bash + "' -").output.contains("Quick substitution"))
+            bash_page = page;
+    }
+    ASSERT_GT(bash_page, 0);
+    struct Case {
+        std::string file;
+        int page;
+        std::string_view text;
+        double size;       // points
+        std::string font;  // of the paragraph
+        // Where given, the words pdftotext -bbox reads for the letter and for its script.
+        std::optional<std::pair<std::string, std::string>> letter_and_script = std::nullopt;
+    };
+    const Case cases[] = {
+        {kPgfManual, 685, "F (b,R)", 9.963, "OUARRA+CMMI10", std::pair{std::string("F"), std::string("(b,R)")}},
+        {kPgfManual, 685, "F (c,R)", 9.963, "OUARRA+CMMI10", std::pair{std::string("F"), std::string("(c,R)")}},
+        {bash, bash_page, "\u02C6string1\u02C6string2\u02C6", 10, "Times-Italic"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " page " + std::to_string(c.page) + ": " + std::string(c.text));
+        const cos::Document doc = testing::open_bytes(read_file(c.file));
+        const std::vector<Paragraph> paragraphs = paragraphs_of(doc, static_cast<std::uint64_t>(c.page - 1));
+        const auto found = std::ranges::find(paragraphs, c.text, &Paragraph::text);
+        ASSERT_NE(found, paragraphs.end());
+        EXPECT_NEAR(found->size, c.size, 0.001);
+        EXPECT_EQ(found->base_font, c.font);
+        if (!c.letter_and_script) continue;
+        // The script's run, the smallest of the paragraph's.
+        const auto runs = read_text_runs(doc, static_cast<std::uint64_t>(c.page - 1));
+        ASSERT_TRUE(runs);
+        double script = found->size;
+        for (std::size_t index : found->runs)
+            if (index < runs->size()) script = std::min(script, (*runs)[index].size);
+        const std::vector<testing::Word> words = testing::poppler_words(c.file, c.page);
+        const double height = testing::page_height(doc, static_cast<std::uint64_t>(c.page - 1));
+        const auto in_box = [&](const testing::Word& w, const std::string& text) {
+            const double x = (w.box.x0 + w.box.x1) / 2, y = height - (w.box.y0 + w.box.y1) / 2;
+            const geom::Rect& b = found->bbox;
+            return w.text == text && x > b.x0 && x < b.x1 && y > b.y0 && y < b.y1;
+        };
+        const auto word = [&](const std::string& text) {
+            return std::ranges::find_if(words, [&](const testing::Word& w) { return in_box(w, text); });
+        };
+        const auto letter = word(c.letter_and_script->first), raised = word(c.letter_and_script->second);
+        ASSERT_NE(letter, words.end());
+        ASSERT_NE(raised, words.end());
+        const double outside = (raised->box.y1 - raised->box.y0) / (letter->box.y1 - letter->box.y0);
+        EXPECT_NEAR(script / found->size, outside, 0.01);
+        EXPECT_LT(raised->box.y0, letter->box.y0) << "the script stands raised over its letter";
+    }
+}
+
 // A heading set again in bold or in regular weight keeps the family and size of its
 // words, not those of the file name beside them: hvfloat's "18.1.2 Using capPos=after"
 // (p. 33, Libertinus Sans Bold at 10.91 pt, the name in DejaVu Sans Mono Bold at
@@ -1540,10 +1609,30 @@ TEST_F(ParagraphOutside, ATablesRowsReadApartAndItsColumnsCellByCell) {
 // reads with its item though the item's rows are too few to show the column's edge
 // (pdftex-a p. 19). A paragraph whose first rows are hung right of its text reads whole
 // past them (p. 166), and an error's heading in a typewriter face stays apart from its
-// explanation under it (p. 503). pdftotext -bbox reads in each paragraph's box the
-// letters it holds and no others.
+// explanation under it (p. 503). dvips sets xkeyval's names in a bitmap typewriter face
+// at 9 pt beside Utopia at 8.25 pt, whose descriptor gives no x-height: the letters
+// measure from the glyphs, Utopia's x 4.04 pt high and the bitmap's 3.84 to 3.96 pt, a
+// 600 dpi pixel apart, and the rows end at the column's edge only to a pixel (473.40,
+// 473.52 and 473.64): the abstract read as five paragraphs (p. 1), p. 10's paragraph on
+// combining \setkeys* and \setrmkeys as two, and bodegraph's items (the same faces) split
+// at each row holding a name. Ghostscript's copy of the abstract's page gives Utopia an
+// XHeight of 512 (its x stands 490 high) and keeps in the face of "key=value" no x: the
+// letters measure from the program's x and from the bitmap's v there. pdftotext -bbox
+// reads in each paragraph's box the letters it holds and no others.
 TEST_F(ParagraphOutside, RowsHoldingANameScaledToTheTextsLettersReadWithTheirParagraph) {
     const std::string memman = "/usr/share/doc/texlive-doc/latex/memoir/memman.pdf";
+    const std::string xkeyval = "/usr/share/doc/texlive-doc/latex/xkeyval/xkeyval.pdf";
+    const std::string bodegraph = "/usr/share/doc/texlive-doc/latex/bodegraph/bodegraph.pdf";
+    const std::string copied = dir.file("xkeyval-gs.pdf");
+    const testing::Run copy = run("gs -q -dNOPAUSE -dBATCH -sDEVICE=pdfwrite -dFirstPage=1 -dLastPage=1 -sOutputFile='" +
+                                  copied + "' '" + xkeyval + "'");
+    ASSERT_EQ(copy.status, 0) << copy.output;
+    const std::string abstract =
+        "This package is an extension of the keyval package and offers more flexible macros for defining and "
+        "setting keys. The package provides a pointer and a preset system. Furthermore, it supplies macros to "
+        "allow class and package options to contain options of the key=value form. A LATEX kernel patch is "
+        "provided to avoid premature expansions of macros in class or package options. A specialized system for "
+        "setting PSTricks keys is provided by the pst-xkey package.";
     struct Case {
         ReadWholeCase read;
         std::optional<std::size_t> paragraphs;  // on the page
@@ -1607,6 +1696,19 @@ TEST_F(ParagraphOutside, RowsHoldingANameScaledToTheTextsLettersReadWithTheirPar
          std::nullopt},
         {{memman, 109,
           {"5.1 STYLING", "Much of this part of the class is a reimplementation of the abstract package [Wil01a]."}},
+         std::nullopt},
+        {{xkeyval, 1, {abstract}}, std::nullopt},
+        {{copied, 1, {abstract}}, std::nullopt},
+        {{xkeyval, 10,
+          {"The combination of \\setkeys* and \\setrmkeys can be used to construct complex macros in which, for "
+           "instance, a part of the keys should be set in multiple families and the rest in another family or set "
+           "of families. Instead of splitting the keys or the inputs, the user can supply all inputs in a single "
+           "argument and the two macros will perform the splitting and setting of keys for your macro, given that "
+           "the families are well chosen."}},
+         std::nullopt},
+        {{bodegraph, 1,
+          {"\u2013 ajout des commandes \\BlackText et \\NyquistText permettant d\u2019annoter les courbes de Black et "
+           "Nyquist ;"}},
          std::nullopt},
         {{memman, 111,
           {"5.2 ONE COLUMN ABSTRACTS",

@@ -74,21 +74,29 @@ struct Joining {
     std::vector<exports::TextItem> styles;  // the first piece of each style in `weights`
     // Where each piece's text begins in the paragraph's, with the piece's style.
     std::vector<std::pair<std::size_t, exports::TextItem>> pieces;
+    // The last piece that was no script, and whether the last piece is a script of it.
+    exports::TextItem base;
+    std::size_t base_rows = 1;
+    bool last_script = false;
 
-    // A piece of parts in styles of their own (a letter with its scripts) weighs each.
-    void weigh(const ParagraphPiece& piece) {
-        if (piece.parts.empty()) return weigh(piece.item);
-        for (const auto& part : piece.parts) weigh(part.second);
+    // A piece of parts in styles of their own (a letter with its scripts) weighs each but
+    // its scripts, and a script of the piece before weighs nothing: the paragraph takes
+    // the style of its letters, not of the scripts raised or lowered beside them ("F" of
+    // "F(b,R)" at 9.96 pt, not its script's 6.97 pt).
+    void weigh(const ParagraphPiece& piece, bool script = false) {
+        if (piece.parts.empty()) return weigh(piece.item, script);
+        for (std::size_t i = 0; i < piece.parts.size(); ++i) weigh(piece.parts[i].second, script || i > 0);
     }
 
-    void weigh(const exports::TextItem& piece) {
+    void weigh(const exports::TextItem& piece, bool script) {
         const Style style = style_of(piece);
+        const std::size_t weight = script ? 0 : piece.text.size();
         for (std::size_t i = 0; i < weights.size(); ++i)
             if (weights[i].first == style) {
-                weights[i].second += piece.text.size();
+                weights[i].second += weight;
                 return;
             }
-        weights.emplace_back(style, piece.text.size());
+        weights.emplace_back(style, weight);
         styles.push_back(piece);
     }
 };
@@ -574,6 +582,33 @@ std::vector<ParagraphPiece> scripts_with_their_letters(std::vector<ParagraphPiec
     return joined;
 }
 
+// Whether the text ends as a letter that takes scripts does: in a letter or a figure, or
+// a closing bracket; not in a modifier letter (groff's circumflex, set larger and
+// lowered beside the words of its row).
+bool ends_as_script_base(std::string_view text) {
+    const std::string_view letters = base::trim_ascii(text);
+    if (letters.empty()) return false;
+    std::size_t last_at = letters.size() - 1;
+    while (last_at > 0 && (static_cast<unsigned char>(letters[last_at]) & 0xC0) == 0x80) --last_at;
+    const base::Utf8Char end = base::decode_utf8(letters, last_at);
+    const auto c = static_cast<UChar32>(end.c);
+    return end.valid && ((u_isalnum(c) && u_charType(c) != U_MODIFIER_LETTER) || c == U')' || c == U']');
+}
+
+// Whether the next piece is a script of the paragraph's last piece that is none (its
+// base): of one row, smaller, raised over the base's foot or lowered under its top
+// where the base ends, or going on along the script before it, touching it.
+bool script_of_last(const Joining& j, const exports::TextItem& n, std::size_t n_rows) {
+    constexpr double kBaseGap = 0.2;  // the base's size: its italic correction and a little
+    const exports::TextItem& base = j.base;
+    if (n_rows > 1 || j.base_rows > 1 || !upright(n) || !upright(base) || !(n.size < kScriptSize * base.size) ||
+        !(n.size > 0.4 * base.size))
+        return false;
+    if (j.last_script && std::abs(n.y0 - j.last.y0) <= 0.2 * n.size && touch(j.last.x1, n.x0, n.size)) return true;
+    return !j.last_script && script_side(base, n) != ScriptSide::None && n.x0 - base.x1 >= -0.1 * base.size &&
+           n.x0 - base.x1 <= kBaseGap * base.size && ends_as_script_base(base.text);
+}
+
 std::vector<exports::TextItem> join_paragraph_pieces(std::vector<ParagraphPiece> pieces) {
     pieces = scripts_with_their_letters(std::move(pieces));
     for (std::size_t i = 0; i < pieces.size(); ++i)
@@ -605,10 +640,13 @@ std::vector<exports::TextItem> join_paragraph_pieces(std::vector<ParagraphPiece>
             const bool below = !same_row && continues_below(*joining, n, piece.rows);
             const bool label = !same_row && !below && continues_labels(*joining, n, piece.rows);
             if (same_row || below || label) {
+                const bool script = same_row && script_of_last(*joining, n, piece.rows);
                 append_text(*joining, piece, below, same_row ? meeting : Meeting{});
                 joining->space_after = piece.space_after;
                 joining->labels = joining->labels && is_label(n, piece.rows);
-                joining->weigh(piece);
+                joining->weigh(piece, script);
+                joining->last_script = script && !mark_after;
+                if (!script) joining->base = n, joining->base_rows = piece.rows;
                 joining->item.x0 = std::min(joining->item.x0, n.x0);
                 joining->item.y0 = std::min(joining->item.y0, n.y0);
                 joining->item.x1 = std::max(joining->item.x1, n.x1);
@@ -634,6 +672,8 @@ std::vector<exports::TextItem> join_paragraph_pieces(std::vector<ParagraphPiece>
         joining->labels = is_label(n, piece.rows);
         joining->space_after = piece.space_after;
         joining->weigh(piece);
+        joining->base = n;
+        joining->base_rows = piece.rows;
         if (piece.parts.empty()) joining->pieces.emplace_back(0, n);
         for (const auto& [begin, part] : piece.parts) joining->pieces.emplace_back(begin, part);
         joining->item = n;

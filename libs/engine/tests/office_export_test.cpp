@@ -388,6 +388,62 @@ TEST(OfficeExportTest, ALettersStackedScriptsReadWithTheLetter) {
     EXPECT_LT(ours.find("\u2207e2"), ours.find("e(n)1"));
 }
 
+// A script raised beside its letter decides no size of the text it stands in, though it
+// holds more of its bytes: pgfmanual p. 685's labels "F (b,R)" and "F (c,R)" (CMMI10 at
+// 9.96 pt, the scripts at 6.97 pt) and p. 55's "60\u25E6" (its degree sign a script in
+// three bytes) exported at the script's 6.97 pt. pdftotext -bbox reads the scripts' words
+// raised and smaller than their letters', as the two sizes stand (the degree sign it
+// leaves out; its figures it reads where the export's text stands).
+TEST(OfficeExportTest, AScriptBesideItsLetterDecidesNoSizeOfItsText) {
+    const std::string pgfmanual = "/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf";
+    testing::OpenedEngine o(testing::read_bytes(pgfmanual));
+    const auto& tree = o.doc().editor()->document;
+    const auto pages = office_export_pages(&tree, o.doc().summary().pages);
+    struct Case {
+        int page;
+        std::string text, letter, script;  // the export's text; pdftotext's words (no script: none read)
+        double size, script_size;          // points
+    };
+    const Case cases[] = {
+        {685, "F (b,R)", "F", "(b,R)", 9.963, 6.974},
+        {685, "F (c,R)", "F", "(c,R)", 9.963, 6.974},
+        {55, "60\u25E6", "60", "", 9.963, 6.974},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.page) + ": " + c.text);
+        ASSERT_GE(pages.size(), static_cast<std::size_t>(c.page));
+        const auto& texts = pages[static_cast<std::size_t>(c.page - 1)].texts;
+        const auto found = std::ranges::find(texts, c.text, &exports::TextItem::text);
+        ASSERT_NE(found, texts.end());
+        EXPECT_NEAR(found->size, c.size, 0.01);
+        // The words' heights and tops as pdftotext -bbox reads them, y down the page.
+        const std::string n = std::to_string(c.page);
+        const std::string html =
+            testing::run_command("pdftotext -bbox -f " + n + " -l " + n + " '" + pgfmanual + "' -").output;
+        const auto word = [&](const std::string& text) -> std::optional<std::pair<double, double>> {
+            const std::string close = ">" + text + "</word>";
+            for (std::size_t at = html.find(close); at != std::string::npos; at = html.find(close, at + 1)) {
+                const std::size_t open = html.rfind("<word ", at);
+                const std::string tag = html.substr(open, at - open);
+                const auto number = [&](const std::string& name) {
+                    return std::stod(tag.substr(tag.find(name + "=\"") + name.size() + 2));
+                };
+                // Within the export's box, which runs from the page's foot.
+                const double x = (number("xMin") + number("xMax")) / 2;
+                if (x > found->x0 && x < found->x1) return std::pair{number("yMin"), number("yMax") - number("yMin")};
+            }
+            return std::nullopt;
+        };
+        const auto letter = word(c.letter);
+        ASSERT_TRUE(letter);
+        if (c.script.empty()) continue;
+        const auto script = word(c.script);
+        ASSERT_TRUE(script);
+        EXPECT_LT(script->first, letter->first) << "the script stands raised";
+        EXPECT_NEAR(script->second / letter->second, c.script_size / c.size, 0.02);
+    }
+}
+
 // Bitmap fonts whose glyph names only number their codes, in TeX's 8-bit text encoding:
 // their ligatures, quotes, dashes and "ß", which pdftotext writes as the codes (control
 // characters, "ÿ"), export as the letters they draw (randbild's, converted by

@@ -245,7 +245,9 @@ struct Row {
 };
 
 enum class CodeRows : std::uint8_t;
-std::vector<double> shared_row_ends(std::span<const TextRun> runs, std::span<const Row> rows, CodeRows code);
+constexpr double kSameEnd = 0.1;  // points: where a justified row ends, to the rounding of a position
+std::vector<double> shared_row_ends(std::span<const TextRun> runs, std::span<const Row> rows, CodeRows code,
+                                    double same_end = kSameEnd);
 
 // Puts run `index` at the end of the last row, where it `joins` it, or in a row of its own.
 void add_to_rows(std::span<const TextRun> runs, std::vector<Row>& rows, std::size_t index, bool joins) {
@@ -301,6 +303,39 @@ std::size_t text_size_run(std::span<const TextRun> runs, std::span<const std::si
         (runs[most->run].base_font == runs[preferred].base_font && runs[most->run].resource == runs[preferred].resource))
         return preferred;
     return most->run;
+}
+
+// Whether run `script` is a script of run `base` on their row: set smaller, though no
+// smaller than two fifths of it, raised or lowered off its baseline (off_baseline), and
+// starting where it ends, after a letter, a figure or a closing bracket (a formula's
+// "F" and its "(b,R)", a footnote's mark after its word, a logo's small A after its L).
+// groff's circumflex set larger and lowered beside the words of its row is no base.
+bool script_of(const TextRun& base, const TextRun& script) {
+    constexpr double kSmallestScript = 0.4;  // of the base's size
+    constexpr double kOverlap = 0.2, kGap = 0.5;  // the base's sizes
+    if (!(script.size < base.size) || !(script.size > kSmallestScript * base.size) || !off_baseline(base, script))
+        return false;
+    const double gap = script.bbox.x0 - base.bbox.x1;
+    if (!(gap > -kOverlap * base.size) || !(gap < kGap * base.size)) return false;
+    const std::u32string text = base::decode_utf8(base::trim_white_space(base.text));
+    if (text.empty()) return false;
+    const auto last = static_cast<UChar32>(text.back());
+    return last == U')' || last == U']' || (u_isalnum(last) && u_charType(last) != U_MODIFIER_LETTER);
+}
+
+// The runs of the rows but the scripts of other runs of their row (script_of): a
+// label "F(b,R)" is set in the size and face of its F, not of the script beside it.
+std::vector<std::size_t> runs_on_their_rows(std::span<const TextRun> runs,
+                                            std::span<const std::vector<std::size_t>> rows) {
+    std::vector<std::size_t> out;
+    for (const std::vector<std::size_t>& row : rows)
+        for (std::size_t index : row) {
+            if (index >= runs.size()) continue;
+            const bool script = std::ranges::any_of(
+                row, [&](std::size_t other) { return other < runs.size() && script_of(runs[other], runs[index]); });
+            if (!script) out.push_back(index);
+        }
+    return out;
 }
 
 // Whether run p stands in a cell of its own after run m on their row: it was parted from
@@ -778,15 +813,14 @@ std::vector<Row> cells_apart(std::span<const TextRun> runs, std::vector<Row> row
 }
 
 // Where the lines of the page's text end together: each end that three rows or more share
-// to a tenth of a point, each row a line of text many words long (the right edge of a
-// justified column; not where the numbers of a listing's lines end). Lines of code, every
-// run of them in a typewriter face, that happen to be as long as each other share no end
-// where `code` is Apart.
+// to `same_end` (a tenth of a point), each row a line of text many words long (the right
+// edge of a justified column; not where the numbers of a listing's lines end). Lines of
+// code, every run of them in a typewriter face, that happen to be as long as each other
+// share no end where `code` is Apart.
 enum class CodeRows : std::uint8_t { Counted, Apart };
 
-std::vector<double> shared_row_ends(std::span<const TextRun> runs, std::span<const Row> rows,
-                                    CodeRows code) {
-    constexpr double kSameEnd = 0.1;
+std::vector<double> shared_row_ends(std::span<const TextRun> runs, std::span<const Row> rows, CodeRows code,
+                                    double same_end) {
     constexpr double kLineOfText = 20;  // sizes wide at least
     const auto line_of_text = [&](const Row& row) {
         const bool code_row = std::ranges::all_of(row.runs, [&](std::size_t index) {
@@ -797,10 +831,10 @@ std::vector<double> shared_row_ends(std::span<const TextRun> runs, std::span<con
     };
     std::vector<double> ends;
     for (const Row& row : rows) {
-        if (!line_of_text(row) || std::ranges::any_of(ends, [&](double e) { return std::fabs(e - row.box.x1) < kSameEnd; }))
-            continue;
+        const auto shared = [&](double e) { return std::fabs(e - row.box.x1) < same_end; };
+        if (!line_of_text(row) || std::ranges::any_of(ends, shared)) continue;
         const auto sharing = std::ranges::count_if(
-            rows, [&](const Row& r) { return line_of_text(r) && std::fabs(r.box.x1 - row.box.x1) < kSameEnd; });
+            rows, [&](const Row& r) { return line_of_text(r) && std::fabs(r.box.x1 - row.box.x1) < same_end; });
         if (static_cast<std::size_t>(sharing) >= kFewestColumnRows) ends.push_back(row.box.x1);
     }
     return ends;
@@ -1505,10 +1539,17 @@ bool beside_another_row(std::span<const TextRun> runs, std::span<const Row> rows
     });
 }
 
-// The height of the run's small letters on the page, where its font gives it.
+// The height of the run's small letters on the page, where its font gives it or its
+// glyphs show it.
 std::optional<double> letter_height(const TextRun& run) {
     if (!run.x_height || !(run.em > 0)) return std::nullopt;
     return *run.x_height * run.size / run.em;
+}
+
+// How far the run's letter_height may stand off its face's design height on the page:
+// a pixel of a bitmap face whose glyphs gave it, nothing for a font's own x-height.
+double letter_height_slack(const TextRun& run) {
+    return run.em > 0 && std::isfinite(run.x_height_slack) ? run.x_height_slack * run.size / run.em : 0;
 }
 
 // Whether a row ending at `end` ends at `edge`, where the page's justified rows end
@@ -1521,16 +1562,19 @@ bool at_justified_edge(double end, double edge, double o) {
     return end > edge - kAtEdge && end < edge + kFurthestOut * o;
 }
 
-// Whether the row ends where the page's justified rows end (at_justified_edge).
-bool ends_at_justified_edge(std::span<const TextRun> runs, std::span<const Row> rows, const Row& row, double o) {
-    return std::ranges::any_of(shared_row_ends(runs, rows, CodeRows::Counted),
+// Whether the row ends where the page's justified rows end (at_justified_edge), the rows
+// ending together to `same_end` (shared_row_ends).
+bool ends_at_justified_edge(std::span<const TextRun> runs, std::span<const Row> rows, const Row& row, double o,
+                            double same_end = kSameEnd) {
+    return std::ranges::any_of(shared_row_ends(runs, rows, CodeRows::Counted, same_end),
                                [&](double edge) { return at_justified_edge(row.box.x1, edge, o); });
 }
 
 // Whether of the two rows, `last` over `row`, the one whose text is set larger holds a
 // name in a face scaled so that its small letters stand as high as those of the text it
 // sits in, the other row's face and size (a typewriter or sans face set near a tenth
-// larger beside a roman face with tall small letters). A name in a face whose letters
+// larger beside a roman face with tall small letters), as far as the two faces' measures
+// of them tell (a bitmap face's letters stand to a pixel). A name in a face whose letters
 // stand lower than the text's (code set a size smaller) is none.
 bool scaled_to_text_letters(std::span<const TextRun> runs, const Row& last, const Row& row) {
     constexpr double kSameLetters = 0.04;    // of the text's letter height
@@ -1545,7 +1589,9 @@ bool scaled_to_text_letters(std::span<const TextRun> runs, const Row& last, cons
         !holds_text_like(runs, scaled, text))
         return false;
     const std::optional<double> name_letters = letter_height(name), text_letters = letter_height(text);
-    return name_letters && text_letters && std::fabs(*name_letters - *text_letters) < kSameLetters * *text_letters;
+    return name_letters && text_letters &&
+           std::fabs(*name_letters - *text_letters) <
+               kSameLetters * *text_letters + letter_height_slack(name) + letter_height_slack(text);
 }
 
 bool in_typewriter(const TextRun& run);
@@ -1703,10 +1749,13 @@ bool goes_on_cross_reference(std::span<const TextRun> runs, std::span<const Row>
 // letters of the text (scaled_to_text_letters), stand `pitch`, the paragraph's line
 // spacing, apart, a line's step (no more than one and a half of the text's size), and
 // `last` ends where the page's justified rows do: TeX changed the face for a name there,
-// not the size of the text. A row its author ended short of the column, a heading with
-// space under it, the entries of a list set apart by more than a line (a bibliography's)
-// and the short entries of an index, whose columns no justified rows edge, keep the rows
-// apart.
+// not the size of the text. A DVI driver that draws a bitmap face places each row's end
+// to its pixels, so that where one of the two rows is set in such a face the justified
+// rows end together only to a pixel more (xkeyval's abstract, its rows at 473.40, 473.52
+// and 473.64 beside a 600 dpi typewriter face). A row its author ended short of the
+// column, a heading with space under it, the entries of a list set apart by more than a
+// line (a bibliography's) and the short entries of an index, whose columns no justified
+// rows edge, keep the rows apart.
 bool name_scaled_to_text_letters(std::span<const TextRun> runs, std::span<const Row> rows, const Row& last,
                                  const Row& row, std::optional<double> pitch) {
     constexpr double kSameStep = 0.05;  // of the smaller size
@@ -1717,7 +1766,9 @@ bool name_scaled_to_text_letters(std::span<const TextRun> runs, std::span<const 
     if (!pitch || !(*pitch > 0) || !(*pitch < kLineStep * text) || !scaled_to_text_letters(runs, last, row))
         return false;
     const double o = std::max(larger(l.size, v.size), 1.0);
-    return std::fabs(l.baseline - v.baseline - *pitch) < kSameStep * text && ends_at_justified_edge(runs, rows, last, o);
+    const double pixel = std::max(letter_height_slack(l), letter_height_slack(v));
+    return std::fabs(l.baseline - v.baseline - *pitch) < kSameStep * text &&
+           ends_at_justified_edge(runs, rows, last, o, kSameEnd + pixel);
 }
 
 // Whether the text of `row` is set in another size than that of `last`, the row above
@@ -2593,8 +2644,9 @@ void add_row(std::span<const TextRun> runs, const std::unordered_set<std::u32str
 Paragraph finished(std::span<const TextRun> runs, Building b) {
     Paragraph p = std::move(b.paragraph);
     if (!p.runs.empty()) {
-        // A letter's stacked scripts name no size of the text, however many letters they hold.
-        std::vector<std::size_t> sized = p.runs;
+        // A letter's scripts name no size of the text, however many letters they hold:
+        // neither a script beside its letter nor a stacked pair over each other.
+        std::vector<std::size_t> sized = runs_on_their_rows(runs, p.rows);
         for (const std::vector<std::size_t>& row : p.rows)
             for (const detail::StackedScripts& pair : detail::stacked_scripts(runs, row))
                 for (const auto* part : {&pair.first, &pair.second})

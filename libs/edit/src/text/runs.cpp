@@ -814,6 +814,7 @@ TextRun run_from_operation(TextOperation&& op, std::optional<geom::Rect> cell, s
     run.em = op.em;
     run.turned_over = op.turned_over;
     run.x_height = op.x_height;
+    run.x_height_slack = op.state.x_height_slack;
     run.baseline = op.start_y;
     run.origin_x = op.start_x;
     run.gaps = op.gaps;

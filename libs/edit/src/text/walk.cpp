@@ -8,6 +8,7 @@
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/edit/bidi.hpp"
 #include "zantorel/edit/text_walk.hpp"
+#include "zantorel/fonts/type3_glyphs.hpp"
 #include "zantorel/fonts/unicode_map.hpp"
 
 namespace zantorel::edit {
@@ -69,6 +70,69 @@ std::shared_ptr<const GlyphReaches> box_copying_glyph_reaches(const cos::Documen
         if (const std::optional<geom::Rect> box = boxes->box(code, font))
             (*reaches)[code] = GlyphReach{box->y0, box->y1};
     return reaches;
+}
+
+// The height of the font's small letters, text space for a font size of 1, and how far
+// off the face's design height that measure may be: the top of the glyph its code for
+// "x" draws (or, in a subset without one, for another small letter whose top is flat at
+// that height: "v", "w", "y", "z", "u"), as the embedded program draws its outline (a descriptor's XHeight may be a
+// writer's guess: Ghostscript's copies give Utopia 512 where its x stands 490 high) or
+// as the glyph's Type 3 procedure declares its box, in whole units of its glyph space (a
+// bitmap face's pixels: the top may stand one unit off); else the font's own x-height.
+struct SmallLetters {
+    std::optional<double> height;
+    double slack = 0;
+};
+SmallLetters small_letter_height(const cos::Document& document, const cos::Dictionary& dict,
+                                 const fonts::PdfFont& font) {
+    const SmallLetters given{font.x_height, 0};
+    auto code = font.reverse.end();
+    for (char32_t letter : std::u32string_view(U"xvwyzu"))
+        if (code == font.reverse.end()) code = font.reverse.find(letter);
+    if (code == font.reverse.end()) return given;
+    std::optional<double> top;
+    double slack = 0;
+    if (dict.get_name("Subtype") == "Type3") {
+        const auto resolved = [&](const cos::Object* value) { return value ? document.resolve(*value) : nullptr; };
+        const cos::ObjectRef matrix_object = resolved(dict.get("FontMatrix"));
+        const cos::Array* matrix = matrix_object ? matrix_object->as_array() : nullptr;
+        const cos::ObjectRef procedures_object = resolved(dict.get("CharProcs"));
+        const cos::Dictionary* procedures = procedures_object ? procedures_object->as_dictionary() : nullptr;
+        const cos::ObjectRef encoding_object = resolved(dict.get("Encoding"));
+        const cos::Dictionary* encoding = encoding_object ? encoding_object->as_dictionary() : nullptr;
+        const cos::ObjectRef differences_object = encoding ? resolved(encoding->get("Differences")) : nullptr;
+        const cos::Array* differences = differences_object ? differences_object->as_array() : nullptr;
+        if (!matrix || matrix->size() != 6 || !procedures || !differences) return given;
+        const cos::ObjectRef d_object = resolved(&(*matrix)[3]);
+        const std::optional<double> d = d_object ? d_object->as_f64() : std::nullopt;
+        if (!d || !std::isfinite(*d) || *d == 0) return given;
+        std::optional<std::string> name;
+        std::int64_t at = -1;
+        for (const cos::Object& element : *differences) {
+            const cos::ObjectRef value = document.resolve(element);
+            if (!value) continue;
+            if (const auto number = value->as_integer()) {
+                at = *number;
+            } else if (const auto glyph = value->as_name()) {
+                if (at == static_cast<std::int64_t>(code->second)) name = std::string(*glyph);
+                if (at >= 0) ++at;
+            }
+        }
+        const cos::ObjectRef procedure = name ? resolved(procedures->get(*name)) : nullptr;
+        const cos::Stream* stream = procedure ? procedure->as_stream() : nullptr;
+        constexpr std::size_t kLongestProcedure = 1 << 20;
+        if (!stream) return given;
+        const auto data = stream->decoded_data_limited(kLongestProcedure);
+        const auto box = data ? fonts::declared_glyph_box(*data) : std::nullopt;
+        if (box && (*box)[3] > (*box)[1]) top = (*box)[3] * std::fabs(*d);
+        slack = std::fabs(*d);
+    } else if (!font.is_cid) {
+        const std::optional<fonts::GlyphBoxes> boxes = fonts::GlyphBoxes::open(document, dict);
+        const std::optional<geom::Rect> box = boxes ? boxes->box(code->second, font) : std::nullopt;
+        if (box) top = box->y1;
+    }
+    if (!top || !std::isfinite(*top) || !(*top > 0) || !(*top < 1.5 * font.em)) return given;
+    return {top, slack};
 }
 
 geom::Rect union_of(const geom::Rect& a, const geom::Rect& b) {
@@ -279,10 +343,14 @@ private:
         const cos::Dictionary* dict = resolved ? resolved->as_dictionary() : nullptr;
         if (!dict) {
             entry.font = std::make_shared<const fonts::PdfFont>(fonts::PdfFont::helvetica());
+            entry.x_height = entry.font->x_height;
             return cache_.insert(name, std::move(entry));
         }
         auto font = std::make_shared<const fonts::PdfFont>(fonts::PdfFont::load(document_, *dict));
         entry.glyph_reaches = box_copying_glyph_reaches(document_, *dict, *font);
+        const SmallLetters letters = small_letter_height(document_, *dict, *font);
+        entry.x_height = letters.height;
+        entry.x_height_slack = letters.slack;
         const auto subtype = dict->get_name("Subtype");
         const auto own_name = dict->get_name("Name");
         if (subtype == "Type3" && (own_name == "ZTHebrew" || own_name == "ZTJapanese"))
@@ -300,6 +368,8 @@ private:
         state().font = entry.font;
         state().fallback_base = entry.fallback_base;
         state().glyph_reaches = entry.glyph_reaches;
+        state().x_height = entry.x_height;
+        state().x_height_slack = entry.x_height_slack;
     }
 
     void move_line(double tx, double ty) {
@@ -482,7 +552,7 @@ private:
         record.font_size = (scale_y > 0 ? scale_y : size) * font.em;
         record.em = font.em;
         record.turned_over = font.turned_over;
-        record.x_height = font.x_height;
+        record.x_height = s.x_height;
         record.bold = font.bold;
         record.italic = font.italic;
         record.visual_indic = font.legacy_indic;

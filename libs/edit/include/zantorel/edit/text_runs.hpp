@@ -160,8 +160,10 @@ struct TextRun {
     double em = 1;          // the font's em, text space per unit of size (PdfFont::em)
     bool turned_over = false;  // the font's matrix turns its glyphs over (PdfFont::turned_over)
     // The height of its small letters, text space per unit of size (PdfFont::x_height);
-    // none where its font gives none.
+    // none where its font gives none; measured from its glyphs where the font gives no
+    // x-height, off the design height by up to `x_height_slack` (TextWalkState).
     std::optional<double> x_height;
+    double x_height_slack = 0;
     double baseline = 0;    // user-space origin, rise applied
     double origin_x = 0;
     // User space, along the baseline: what its spaces take on the page (the gaps and

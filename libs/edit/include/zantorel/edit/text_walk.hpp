@@ -75,6 +75,11 @@ struct TextWalkState {
     std::shared_ptr<const std::string> fallback_base;
     // Set only for a font whose descriptor copies its glyphs' box (GlyphReaches).
     std::shared_ptr<const GlyphReaches> glyph_reaches;
+    // The height of the font's small letters, text space for a font size of 1: its own
+    // x-height (PdfFont::x_height), else the top of the "x" its glyphs draw (FontCache::Entry).
+    std::optional<double> x_height;
+    // How far off that height the glyphs' own measure may be (FontCache::Entry).
+    double x_height_slack = 0;
     geom::Matrix ctm;
     double font_size = 0;
     double char_spacing = 0;
@@ -231,6 +236,13 @@ public:
         std::shared_ptr<const fonts::PdfFont> font;
         std::shared_ptr<const std::string> fallback_base;
         std::shared_ptr<const GlyphReaches> glyph_reaches;
+        // The font's x-height, or where it gives none the top of its "x" as its embedded
+        // program or its Type 3 procedure draws the glyph (a bitmap face's, a subset whose
+        // descriptor leaves XHeight out); none where it draws no "x". A Type 3 procedure
+        // declares its box in whole units of its glyph space, the pixels of a bitmap face:
+        // that top may stand one unit off the face's design height (`x_height_slack`).
+        std::optional<double> x_height;
+        double x_height_slack = 0;
     };
     // The resources the next walks look names up in (0, the page's, by default).
     void set_resources(std::uint64_t key) noexcept { resources_ = key; }
