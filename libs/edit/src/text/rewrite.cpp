@@ -448,6 +448,23 @@ bool spacing_varies(std::span<const TextRun> sources, std::span<const content::O
     });
 }
 
+// Whether the text's leading, as it stands when the run is drawn, has moved the page to a
+// line (T*, ' or ", or a TD, which sets the leading to its own move) since it was set. A
+// program that moves to each line so (Ghostscript sets TL afresh before each T* and
+// leaves it set for the lines it reaches with Td after) gives with it only how far one
+// line stood from the line before, not the distance between the rows of a paragraph of
+// one row.
+bool leading_moved_lines(const TextRun& run, std::span<const content::Operation> operations) {
+    if (run.ops.empty()) return false;
+    for (std::size_t i = std::ranges::min(run.ops) + 1; i-- > 0;) {
+        if (i >= operations.size()) continue;
+        const content::Operation& op = operations[i];
+        if (op.is("T*") || op.is("TD") || op.is("'") || op.is("\"")) return true;
+        if (op.is("TL")) return false;
+    }
+    return false;
+}
+
 // Whether a run's spaces take less on the page than its word spacing would give them
 // with the font's space (`space`, of the size): the spacing is that of one of the pieces
 // it was read from (Ghostscript widening one gap of a row), not of its spaces.
@@ -1517,6 +1534,7 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
     const double page_em = source ? source->em : 1.0;
     in.size = params.font_size ? std::max(*params.font_size / in.scale, 0.1) / page_em : first.state.font_size;
     in.style = first.state;
+    in.leading_moved_lines = paragraph.rows.size() == 1 && leading_moved_lines(first, reading->operations);
     if (source) in.source = &*source;
     // A font without a space of its own sets its spaces as wide as the page's rows set
     // them at their natural width (a row of its own) or as the paragraph's rows set them.
