@@ -183,8 +183,8 @@
   them moved by 1.5 pt, past the end of the old row reaching furthest (pdftotext -bbox),
   naming that edge. hvfloat p. 12's caption, its rows set on past
   the paper's edge, has no such edge: pdftotext reads them only as far as the paper.
-- usrguide's rewrites of item "d" (p. 3) and of p. 6's one row grown to two, and of
-  clsguide p. 4's one row grown, pass --check and qpdf --check in the copies pdftocairo and
+- usrguide's rewrites of item "d" (p. 3) and of p. 6's one row grown to two, clsguide
+  p. 4's one row grown and fntguide p. 5's table cell grown along its row pass --check and qpdf --check in the copies pdftocairo and
   Ghostscript write of the page as on the original, a grown row's second row at the
   text's pitch.
 """
@@ -1343,7 +1343,11 @@ def copied_rewrite_checks(ztedit, root):
       page), not 27.9 pt down (the move from the code line above), where it ran into the
       heading "2.6" under it and the rewrite was refused. clsguide p. 4's one row "There are
       several reasons ..." moves down to its line with Td, the leading left set from a
-      line before (17.9 pt): grown, it takes its second row at the pitch too."""
+      line before (17.9 pt): grown, it takes its second row at the pitch too.
+    - Ghostscript gives CMR10's descriptor its whole glyph box too (-250 and 750, where
+      TeX's says -194 and 694): fntguide p. 5's table cell "TEX math italic" grown along its
+      row has room up to the text beside it, the row under it reaching no higher than its
+      glyphs (its "d" once hung into the lowered E of the cell's logo)."""
     cases = (  # tool, document, page, the paragraph's start, its new text, the pitch of its rows or None
         ("pdftocairo", USRGUIDE, 3, "d Given as d",
          "d Given as d\u27e8token1\u27e9\u27e8token2\u27e9, an optional argument delimited by \u27e8token1\u27e9 "
@@ -1354,6 +1358,7 @@ def copied_rewrite_checks(ztedit, root):
         ("gs", TEXDOC + "latex/base/clsguide.pdf", 4, "There are several reasons",
          "There are several reasons why we should not make such changes to these files, and these few words more "
          "make it grow.", 11.96),
+        ("gs", FNTGUIDE, 5, "TEX math italic", "TEX math italic and these few words more", None),
     )
     for tool, original, page, start, text, pitch in cases:
         name = os.path.splitext(os.path.basename(original))[0]

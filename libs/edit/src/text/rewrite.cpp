@@ -619,7 +619,7 @@ std::vector<detail::CellGlyph> row_glyphs(const cos::Document& document, const d
             if (which == RowGlyphs::Inked ? shows_ink(g) : shows_space(g))
                 glyphs.push_back({g, font, writing[font], op.state.font_size, spaces[font],
                                   geom::Matrix{m.a, m.b, m.c, m.d, 0, 0}, op.state.char_spacing, op.state.word_spacing,
-                                  op.state.horizontal_scaling, op.state.colour, own_spacing});
+                                  op.state.horizontal_scaling, op.state.colour, own_spacing, op.state.glyph_reaches});
     }
     std::ranges::stable_sort(glyphs, {}, [](const detail::CellGlyph& g) { return g.glyph.origin.x; });
     return glyphs;
@@ -681,8 +681,14 @@ std::vector<detail::CellSpan> other_rows_cells(std::span<const TextOperation> pl
 }
 
 // Where a glyph's box stands up and down: from its font's descent to its ascent about
-// its origin (as outside readers box a glyph), in user space.
-std::pair<double, double> glyph_height(const PlacedGlyph& g, const fonts::PdfFont* font) {
+// its origin (as outside readers box a glyph), in user space; from its own foot to its
+// top where the font's descent and ascent are those of its whole glyph box (a pdftocairo
+// or Ghostscript copy: CMR10's reach from the row above down into a table's next row).
+std::pair<double, double> glyph_height(const PlacedGlyph& g, const fonts::PdfFont* font,
+                                       const GlyphReaches* reaches = nullptr) {
+    if (reaches && g.code < reaches->size())
+        if (const std::optional<GlyphReach>& reach = (*reaches)[g.code])
+            return {g.origin.y + std::min(reach->foot, 0.0) * g.size, g.origin.y + std::max(reach->top, 0.0) * g.size};
     const double descent = font ? font->descent : -0.25, ascent = font ? font->ascent : 0.9;
     return {g.origin.y + std::min(descent, 0.0) * g.size, g.origin.y + std::max(ascent, 0.0) * g.size};
 }
@@ -700,7 +706,7 @@ detail::BesideRow beside_the_row(std::span<const TextOperation> placed, std::spa
     const double last = row.back().glyph.origin.x + row.back().glyph.width;
     double low = std::numeric_limits<double>::infinity(), high = -low;
     for (const detail::CellGlyph& g : row) {
-        const auto [bottom, top] = glyph_height(g.glyph, g.loaded.get());
+        const auto [bottom, top] = glyph_height(g.glyph, g.loaded.get(), g.reaches.get());
         low = std::min(low, bottom);
         high = std::max(high, top);
     }
@@ -718,7 +724,7 @@ detail::BesideRow beside_the_row(std::span<const TextOperation> placed, std::spa
                 continue;
             }
             // A glyph with no text to read is drawn all the same (a large parenthesis).
-            const auto [bottom, top] = glyph_height(g, op.state.font.get());
+            const auto [bottom, top] = glyph_height(g, op.state.font.get(), op.state.glyph_reaches.get());
             if (bottom < high && top > low) take(beside.reaching, g);
         }
     }

@@ -163,6 +163,9 @@ struct CellGlyph {
     // alone from a string that draws another cell too (that string's spacing carried the
     // pen across the white between the cells, and the cell's other letters set theirs).
     bool own_letter_spacing = true;
+    // How far its font's glyphs reach, where its descriptor gives the whole glyph box as
+    // its descent and ascent (GlyphReaches); none otherwise.
+    std::shared_ptr<const GlyphReaches> reaches;
 };
 
 // Whether the row, its glyphs given left to right, opens with a number that is a cell of
