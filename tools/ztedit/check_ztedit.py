@@ -183,6 +183,10 @@
   them moved by 1.5 pt, past the end of the old row reaching furthest (pdftotext -bbox),
   naming that edge. hvfloat p. 12's caption, its rows set on past
   the paper's edge, has no such edge: pdftotext reads them only as far as the paper.
+- usrguide's rewrites of item "d" (p. 3) and of p. 6's one row grown to two, clsguide
+  p. 4's one row grown and fntguide p. 5's table cell grown along its row pass --check and qpdf --check in the copies pdftocairo and
+  Ghostscript write of the page as on the original, a grown row's second row at the
+  text's pitch.
 """
 import atexit
 import concurrent.futures
@@ -1323,6 +1327,64 @@ def rewritten_with_check(ztedit, pdf, page, start, change, out):
     number, text = paragraph_text(ztedit, pdf, page, start)
     return rewritten_sound(ztedit, pdf, page, number, text.replace(*change), out,
                            f"{os.path.basename(pdf)} p. {page} {start!r}")
+
+
+USRGUIDE = TEXDOC + "latex/base/usrguide.pdf"
+
+
+def copied_rewrite_checks(ztedit, root):
+    """Rewrites that usrguide takes pass --check in copies other programs write of it too,
+    each copy made of the page with the tool:
+    - pdftocairo writes CMSY10's descriptor from its whole glyph box (960 units deep), so
+      pdftotext boxes p. 3's "⟩⟨token2" of item "d" 17.3 pt tall, its centre under the
+      row it stands on: the check still reads it on that row of the rewritten paragraph.
+    - Ghostscript moves to each line with "TL T*", the leading set to that line's own move:
+      p. 6's one row "would use the mandatory argument ..." grown by a few words takes
+      a second row at the text's pitch (11.96 pt under the first, as on the original
+      page), not 27.9 pt down (the move from the code line above), where it ran into the
+      heading "2.6" under it and the rewrite was refused. clsguide p. 4's one row "There are
+      several reasons ..." moves down to its line with Td, the leading left set from a
+      line before (17.9 pt): grown, it takes its second row at the pitch too.
+    - Ghostscript gives CMR10's descriptor its whole glyph box too (-250 and 750, where
+      TeX's says -194 and 694): fntguide p. 5's table cell "TEX math italic" grown along its
+      row has room up to the text beside it, the row under it reaching no higher than its
+      glyphs (its "d" once hung into the lowered E of the cell's logo)."""
+    cases = (  # tool, document, page, the paragraph's start, its new text, the pitch of its rows or None
+        ("pdftocairo", USRGUIDE, 3, "d Given as d",
+         "d Given as d\u27e8token1\u27e9\u27e8token2\u27e9, an optional argument delimited by \u27e8token1\u27e9 "
+         "and \u27e8token2\u27e9. As with o, if no value is given the marker -NoValue- is returned.", None),
+        ("gs", USRGUIDE, 6, "would use the mandatory",
+         "would use the mandatory argument as the default for the leading optional one, and these few words more.",
+         11.96),
+        ("gs", TEXDOC + "latex/base/clsguide.pdf", 4, "There are several reasons",
+         "There are several reasons why we should not make such changes to these files, and these few words more "
+         "make it grow.", 11.96),
+        ("gs", FNTGUIDE, 5, "TEX math italic", "TEX math italic and these few words more", None),
+    )
+    for tool, original, page, start, text, pitch in cases:
+        name = os.path.splitext(os.path.basename(original))[0]
+        copy = os.path.join(root, f"{name}-{tool}-{page}.pdf")
+        if tool == "gs":
+            made = run("gs", "-q", "-o", copy, "-sDEVICE=pdfwrite", f"-dFirstPage={page}", f"-dLastPage={page}", original)
+        else:
+            made = run("pdftocairo", "-pdf", "-f", str(page), "-l", str(page), original, copy)
+        check(made.returncode == 0, f"{tool} copy of {name} p. {page}: {made.stderr}")
+        for pdf, at in ((original, page), (copy, 1)):
+            what = f"{os.path.basename(pdf)} p. {at} {start!r}"
+            number, _ = paragraph_text(ztedit, pdf, at, start)
+            out = os.path.join(root, f"{name}-{tool}-{page}-rewritten.pdf")
+            if not rewritten_sound(ztedit, pdf, at, number, text, out, what):
+                continue
+            read = " ".join(run("pdftotext", "-f", str(at), "-l", str(at), out, "-").stdout.split())
+            check(" ".join(text.split()[-4:]) in read, f"pdftotext of the rewrite of {what}: {read[:600]!r}")
+            if pitch is None:
+                continue
+            words = page_words(out, at)
+            first = [w for w in words if w[0] == text.split()[0]]
+            last = [w for w in words if w[0] == text.split()[-1]]
+            check(first and last and abs(last[0][2] - first[0][2] - pitch) < 0.1,
+                  f"{what}: the new row stands {last[0][2] - first[0][2] if first and last else None} pt under "
+                  f"the first, not {pitch}")
 
 
 def logo_checks(ztedit, root):
@@ -4483,6 +4545,7 @@ def layout_checks(ztedit, root):
     code_row_checks(ztedit, root)
     fixed_column_checks(ztedit, root)
     logo_checks(ztedit, root)
+    copied_rewrite_checks(ztedit, root)
     mapsto_checks(ztedit, root)
     kerned_logo_checks(ztedit, root)
     logo_order_checks(ztedit, root)

@@ -698,9 +698,21 @@ std::expected<ReadPage, std::string> read_page(const std::string& pdf, const std
     return ReadPage{boxed_words(*html), std::move(*image)};
 }
 
+// Whether a word's box hangs from the line of a box: its top within half the box's height
+// of the box's top and its foot at or below the box's. pdftotext boxes a word by its font's
+// descent and ascent, and a font whose descriptor gives its glyphs' whole box as these (a
+// pdftocairo copy's CMSY10, 960 units deep) has it reach far below the row the word stands
+// on, its centre under the row's foot.
+bool hangs_from_line_of(const BoxedWord& w, const PageBox& b) {
+    const double half = 0.5 * (b.y1 - b.y0);
+    return std::fabs(w.y0 - b.y0) <= half && w.y1 >= b.y1;
+}
+
 bool centred_in(const BoxedWord& w, std::span<const PageBox> boxes) {
     const double cx = (w.x0 + w.x1) / 2, cy = (w.y0 + w.y1) / 2;
-    return std::ranges::any_of(boxes, [&](const PageBox& b) { return cx >= b.x0 && cx <= b.x1 && cy >= b.y0 && cy <= b.y1; });
+    return std::ranges::any_of(boxes, [&](const PageBox& b) {
+        return cx >= b.x0 && cx <= b.x1 && ((cy >= b.y0 && cy <= b.y1) || hangs_from_line_of(w, b));
+    });
 }
 
 // The old page's word a word of the new page was drawn from: the one it keeps where it
@@ -1368,10 +1380,11 @@ std::optional<std::string> outside_reading_problem(const std::string& pdf, std::
 namespace {
 
 // Whether a word stands on the line of a box: its bottom within half the box's height of
-// the box's (a tall glyph of the row above or below only reaches into the line).
+// the box's (a tall glyph of the row above or below only reaches into the line), or its
+// box hanging from the line as a deep font's does.
 bool on_line_of(const BoxedWord& w, const PageBox& b) {
     const double cy = (w.y0 + w.y1) / 2;
-    return cy >= b.y0 && cy <= b.y1 && std::fabs(w.y1 - b.y1) <= 0.5 * (b.y1 - b.y0);
+    return (cy >= b.y0 && cy <= b.y1 && std::fabs(w.y1 - b.y1) <= 0.5 * (b.y1 - b.y0)) || hangs_from_line_of(w, b);
 }
 
 // A word the boxes on its line cover end to end, but for gaps narrower than a space: a

@@ -1,5 +1,6 @@
 // Writing and measuring text in page fonts, the fallback Type 3 fonts, and the line
 // breaker of edited paragraphs.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "text_fixture.hpp"
@@ -346,6 +347,40 @@ TEST_F(Fallback, FontsAreCutAtTheCodeLimit) {
     auto each = build_fallback_fonts(doc, single, "\u65E5\u672C", false, false, 0, faces);
     ASSERT_TRUE(each);
     EXPECT_EQ(each->resources, (std::vector<std::string>{"ZTJp", "ZTJp1"}));
+}
+
+// A text with letters no fallback face draws (Thai beside Japanese) is refused naming
+// those letters, not the first face as though another face had them; a letter the first
+// face lacks and another draws comes from that other face.
+TEST_F(Fallback, LettersNoFaceDrawsAreNamedAndOthersComeFromTheFaceThatHasThem) {
+    const auto refused = build_fallback_fonts(doc, fonts, "\u65E5\u0E01\u672C\u0E02\u0E01", false, false, 240, faces);
+    ASSERT_FALSE(refused);
+    const std::string message = refused.error().message();
+    EXPECT_TRUE(message.starts_with("no fallback face (" + faces.japanese.front().family)) << message;
+    EXPECT_TRUE(message.ends_with(") draws U+0E01 \u201C\u0E01\u201D, U+0E02 \u201C\u0E02\u201D")) << message;
+    EXPECT_TRUE(fonts.empty());
+
+    const fonts::BuiltinFont& first = faces.japanese.front();
+    FallbackFaces two;
+    two.japanese = {first, *faces.hebrew};
+    char32_t lacked = 0;
+    for (char32_t c = 0x21; c < 0x3000 && !lacked; ++c)
+        if (!(c >= 0x0590 && c <= 0x05FF) && !fonts::builtin_char_outline(first, c) &&
+            fonts::builtin_char_outline(*faces.hebrew, c))
+            lacked = c;
+    ASSERT_NE(lacked, 0u) << "every letter of " << faces.hebrew->family << " is in " << first.family;
+    std::string text = "\u65E5";
+    base::append_utf8(text, lacked);
+    auto built = build_fallback_fonts(doc, fonts, text, false, false, 240, two);
+    ASSERT_TRUE(built) << built.error().message();
+    EXPECT_EQ(built->family, first.family);
+    ASSERT_TRUE(built->codes.contains(lacked));
+    const auto drawn = fallback_glyph_procedure(*faces.hebrew, lacked);
+    ASSERT_TRUE(drawn);
+    const cos::Dictionary& procs = *font("ZTJp").get_dictionary("CharProcs");
+    std::vector<std::string> texts;
+    for (const auto& [name, ref] : procs) texts.push_back(stream_text(ref));
+    EXPECT_NE(std::ranges::find(texts, drawn->text), texts.end());
 }
 
 TEST_F(Fallback, HebrewAndGlyphProcedures) {

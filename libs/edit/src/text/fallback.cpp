@@ -188,11 +188,35 @@ EditResult<FallbackFonts> build_fallback_fonts(cos::Document& document, Dictiona
         if (full != candidates.end()) primary = static_cast<std::size_t>(full - candidates.begin());
     }
 
+    // The characters no face draws are named; a character the primary face lacks is drawn
+    // with the first other face that has it.
+    std::vector<char32_t> undrawn;
+    for (char32_t c : chars)
+        if (std::ranges::none_of(candidates, [&](const fonts::BuiltinFont& face) {
+                const auto outline = fonts::builtin_char_outline(face, c);
+                return outline || outline.error() == fonts::OutlineFailure::TooComplex;
+            }))
+            undrawn.push_back(c);
+    if (!undrawn.empty()) {
+        std::string names, listed;
+        for (const fonts::BuiltinFont& face : candidates)
+            if (names.find(face.family) == std::string::npos) names += (names.empty() ? "" : ", ") + face.family;
+        for (char32_t c : undrawn) {
+            listed += listed.empty() ? "" : ", ";
+            listed += code_point(c);
+            if (c >= 0x20) {
+                listed += " \u201C";
+                base::append_utf8(listed, c);
+                listed += "\u201D";
+            }
+        }
+        return edit_failure("no fallback face (" + names + ") draws " + listed);
+    }
     std::vector<Glyph> glyphs;
     glyphs.reserve(chars.size());
     for (char32_t c : chars) {
         auto procedure = fallback_glyph_procedure(candidates[primary], c);
-        for (std::size_t other = 0; hebrew && !procedure && other < candidates.size(); ++other)
+        for (std::size_t other = 0; !procedure && other < candidates.size(); ++other)
             if (other != primary)
                 if (auto found = fallback_glyph_procedure(candidates[other], c)) procedure = std::move(found);
         if (!procedure) return std::unexpected(procedure.error());

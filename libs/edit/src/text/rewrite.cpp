@@ -448,6 +448,23 @@ bool spacing_varies(std::span<const TextRun> sources, std::span<const content::O
     });
 }
 
+// Whether the text's leading, as it stands when the run is drawn, has moved the page to a
+// line (T*, ' or ", or a TD, which sets the leading to its own move) since it was set. A
+// program that moves to each line so (Ghostscript sets TL afresh before each T* and
+// leaves it set for the lines it reaches with Td after) gives with it only how far one
+// line stood from the line before, not the distance between the rows of a paragraph of
+// one row.
+bool leading_moved_lines(const TextRun& run, std::span<const content::Operation> operations) {
+    if (run.ops.empty()) return false;
+    for (std::size_t i = std::ranges::min(run.ops) + 1; i-- > 0;) {
+        if (i >= operations.size()) continue;
+        const content::Operation& op = operations[i];
+        if (op.is("T*") || op.is("TD") || op.is("'") || op.is("\"")) return true;
+        if (op.is("TL")) return false;
+    }
+    return false;
+}
+
 // Whether a run's spaces take less on the page than its word spacing would give them
 // with the font's space (`space`, of the size): the spacing is that of one of the pieces
 // it was read from (Ghostscript widening one gap of a row), not of its spaces.
@@ -602,7 +619,7 @@ std::vector<detail::CellGlyph> row_glyphs(const cos::Document& document, const d
             if (which == RowGlyphs::Inked ? shows_ink(g) : shows_space(g))
                 glyphs.push_back({g, font, writing[font], op.state.font_size, spaces[font],
                                   geom::Matrix{m.a, m.b, m.c, m.d, 0, 0}, op.state.char_spacing, op.state.word_spacing,
-                                  op.state.horizontal_scaling, op.state.colour, own_spacing});
+                                  op.state.horizontal_scaling, op.state.colour, own_spacing, op.state.glyph_reaches});
     }
     std::ranges::stable_sort(glyphs, {}, [](const detail::CellGlyph& g) { return g.glyph.origin.x; });
     return glyphs;
@@ -664,8 +681,14 @@ std::vector<detail::CellSpan> other_rows_cells(std::span<const TextOperation> pl
 }
 
 // Where a glyph's box stands up and down: from its font's descent to its ascent about
-// its origin (as outside readers box a glyph), in user space.
-std::pair<double, double> glyph_height(const PlacedGlyph& g, const fonts::PdfFont* font) {
+// its origin (as outside readers box a glyph), in user space; from its own foot to its
+// top where the font's descent and ascent are those of its whole glyph box (a pdftocairo
+// or Ghostscript copy: CMR10's reach from the row above down into a table's next row).
+std::pair<double, double> glyph_height(const PlacedGlyph& g, const fonts::PdfFont* font,
+                                       const GlyphReaches* reaches = nullptr) {
+    if (reaches && g.code < reaches->size())
+        if (const std::optional<GlyphReach>& reach = (*reaches)[g.code])
+            return {g.origin.y + std::min(reach->foot, 0.0) * g.size, g.origin.y + std::max(reach->top, 0.0) * g.size};
     const double descent = font ? font->descent : -0.25, ascent = font ? font->ascent : 0.9;
     return {g.origin.y + std::min(descent, 0.0) * g.size, g.origin.y + std::max(ascent, 0.0) * g.size};
 }
@@ -683,7 +706,7 @@ detail::BesideRow beside_the_row(std::span<const TextOperation> placed, std::spa
     const double last = row.back().glyph.origin.x + row.back().glyph.width;
     double low = std::numeric_limits<double>::infinity(), high = -low;
     for (const detail::CellGlyph& g : row) {
-        const auto [bottom, top] = glyph_height(g.glyph, g.loaded.get());
+        const auto [bottom, top] = glyph_height(g.glyph, g.loaded.get(), g.reaches.get());
         low = std::min(low, bottom);
         high = std::max(high, top);
     }
@@ -701,7 +724,7 @@ detail::BesideRow beside_the_row(std::span<const TextOperation> placed, std::spa
                 continue;
             }
             // A glyph with no text to read is drawn all the same (a large parenthesis).
-            const auto [bottom, top] = glyph_height(g, op.state.font.get());
+            const auto [bottom, top] = glyph_height(g, op.state.font.get(), op.state.glyph_reaches.get());
             if (bottom < high && top > low) take(beside.reaching, g);
         }
     }
@@ -1518,6 +1541,7 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
     const double page_em = source ? source->em : 1.0;
     in.size = params.font_size ? std::max(*params.font_size / in.scale, 0.1) / page_em : first.state.font_size;
     in.style = first.state;
+    in.leading_moved_lines = paragraph.rows.size() == 1 && leading_moved_lines(first, reading->operations);
     if (source) in.source = &*source;
     // A font without a space of its own sets its spaces as wide as the page's rows set
     // them at their natural width (a row of its own) or as the paragraph's rows set them.

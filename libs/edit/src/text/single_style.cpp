@@ -1337,7 +1337,7 @@ std::vector<double> kept_row_gaps(std::span<const CellGlyph> glyphs, double size
 double paragraph_leading(const SingleStyleInput& in) {
     if (in.params.line_spacing) return std::clamp(*in.params.line_spacing, 0.5, 5.0) * in.size;
     const TextRun* second = in.source_runs.empty() ? nullptr : second_row_run(in.source_runs);
-    if (!second) return in.style.leading > 0 ? in.style.leading : 1.2 * in.size;
+    if (!second) return in.style.leading > 0 && !in.leading_moved_lines ? in.style.leading : 1.2 * in.size;
     const double leading = (in.source_runs[0]->baseline - second->baseline) / in.scale * in.size / in.old_size;
     // A style without a size gives no ratio; the writer never writes a move that is not a number.
     return std::isfinite(leading) ? leading : 1.2 * in.size;

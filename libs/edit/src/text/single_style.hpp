@@ -104,6 +104,9 @@ struct SingleStyleInput {
     // One cell of a table's row whose other cells are drawn by strings the rewrite keeps:
     // the cell writer sets it alone, as one of a row.
     bool lone_cell = false;
+    // The page moved to lines with the first row's leading (TL) before the row was drawn:
+    // for a paragraph of one row it is no distance between its rows.
+    bool leading_moved_lines = false;
     // For the cell writer, where an accented letter a cell's face lacks takes its accent
     // from, as the styled writer draws it (accent_from_page_font): the page's runs, and
     // the page's font of a resource (none where it has none).
@@ -160,6 +163,9 @@ struct CellGlyph {
     // alone from a string that draws another cell too (that string's spacing carried the
     // pen across the white between the cells, and the cell's other letters set theirs).
     bool own_letter_spacing = true;
+    // How far its font's glyphs reach, where its descriptor gives the whole glyph box as
+    // its descent and ascent (GlyphReaches); none otherwise.
+    std::shared_ptr<const GlyphReaches> reaches;
 };
 
 // Whether the row, its glyphs given left to right, opens with a number that is a cell of
