@@ -8945,6 +8945,81 @@ TEST_F(ParagraphOutside, AReplacedHeadingKeepsTheKernsAndWhitesOfTheWordsItKeeps
     }
 }
 
+// A replaced heading whose change breaks the page's glyphs apart (a ligature, a word put
+// for another) keeps the page's kerns in the words it keeps after the change, and the
+// white before them: pgfmanual p. 192's "16.3 Arrow Keys: Configuring the Appearance of a
+// Single Arrow Tip" with "Configuring" (its "fi" one glyph) made "Setting" or "Confi
+// guring", and p. 124's "11.2 Special Syntax For Path Specifications" with "For" made
+// "Of"; so too on a copy of p. 192 mutool wrote. pdftotext reads each kept word as
+// wide as the page set it and the whites between them as the page's, to a fiftieth of a
+// point. Before, the title went on plain from the change: "Appearance" 69.40 pt wide for
+// the page's 69.77, "Arrow" 37.61 for 37.24, "Path" 28.44 for 28.07. qpdf finds the file
+// sound.
+TEST_F(ParagraphOutside, AReplacedHeadingKeepsTheKernsOfTheWordsAfterAChangedOne) {
+    const std::string pgfmanual = "/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf";
+    ASSERT_TRUE(std::filesystem::exists(pgfmanual)) << "texlive documentation missing";
+    const std::string copy = dir.file("mutool-192.pdf");
+    const testing::Run cleaned = run("mutool clean -gg -d '" + pgfmanual + "' '" + copy + "' 192");
+    ASSERT_EQ(cleaned.status, 0) << cleaned.output;
+    struct Case {
+        std::string file;
+        std::uint64_t page;
+        std::string line, now;
+        std::size_t changed;  // the word changed, counted from the number
+        std::size_t more;     // how many words the change puts in for it
+    };
+    const std::string arrow = "16.3 Arrow Keys: Configuring the Appearance of a Single Arrow Tip";
+    const Case cases[] = {
+        {pgfmanual, 191, arrow, "16.3 Arrow Keys: Setting the Appearance of a Single Arrow Tip", 3, 1},
+        {pgfmanual, 191, arrow, "16.3 Arrow Keys: Confi guring the Appearance of a Single Arrow Tip", 3, 2},
+        {pgfmanual, 123, "11.2 Special Syntax For Path Specifications", "11.2 Special Syntax Of Path Specifications", 3, 1},
+        {copy, 0, arrow, "16.3 Arrow Keys: Setting the Appearance of a Single Arrow Tip", 3, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " " + c.now);
+        cos::Document doc = testing::open_bytes(read_file(c.file));
+        const auto runs = read_text_runs(doc, c.page);
+        ASSERT_TRUE(runs);
+        // The run that opens so (a copy may read the ligature otherwise).
+        const std::size_t colon = c.line.find(':');
+        const std::string opening = colon == std::string::npos ? c.line : c.line.substr(0, colon + 1);
+        const auto run_at = std::ranges::find_if(*runs, [&](const TextRun& r) { return r.text.starts_with(opening); });
+        ASSERT_NE(run_at, runs->end());
+        const double height = testing::page_height(doc, c.page);
+        const geom::Rect box = run_at->bbox;
+        const auto replaced = replace_run_text(doc, c.page, static_cast<std::uint64_t>(run_at - runs->begin()), c.now);
+        ASSERT_TRUE(replaced) << replaced.error().message();
+        const std::string edited = testing::save_to(dir, doc, "kept-tail.pdf");
+        const testing::Run check = run("qpdf --check '" + edited + "'");
+        EXPECT_EQ(check.status, 0) << check.output;
+        const int number = static_cast<int>(c.page) + 1;
+        const testing::Run drawn = run("pdftoppm -f " + std::to_string(number) + " -l " + std::to_string(number) +
+                                       " -r 30 -png '" + edited + "' '" + dir.file("kept-tail") + "'");
+        EXPECT_EQ(drawn.status, 0) << drawn.output;
+        // pdftotext's words of the heading's row, left to right.
+        const auto heading = [&](const std::string& file) {
+            std::vector<Word> words = poppler_words(file, number);
+            std::erase_if(words, [&](const Word& w) {
+                return std::fabs((height - w.box.y1) - box.y0) > 4 || w.box.x0 < box.x0 - 1;
+            });
+            std::ranges::sort(words, {}, [](const Word& w) { return w.box.x0; });
+            return words;
+        };
+        const std::vector<Word> was = heading(c.file), now = heading(edited);
+        ASSERT_GT(was.size(), c.changed + 2);
+        ASSERT_EQ(now.size(), was.size() + c.more - 1);
+        // The words after the change, the last of the page's and of the new row together.
+        for (std::size_t k = c.changed + 1; k < was.size(); ++k) {
+            const Word& page = was[k];
+            const Word& is = now[k + c.more - 1];
+            EXPECT_EQ(is.text, page.text);
+            EXPECT_NEAR(is.box.x1 - is.box.x0, page.box.x1 - page.box.x0, 0.02) << page.text << " set plain";
+            const double white = page.box.x0 - was[k - 1].box.x1, kept = is.box.x0 - now[k + c.more - 2].box.x1;
+            EXPECT_NEAR(kept, white, 0.02) << "the white before " << page.text;
+        }
+    }
+}
+
 // A word pdftotext reads on a page with the letters mutool places inside its box: each
 // letter's character and where it starts along the page, left to right.
 struct LetteredWord {

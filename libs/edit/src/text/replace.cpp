@@ -124,32 +124,78 @@ EditResult<std::optional<Written>> written_after_number_white(const cos::Documen
         }
         if (at == wanted.size() && g == glyphs.size()) kept_glyphs = g, kept_letters = at;
     }
+    // So too the words the title keeps at its end, after the words it changed (a ligature
+    // broken apart, a word put for another): from the last as far back as the text keeps
+    // them whole, the white before the first of them the page's.
+    std::size_t tail_glyphs = glyphs.size(), tail_letters = wanted.size();
+    if (kept_letters < wanted.size()) {
+        std::size_t g = glyphs.size(), at = wanted.size();
+        while (g > kept_glyphs && at > kept_letters) {
+            const PlacedGlyph& glyph = glyphs[g - 1];
+            const bool space_glyph = glyph.text == U" ";
+            const bool word_break = g < glyphs.size() && !space_glyph &&
+                                    glyphs[g].origin.x - (glyph.origin.x + glyph.width) > apart;
+            if (wanted[at - 1] == U' ') {
+                if (!space_glyph && !word_break) break;
+                tail_glyphs = g;
+                tail_letters = at;
+                --at;
+                if (space_glyph) --g;
+                continue;
+            }
+            const std::u32string& letters = glyph.text;
+            if (space_glyph || letters.empty() || letters.size() > at - kept_letters ||
+                wanted.compare(at - letters.size(), letters.size(), letters) != 0 || (word_break && wanted[at] != U' '))
+                break;
+            at -= letters.size();
+            --g;
+        }
+    }
     const auto pen_move = [&](double move) {
         return Operation("TJ", std::vector{cos::Object::array(
                                    {content::number_object(-move / scale / (size * across) * 1000)})});
     };
-    OperationList kept;
-    std::string pending;
-    for (std::size_t g = number.size(); g < kept_glyphs; ++g) {
-        if (glyphs[g].text != U" ")
-            for (char32_t c : glyphs[g].text) base::append_utf8(pending, c);
-        const double move =
-            g + 1 < glyphs.size() ? glyphs[g + 1].origin.x - (glyphs[g].origin.x + glyphs[g].width) : 0.0;
-        if (std::fabs(move) < 1e-3 && g + 1 < kept_glyphs) continue;
-        if (!pending.empty()) {
-            auto part = written_in_source_font(document, reading, runs, run, font, pending);
-            if (!part) return std::nullopt;
-            kept.insert(kept.end(), part->operations.begin(), part->operations.end());
-            pending.clear();
+    // The page's glyphs [from, to) written with the moves the page set between them, and
+    // the move after the last where `move_after` (to where the page set the next glyph).
+    const auto kept_shows = [&](std::size_t from, std::size_t to, bool move_after) -> std::optional<OperationList> {
+        OperationList kept;
+        std::string pending;
+        for (std::size_t g = from; g < to; ++g) {
+            if (glyphs[g].text != U" ")
+                for (char32_t c : glyphs[g].text) base::append_utf8(pending, c);
+            const double move =
+                g + 1 < glyphs.size() ? glyphs[g + 1].origin.x - (glyphs[g].origin.x + glyphs[g].width) : 0.0;
+            if (std::fabs(move) < 1e-3 && g + 1 < to) continue;
+            if (!pending.empty()) {
+                auto part = written_in_source_font(document, reading, runs, run, font, pending);
+                if (!part) return std::nullopt;
+                kept.insert(kept.end(), part->operations.begin(), part->operations.end());
+                pending.clear();
+            }
+            if (std::fabs(move) >= 1e-3 && (g + 1 < to || move_after)) kept.push_back(pen_move(move));
         }
-        if (std::fabs(move) >= 1e-3 && (g + 1 < kept_glyphs || kept_letters < wanted.size())) kept.push_back(pen_move(move));
-    }
+        return kept;
+    };
+    std::optional<OperationList> kept = kept_shows(number.size(), kept_glyphs, kept_letters < wanted.size());
+    if (!kept) return std::nullopt;
+    // The words between, without the space before the kept ones: the page's white instead.
+    const bool tail = tail_glyphs < glyphs.size() && tail_letters > kept_letters + 1;
     std::string left;
-    for (std::size_t k = kept_letters; k < wanted.size(); ++k) base::append_utf8(left, wanted[k]);
+    for (std::size_t k = kept_letters; k < (tail ? tail_letters - 1 : wanted.size()); ++k)
+        base::append_utf8(left, wanted[k]);
     auto rest = left.empty() ? EditResult<Written>(Written{})
                              : written_in_source_font(document, reading, runs, run, font, left);
     if (!rest) return std::nullopt;
-    rest->operations.insert(rest->operations.begin(), kept.begin(), kept.end());
+    rest->operations.insert(rest->operations.begin(), kept->begin(), kept->end());
+    if (tail) {
+        std::size_t before = tail_glyphs - 1;  // the last letter before the kept words on the page
+        while (before > 0 && glyphs[before].text == U" ") --before;
+        const double white = glyphs[tail_glyphs].origin.x - (glyphs[before].origin.x + glyphs[before].width);
+        std::optional<OperationList> words = kept_shows(tail_glyphs, glyphs.size(), false);
+        if (!words) return std::nullopt;
+        rest->operations.push_back(pen_move(white));
+        rest->operations.insert(rest->operations.end(), words->begin(), words->end());
+    }
     // The pen after the number, to the title's first letter as the page placed it from
     // the number's first (the replacement keeps the pen's moves before the first letter).
     const double start = glyphs[number.size()].origin.x - glyphs.front().origin.x;
