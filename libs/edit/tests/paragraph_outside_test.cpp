@@ -5376,6 +5376,31 @@ TEST_F(ParagraphOutside, AHyphenatedRowClosesItsSpacesUpToKeepTheWordsFirstPiece
     }
 }
 
+// A paragraph one of whose rows TeX set overfull, past the column: thmtest p. 1's lemma
+// ("… be a negatively curved" ends at 486.88 pt, its other rows and the page's column at
+// 485.45). Rewritten with "family of" made "families of" or "with associated" made "with
+// the associated", its rows set again end at the column, not at the overfull row's end:
+// before they ended 1.43 pt past it. The rewrite is not refused; pdftotext reads the page
+// as before but the words, the overfull row where it was, and qpdf finds the file sound.
+TEST_F(ParagraphOutside, RowsSetAgainBelowARowTeXSetOverfullEndAtTheColumn) {
+    const std::string thmtest = "/usr/share/doc/texlive-doc/latex/amscls/thmtest.pdf";
+    ASSERT_TRUE(std::filesystem::exists(thmtest)) << "texlive documentation missing";
+    constexpr double kColumn = 485.45, kOverfull = 486.88;
+    for (const auto& [from, to] : {std::pair{"family of", "families of"}, std::pair{"with associated", "with the associated"}}) {
+        SCOPED_TRACE(to);
+        const std::optional<RowsRewritten> read = rewrite_read(dir, thmtest, 0, "k} be a negatively", from, to);
+        ASSERT_TRUE(read);
+        ASSERT_GE(read->after.size(), 2U);
+        EXPECT_NEAR(read->before.front().x1, kOverfull, 0.02);
+        EXPECT_NEAR(read->after.front().x1, kOverfull, 0.02);
+        EXPECT_EQ(read->after.front().words, read->before.front().words);
+        const RowRead& second = read->after[1];
+        EXPECT_TRUE(second.words.starts_with("families") || second.words.find("the associated") != std::string::npos)
+            << second.words;
+        EXPECT_NEAR(second.x1, kColumn, 0.05) << second.words;
+    }
+}
+
 // A justified row that mixes faces stretches or shrinks each space by its own face's
 // stretch or shrink, at one ratio for the row, as TeX does. amsldoc p. 10: TeX shrank the
 // row "only inside some other displayed equation structure, usually an equation, align,"

@@ -4101,7 +4101,9 @@ bool hangs_into_margin(char32_t c) {
 // ending in such a mark reaches, by less than a third of the size, and of the rows of its
 // column ending at most that far short of it, two or more ending in a letter stop together
 // (the edge most of them stop at). A rewritten row ending in a letter is set to it, not
-// past it by the mark's overhang.
+// past it by the mark's overhang. So too where the paragraph's edge is that of its one row
+// TeX set overfull, past the column the other rows stop at (thmtest's "be a negatively
+// curved", 1.4 pt past).
 std::optional<double> StyledWriter::letter_edge() const {
     if (!keeps_positions() || alignment_ != TextAlign::Left || !flush_) return std::nullopt;
     const TextRun& ref = reference();
@@ -4118,7 +4120,9 @@ std::optional<double> StyledWriter::letter_edge() const {
         if (hangs_into_margin(text.back()) && r.bbox.x1 > edge - same) hangs = true;
         else if (detail::is_letter_or_number(text.back())) letters.push_back(r.bbox.x1);
     }
-    if (!hangs) return std::nullopt;
+    // A row TeX set overfull, past its column, is the paragraph's only row ending there.
+    const bool overfull = std::ranges::count_if(letters, [&](double x) { return std::fabs(x - edge) < same; }) == 1;
+    if (!hangs && !overfull) return std::nullopt;
     std::optional<double> out;
     std::size_t most = 1;
     for (double x : letters) {
