@@ -2737,7 +2737,10 @@ def off_page_checks(ztedit, root):
 def hanging_item_checks(ztedit, root):
     """btxdoc's list items whose numbers hang left of their rows read whole, each item a
     paragraph of its own; item 2 of p. 2 with a longer word rewraps with its second row
-    where TeX set the item's rows under its number, as pdftotext -bbox places it."""
+    where TeX set the item's rows under its number, as pdftotext -bbox places it. Its first
+    row keeps "concate-", its spaces closed up to 2.4 pt (0.86 of their shrink), as TeX
+    would: set before the word, the row would stretch by 1.35 of its stretch, past TeX's
+    tolerance."""
     for page, starts in ((2, ("1. With the single", "2. You can now", "3. BibTEX has")),
                          (5, ("7. BibTEX\u2019s sorting", "8. BibTEX no longer", "9. It\u2019s now easier"))):
         listed = json.loads(run(ztedit, "paragraphs", BTXDOC, str(page), "--json").stdout)
@@ -2762,7 +2765,7 @@ def hanging_item_checks(ztedit, root):
     second = [w for w in after if under and abs(w[2] - under[0][2]) < 0.1]
     check(label and number and abs(number[0][1] - label[0][1]) < 0.1,
           f"the item's number where it was: {label[:1]} {number[:1]}")
-    check(under and second and second[0][0] == "concatenation" and abs(second[0][1] - under[0][1]) < 0.5,
+    check(under and second and second[0][0] == "nation" and abs(second[0][1] - under[0][1]) < 0.5,
           f"the item's second row begins under its text: {under[:1]} {second[:3]}")
     read = " ".join(run("pdftotext", "-f", "2", "-l", "2", out, "-").stdout.split())
     check("2. You can now have as a field content (or an @STRING definition) the concatenation of several strings."

@@ -5710,6 +5710,154 @@ TEST_F(ParagraphOutside, AJustifiedRowClosesItsSpacesUpToHoldTheWordTeXWouldKeep
     }
 }
 
+// A row the page ended with a hyphen keeps the word's first piece where it fits only with
+// the row's spaces closed up and TeX would rather shrink them, the hyphen's penalty
+// counted, than break before the word: usrguide p. 2's "more specialized features are
+// then described, which allow an even richer appli-" (LMRoman10, gaps of 3.50 pt) with
+// "allow" made "allows" or "then" made "thence". Before, "application" went down whole
+// and the row stretched to gaps of 4.49 pt with its letters spaced out (without the piece
+// it stretches by 1.4 of its stretch, past what TeX allows); now the row closes up to
+// gaps above two thirds of the face's space, 3.32 pt, and the last row reads "cation of
+// a simple interface set up." where it stood; so too on a copy mutool wrote. pdftotext
+// -bbox reads the rows, pdftoppm draws the page and qpdf finds the file sound.
+TEST_F(ParagraphOutside, AHyphenatedRowClosesItsSpacesUpToKeepTheWordsFirstPiece) {
+    const std::string usrguide = "/usr/share/doc/texlive-doc/latex/base/usrguide.pdf";
+    ASSERT_TRUE(std::filesystem::exists(usrguide)) << "texlive documentation missing";
+    const std::string copy = dir.file("usrguide-mutool.pdf");
+    const testing::Run cleaned = run("mutool clean -d '" + usrguide + "' '" + copy + "'");
+    ASSERT_EQ(cleaned.status, 0) << cleaned.output;
+    struct Case {
+        std::string file;
+        std::string_view from, to;
+    };
+    const Case cases[] = {
+        {usrguide, "which allow", "which allows"},
+        {usrguide, "are then", "are thence"},
+        {copy, "which allow", "which allows"},
+    };
+    constexpr double kFaceSpace = 0.333334 * 9.9626;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " " + std::string(c.to));
+        const std::optional<RowsRewritten> read = rewrite_read(dir, c.file, 1, "First, we will", c.from, c.to);
+        ASSERT_TRUE(read);
+        const testing::Run drawn =
+            run("pdftoppm -f 2 -l 2 -r 30 -png '" + read->edited + "' '" + dir.file("hyphenated") + "'");
+        EXPECT_EQ(drawn.status, 0) << drawn.output;
+        ASSERT_EQ(read->after.size(), 4U);
+        const RowRead& row = read->after[2];
+        EXPECT_TRUE(row.words.ends_with("richer appli-")) << row.words;
+        EXPECT_NEAR(row.x1, read->before[2].x1, 0.3);
+        for (double gap : row.gaps) {
+            EXPECT_LT(gap, kFaceSpace - 0.1) << row.words;
+            EXPECT_GT(gap, 2 * kFaceSpace / 3) << row.words;
+        }
+        EXPECT_EQ(read->after[3].words, read->before[3].words);
+        EXPECT_NEAR(read->after[3].x1, read->before[3].x1, 0.05);
+        for (std::size_t r = 0; r < 2; ++r) {
+            EXPECT_EQ(read->after[r].words, read->before[r].words);
+            ASSERT_EQ(read->after[r].gaps.size(), read->before[r].gaps.size());
+            for (std::size_t g = 0; g < read->after[r].gaps.size(); ++g)
+                EXPECT_NEAR(read->after[r].gaps[g], read->before[r].gaps[g], 0.02);
+        }
+    }
+}
+
+// A paragraph one of whose rows TeX set overfull, past the column: thmtest p. 1's lemma
+// ("… be a negatively curved" ends at 486.88 pt, its other rows and the page's column at
+// 485.45). Rewritten with "family of" made "families of" or "with associated" made "with
+// the associated", its rows set again end at the column, not at the overfull row's end:
+// before they ended 1.43 pt past it. The rewrite is not refused; pdftotext reads the page
+// as before but the words, the overfull row where it was, and qpdf finds the file sound.
+TEST_F(ParagraphOutside, RowsSetAgainBelowARowTeXSetOverfullEndAtTheColumn) {
+    const std::string thmtest = "/usr/share/doc/texlive-doc/latex/amscls/thmtest.pdf";
+    ASSERT_TRUE(std::filesystem::exists(thmtest)) << "texlive documentation missing";
+    constexpr double kColumn = 485.45, kOverfull = 486.88;
+    for (const auto& [from, to] : {std::pair{"family of", "families of"}, std::pair{"with associated", "with the associated"}}) {
+        SCOPED_TRACE(to);
+        const std::optional<RowsRewritten> read = rewrite_read(dir, thmtest, 0, "k} be a negatively", from, to);
+        ASSERT_TRUE(read);
+        ASSERT_GE(read->after.size(), 2U);
+        EXPECT_NEAR(read->before.front().x1, kOverfull, 0.02);
+        EXPECT_NEAR(read->after.front().x1, kOverfull, 0.02);
+        EXPECT_EQ(read->after.front().words, read->before.front().words);
+        const RowRead& second = read->after[1];
+        EXPECT_TRUE(second.words.starts_with("families") || second.words.find("the associated") != std::string::npos)
+            << second.words;
+        EXPECT_NEAR(second.x1, kColumn, 0.05) << second.words;
+    }
+}
+
+// A justified row that mixes faces stretches or shrinks each space by its own face's
+// stretch or shrink, at one ratio for the row, as TeX does. amsldoc p. 10: TeX shrank the
+// row "only inside some other displayed equation structure, usually an equation, align,"
+// (its first seven words in CMTI10) to italic gaps of 2.57 pt and roman ones of 2.24, the
+// same part (0.99) of each face's shrink (1.02 pt of 3.56, 1.11 of 3.32); with "usually"
+// made "mostly" the row still shrinks, and before every gap closed up to 2.64, the
+// italic spaces by 0.90 of their shrink and the roman ones by 0.61 (after a comma a
+// space shrinks by less, and is left out). amsclass p. 26: the
+// white after a typewriter word ("Initialize \publname and \@serieslogo …") is the roman
+// text's space; with "already" made "yet" the row stretches, and before those gaps came
+// out 3.99 pt for the others' 4.66 (they kept the page's shrunk width, 2.69, and took the
+// stretch on top); so too on a copy mutool wrote. pdftotext -bbox reads the gaps, the row
+// ends at the column's edge, pdftoppm draws the page and qpdf finds the file sound.
+TEST_F(ParagraphOutside, ARowMixingFacesStretchesEachSpaceByItsOwnFacesShare) {
+    const std::string amsldoc = "/usr/share/doc/texlive-doc/latex/amsmath/amsldoc.pdf";
+    const std::string amsclass = "/usr/share/doc/texlive-doc/latex/amscls/amsclass.pdf";
+    ASSERT_TRUE(std::filesystem::exists(amsldoc) && std::filesystem::exists(amsclass)) << "texlive documentation missing";
+    const std::string copy = dir.file("amsclass-mutool.pdf");
+    const testing::Run cleaned = run("mutool clean -d '" + amsclass + "' '" + copy + "'");
+    ASSERT_EQ(cleaned.status, 0) << cleaned.output;
+    struct Case {
+        std::string file;
+        std::uint64_t page;
+        std::string_view start, from, to;
+        std::string_view row;      // the first words of the row set again
+        std::size_t italic_gaps;  // its gaps between words of an italic phrase, first
+    };
+    const Case cases[] = {
+        {amsldoc, 9, "Like multline, the split", "usually an", "mostly an", "only inside some", 6},
+        {amsclass, 25, "Initialize", "already", "yet", "Initialize \\publname", 0},
+        {copy, 25, "Initialize", "already", "yet", "Initialize \\publname", 0},
+    };
+    // Computer Modern's spaces at the size (9.9626 pt) and what they shrink or stretch by.
+    constexpr double kSize = 9.9626;
+    constexpr double kRoman = 0.333334 * kSize, kRomanShrink = 0.111112 * kSize;
+    constexpr double kItalic = 0.357776 * kSize, kItalicShrink = 0.102221 * kSize;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " " + std::string(c.to));
+        const std::optional<RowsRewritten> read = rewrite_read(dir, c.file, c.page, c.start, c.from, c.to);
+        ASSERT_TRUE(read);
+        const int number = static_cast<int>(c.page) + 1;
+        const testing::Run drawn = run("pdftoppm -f " + std::to_string(number) + " -l " + std::to_string(number) +
+                                       " -r 30 -png '" + read->edited + "' '" + dir.file("mixed") + "'");
+        EXPECT_EQ(drawn.status, 0) << drawn.output;
+        const auto row = std::ranges::find_if(read->after, [&](const RowRead& r) { return r.words.starts_with(c.row); });
+        ASSERT_NE(row, read->after.end());
+        const RowRead& was = read->before[static_cast<std::size_t>(row - read->after.begin())];
+        EXPECT_NEAR(row->x1, was.x1, 0.3);
+        const std::vector<double>& gaps = row->gaps;
+        ASSERT_GT(gaps.size(), c.italic_gaps + 2);
+        if (c.italic_gaps == 0) {
+            const auto [narrowest, widest] = std::ranges::minmax(gaps);
+            EXPECT_LT(widest - narrowest, 0.12) << row->words;
+            EXPECT_GT(narrowest, kRoman) << row->words;  // stretched
+            continue;
+        }
+        // A gap after a comma stretches and shrinks by its own factor: only the others.
+        std::vector<std::string> words;
+        for (const auto word : std::views::split(std::string_view(row->words), ' ')) words.emplace_back(std::string_view(word));
+        ASSERT_EQ(words.size(), gaps.size() + 1);
+        for (std::size_t g = 0; g < c.italic_gaps; ++g)
+            for (std::size_t r = c.italic_gaps; r < gaps.size(); ++r) {
+                if (words[r].ends_with(',')) continue;
+                const double italic = (kItalic - gaps[g]) / kItalicShrink;
+                const double roman = (kRoman - gaps[r]) / kRomanShrink;
+                EXPECT_GT(roman, 0.3) << row->words;  // shrunk
+                EXPECT_NEAR(italic, roman, 0.06) << row->words << ": gaps " << gaps[g] << " and " << gaps[r];
+            }
+    }
+}
+
 // Justified TeX paragraphs with one word changed for one that still fits its row, longer
 // or shorter: multicol p. 2's narrow column (eleven rows, "layout" → "format" and three
 // more, and a five-row paragraph), rotating p. 2, memman p. 30 and metalogo p. 2 (Sabon,
@@ -9205,6 +9353,81 @@ TEST_F(ParagraphOutside, AReplacedHeadingKeepsTheKernsAndWhitesOfTheWordsItKeeps
         if (k + 1 < now.size()) {
             EXPECT_EQ(now[k].text, was[k].text);
             EXPECT_NEAR(now[k].box.x1, was[k].box.x1, 0.02) << now[k].text << " ends off its place";
+        }
+    }
+}
+
+// A replaced heading whose change breaks the page's glyphs apart (a ligature, a word put
+// for another) keeps the page's kerns in the words it keeps after the change, and the
+// white before them: pgfmanual p. 192's "16.3 Arrow Keys: Configuring the Appearance of a
+// Single Arrow Tip" with "Configuring" (its "fi" one glyph) made "Setting" or "Confi
+// guring", and p. 124's "11.2 Special Syntax For Path Specifications" with "For" made
+// "Of"; so too on a copy of p. 192 mutool wrote. pdftotext reads each kept word as
+// wide as the page set it and the whites between them as the page's, to a fiftieth of a
+// point. Before, the title went on plain from the change: "Appearance" 69.40 pt wide for
+// the page's 69.77, "Arrow" 37.61 for 37.24, "Path" 28.44 for 28.07. qpdf finds the file
+// sound.
+TEST_F(ParagraphOutside, AReplacedHeadingKeepsTheKernsOfTheWordsAfterAChangedOne) {
+    const std::string pgfmanual = "/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf";
+    ASSERT_TRUE(std::filesystem::exists(pgfmanual)) << "texlive documentation missing";
+    const std::string copy = dir.file("mutool-192.pdf");
+    const testing::Run cleaned = run("mutool clean -gg -d '" + pgfmanual + "' '" + copy + "' 192");
+    ASSERT_EQ(cleaned.status, 0) << cleaned.output;
+    struct Case {
+        std::string file;
+        std::uint64_t page;
+        std::string line, now;
+        std::size_t changed;  // the word changed, counted from the number
+        std::size_t more;     // how many words the change puts in for it
+    };
+    const std::string arrow = "16.3 Arrow Keys: Configuring the Appearance of a Single Arrow Tip";
+    const Case cases[] = {
+        {pgfmanual, 191, arrow, "16.3 Arrow Keys: Setting the Appearance of a Single Arrow Tip", 3, 1},
+        {pgfmanual, 191, arrow, "16.3 Arrow Keys: Confi guring the Appearance of a Single Arrow Tip", 3, 2},
+        {pgfmanual, 123, "11.2 Special Syntax For Path Specifications", "11.2 Special Syntax Of Path Specifications", 3, 1},
+        {copy, 0, arrow, "16.3 Arrow Keys: Setting the Appearance of a Single Arrow Tip", 3, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " " + c.now);
+        cos::Document doc = testing::open_bytes(read_file(c.file));
+        const auto runs = read_text_runs(doc, c.page);
+        ASSERT_TRUE(runs);
+        // The run that opens so (a copy may read the ligature otherwise).
+        const std::size_t colon = c.line.find(':');
+        const std::string opening = colon == std::string::npos ? c.line : c.line.substr(0, colon + 1);
+        const auto run_at = std::ranges::find_if(*runs, [&](const TextRun& r) { return r.text.starts_with(opening); });
+        ASSERT_NE(run_at, runs->end());
+        const double height = testing::page_height(doc, c.page);
+        const geom::Rect box = run_at->bbox;
+        const auto replaced = replace_run_text(doc, c.page, static_cast<std::uint64_t>(run_at - runs->begin()), c.now);
+        ASSERT_TRUE(replaced) << replaced.error().message();
+        const std::string edited = testing::save_to(dir, doc, "kept-tail.pdf");
+        const testing::Run check = run("qpdf --check '" + edited + "'");
+        EXPECT_EQ(check.status, 0) << check.output;
+        const int number = static_cast<int>(c.page) + 1;
+        const testing::Run drawn = run("pdftoppm -f " + std::to_string(number) + " -l " + std::to_string(number) +
+                                       " -r 30 -png '" + edited + "' '" + dir.file("kept-tail") + "'");
+        EXPECT_EQ(drawn.status, 0) << drawn.output;
+        // pdftotext's words of the heading's row, left to right.
+        const auto heading = [&](const std::string& file) {
+            std::vector<Word> words = poppler_words(file, number);
+            std::erase_if(words, [&](const Word& w) {
+                return std::fabs((height - w.box.y1) - box.y0) > 4 || w.box.x0 < box.x0 - 1;
+            });
+            std::ranges::sort(words, {}, [](const Word& w) { return w.box.x0; });
+            return words;
+        };
+        const std::vector<Word> was = heading(c.file), now = heading(edited);
+        ASSERT_GT(was.size(), c.changed + 2);
+        ASSERT_EQ(now.size(), was.size() + c.more - 1);
+        // The words after the change, the last of the page's and of the new row together.
+        for (std::size_t k = c.changed + 1; k < was.size(); ++k) {
+            const Word& page = was[k];
+            const Word& is = now[k + c.more - 1];
+            EXPECT_EQ(is.text, page.text);
+            EXPECT_NEAR(is.box.x1 - is.box.x0, page.box.x1 - page.box.x0, 0.02) << page.text << " set plain";
+            const double white = page.box.x0 - was[k - 1].box.x1, kept = is.box.x0 - now[k + c.more - 2].box.x1;
+            EXPECT_NEAR(kept, white, 0.02) << "the white before " << page.text;
         }
     }
 }

@@ -60,6 +60,14 @@ struct GlyphItem {
     // with another that reads the same (groff's minus glyph for the "-" of an option, its
     // hyphen in a compound): the letter keeps the glyph it was drawn with.
     std::optional<std::uint32_t> code = std::nullopt;
+    // A space between two words of its own run's face (inside a phrase set in italic or
+    // typewriter): it is that face's space and stretches and shrinks as that face's does.
+    // A space beside a word of another face is the paragraph's face's, as TeX sets the
+    // white after a phrase closes.
+    bool in_face = false;
+    // A space of a higher factor whose line set its word spaces of the same font back to
+    // the face's space (closing_from_face): by how much, which it stretches from as well.
+    double set_back = 0;
     friend bool operator==(const GlyphItem&, const GlyphItem&) = default;
 };
 

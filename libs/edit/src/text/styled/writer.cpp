@@ -236,6 +236,14 @@ enum class Stretching : std::uint8_t { Widening, Closing };
 // line lacks.
 bool stretched_space(const GlyphItem& item) { return item.c == U' ' && !item.fixed && !(item.widen > 0); }
 
+// TeX's demerits of a line whose spaces stretch or shrink by `ratio` of their stretch or
+// shrink, ending at a break of `penalty`: its line penalty 10 and its badness, 100 times the
+// cube of the ratio (at most 10000), squared, and the penalty squared.
+double tex_demerits(double ratio, double penalty) {
+    const double badness = std::min(100 * std::fabs(ratio * ratio * ratio), 10000.0);
+    return (10 + badness) * (10 + badness) + penalty * penalty;
+}
+
 double stretched_spaces(std::span<const GlyphItem> items) {
     return static_cast<double>(std::ranges::count_if(items, stretched_space));
 }
@@ -498,11 +506,19 @@ private:
     double space_stretch(const GlyphItem& space) const;
     double space_face(const GlyphItem& space) const;
     fonts::TexWordGlue glue_of(const GlyphItem& space) const;
-    bool closes_up_for(const LineFill& fill, std::span<const GlyphItem> line, double width) const;
+    bool closes_up_for(const LineFill& fill, std::span<const GlyphItem> line, double width, double penalty = 0,
+                       double more_demerits = 0) const;
     bool stood_on_the_lines_row(std::size_t item) const;
     bool page_shows_shrunk_rows() const;
     bool rows_reach_the_edge() const;
     mutable std::optional<bool> shrunk_rows_shown_;  // page_shows_shrunk_rows
+    void mark_spaces_in_face();
+    const TextRun& glue_run(const GlyphItem& space) const;
+    const TextRun& text_face_run() const;
+    std::optional<double> tex_space_ratio(const GlyphItem& space) const;
+    double glue_share(const GlyphItem& space, double word_extra) const;
+    bool line_takes_shares(std::size_t line, double word_extra) const;
+    double share_in_line(std::size_t line, const GlyphItem& space, double word_extra) const;
     bool holds_to_page_break(std::size_t item) const;
     bool shrunk_on_page(std::size_t row) const;
     bool set_closer_than_the_face(std::size_t row) const;
@@ -510,7 +526,8 @@ private:
     static constexpr double kShrunkBy = 0.01;
     mutable std::map<std::size_t, bool> shrunk_rows_;  // shrunk_on_page, by row
     EditResult<std::optional<std::size_t>> hyphen_break_in(std::size_t i, std::size_t j, const LineFill& fill,
-                                                           double whole, double room, Filling filling) const;
+                                                           std::span<const GlyphItem> items, double whole, double room,
+                                                           Filling filling) const;
     bool fills_its_row(const LineFill& fill) const;
     bool code_row_ended(std::size_t row) const;
     EditResult<void> fill_lines(Filling filling);
@@ -2320,6 +2337,7 @@ void StyledWriter::widen_spaces_to(double face) {
 // the face's space.
 double StyledWriter::factored_white(const GlyphItem& space, double word_extra) const {
     if (!sentences_ || space.factor == 1) return 0;
+    word_extra += space.set_back;
     const double ratio = std::max(run_at(space.run).size, 0.0) / std::max(reference().size, 1.0);
     const double own = char_advance(advance_context(), GlyphItem{space.run, U' ', space.resource, 0, 0});
     if (!(own > 0)) return 0;
@@ -2333,9 +2351,12 @@ double StyledWriter::factored_white(const GlyphItem& space, double word_extra) c
 // `word_extra` more each: a space kept at a gap of the page at least (space_at_least)
 // takes what passes the white it was widened by.
 double StyledWriter::spaces_take(std::size_t line, double word_extra) const {
+    const bool shares = line_takes_shares(line, word_extra);
     double sum = 0;
     for (const GlyphItem& g : lines_[line])
-        if (stretched_space(g)) sum += g.factor == 1 ? word_extra : factored_white(g, word_extra) - g.extra;
+        if (stretched_space(g))
+            sum += g.factor == 1 ? word_extra * (shares ? glue_share(g, word_extra) : 1)
+                                 : factored_white(g, word_extra) - g.extra;
         else if (space_at_least(g)) sum += std::max(word_extra - g.widen, 0.0);
     return sum;
 }
@@ -2346,7 +2367,7 @@ double StyledWriter::spaces_take(std::size_t line, double word_extra) const {
 double StyledWriter::word_extra_for(std::size_t line, double more) const {
     const std::vector<GlyphItem>& items = lines_[line];
     const double spaces = stretched_spaces(items);
-    if (!stretches_unevenly(items)) return more / spaces;
+    if (!stretches_unevenly(items) && !line_takes_shares(line, more)) return more / spaces;
     const auto taken = [&](double e) { return spaces_take(line, e); };
     // What the spaces take grows with e: halve the bracket until it holds the answer.
     double lo = -1, hi = 1;
@@ -3239,15 +3260,15 @@ void StyledWriter::end_piece_with_hyphen(std::vector<GlyphItem>& piece, std::siz
     piece.push_back(std::move(hyphen));
 }
 
-// The item of word [i, j), `whole` wide after line `fill` with `room`, where the line
+// The item of word [i, j), `whole` wide after line `fill` (its `items`) with `room`, where the line
 // breaks it with a hyphen as the page broke it: where its first piece and the hyphen fit
-// the room, and either the whole word does not, or the line takes the row the page broke
+// the room (or fit it with the line's spaces closed up, where TeX would: closes_up_for), and either the whole word does not, or the line takes the row the page broke
 // it on and would fit the word whole there only with the row's spaces closed up (TeX
 // broke it there rather than close them), or breaks at the page's breaks and fills its
 // row with the piece. None otherwise.
 EditResult<std::optional<std::size_t>> StyledWriter::hyphen_break_in(std::size_t i, std::size_t j, const LineFill& fill,
-                                                                     double whole, double room,
-                                                                     Filling filling) const {
+                                                                     std::span<const GlyphItem> items, double whole,
+                                                                     double room, Filling filling) const {
     const auto found = hyphen_breaks_.upper_bound(i);
     if (found == hyphen_breaks_.end() || found->first >= j) return std::nullopt;
     const std::size_t line = lines_.size();
@@ -3261,7 +3282,28 @@ EditResult<std::optional<std::size_t>> StyledWriter::hyphen_break_in(std::size_t
     end_piece_with_hyphen(piece, found->first);
     auto width = measure_glyph_items(advance_context(), *shaper_, piece);
     if (!width) return std::unexpected(width.error());
-    if (!(t + *width <= room)) return std::nullopt;
+    // A piece that fits only with the line's spaces closed up stays on it where TeX would
+    // rather shrink them and break at the hyphen (its penalty, 50) than break before the
+    // word (closes_up_for), on the row the page broke the word on.
+    // TeX's hyphen penalty, and the demerits it adds where the line after the hyphen is
+    // the paragraph's last (its \finalhyphendemerits).
+    constexpr double kHyphenPenalty = 50, kFinalHyphen = 5000;
+    if (!(t + *width <= room)) {
+        std::size_t end = found->first;
+        while (end < items_.size() && items_[end].c != U'\n') ++end;
+        auto rest = measure_glyph_items(advance_context(), *shaper_,
+                                        std::span(items_).subspan(found->first, end - found->first));
+        if (!rest) return std::unexpected(rest.error());
+        const double final = end == items_.size() && *rest <= break_room(line + 1) + 0.5 ? kFinalHyphen : 0;
+        if (!((filling == Filling::Greedy || own_row) && closes_up_for(fill, items, *width, kHyphenPenalty, final)))
+            return std::nullopt;
+        // The whole word, closed up further, where TeX would take it at fewer demerits.
+        const double limit = break_room(line) + 0.5;
+        const double piece = (t + *width - limit) / fill.shrink, word = (t + whole - limit) / fill.shrink;
+        if (word <= 1 && closes_up_for(fill, items, whole) &&
+            tex_demerits(word, 0) <= tex_demerits(piece, kHyphenPenalty) + final)
+            return std::nullopt;
+    }
     if (!(t + whole > room) && !closed_up && !fills_its_row({t + *width, fill.spaces, fill.count})) return std::nullopt;
     return found->first;
 }
@@ -3321,7 +3363,7 @@ EditResult<void> StyledWriter::fill_lines(Filling filling) {
         // A row of code is never broken again.
         if (code_ && !space && t + *width > room()) return edit_failure(code_row_overrun(lines_.size()));
         if (!space) {
-            auto broken = hyphen_break_in(i, j, fill, *width, room(), filling);
+            auto broken = hyphen_break_in(i, j, fill, line, *width, room(), filling);
             if (!broken) return std::unexpected(broken.error());
             if (*broken) {
                 line.insert(line.end(), items_.begin() + static_cast<std::ptrdiff_t>(i),
@@ -3376,6 +3418,11 @@ double StyledWriter::space_face(const GlyphItem& space) const {
     // A space of another resource written narrower than the face's space took the white
     // of a row TeX shrank (written_space_advance): it shrinks from the face's space too.
     const double natural = natural_space_.value_or(0) * run_at(space.run).size / std::max(reference().size, 1.0);
+    // In a paragraph mixing TeX faces the face's space is the text face's, as most of its
+    // rows show it; a space TeX set in another face (an italic phrase's own) is that face's.
+    if (natural > 0)
+        if (const std::optional<double> ratio = tex_space_ratio(space))
+            return natural_space_.value_or(0) * *ratio;
     return natural > 0 && (space.resource == reference().resource || own < natural) ? natural : own;
 }
 
@@ -3387,11 +3434,110 @@ double StyledWriter::space_face(const GlyphItem& space) const {
 // paragraph's face's.
 fonts::TexWordGlue StyledWriter::glue_of(const GlyphItem& space) const {
     constexpr fonts::TexWordGlue kPlain{1, 0.5, 1.0 / 3};
+    const TextRun& own = glue_run(space);
+    // A typewriter phrase's own spaces neither stretch nor shrink.
+    if (own.base_font != reference().base_font)
+        if (const std::optional<fonts::TexWordGlue> tex = fonts::tex_word_glue(own.base_font); tex && tex->space > 0)
+            return {1, tex->stretch / tex->space, tex->shrink / tex->space};
     for (const TextRun* run : {&run_at(space.run), &reference()}) {
         const std::optional<fonts::TexWordGlue> tex = fonts::tex_word_glue(run->base_font);
         if (tex && tex->space > 0 && tex->shrink > 0) return {1, tex->stretch / tex->space, tex->shrink / tex->space};
     }
     return kPlain;
+}
+
+// Marks each space between two words of its run's face as set in that face
+// (GlyphItem::in_face): the spaces of a phrase in italic or typewriter inside a
+// paragraph of another face. A space beside a word of another face is the paragraph's.
+void StyledWriter::mark_spaces_in_face() {
+    const auto face_of = [&](const GlyphItem& g) -> const std::string& { return run_at(g.run).base_font; };
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        GlyphItem& space = items_[i];
+        space.in_face = false;
+        if (space.c != U' ' || i == 0) continue;
+        std::size_t next = i + 1;
+        while (next < items_.size() && items_[next].c == U' ') ++next;
+        const GlyphItem& before = items_[i - 1];
+        if (next == items_.size() || base::is_white_space(before.c) || base::is_white_space(items_[next].c)) continue;
+        const std::string& face = face_of(space);
+        space.in_face = face_of(before) == face && face_of(items_[next]) == face;
+    }
+}
+
+// The run whose face sets space `space` in TeX's terms: its own where it stands inside a
+// phrase of that face (GlyphItem::in_face), the paragraph's otherwise.
+const TextRun& StyledWriter::glue_run(const GlyphItem& space) const {
+    return space.in_face ? run_at(space.run) : text_face_run();
+}
+
+// The run of the paragraph's text face: of the face most of its letters are set in (of
+// the whole paragraph, for rows set again from a change on, whose first run may be an
+// italic phrase's), the reference run where that is its face.
+const TextRun& StyledWriter::text_face_run() const {
+    const Paragraph& whole = continued_ && continued_->longer ? *continued_->longer : paragraph_;
+    std::map<std::string_view, std::size_t> letters;
+    const TextRun* widest = nullptr;
+    for (std::size_t index : whole.runs) {
+        if (index >= page_runs_.size()) continue;
+        const TextRun& run = page_runs_[index];
+        const std::size_t count = letters[run.base_font] += run.text.size();
+        if (!widest || count > letters[widest->base_font]) widest = &run;
+    }
+    if (!widest || widest->base_font == reference().base_font) return reference();
+    return *widest;
+}
+
+// How wide the space TeX set space `space` in (glue_run) is against the text face's
+// space (text_face_run), in a paragraph that mixes faces with TeX's metrics: both spaces as
+// their metrics give them, at their sizes; 1.07 for an italic phrase's space in roman
+// text. None in a paragraph of one face, or where either face lacks TeX's metrics.
+std::optional<double> StyledWriter::tex_space_ratio(const GlyphItem& space) const {
+    const TextRun& own = glue_run(space);
+    const TextRun& text = text_face_run();
+    if (own.base_font == text.base_font && text.base_font == reference().base_font) return std::nullopt;
+    const std::optional<fonts::TexWordGlue> face = fonts::tex_word_glue(own.base_font);
+    const std::optional<fonts::TexWordGlue> plain = fonts::tex_word_glue(text.base_font);
+    if (!face || !plain || !(face->space > 0) || !(plain->space > 0)) return std::nullopt;
+    return face->space * std::max(own.size, 0.0) / (plain->space * std::max(text.size, 1.0));
+}
+
+// What part of a line's word stretch (`word_extra` more for each of its spaces; less
+// where negative) space `space` takes, as TeX stretches or shrinks each space by its own
+// face's stretch or shrink at one ratio for the whole row: 1 for a space of the
+// paragraph's face, 0.92 for one inside a Computer Modern italic phrase in a roman
+// paragraph (its stretch 1.53 pt at 10 pt for the roman's 1.67, its shrink 1.02 for 1.11),
+// 0 for one inside a typewriter phrase. 1 where either face lacks TeX's metrics.
+double StyledWriter::glue_share(const GlyphItem& space, double word_extra) const {
+    if (!stretched_space(space) || space.factor != 1) return 1;
+    const TextRun& own = glue_run(space);
+    const TextRun& ref = text_face_run();
+    if (own.base_font == ref.base_font) return 1;
+    const std::optional<fonts::TexWordGlue> face = fonts::tex_word_glue(own.base_font);
+    const std::optional<fonts::TexWordGlue> text = fonts::tex_word_glue(ref.base_font);
+    if (!face || !text || !(face->space > 0) || !(text->stretch > 0) || !(text->shrink > 0)) return 1;
+    const double sizes = std::max(own.size, 0.0) / std::max(ref.size, 1.0);
+    return (word_extra < 0 ? face->shrink / text->shrink : face->stretch / text->stretch) * sizes;
+}
+
+// Whether the spaces of line `line` take their own faces' shares of its stretch
+// (glue_share): where one of them takes another share than 1, and the spaces with a share
+// take some of it (a line whose only spaces are a typewriter phrase's stretches them all).
+bool StyledWriter::line_takes_shares(std::size_t line, double word_extra) const {
+    double shares = 0;
+    bool uneven = false;
+    for (const GlyphItem& g : lines_[line])
+        if (stretched_space(g) && g.factor == 1) {
+            const double share = glue_share(g, word_extra);
+            uneven = uneven || share != 1;
+            shares += share;
+        }
+    return uneven && shares > 0.5;
+}
+
+// The share of line `line`'s word stretch space `space` takes (glue_share, where the line
+// takes shares at all).
+double StyledWriter::share_in_line(std::size_t line, const GlyphItem& space, double word_extra) const {
+    return line_takes_shares(line, word_extra) ? glue_share(space, word_extra) : 1;
 }
 
 // What space `space` may close up by in a justified line, as TeX shrinks its spaces: by
@@ -3413,24 +3559,42 @@ double StyledWriter::space_shrink(const GlyphItem& space) const {
 // the line holds more than its room and closes its spaces up (line_extra): TeX shrank
 // every space of its row by the same part of its shrink, those beside a word of another
 // face too, so the line's closing takes them all down together from the face's space,
-// rather than the kept gaps, shrunk on the page already, once more. Whether any changed.
+// rather than the kept gaps, shrunk on the page already, once more. A space of another
+// resource whose width was measured on the page's shrunk rows (written_space_advance: the
+// white after a typewriter word) goes back to the face's space as well, in a line that
+// closes up or stretches to its edge: TeX set it as the text's space, so it stretches and
+// shrinks from there with the others. Whether any changed.
 bool StyledWriter::closing_from_face(std::size_t line, double missing) {
+    // A row kept as the page set it comes within this of its edge (user space).
+    constexpr double kStretchedLine = 0.1;
     // Rows that keep every gap the page set (in fixed columns too) keep the narrow ones.
-    if (!(flush_ || shrink_) || !(missing < 0) || (line == 0 && first_line_room_) || keeps_row_gaps_ || fixed_columns_)
-        return false;
+    if (!(flush_ || shrink_) || (line == 0 && first_line_room_) || keeps_row_gaps_ || fixed_columns_) return false;
+    const bool closing = missing < 0;
+    const bool stretching = missing > kStretchedLine && flush_ && !last_of_paragraph_[line];
+    if (!closing && !stretching) return false;
     bool changed = false;
+    std::map<std::string, double> set_back;  // by resource, what its word spaces were set back by
     for (GlyphItem& item : lines_[line]) {
-        if (!stretched_space(item) || item.factor != 1 || !(item.widen < 0)) continue;
+        if (!stretched_space(item) || item.factor != 1) continue;
+        const bool kept_gap = item.widen < 0;
+        const bool other_resource =
+            item.widen == 0 && item.extra == 0 && (item.resource != reference().resource || tex_space_ratio(item));
+        if (!kept_gap && !other_resource) continue;
         GlyphItem plain = item;
         plain.widen = 0;
         plain.extra = 0;
         const double own = char_advance(advance_context(), plain);
         const double face = space_face(plain);
-        if (!(face > 0)) continue;
+        if (!(face > 0) || (other_resource && !(std::fabs(own - face) > 0.01))) continue;
         item.widen = 0;
         item.extra = face - own;
+        if (other_resource) set_back.emplace(item.resource, face - own);
         changed = true;
     }
+    // A space after a mark stretches from the word spaces set back beside it.
+    for (GlyphItem& item : lines_[line])
+        if (stretched_space(item) && item.factor != 1 && item.widen == 0)
+            if (const auto back = set_back.find(item.resource); back != set_back.end()) item.set_back = back->second;
     return changed;
 }
 
@@ -3445,11 +3609,13 @@ double StyledWriter::space_stretch(const GlyphItem& space) const {
 // fits its room only with its spaces closed up, as TeX sets a justified line: its spaces
 // shrink far enough for it (space_shrink), and TeX takes that break rather than the one
 // before the word, the line shrunk by no more of its spaces' shrink than it would stretch
-// them without the word (the break of less badness), or its row on the page shrank its
+// them without the word (the break of less badness; of fewer demerits where the break
+// after the word takes a `penalty`, as a hyphen's does, and `more_demerits`), or its row on the page shrank its
 // gaps already (shrunk_on_page). A face without TeX's metrics closes up so only on a page
 // whose paragraph shows a row TeX shrank (page_shows_shrunk_rows): other producers never shrink a
 // line's spaces.
-bool StyledWriter::closes_up_for(const LineFill& fill, std::span<const GlyphItem> line, double width) const {
+bool StyledWriter::closes_up_for(const LineFill& fill, std::span<const GlyphItem> line, double width,
+                                 double penalty, double more_demerits) const {
     const std::size_t at = lines_.size();
     if (!flush_ || shrink_ || code_ || (at == 0 && first_line_room_) || !(fill.shrink > 0) || !keeps_positions() ||
         resized() || style_.line_spacing || !rows_reach_the_edge())
@@ -3472,7 +3638,9 @@ bool StyledWriter::closes_up_for(const LineFill& fill, std::span<const GlyphItem
     const double stretch = fill.stretch - trailing_stretch;
     if (!(stretch > 0)) return true;
     const double loose = (room - 0.5 - (fill.width - trailing)) / stretch;
-    return over / fill.shrink <= loose;
+    const double tight = over / fill.shrink;
+    if (!(penalty > 0)) return tight <= loose;
+    return tex_demerits(tight, penalty) + more_demerits <= tex_demerits(loose, 0);
 }
 
 // Whether item `item` stood on the page before the break that ended the row of the line
@@ -3579,6 +3747,7 @@ bool StyledWriter::fills_its_row(const LineFill& fill) const {
 // that keeps its row's break keeps the words the page set on that row, where a greedy
 // line would take up the next row's first word.
 EditResult<void> StyledWriter::break_lines() {
+    mark_spaces_in_face();
     if (auto greedy = fill_lines(Filling::Greedy); !greedy) return greedy;
     if (page_breaks_.empty() && hyphen_breaks_.empty()) return {};
     const bool overfull = overfull_, in_rows = laid_in_rows();
@@ -3751,7 +3920,8 @@ EditResult<void> StyledWriter::write_chunk(LineWriting& line_out, std::size_t li
             if (item.fixed && item.c == U' ') item.widen -= word_extra_;
             else if (item.widen > 0 && item.c == U' ') item.widen = std::max(item.widen - word_extra_, 0.0);
             else if (item.c == U' ' && item.factor != 1) item.widen = factored_white(item, word_extra_) - word_extra_;
-            else if (item.c == U' ') item.widen += item.extra;  // a kept gap set back to its face's space
+            else if (item.c == U' ')  // a kept gap set back to its face's space, its share of the stretch
+                item.widen += item.extra + (share_in_line(line, item, word_extra_) - 1) * word_extra_;
             item.extra = 0;
         }
         auto shows = widened_shows(font->second, chunk, f, cached_space_advance(advance_context(), resource, font->second),
@@ -4030,7 +4200,9 @@ bool hangs_into_margin(char32_t c) {
 // leftmost), by a tenth of the size at most for a letter, a rewritten row ending in that
 // character stops there. Any other row ending in a letter stops at the letter edge, not
 // past it by the overhang of the mark or letter the paragraph's widest row ends in; one
-// ending in a mark the page shows at no edge of its own, at the paragraph's edge.
+// ending in a mark the page shows at no edge of its own, at the paragraph's edge. So too
+// where the paragraph's edge is that of its one row TeX set overfull, past the column the
+// other rows stop at (thmtest's "be a negatively curved", 1.4 pt past).
 std::optional<StyledWriter::LetterEdges> StyledWriter::letter_edges() const {
     if (!keeps_positions() || alignment_ != TextAlign::Left || !flush_) return std::nullopt;
     const TextRun& ref = reference();
@@ -4054,6 +4226,8 @@ std::optional<StyledWriter::LetterEdges> StyledWriter::letter_edges() const {
         (mark ? marks : letters).push_back(r.bbox.x1);
         ends.push_back({r.bbox.x1, {r.resource, text.back()}, std::fabs(r.size - ref.size) < 0.01 * size});
     }
+    // A row TeX set overfull, past its column, is the paragraph's only row ending there.
+    const bool overfull = std::ranges::count_if(letters, [&](double x) { return std::fabs(x - edge) < same; }) == 1;
     // Where most of the ends stop together (`least` of them at least); of edges as common,
     // the leftmost.
     const auto most_common = [&](const std::vector<double>& xs, std::size_t least) {
@@ -4070,7 +4244,8 @@ std::optional<StyledWriter::LetterEdges> StyledWriter::letter_edges() const {
         return found;
     };
     const std::optional<double> at = most_common(letters, 2);
-    if (!at || std::ranges::none_of(marks, [&](double x) { return x > *at + 0.05 * size; })) return std::nullopt;
+    if (!at || (!overfull && std::ranges::none_of(marks, [&](double x) { return x > *at + 0.05 * size; })))
+        return std::nullopt;
     LetterEdges out{*at, {}};
     for (const End& end : ends) {
         if (!end.own_size || out.hung.contains(end.character)) continue;
@@ -4611,7 +4786,7 @@ StyledWriter::LineStretch StyledWriter::spread_stretch(std::size_t line, double 
     // The spacing after the line's last letter moves no ink: the row's last glyph ends at
     // the edge when its spaces give up what the other letters take.
     const double drawn = spaced_last ? codes - 1 : codes;
-    return {stretches_unevenly(items) ? word_extra_for(line, taken - letter * drawn) : word_extra - letter * drawn / spaces,
+    return {stretches_unevenly(items) || line_takes_shares(line, word_extra) ? word_extra_for(line, taken - letter * drawn) : word_extra - letter * drawn / spaces,
             letter};
 }
 
