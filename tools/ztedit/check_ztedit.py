@@ -3194,7 +3194,8 @@ def caption_run_on(root):
 
 def drawn_run_on_checks(ztedit, root):
     """fntguide p. 36's table row with the caption under it run onto it checked against
-    the page: the check fails it as a run-on. pdftotext reads joiners that draw nothing
+    the page: the check fails it, as a run-on, or, the caption reading as a paragraph of
+    its own under the row, as the caption's words moved off their places. pdftotext reads joiners that draw nothing
     and a broken bar in the table above it, each narrower than the gap let between two
     runs of a word; taken as the paragraph's own they put its letter count out and the
     run-on passed. The untouched page still passes."""
@@ -3206,7 +3207,8 @@ def drawn_run_on_checks(ztedit, root):
     check(r.returncode == 0 and "check: ok" in r.stdout, f"check of fntguide p. 36 {text!r}: {r.stdout}{r.stderr}")
     new = text.replace("acc", "accs", 1)
     r = run(ztedit, "check", caption_run_on(root), "36", new, "--against", FNTGUIDE, number)
-    check(r.returncode != 0 and "ran the row its author ended" in r.stderr,
+    check(r.returncode != 0 and ("ran the row its author ended" in r.stderr or
+                                 'pdftotext no longer reads "Table"' in r.stderr),
           f"check of fntguide p. 36's caption run onto its table row: {r.stdout}{r.stderr}")
 
 

@@ -2000,24 +2000,6 @@ bool indented_first_row(std::span<const TextRun> runs, std::span<const Row> rows
            r.bold == b.bold && step && *step < 1.5 * o && full_row(runs, rows, row, *below, o);
 }
 
-// Whether the row, at the left edge of the paragraph's only row, opens a paragraph of its
-// own indented as TeX indents one (indented_first_row), that row ending more than a size
-// short of where this one ends. Two indented paragraphs of which the first has one row ("The doggerel used …
-// [Wil??]." over "Note that for the examples …", first read as a display indented under
-// the text) read so; the rows of verse or of a quotation keep one left edge and end short
-// of the column, and code nests its rows as it likes.
-bool opens_indented_paragraph(std::span<const TextRun> runs, std::span<const Row> rows, const Building& building,
-                              const Row& row, const Row* below) {
-    constexpr double kSameEdge = 0.5;  // points
-    const Row& last = building.last;
-    const bool indented_display = building.display && building.display->kind == DisplayKind::Indented;
-    if (building.paragraph.rows.size() != 1 || building.heading || (building.display && !indented_display) ||
-        building.code || typewriter_row(runs, row) || !(std::fabs(row.box.x0 - last.box.x0) < kSameEdge))
-        return false;
-    const double o = std::max(larger(runs[last.main].size, runs[row.main].size), 1.0);
-    return last.box.x1 < row.box.x1 - o && indented_first_row(runs, rows, row, below);
-}
-
 // Whether the row, under a block of code (every row of the paragraph so far in a
 // typewriter face), opens a paragraph of text indented as TeX indents one
 // (indented_first_row) right of the block's left edge: the text after a display of code
@@ -2607,7 +2589,6 @@ std::vector<Paragraph> detect_paragraphs(std::span<const TextRun> runs, bool sty
             !joins_paragraph(along, rows, *building, row, below, text_pitches, styled) || indented_after_full_row(along, *building, row) ||
             spaced_after_short_row(along, rows, *building, row, pitches) ||
             opens_list_under_ended_row(along, rows, *building, row, pitches, text_pitches) ||
-            opens_indented_paragraph(along, rows, *building, row, below) ||
             opens_paragraph_under_code(along, rows, *building, row, below) ||
             opens_caption(along, *building, row, pitches, text_pitches) ||
             spaced_under_item_row(along, *building, row, pitches) || spaced_under_hung_rows(along, *building, row) ||
