@@ -486,13 +486,13 @@ def with_quote_covered(root, rewritten):
 
 
 def with_page_quote_covered(root):
-    """memman with p. 79's Zapf Chancery sample changed by hand, "stormy" drawn as "windy"
-    in its first row, every other row as the page set it, and the ink of the ’ of its
+    """memman with p. 79's Zapf Chancery sample changed by hand, "in" drawn as "on" at the
+    end of its row that holds "Kafka’s", every other row as the page set it, and the ink of the ’ of its
     "Kafka’s" covered by a white box drawn over the page: the ’ stands where the page set
     it, as a rewrite that keeps its rows' words in place and drew a box over one would
     leave it. Returns the file with the word changed and the one with the ’ covered too."""
-    windy = with_drawing_changed(root, MEMMAN, b"(storm)-10(y)-280(night.)", b"(windy)-280(night.)", "windy_sample",
-                                 "the sample's first row")
+    windy = with_drawing_changed(root, MEMMAN, b"-232(in)]TJ 0 -11.955 Td [<037566>", b"-232(on)]TJ 0 -11.955 Td [<037566>", "windy_sample",
+                                 "the sample's row")
     row_chars = [(html.unescape(c), x) for c, _, x, y in mutool_chars(windy, 79) if 298 < y < 301]
     at = "".join(c for c, _ in row_chars).find("Kafka’s")
     check(at >= 0, f"mutool reads \"Kafka’s\" in the sample's row: {row_chars}")
@@ -542,12 +542,13 @@ def faint_quote_checks(ztedit, root):
     untouched and rewritten, passes, and the rewrite with one ’ covered fails, as does the
     rewrite with that ’ painted in white, though the next letter's ink reaches into its
     box: a letter as light as the paper is looked for where no other glyph's ink reaches.
-    The sample is the paragraph of the page's sample text in URW Chancery (the lines that
-    describe the face are set in it too)."""
+    The sample is the paragraph of the page's sample text in URW Chancery that holds
+    "Kafka’s" (the lines that describe the face are set in it too; a little space parts
+    the sample's paragraphs)."""
     page = 79
     paragraphs = json.loads(run(ztedit, "paragraphs", MEMMAN, str(page), "--json").stdout)
     sample = [i for i, p in enumerate(paragraphs)
-              if p["font"].endswith("URWChanceryL-MediItal") and p["text"].startswith("It was a dark and stormy night")]
+              if p["font"].endswith("URWChanceryL-MediItal") and p["text"].startswith("‘But aren’t Kafka’s Schloß")]
     check(len(sample) == 1 and sample[0] > 0, f"memman p. {page} has one sample paragraph in URW Chancery: {sample}")
     if len(sample) != 1 or sample[0] == 0:
         return
@@ -556,7 +557,7 @@ def faint_quote_checks(ztedit, root):
     opening = paragraphs[sample[0] - 1]["text"].split()[-1] + " " + paragraph["text"].split("Schloß")[0] + "Schloß"
     r = run(ztedit, "check", MEMMAN, str(page), opening)
     check(r.returncode == 0 and "check: ok" in r.stdout, f"check of untouched memman p. {page} {opening!r}: {r.stdout}{r.stderr}")
-    text = paragraph["text"].replace("stormy", "windy", 1)
+    text = paragraph["text"].replace("often", "quite", 1)
     out = os.path.join(root, "faint_quotes.pdf")
     r = run(ztedit, "rewrite", MEMMAN, str(page), str(paragraph["paragraph"]), text, out, "--check")
     check(r.returncode == 0 and "check: ok" in r.stdout, f"rewrite of memman p. {page}'s URW Chancery sample: {r.stdout}{r.stderr}")
@@ -571,7 +572,8 @@ def faint_quote_checks(ztedit, root):
     # The ’ covered where the page set it: a letter the page drew off its box is no letter
     # the page left unseen.
     windy, covered = with_page_quote_covered(root)
-    r = run(ztedit, "check", windy, str(page), text, "--against", MEMMAN, str(paragraph["paragraph"]))
+    by_hand = paragraph["text"].replace("rôle in", "rôle on", 1)
+    r = run(ztedit, "check", windy, str(page), by_hand, "--against", MEMMAN, str(paragraph["paragraph"]))
     check(r.returncode == 0 and "check: ok" in r.stdout, f"check of the sample with a word changed by hand: {r.stdout}{r.stderr}")
     if covered:
         check(run("qpdf", "--check", covered).returncode == 0, "qpdf --check of the page with its own ’ covered")
@@ -579,7 +581,7 @@ def faint_quote_checks(ztedit, root):
               [x for c, _, x, y in mutool_chars(MEMMAN, page) if html.unescape(c) == "’" and 298 < y < 301],
               "mutool reads the row's ’ where the page set them")
         for against in ([], ["--against", MEMMAN, str(paragraph["paragraph"])]):
-            r = run(ztedit, "check", covered, str(page), text, *against)
+            r = run(ztedit, "check", covered, str(page), by_hand, *against)
             check(r.returncode != 0 and 'pdftoppm draws no "’"' in r.stderr,
                   f"check {against} of the page with its own ’ covered: {r.stdout}{r.stderr}")
     white = with_quote_white(root, out)
@@ -3258,7 +3260,8 @@ def caption_run_on(root):
 
 def drawn_run_on_checks(ztedit, root):
     """fntguide p. 36's table row with the caption under it run onto it checked against
-    the page: the check fails it as a run-on. pdftotext reads joiners that draw nothing
+    the page: the check fails it, as a run-on, or, the caption reading as a paragraph of
+    its own under the row, as the caption's words moved off their places. pdftotext reads joiners that draw nothing
     and a broken bar in the table above it, each narrower than the gap let between two
     runs of a word; taken as the paragraph's own they put its letter count out and the
     run-on passed. The untouched page still passes."""
@@ -3270,7 +3273,8 @@ def drawn_run_on_checks(ztedit, root):
     check(r.returncode == 0 and "check: ok" in r.stdout, f"check of fntguide p. 36 {text!r}: {r.stdout}{r.stderr}")
     new = text.replace("acc", "accs", 1)
     r = run(ztedit, "check", caption_run_on(root), "36", new, "--against", FNTGUIDE, number)
-    check(r.returncode != 0 and "ran the row its author ended" in r.stderr,
+    check(r.returncode != 0 and ("ran the row its author ended" in r.stderr or
+                                 'pdftotext no longer reads "Table"' in r.stderr),
           f"check of fntguide p. 36's caption run onto its table row: {r.stdout}{r.stderr}")
 
 

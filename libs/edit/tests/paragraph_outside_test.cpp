@@ -1607,7 +1607,12 @@ TEST_F(ParagraphOutside, ATablesRowsReadApartAndItsColumnsCellByCell) {
 // apart from the row under it. Only a row that ends where the page's justified rows end
 // reads on so: an index's short entries stay apart (p. 602), and a list item's last row
 // reads with its item though the item's rows are too few to show the column's edge
-// (pdftex-a p. 19). A paragraph whose first rows are hung right of its text reads whole
+// (pdftex-a p. 19), and so does a row filled to the edge but for the kern TeX keeps after a
+// closing sign at its end, 2.7 pt short ("A \u27E8file spec\u27E9" over "can be either a
+// (string)", pdftex-a p. 41, before a paragraph of its own twice). Where the page's text
+// keeps no line spacing of its own (memman p. 112: five rows of text under a listing), the
+// step from the row to the one under it gives it ("are printed out as normal." read apart
+// from the row above before). A paragraph whose first rows are hung right of its text reads whole
 // past them (p. 166), and an error's heading in a typewriter face stays apart from its
 // explanation under it (p. 503). dvips sets xkeyval's names in a bitmap typewriter face
 // at 9 pt beside Utopia at 8.25 pt, whose descriptor gives no x-height: the letters
@@ -1693,6 +1698,24 @@ TEST_F(ParagraphOutside, RowsHoldingANameScaledToTheTextsLettersReadWithTheirPar
           {"\u2022 When set to 1, all non-stream objects are compressed with the exception of any objects coming with "
            "embedded pdf files (\u201Cparanoid\u201D mode, to avoid yet unknown problems), and also the /Info "
            "dictionary is not compressed for clear-text legibility."}},
+         std::nullopt},
+        // Two rows of text under a listing, the first ending in a name: no step of the page's
+        // text but theirs gives the text's line spacing.
+        {{memman, 112,
+          {"The command \\saythanks ensures that any \\thanks texts from an earlier \\maketitle are printed out as "
+           "normal."}},
+         5},
+        // Rows filled to the column's edge but for the kern after a closing sign.
+        {{"/usr/share/doc/texlive-doc/pdftex/manual/pdftex-a.pdf", 41,
+          {"\u2212 A destination in another pdf file can be specified with \u27E8file spec\u27E9 , in which case "
+           "\u27E8newwindow spec\u27E9 specifies whether the file should be opened in a new window. A \u27E8file "
+           "spec\u27E9 can be either a (string) or a <<dictionary>>.",
+           "\u2212 If a \u27E8goto-action spec\u27E9 contains a \u27E8goto-action struct spec\u27E9 , then a "
+           "structure destination is referenced in addition to the regular destination. The form with "
+           "\u27E8general text\u27E9 is used if and only if a \u27E8file spec\u27E9 is present; then the "
+           "\u27E8general text\u27E9 should expand to a literal pdf dictionary describing a structure destination. "
+           "Otherwise, the \u27E8numid\u27E9 or \u27E8nameid\u27E9 directly after the struct keyword identify a "
+           "destination which must have been created with \\pdfdest struct ."}},
          std::nullopt},
         {{memman, 109,
           {"5.1 STYLING", "Much of this part of the class is a reimplementation of the abstract package [Wil01a]."}},
@@ -1991,7 +2014,14 @@ TEST_F(ParagraphOutside, ANoteInTheMarginReadsApartAndTheTextBesideItReadsWholeP
 // running text a line under a row of text (cfgguide p. 4's "hyphen.ltx.", fntguide
 // p. 4's "ltxdoc.cls."), and between paragraphs
 // set wholly in a typewriter face (memman p. 77's Courier sample, its rows 1.9 pt
-// lower where its lines keep one step: the page's three whole samples read so). Before,
+// lower where its lines keep one step: the page's three whole samples read so). The
+// paragraphs of a list's item part so too, by a smaller space, at the left edge of the
+// item's text hung right of its label (memman p. 61, 1.3 pt lower: "An alternative
+// sequence" read on from the item's first paragraph and "for a particular choice" apart
+// from its own; clsguide p. 21, "This is done in the order"), and so does a list under
+// the short row that introduces it, its labels at that row's left edge (pdftex-a p. 13,
+// 18.8 pt under it where its rows are 13.8 apart: the row and items a. and b. read as one
+// paragraph, b.'s last row as another). Before,
 // each pair read as one paragraph. pdftotext -bbox reads in each
 // paragraph's box the letters it holds and no others (accents composed). A word of one of the two rewritten
 // (a typed letter with a raised accent among them, whose dot stands above the row's
@@ -2039,6 +2069,18 @@ TEST_F(ParagraphOutside, ParagraphsPartedBySpaceAloneReadApartAndStayApartWhenOn
 
         {tex + "latex/base/clsguide.pdf", 17, "they can be used at most once within a class file.",
          "The use of \\LoadClass", "The use of \\LoadClass", "the same as", "just as"},
+        // The paragraphs of a list's item, a little space between them.
+        {tex + "latex/memoir/memman.pdf", 61, "the values for the \\spinemargin and \\foremargin.",
+         "An alternative sequence is to use \\setlrmarginsandblock", "An alternative sequence is to use \\setlrmarginsandblock",
+         "particular", "given"},
+        {tex + "latex/memoir/memman.pdf", 61, "for a particular choice of upper and lower margins.",
+         "The typeblock is now located on the page.", "The typeblock", "located", "placed"},
+        {tex + "latex/base/clsguide.pdf", 21, "if it is then the corresponding code is executed.",
+         "This is done in the order in which these options were declared",
+         "This is done in the order in which these options were declared", "declared in", "given in"},
+        // A list set apart under the short row that introduces it, its labels at that row's edge.
+        {tex + "pdftex/manual/pdftex-a.pdf", 13, "in comparison with Type 1 fonts:", "a. The special effects",
+         "a. The special effects", "special", "odd"},
     };
     const auto apart = [](const std::vector<Paragraph>& paragraphs, const Case& c) {
         std::size_t pairs = 0;
@@ -2092,6 +2134,30 @@ TEST_F(ParagraphOutside, ParagraphsPartedBySpaceAloneReadApartAndStayApartWhenOn
         for (const Paragraph& p : paragraphs_of(testing::open_bytes(read_file(edited)), page)) again.push_back(p.text);
         EXPECT_EQ(again, expected);
     }
+}
+
+// A figure's caption set under its picture, more than a line lower, reads apart from what
+// the figure shows (memman p. 214: "FRAMED FIGURE AND CAPTION" over "Figure 10.2:", both
+// in one frame; p. 216, two graphics in one float; fntguide p. 36, a table's caption
+// under its last row), and the indented paragraph of text under a block of code reads
+// whole and apart from the code (memman p. 470, "The three points used" read on from
+// "\end{figure}"). pdftotext -bbox reads in each paragraph's box the letters it holds
+// and no others.
+TEST_F(ParagraphOutside, ACaptionUnderItsFigureAndTextUnderCodeReadApart) {
+    const std::string memman = "/usr/share/doc/texlive-doc/latex/memoir/memman.pdf";
+    const ReadWholeCase cases[] = {
+        {memman, 214, {"FRAMED FIGURE AND CAPTION", "Figure 10.2: Example framed figure and caption"}},
+        {memman, 470,
+         {"The three points used to specify the position and shape of the Bezier curve are called control points. "
+          "The curve starts at the first control point and is tangent to the line joining the first and second "
+          "control points. The curve stops at the last control point and is tangent to the line joining the last two "
+          "control points."}},
+        {memman, 216,
+         {"GRAPHIC 1", "Figure 10.6: Graphic 1 in a float", "GRAPHIC 2", "Figure 10.7: Graphic 2 in same float"}},
+        {"/usr/share/doc/texlive-doc/latex/base/fntguide.pdf", 36,
+         {"Table 4: Symbol unavailable in TS1 sub-encoding 1 and higher"}},
+    };
+    for (const ReadWholeCase& c : cases) expect_each_read_whole(c);
 }
 
 // pgfmanual p. 39 draws each example's picture with its grid clipped to the picture's
@@ -4001,7 +4067,7 @@ TEST_F(ParagraphOutside, AnAccentOverASmallLetterStaysWhereThePageDrewItWhenAnot
         {memman, 77, "\u00C5ngel\u00E5 Beatrice", "Wendy", "Wanda", "K\u00AFaren"},
         {memman, 77, "\u00C5ngel\u00E5 Beatrice", "Diana", "Dina", "\u0141au\u02D9ra"},
         {memman, 78, "\u00C5ngel\u00E5 Beatrice", "Beatrice", "Bea", "K\u00AFaren"},
-        {memman, 79, "It was a dark and stormy", "Pauline", "Paula", "N\u02DData\u0142\u02D8\u0131e"},
+        {memman, 79, "\u00C5ngel\u00E5 Beatrice", "Pauline", "Paula", "N\u02DData\u0142\u02D8\u0131e"},
         {picinpar, 1, "Was leisten nun diese Macros", "leisten nun", "leisten jetzt", "Schriftgr\u00A8o\u00DFe", 8},
     };
     for (const Case& c : cases) {
@@ -8675,7 +8741,7 @@ TEST_F(ParagraphOutside, TheRowsBelowAChangedRowOfAJustifiedParagraphKeepTheirWo
          "contains some genaral advice about writing classes and packages."},
         {memman, 78, "It was a dark", "stormy night", "windy night", "stormy",
          "windy night. While all the good men were coming to the aid of the party, the quick", "URWChanceryL-MediItal"},
-        {memman, 78, "It was a dark", "Diana", "Dina", "Diana", "Dina \u00C9rica Fran\u00E7oise Ginette", "URWChanceryL-MediItal"},
+        {memman, 78, "\u00C5ngel\u00E5 Beatrice", "Diana", "Dina", "Diana", "Dina \u00C9rica Fran\u00E7oise Ginette", "URWChanceryL-MediItal"},
         {memman, 76, "\u00C5ngel\u00E5 Beatrice", "Claire", "Clara", "Claire", "Clara Diana \u00C9rica", "URWBookmanL-Ligh"},
     };
     constexpr double kSamePlace = 0.01;

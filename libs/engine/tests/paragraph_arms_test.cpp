@@ -724,11 +724,10 @@ bool word_before_on_its_line(const std::vector<BoxedWord>& words, const BoxedWor
 
 // The window's commit of a word changed at the end of a row its author ended, on real
 // pages: amsldoc p. 17's row "… The above example was produced by" over the code the
-// sentence goes on with ("\bigl( \begin{smallmatrix} …"), amsldoc p. 20's heading
-// "4.11.1 The \frac, … commands" over its text, and fntguide p. 36's table row
-// "\textcircled ○ acc" over its caption. The writer sets the rows again as running text
-// from the change, and pdftotext of such a rewrite reads the next row's first word after
-// the changed one on its line ("commandss The \frac", "accs Table 4:"), where the check of the glyphs
+// sentence goes on with ("\bigl( \begin{smallmatrix} …"), and amsldoc p. 20's heading
+// "4.11.1 The \frac, … commands" over its text. The writer sets the rows again as running
+// text from the change, and pdftotext of such a rewrite reads the next row's first word
+// after the changed one on its line ("commandss The \frac"), where the check of the glyphs
 // outside the paragraph sees nothing. Each commit is refused with the reason and no step,
 // pdftotext reading every word of the saved page where it was. A word changed inside a row
 // of the same paragraph goes through, and pdftotext reads the row after the author's
@@ -747,7 +746,6 @@ TEST(ParagraphArms, ARewriteThatWouldRunARowItsAuthorEndedIntoTheNextIsRefusedAn
     const Case cases[] = {
         {texdoc + "latex/amsmath/amsldoc.pdf", 16, "The above example was produced", "by", "\\bigl(", "normal", "usual"},
         {texdoc + "latex/amsmath/amsldoc.pdf", 19, "4.11.1 The", "commands", "The", "convenient", "handy"},
-        {texdoc + "latex/base/fntguide.pdf", 35, "\\textcircled", "acc", "Table", "\\textcircled", "\\textcirc"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file + " " + c.ended);

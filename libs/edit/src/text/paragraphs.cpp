@@ -1570,6 +1570,25 @@ bool ends_at_justified_edge(std::span<const TextRun> runs, std::span<const Row> 
                                [&](double edge) { return at_justified_edge(row.box.x1, edge, o); });
 }
 
+// Whether the row ends at the page's justified edge (at_justified_edge) or, ending in a
+// closing bracket or quote, short of it by up to a word space of its size (a third of
+// it): TeX keeps a kern set after such a sign at the end of a row it justifies, so the
+// row "… A ⟨file spec⟩" fills its line 2.7 points short of where the rows of words end.
+// A paragraph's last row ends in a stop.
+bool fills_to_justified_edge(std::span<const TextRun> runs, std::span<const Row> rows, const Row& row, double o,
+                             double same_end = kSameEnd) {
+    constexpr double kWordSpace = 1.0 / 3;  // sizes
+    if (ends_at_justified_edge(runs, rows, row, o, same_end)) return true;
+    const std::u32string text = base::decode_utf8(base::trim_white_space(row_text(runs, row)));
+    if (text.empty()) return false;
+    const auto type = static_cast<UCharCategory>(u_charType(static_cast<UChar32>(text.back())));
+    if (type != U_END_PUNCTUATION && type != U_FINAL_PUNCTUATION) return false;
+    const double size = std::max(runs[row.main].size, 1.0);
+    return std::ranges::any_of(shared_row_ends(runs, rows, CodeRows::Counted, same_end), [&](double edge) {
+        return row.box.x1 <= edge && edge - row.box.x1 <= kWordSpace * size;
+    });
+}
+
 // Whether of the two rows, `last` over `row`, the one whose text is set larger holds a
 // name in a face scaled so that its small letters stand as high as those of the text it
 // sits in, the other row's face and size (a typewriter or sans face set near a tenth
@@ -1595,6 +1614,7 @@ bool scaled_to_text_letters(std::span<const TextRun> runs, const Row& last, cons
 }
 
 bool in_typewriter(const TextRun& run);
+bool begins_with_caption_label(std::string_view text);
 
 // Whether the text is a page of an index entry's or a list of them ("263, 265–267,"),
 // figures or small roman numerals, ranges of them and commas between.
@@ -1768,7 +1788,7 @@ bool name_scaled_to_text_letters(std::span<const TextRun> runs, std::span<const 
     const double o = std::max(larger(l.size, v.size), 1.0);
     const double pixel = std::max(letter_height_slack(l), letter_height_slack(v));
     return std::fabs(l.baseline - v.baseline - *pitch) < kSameStep * text &&
-           ends_at_justified_edge(runs, rows, last, o, kSameEnd + pixel);
+           fills_to_justified_edge(runs, rows, last, o, kSameEnd + pixel);
 }
 
 // Whether the text of `row` is set in another size than that of `last`, the row above
@@ -2142,11 +2162,35 @@ bool ends_text_in_typewriter(std::span<const TextRun> runs, const Building& buil
     return usual && std::fabs(*building.pitch - *usual) < kSameStep * o;
 }
 
+// Whether the row starts where the rows of the list item the paragraph is hang, right of
+// its label: the left edge of the item's text, where a paragraph of the item after its
+// first starts.
+bool at_hung_text_edge(std::span<const TextRun> runs, const Building& building, const Row& row) {
+    constexpr double kSameEdge = 0.5;  // points
+    return building.lefts.size() >= 2 && begins_with_item_label(runs, building.first) &&
+           label_hangs_left_of(runs, building.first, row) && std::fabs(row.box.x0 - building.lefts[1]) < kSameEdge;
+}
+
+// Whether the row stands lower under the paragraph's last row than its line spacing by
+// more than a tenth of a size, the white between the two rows holding all of it: the
+// little space TeX sets between the paragraphs of a list's item (memman's lists part
+// them by 1.3 points under rows 12 points apart). No taller letter pushed the row down,
+// as the rows fit a line apart.
+bool spaced_as_paragraphs_of_a_list(std::span<const TextRun> runs, const Building& building, const Row& row,
+                                    const std::map<long, double>& pitches, double o) {
+    constexpr double kMoreThanItsPitch = 0.1;  // sizes
+    const double d = row_baseline(runs, building.last) - row_baseline(runs, row);
+    return building.pitch && d > *building.pitch + kMoreThanItsPitch * o &&
+           spaced_apart_by_more_than_its_rows(runs, building, row, pitches, o);
+}
+
 // Whether the row, under a paragraph of several rows whose last row its author ended,
 // opens the next paragraph set apart by space alone: it starts at the paragraph's left
-// edge (within half a point: a row a little off it goes on with the paragraph past
-// something set beside it), is no line of a listing, and its baseline stands lower under
-// the last row's than the paragraph's own line spacing by more than 0.15 of the size.
+// edge, or at that of a list item's text hung right of its label (within half a point: a
+// row a little off it goes on with the paragraph past something set beside it), is no
+// line of a listing, and its baseline stands lower under the last row's than the
+// paragraph's own line spacing by more than 0.15 of the size, or by more than a tenth of
+// it where the white between the rows holds that space (spaced_as_paragraphs_of_a_list).
 // Baselines, not the rows' boxes, measure it, so that a raised accent or a superscript in
 // either row reads the same paragraphs: TeX keeps its line spacing between a paragraph's
 // rows unless a tall formula pushes them apart, and a row at the left edge under a row
@@ -2161,7 +2205,7 @@ bool parted_by_space_at_left_edge(std::span<const TextRun> runs, const Building&
     constexpr double kSameEdge = 0.5;           // points
     constexpr double kMoreThanItsPitch = 0.15;  // sizes
     if (!building.pitch || !(*building.pitch > 0) || detail::listing_number(runs, row.runs) ||
-        !(std::fabs(row.box.x0 - building.paragraph.bbox.x0) < kSameEdge))
+        (!(std::fabs(row.box.x0 - building.paragraph.bbox.x0) < kSameEdge) && !at_hung_text_edge(runs, building, row)))
         return false;
     const bool in_typewriter = typewriter_row(runs, row);
     const bool typewriter_text = building.code ? in_typewriter
@@ -2170,7 +2214,7 @@ bool parted_by_space_at_left_edge(std::span<const TextRun> runs, const Building&
                                      : !in_typewriter;
     if (!typewriter_text) return false;
     const double d = row_baseline(runs, building.last) - row_baseline(runs, row);
-    return d > *building.pitch + kMoreThanItsPitch * o;
+    return d > *building.pitch + kMoreThanItsPitch * o || spaced_as_paragraphs_of_a_list(runs, building, row, pitches, o);
 }
 
 // Whether the row begins a paragraph set apart by space alone under a paragraph of text
@@ -2220,6 +2264,84 @@ bool spaced_after_short_row(std::span<const TextRun> runs, std::span<const Row> 
     if (parted) return ended;
     const bool clear = spaced_apart_by_more_than_its_rows(runs, building, row, pitches, o);
     return building.pitch ? ended && clear : ended || clear;
+}
+
+// The step from the row's baseline down to that of the row under it, where there is one
+// under it: two rows of a paragraph in a row keep its line spacing.
+std::optional<double> step_to_row_below(std::span<const TextRun> runs, const Row& row, const Row* below) {
+    if (!below) return std::nullopt;
+    const double d = row_baseline(runs, row) - row_baseline(runs, *below);
+    return std::isfinite(d) && d > 0 ? std::optional(d) : std::nullopt;
+}
+
+// Whether the row opens a list under the paragraph being built: it begins with an item's
+// label at the paragraph's left edge, under a last row its author ended short of the
+// column, and stands more than 1.15 of the text's line spacing below it (the paragraph's
+// own, or the page's for rows of its size where eight steps or, failing that, three keep
+// it: a page of a few rows of text among listings). TeX sets a list apart by space; a
+// label at the left edge a line under the row above goes on with the text.
+bool opens_list_under_ended_row(std::span<const TextRun> runs, std::span<const Row> rows, const Building& building,
+                                const Row& row, const std::map<long, double>& pitches,
+                                const std::map<long, double>& text_pitches) {
+    constexpr double kMoreThanALine = 1.15;
+    const Row& last = building.last;
+    if (building.heading || building.code || building.display || !begins_with_item_label(runs, row) ||
+        label_alone(runs, row))
+        return false;
+    const double o = std::max(larger(runs[last.main].size, runs[row.main].size), 1.0);
+    if (!(std::fabs(row.box.x0 - building.paragraph.bbox.x0) < 0.5 * o) || full_row(runs, rows, last, row, o))
+        return false;
+    std::optional<double> spacing = line_pitch(runs, building, row, pitches);
+    if (!spacing) spacing = usual_pitch(text_pitches, runs[row.main].size);
+    const double d = row_baseline(runs, last) - row_baseline(runs, row);
+    return spacing && *spacing > 0 && d > kMoreThanALine * *spacing;
+}
+
+// Whether the row is the first row of a paragraph indented as TeX indents one: it runs
+// across its column, and `below`, the row under it in its size and weight a line lower,
+// goes on at the text's edge half a size to four sizes left of it.
+bool indented_first_row(std::span<const TextRun> runs, std::span<const Row> rows, const Row& row, const Row* below) {
+    constexpr double kWidestIndent = 4;  // sizes
+    if (!below) return false;
+    const TextRun& r = runs[row.main];
+    const TextRun& b = runs[below->main];
+    const double o = std::max(larger(r.size, b.size), 1.0);
+    const double indent = row.box.x0 - below->box.x0;
+    const std::optional<double> step = step_to_row_below(runs, row, below);
+    return indent > 0.5 * o && indent < kWidestIndent * o && std::fabs(r.size - b.size) < 0.01 * r.size &&
+           r.bold == b.bold && step && *step < 1.5 * o && full_row(runs, rows, row, *below, o);
+}
+
+// Whether the row, under a block of code (every row of the paragraph so far in a
+// typewriter face), opens a paragraph of text indented as TeX indents one
+// (indented_first_row) right of the block's left edge: the text after a display of code
+// that goes on with the paragraph above it starts at the text's edge ("\end{figure}"
+// over "The three points used to specify").
+bool opens_paragraph_under_code(std::span<const TextRun> runs, std::span<const Row> rows, const Building& building,
+                                const Row& row, const Row* below) {
+    if (!building.code || building.heading || typewriter_row(runs, row)) return false;
+    const double o = std::max(larger(runs[building.last.main].size, runs[row.main].size), 1.0);
+    return row.box.x0 > building.paragraph.bbox.x0 + 0.5 * o && indented_first_row(runs, rows, row, below);
+}
+
+// Whether the row opens a figure's or a table's caption under the paragraph being built:
+// it begins with a caption's label ("Figure 10.2: Example framed figure and caption")
+// and stands more than 1.15 of the text's line spacing below the row above (the
+// paragraph's own, or the page's for rows of its size; on a page that keeps none, as a
+// page of figures and code, more than one and a half of its size), where TeX leaves
+// space over a caption; a row a line under text that begins "Figure 2 shows" goes on
+// with it.
+bool opens_caption(std::span<const TextRun> runs, const Building& building, const Row& row,
+                   const std::map<long, double>& pitches, const std::map<long, double>& text_pitches) {
+    constexpr double kMoreThanALine = 1.15;
+    constexpr double kWellBelow = 1.5;  // sizes, where the page keeps no line spacing for the row's size
+    if (!begins_with_caption_label(row_text(runs, row)) || begins_with_caption_label(row_text(runs, building.first)))
+        return false;
+    std::optional<double> spacing = line_pitch(runs, building, row, pitches);
+    if (!spacing) spacing = usual_pitch(text_pitches, runs[row.main].size);
+    const double d = row_baseline(runs, building.last) - row_baseline(runs, row);
+    if (!spacing) return d > kWellBelow * std::max(runs[row.main].size, 1.0);
+    return *spacing > 0 && d > kMoreThanALine * *spacing;
 }
 
 // Whether the row, hung under the text of a list item's only row so far, stands more than
@@ -2388,16 +2510,20 @@ bool code_spaced_into_columns(std::span<const TextRun> runs, const Building& bui
 // starts where the piece does or is centred under it: the full first row of the key's
 // description ends where the note does, and no more joins them. Rows that differ in size
 // by a name scaled to the text's letters read together a line of the paragraph's spacing
-// apart, or of the step `text_pitches` gives rows of the text's size on the page.
+// apart, or of the step `text_pitches` gives rows of the text's size on the page, or,
+// where it gives none, of the step from the row to the one `below` it.
 bool joins_paragraph(std::span<const TextRun> runs, std::span<const Row> rows, const Building& building, const Row& row,
-                     const std::map<long, double>& text_pitches, bool styled) {
+                     const Row* below, const std::map<long, double>& text_pitches, bool styled) {
     const Row& last = building.last;
     const std::optional<double> pitch = building.pitch;
     const TextRun& l = runs[last.main];
     const TextRun& v = runs[row.main];
     const double o = std::max(larger(l.size, v.size), 1.0);
-    // The line spacing of the paragraph, or of the page's text in the smaller size of the two rows.
-    const std::optional<double> spacing = pitch ? pitch : usual_pitch(text_pitches, smaller(l.size, v.size));
+    // The line spacing of the paragraph, or of the page's text in the smaller size of the
+    // two rows, or where the page keeps none (a few rows of text under a listing) the step
+    // from the row to the one under it.
+    std::optional<double> spacing = pitch ? pitch : usual_pitch(text_pitches, smaller(l.size, v.size));
+    if (!spacing) spacing = step_to_row_below(runs, row, below);
     const geom::Rect& a = last.box;
     const geom::Rect& b = row.box;
     // groff hangs a tagged paragraph's tag out of its indent whatever the tag's word, its
@@ -2849,6 +2975,7 @@ std::vector<Paragraph> detect_paragraphs(std::span<const TextRun> runs, bool sty
     const std::map<long, double> text_pitches = usual_pitches(along, rows, kFewestTextSteps, ScaledNames::WithTheirText);
     for (std::size_t at = 0; at < rows.size(); ++at) {
         const Row& row = rows[at];
+        const Row* below = at + 1 < rows.size() ? &rows[at + 1] : nullptr;
         const std::optional<HeadingFace> heading = heading_apart(along, rows, building ? &*building : nullptr, at, running);
         const bool past_display = building && building->display && !continues_display(along, *building, *building->display, row);
         const bool hung = past_display && goes_on_past_hanging_indent(along, rows, *building, row);
@@ -2859,9 +2986,12 @@ std::vector<Paragraph> detect_paragraphs(std::span<const TextRun> runs, bool sty
                                                    ? display_under(along, rows, *building, at, pitches)
                                                    : std::nullopt;
         if (!building || heading || display || leaves_display || row.cell || building->last.cell ||
-            !joins_paragraph(along, rows, *building, row, text_pitches, styled) || indented_after_full_row(along, *building, row) ||
+            !joins_paragraph(along, rows, *building, row, below, text_pitches, styled) || indented_after_full_row(along, *building, row) ||
             indented_as_its_first_row(along, *building, row) ||
             spaced_after_short_row(along, rows, *building, row, pitches) ||
+            opens_list_under_ended_row(along, rows, *building, row, pitches, text_pitches) ||
+            opens_paragraph_under_code(along, rows, *building, row, below) ||
+            opens_caption(along, *building, row, pitches, text_pitches) ||
             spaced_under_item_row(along, *building, row, pitches) || spaced_under_hung_rows(along, *building, row) ||
             opens_next_described_item(along, rows, *building, row, pitches) ||
             spaced_after_ended_row(along, *building, row) || text_spaced_under_code(along, *building, row)) {
