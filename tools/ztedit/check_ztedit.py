@@ -3831,14 +3831,19 @@ def damaged_etex_man(root):
 
 # Justified paragraphs rewritten with a word changed, in the file TeX wrote, in a copy
 # qpdf wrote, in a damaged copy, with the page's text in layers and turned on its page
-# (lscape's rows read up the page, their end at the top): (the file, made in the scratch
-# folder, the page, the paragraph's start, the change, its right edge as the page shows it).
+# (lscape's rows read up the page, their end at the top), and on a page that hangs commas
+# past its column's edge, a row ending in one rewritten to reach where the page's rows ending
+# in a comma do (circuitikz p. 9's "Lindner," at 514.38, 1.12 pt past the paragraph's widest
+# row): (the file, made in the scratch folder, the page, the paragraph's start, the change,
+# the right edge its first row may reach as the page shows it).
 RIGHT_EDGE_REWRITES = ((lambda root: PGFMANUAL, 32, "Admittedly", ("Admittedly", "Certainly"), 531.50),
                        (lambda root: TEXDOC + "latex/graphics/lscape.pdf", 1, "I\u2019ve made", ("made", "done"),
                         150.70),
                        (qpdf_copy, 32, "Admittedly", ("Admittedly", "Certainly"), 531.50),
                        (damaged_etex_man, 1, "Since compatibility", ("main concern", "chief concern"), 477.45),
-                       (etex_man_in_layers, 1, "We have tried", ("as compatible", "as faithful"), 477.42))
+                       (etex_man_in_layers, 1, "We have tried", ("as compatible", "as faithful"), 477.42),
+                       (lambda root: TEXDOC + "latex/circuitikz/circuitikzmanual.pdf", 9, "Copyright",
+                        (" Massimo", ""), 514.38))
 
 
 def right_edge_checks(ztedit, root):
@@ -3846,7 +3851,8 @@ def right_edge_checks(ztedit, root):
     RIGHT_EDGE_REWRITES passes --check and qpdf --check, and a check of it against the
     original passes with its written rows moved by hand by 0.4 pt towards their ends
     (pdftotext reads them within half a point of the edge) and fails them moved by 1.5 pt,
-    with the reason and the edge, where the old row reaching furthest ended (pdftotext
+    with the reason and the edge, where the old row reaching furthest ended or, for a row
+    ending in a mark the page hangs, where the page's old rows ending in it did (pdftotext
     -bbox)."""
     for make, page, start, change, edge in RIGHT_EDGE_REWRITES:
         pdf = make(root)

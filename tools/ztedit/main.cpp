@@ -581,7 +581,7 @@ std::optional<std::string> rewrite_problem(const std::string& before, const std:
     if (old.slant == zantorel::tools::Slant::Slanted || placement == Placement::Changed) return std::nullopt;
     if (auto problem = zantorel::tools::centred_rows_problem(before, after, page, old.lines, old.direction, old.size))
         return problem;
-    return zantorel::tools::right_edge_problem(before, after, page, old.lines, old.direction);
+    return zantorel::tools::right_edge_problem(before, after, page, old.lines, old.direction, old.size);
 }
 
 // Whether a rewrite sets only new text, the paragraph's place, faces and sizes as they

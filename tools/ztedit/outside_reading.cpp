@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <expected>
 #include <functional>
+#include <map>
 #include <ranges>
 #include <set>
 #include <span>
@@ -2106,12 +2107,53 @@ std::optional<RowEnds> row_ends(std::span<const WordRow> rows, RowDirection dire
     return RowEnds{direction, forward > 0};
 }
 
+// Whether TeX hangs the character past the column's edge when it ends a row (microtype's
+// protrusion): stops, commas, dashes, closing brackets and quotes.
+bool hangs_into_margin(char32_t c) {
+    return std::u32string_view(U".,;:!?-)]\u2010\u2011\u2013\u2014\u2019\u201D\u2026").find(c) != std::u32string_view::npos;
+}
+
+// The character a word ends in; none for an empty one.
+std::optional<char32_t> last_character(const BoxedWord& w) {
+    const std::u32string text = base::decode_utf8(w.text);
+    if (text.empty()) return std::nullopt;
+    return text.back();
+}
+
+// Where the page's rows ending in each mark TeX hangs stop furthest, of the rows that end
+// within `reach` of the paragraph's right edge `edge` (its column's; a row of another
+// column ends far from it): the words of the page that no other word of their row follows
+// within `size` along it (a word whose extent across overlaps theirs by more than half the
+// thinner of the two is of their row).
+std::map<char32_t, double> hung_mark_ends(std::span<const BoxedWord> words, const RowEnds& ends, double edge,
+                                          double reach, double size) {
+    std::map<char32_t, double> out;
+    for (const BoxedWord& w : words) {
+        const std::optional<char32_t> last = last_character(w);
+        const double end = ends.of_box(w);
+        if (!last || !hangs_into_margin(*last) || !(end > edge - reach) || !(end < edge + reach)) continue;
+        const Extent e = extent_of(w, ends.direction);
+        const bool followed = std::ranges::any_of(words, [&](const BoxedWord& v) {
+            if (&v == &w) return false;
+            const Extent f = extent_of(v, ends.direction);
+            const double overlap = std::min(e.across1, f.across1) - std::max(e.across0, f.across0);
+            const double start = ends.forward ? f.along0 : -f.along1;
+            return overlap > 0.5 * std::min(e.across1 - e.across0, f.across1 - f.across0) && start > end - size &&
+                   start < end + size && ends.of(f) > end;
+        });
+        if (followed) continue;
+        const auto [at, added] = out.emplace(*last, end);
+        if (!added) at->second = std::max(at->second, end);
+    }
+    return out;
+}
+
 }  // namespace
 
 std::optional<std::string> right_edge_problem(const std::string& before, const std::string& after,
                                               std::uint64_t page, std::span<const PageBox> edited,
-                                              RowDirection direction) {
-    constexpr double kOneEdge = 0.5, kPast = 0.5;
+                                              RowDirection direction, double size) {
+    constexpr double kOneEdge = 0.5, kPast = 0.5, kReach = 0.3;
     const std::string number = std::to_string(page);
     const std::optional<std::string> old_html = tool_output({"pdftotext", "-f", number, "-l", number, "-bbox", before, "-"});
     const std::optional<std::string> new_html = tool_output({"pdftotext", "-f", number, "-l", number, "-bbox", after, "-"});
@@ -2137,11 +2179,18 @@ std::optional<std::string> right_edge_problem(const std::string& before, const s
     for (const BoxedWord& v : is)
         if (std::ranges::none_of(was, [&](const BoxedWord& w) { return !read_in(w, edited) && kept_at_place(w, v); }))
             new_words.push_back(&v);
+    // A page that hangs marks past its column's edge lets a row ending in one reach where
+    // the page's rows ending in it reach.
+    const std::map<char32_t, double> hung = hung_mark_ends(was, *ends, edge, kReach * std::max(size, 1.0), size);
     for (const WordRow& row : word_rows(std::move(new_words), direction)) {
-        const double past = end_of(row) - edge;
+        const std::optional<char32_t> last = last_character(
+            **std::ranges::max_element(row.words, {}, [&](const BoxedWord* w) { return ends->of_box(*w); }));
+        const auto mark = last ? hung.find(*last) : hung.end();
+        const double reached = mark == hung.end() ? edge : std::max(edge, mark->second);
+        const double past = end_of(row) - reached;
         if (!(past > kPast)) continue;
         char by[96];
-        std::snprintf(by, sizeof by, " %.2f pt past the paragraph's right edge, at %.2f", past, ends->shown(edge));
+        std::snprintf(by, sizeof by, " %.2f pt past the paragraph's right edge, at %.2f", past, ends->shown(reached));
         return "pdftotext reads the new row " + quoted(row_start(row)) + by;
     }
     return std::nullopt;

@@ -170,11 +170,14 @@ std::optional<std::string> centred_rows_problem(const std::string& before, const
 // within half a point of it (rows set out to one measure; a ragged or centred paragraph
 // has none); a row of the new paragraph (the words pdftotext reads on the edited page but
 // not where they were outside those boxes) ending more than half a point past it is
-// wrong. Rows end where their words run to (right, or up or down the page for turned
-// rows), as the first and the last word of most rows stand. None when the old rows had no
-// common edge, ran on past the paper's edge, or the new ones keep inside it.
+// wrong. A new row ending in a mark TeX hangs into the margin (a comma, a stop, a hyphen,
+// a closing bracket or quote) may reach as far as the old page's rows ending in that mark
+// within three tenths of the paragraph's `size` of its edge (its column's) reach, when they
+// reach past it. Rows end where their words run to (right, or up or down the page for
+// turned rows), as the first and the last word of most rows stand. None when the old rows
+// had no common edge, ran on past the paper's edge, or the new ones keep inside it.
 std::optional<std::string> right_edge_problem(const std::string& before, const std::string& after,
                                               std::uint64_t page, std::span<const PageBox> edited,
-                                              RowDirection direction);
+                                              RowDirection direction, double size);
 
 }  // namespace zantorel::tools
