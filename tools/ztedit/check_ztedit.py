@@ -1350,7 +1350,12 @@ def copied_rewrite_checks(ztedit, root):
     - Ghostscript gives CMR10's descriptor its whole glyph box too (-250 and 750, where
       TeX's says -194 and 694): fntguide p. 5's table cell "TEX math italic" grown along its
       row has room up to the text beside it, the row under it reaching no higher than its
-      glyphs (its "d" once hung into the lowered E of the cell's logo)."""
+      glyphs (its "d" once hung into the lowered E of the cell's logo).
+    The grown rows of usrguide p. 6 and clsguide p. 4 wrap at their column's right edge,
+    468.52 (where the page's justified rows end), on the originals and the copies alike:
+    pdftotext reads no word of them ending more than half a point past it (they ran on to
+    532 and 557, towards the paper's edge). A check against the page fails such a row set
+    wider (--width 432), naming the column's edge."""
     cases = (  # tool, document, page, the paragraph's start, its new text, the pitch of its rows or None
         ("pdftocairo", USRGUIDE, 3, "d Given as d",
          "d Given as d\u27e8token1\u27e9\u27e8token2\u27e9, an optional argument delimited by \u27e8token1\u27e9 "
@@ -1363,7 +1368,9 @@ def copied_rewrite_checks(ztedit, root):
          "make it grow.", 11.96),
         ("gs", FNTGUIDE, 5, "TEX math italic", "TEX math italic and these few words more", None),
     )
+    column_edges = {(USRGUIDE, 6): 468.52, (TEXDOC + "latex/base/clsguide.pdf", 4): 468.52}
     for tool, original, page, start, text, pitch in cases:
+        edge = column_edges.get((original, page))
         name = os.path.splitext(os.path.basename(original))[0]
         copy = os.path.join(root, f"{name}-{tool}-{page}.pdf")
         if tool == "gs":
@@ -1387,6 +1394,17 @@ def copied_rewrite_checks(ztedit, root):
             check(first and last and abs(last[0][2] - first[0][2] - pitch) < 0.1,
                   f"{what}: the new row stands {last[0][2] - first[0][2] if first and last else None} pt under "
                   f"the first, not {pitch}")
+            if edge is None or not first or not last:
+                continue
+            rows = [w for w in words if first[0][2] - 0.5 <= w[2] <= last[0][2] + 0.5 and w[1] >= first[0][1] - 0.5]
+            past = [(w[0], w[3]) for w in rows if w[3] > edge + 0.5]
+            check(rows and not past, f"{what}: words of the grown rows past the column's edge {edge}: {past}")
+            wide = os.path.join(root, f"{name}-{tool}-{page}-wide.pdf")
+            made = run(ztedit, "rewrite", pdf, str(at), str(number), text, wide, "--width", "432")
+            check(made.returncode == 0, f"{what} set 432 pt wide: {made.stderr}")
+            r = run(ztedit, "check", wide, str(at), text, "--against", pdf, str(number))
+            check(r.returncode != 0 and "past the right edge of its column, at %.2f" % edge in r.stderr,
+                  f"{what} set 432 pt wide, checked against the page: {r.stdout}{r.stderr}")
 
 
 def logo_checks(ztedit, root):

@@ -2148,6 +2148,76 @@ std::map<char32_t, double> hung_mark_ends(std::span<const BoxedWord> words, cons
     return out;
 }
 
+// The lines of the page's words outside the `edited` boxes that run in `direction`: the
+// words of a row parted where white wider than the row is high stands between two (the
+// gutter between two columns), so that each line is of one column.
+std::vector<WordRow> column_lines(std::span<const BoxedWord> was, std::span<const PageBox> edited,
+                                  RowDirection direction) {
+    constexpr double kGutter = 0.8;  // of a row's height: wider white parts a row into lines
+    std::vector<const BoxedWord*> words;
+    for (const BoxedWord& w : was)
+        if (!read_in(w, edited)) words.push_back(&w);
+    std::vector<WordRow> lines;
+    for (WordRow& row : word_rows(std::move(words), direction)) {
+        std::ranges::sort(row.words, {}, [&](const BoxedWord* w) { return extent_of(*w, direction).along0; });
+        const double gutter = kGutter * (row.extent.across1 - row.extent.across0);
+        const std::size_t first = lines.size();
+        for (const BoxedWord* w : row.words) {
+            const Extent e = extent_of(*w, direction);
+            if (lines.size() == first || e.along0 - lines.back().extent.along1 > gutter) {
+                lines.push_back({{row.extent.across0, row.extent.across1, e.along0, e.along1}, {w}});
+                continue;
+            }
+            lines.back().extent.along1 = std::max(lines.back().extent.along1, e.along1);
+            lines.back().words.push_back(w);
+        }
+    }
+    return lines;
+}
+
+// right_edge_problem for a paragraph of one row, read left to right across the page,
+// which has no second row to show its edge: the edge is the column's, where the most of
+// the page's lines that span the row end (two at least, as a justified column's do),
+// else where the widest of them ends, the row's own end where it reaches further. None
+// where no line spans the row.
+std::optional<std::string> column_edge_problem(std::span<const BoxedWord> was, std::span<const BoxedWord> is,
+                                               std::span<const PageBox> edited, const PageBox& sheet,
+                                               const WordRow& old_row, RowDirection direction) {
+    constexpr double kOneEdge = 0.5, kPast = 0.5;
+    if (direction != RowDirection::Across || old_row.words.empty()) return std::nullopt;
+    if (old_row.words.size() >= 2 && old_row.words.front()->x0 > old_row.words.back()->x0) return std::nullopt;
+    if (std::ranges::any_of(edited, [&](const PageBox& b) { return b.x1 > sheet.x1 + kOneEdge; })) return std::nullopt;
+    const double tolerance = 0.25 * (old_row.extent.across1 - old_row.extent.across0);
+    std::vector<double> ends;
+    for (const WordRow& line : column_lines(was, edited, direction))
+        if (line.extent.along0 <= old_row.extent.along0 + tolerance &&
+            line.extent.along1 >= old_row.extent.along1 - tolerance)
+            ends.push_back(line.extent.along1);
+    if (ends.empty()) return std::nullopt;
+    std::optional<double> shared;
+    std::ptrdiff_t most = 0;
+    for (double end : ends) {
+        const auto ending = std::ranges::count_if(ends, [&](double e) { return std::fabs(e - end) <= kOneEdge; });
+        if (ending > most || (ending == most && end > *shared)) {
+            most = ending;
+            shared = end;
+        }
+    }
+    const double edge = std::max(most >= 2 ? *shared : std::ranges::max(ends), old_row.extent.along1);
+    std::vector<const BoxedWord*> new_words;
+    for (const BoxedWord& v : is)
+        if (std::ranges::none_of(was, [&](const BoxedWord& w) { return !read_in(w, edited) && kept_at_place(w, v); }))
+            new_words.push_back(&v);
+    for (const WordRow& row : word_rows(std::move(new_words), direction)) {
+        const double past = row.extent.along1 - edge;
+        if (!(past > kPast)) continue;
+        char by[96];
+        std::snprintf(by, sizeof by, " %.2f pt past the right edge of its column, at %.2f", past, edge);
+        return "pdftotext reads the new row " + quoted(row_start(row)) + by;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> right_edge_problem(const std::string& before, const std::string& after,
@@ -2165,6 +2235,7 @@ std::optional<std::string> right_edge_problem(const std::string& before, const s
     for (const BoxedWord& w : was)
         if (read_in(w, edited)) old_words.push_back(&w);
     const std::vector<WordRow> old_rows = word_rows(std::move(old_words), direction);
+    if (old_rows.size() == 1) return column_edge_problem(was, is, edited, *sheet, old_rows.front(), direction);
     const std::optional<RowEnds> ends = old_rows.size() >= 2 ? row_ends(old_rows, direction) : std::nullopt;
     if (!ends) return std::nullopt;
     // Rows set on past the paper's edge (hvfloat's caption beside its picture, too wide

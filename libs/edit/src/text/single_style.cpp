@@ -155,6 +155,8 @@ EditResult<double> paragraph_line_width(const SingleStyleInput& in, bool rtl_sin
         width = larger(larger(own, least), (in.box.x1 + in.move.x) - (in.crop.x0 + 36));
     } else if (along_x && heads_a_section(in)) {
         width = larger(larger(own, least), in.heading_end->x - in.box.x0);
+    } else if (in.column_right && along_x) {
+        width = larger(larger(own, least), *in.column_right - (in.box.x0 + in.move.x));
     } else if (in.source_runs.size() == 1 && along_x) {
         width = larger(larger(own, least), (in.crop.x1 - 36) - (in.box.x0 + in.move.x));
     } else {
@@ -1436,8 +1438,14 @@ EditResult<OperationList> single_style_operations(const SingleStyleInput& in) {
     OperationList out = opening_operations(in, state);
 
     const NumberGap number = number_gap(in, measure, alignment, right_to_left);
-    const double room = wrap_width(in, measure, *width) + 0.5 - number.widened;
-    const std::vector<std::string> lines = wrap_words_to_width(in.text, room, measure);
+    double room = wrap_width(in, measure, *width) + 0.5 - number.widened;
+    std::vector<std::string> lines = wrap_words_to_width(in.text, room, measure);
+    // A row of its own that no longer stands whole wraps at its column's edge: the room a
+    // row the page set closer than the writer's widths takes is its alone.
+    if (lines.size() > 1 && in.column_right && room > *width + 0.5 - number.widened) {
+        room = *width + 0.5 - number.widened;
+        lines = wrap_words_to_width(in.text, room, measure);
+    }
     // A heading is not wrapped: it runs on along its line as far as its column goes.
     if (number.widened > 0 && heads_a_section(in) &&
         (lines.size() > 1 || (!lines.empty() && measure_line_width(lines.front(), measure) > room)))

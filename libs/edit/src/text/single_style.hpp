@@ -93,6 +93,9 @@ struct SingleStyleInput {
     };
     std::optional<HeadingEnd> heading_end;
     std::optional<RowRoom> row_room;  // of a row of its own left where it is
+    // User space x: where the column a row of its own stands in ends (the edge the page's
+    // other lines there end at), which its text wraps at when it grows past its line.
+    std::optional<double> column_right;
     // User space, one a space of the text: the white the page set there between the words
     // of a row of its own set again at its size, where the text keeps that white
     // (kept_row_gaps); NaN where the writer's own space stands. Empty where none is kept.
