@@ -96,6 +96,9 @@
   shortened, the writer fills the room with more dots than the text holds; the rewrite
   passes --check (a leader's run of dots read as one) and qpdf --check, a dot where
   each stood and the page number where it was; a changed title or a lost leader fails.
+- A line of pgfmanual p. 3's contents, an entry with its leaders, replaced with a shorter
+  title and a few dots (`replace --check`), passes --check (its leaders read as one) and
+  qpdf --check; its page number and last dot stay where they were (pdftotext -bbox).
 - Entries of pgfmanual's table of contents read one paragraph each; one rewritten with its
   title shorter or longer passes --check and qpdf --check, its number and page number
   where they stood (pdftotext -bbox), its leader dots where they stood past the new title,
@@ -4253,6 +4256,33 @@ CONTENTS_REWRITES = (
 )
 
 
+def replaced_contents_line_checks(ztedit, root):
+    """A contents entry's line replaced with a new title keeps its page number and leaders
+    where they ended, and --check reads its leaders as one however many dots the text gave."""
+    runs = json.loads(run(ztedit, "runs", PGFMANUAL, "3", "--json").stdout)
+    line = next((r["line"] for r in runs if r["text"].startswith("1.2 Comparison with Other")), None)
+    check(line is not None, "pgfmanual p. 3: the line of the entry 1.2")
+    if line is None:
+        return
+    out = os.path.join(root, "contents_line.pdf")
+    r = run(ztedit, "replace", PGFMANUAL, "3", str(line), "1.2 Comparison with Graphics Packages . . . . . 28", out,
+            "--check")
+    check(r.returncode == 0 and "check: ok" in r.stdout, f"replace of the entry 1.2: {r.stdout}{r.stderr}")
+    if r.returncode != 0:
+        return
+    check(run("qpdf", "--check", out).returncode == 0, "qpdf --check of the replaced entry 1.2")
+    rows = []
+    for words in (page_words(PGFMANUAL, 3), page_words(out, 3)):
+        first = next(w for w in words if w[0] == "1.2")
+        rows.append(sorted((w for w in words if abs((w[2] + w[4]) / 2 - (first[2] + first[4]) / 2) < 2),
+                           key=lambda w: w[1]))
+    before, after = rows
+    check(after[-1][0] == "28" and abs(after[-1][1] - before[-1][1]) < 0.05 and abs(after[-1][3] - before[-1][3]) < 0.05,
+          f"the entry's page number where it was: {after[-1]} {before[-1]}")
+    check(after[-2][0] == "." and abs(after[-2][1] - before[-2][1]) < 0.05,
+          f"the entry's last dot where it was: {after[-2]} {before[-2]}")
+
+
 def contents_entry_checks(ztedit, root):
     """Entries of rotating p. 1's contents, their titles red links beside black leader dots
     and page numbers (the bold entries' page numbers read apart, drawn where the title's
@@ -4611,6 +4641,7 @@ def layout_checks(ztedit, root):
     mixed_cell_rewrite_checks(ztedit, root)
     contents_entry_rewrite_checks(ztedit, root)
     contents_entry_checks(ztedit, root)
+    replaced_contents_line_checks(ztedit, root)
     aligned_cell_checks(ztedit, root)
     space_glyph_checks(ztedit, root)
     bullet_only_checks(ztedit, root)

@@ -158,13 +158,35 @@ std::string shown(std::string text) {
     return text;
 }
 
+// The text with each stretch of dot leaders (four dots or more, spaced or not) read as one
+// mark: a contents entry's leaders are filled to its page number however many dots the
+// new text gave them.
+std::string leaders_as_one(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t end = i, dots = 0;
+        while (end < text.size() && (text[end] == '.' || text[end] == ' ')) dots += text[end++] == '.';
+        if (dots >= 4) {
+            out += " ... ";
+            i = end;
+        } else {
+            out.append(text.substr(i, std::max(end, i + 1) - i));
+            i = std::max(end, i + 1);
+        }
+    }
+    return out;
+}
+
 // Whether the saved page shows the new text and holds the font the note names.
 std::optional<std::string> confirm(const cos::Document& doc, std::uint64_t page, const std::string& text,
                                    const std::optional<std::string>& note) {
     auto runs = edit::read_text_runs(doc, page);
     if (!runs) return runs.error().message();
     const bool blank = text.find_first_not_of(" \t") == std::string::npos;
-    const bool found = std::ranges::any_of(*runs, [&](const edit::TextRun& r) { return r.text == text; });
+    const std::string led = leaders_as_one(text);
+    const bool found = std::ranges::any_of(*runs, [&](const edit::TextRun& r) {
+        return r.text == text || (led != text && leaders_as_one(r.text) == led);
+    });
     if (!blank && !found) return "no line of the page reads " + base::write_json(text);
     if (!note) return std::nullopt;
     const auto entry = zantorel::content::page_at(doc, page);

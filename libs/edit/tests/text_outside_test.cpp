@@ -510,6 +510,97 @@ TEST_F(RunReplacement, AHeadingOrContentsEntryKeepsTheKernsAndWhitesOfTheWordsIt
     }
 }
 
+// A contents entry whose title a replacement changes keeps its page number where TeX set
+// it, flush at the page's right edge, and its leaders filled to the number on the grid the
+// page's other entries share, as a rewrite of the entry sets it. pgfmanual p. 3 draws each
+// entry in one show (its part's "I Tutorials and Guidelines 30", a number a gutter after
+// the title); memman p. 11 draws the title apart from the leaders and number. Before,
+// the number came right after the new title: "30" at 208.76 pt in place of 518.03 pt.
+TEST_F(RunReplacement, AContentsEntryWithANewTitleKeepsItsPageNumberAndLeadersInPlace) {
+    constexpr const char* kMemman = "/usr/share/doc/texlive-doc/latex/memoir/memman.pdf";
+    ASSERT_TRUE(std::filesystem::exists(kPgfManual) && std::filesystem::exists(kMemman)) << "texlive documentation missing";
+    // The words pdftotext reads on the row that `first` opens, left to right.
+    const auto row_of = [](const std::vector<testing::Word>& words, const std::string& first) {
+        std::vector<testing::Word> out;
+        const auto start = std::ranges::find(words, first, &testing::Word::text);
+        if (start == words.end()) return out;
+        const double middle = (start->box.y0 + start->box.y1) / 2;
+        for (const testing::Word& w : words)
+            if (std::fabs((w.box.y0 + w.box.y1) / 2 - middle) < 2 && w.box.x0 >= start->box.x0 - 0.5) out.push_back(w);
+        std::ranges::sort(out, {}, [](const testing::Word& w) { return w.box.x0; });
+        return out;
+    };
+    const auto dots_of = [](const std::vector<testing::Word>& row) {
+        std::vector<double> out;
+        for (const testing::Word& w : row)
+            if (w.text == ".") out.push_back(w.box.x0);
+        return out;
+    };
+    struct Case {
+        const char* file;
+        std::uint64_t page;
+        std::string old_text, text;  // the run's text, or how it opens where its leaders go on
+        std::string words;           // the row's words but its leaders, as pdftotext reads them after
+    };
+    for (const Case& c :
+         {Case{kPgfManual, 2, "I Tutorials and Guidelines 30", "I Tutorials and Advice 30", "I Tutorials and Advice 30"},
+          Case{kPgfManual, 2, "2 Tutorial: A Picture for Karl\u2019s Students 31",
+               "2 Tutorial: A Picture for Karl\u2019s Pupils 31", "2 Tutorial: A Picture for Karl\u2019s Pupils 31"},
+          Case{kPgfManual, 2, "1.2 Comparison with Other Graphics Packages . . .",
+               "1.2 Comparison with Graphics Packages . . . . . 28", "1.2 Comparison with Graphics Packages 28"},
+          Case{kMemman, 10, "6.6 Lower level headings", "6.6 Lower headings", "6.6 Lower headings 94"},
+          Case{kMemman, 10, "6.6 Lower level headings", "6.6 Lower level headings and more",
+               "6.6 Lower level headings and more 94"}}) {
+        SCOPED_TRACE(c.text);
+        cos::Document doc = testing::open_bytes(read_file(c.file));
+        const auto runs = read_text_runs(doc, c.page);
+        ASSERT_TRUE(runs);
+        const auto old = std::ranges::find_if(*runs, [&](const TextRun& r) {
+            const std::string text = squeezed(r.text);
+            return text == c.old_text || (c.old_text.ends_with(". .") && text.starts_with(c.old_text));
+        });
+        ASSERT_NE(old, runs->end());
+        auto note = replace_run_text(doc, c.page, static_cast<std::uint64_t>(old - runs->begin()), c.text);
+        ASSERT_TRUE(note) << note.error().message();
+        EXPECT_FALSE(*note) << "written in its own font";
+        const std::string edited = testing::save_to(dir, doc, "edited.pdf");
+        EXPECT_EQ(run("qpdf --check '" + edited + "'").status, 0);
+        const int number = static_cast<int>(c.page) + 1;
+        const std::string first = c.text.substr(0, c.text.find(' '));
+        const std::vector<testing::Word> before = row_of(testing::poppler_words(c.file, number), first);
+        const std::vector<testing::Word> after = row_of(testing::poppler_words(edited, number), first);
+        ASSERT_GE(before.size(), 2u);
+        ASSERT_GE(after.size(), 2u);
+        std::string words;
+        for (const testing::Word& w : after)
+            if (w.text != ".") words += (words.empty() ? "" : " ") + w.text;
+        EXPECT_EQ(words, c.words);
+        // The page number where it stood.
+        EXPECT_EQ(after.back().text, before.back().text);
+        EXPECT_NEAR(after.back().box.x0, before.back().box.x0, 0.05);
+        EXPECT_NEAR(after.back().box.x1, before.back().box.x1, 0.05);
+        // The leaders on the row's old grid, ending where they ended, none missing after
+        // the title.
+        const std::vector<double> old_dots = dots_of(before), new_dots = dots_of(after);
+        ASSERT_EQ(old_dots.empty(), new_dots.empty());
+        if (old_dots.size() >= 2) {
+            const double pitch = old_dots[1] - old_dots[0];
+            EXPECT_NEAR(new_dots.back(), old_dots.back(), 0.05);
+            for (std::size_t i = 1; i < new_dots.size(); ++i) EXPECT_NEAR(new_dots[i] - new_dots[i - 1], pitch, 0.05);
+            const auto title_end = std::ranges::find(after, ".", &testing::Word::text) - 1;
+            EXPECT_GT(new_dots.front(), title_end->box.x1);
+            EXPECT_LT(new_dots.front() - title_end->box.x1, 2 * pitch) << "a dot's place left empty";
+        }
+        // The render differs from the page's only left of the page number, on the row.
+        const testing::PixelBox row{before.front().box.x0 / 2, std::min(before.front().box.y0, after.front().box.y0) / 2,
+                                    (before.back().box.x0 - 1) / 2,
+                                    std::max(before.front().box.y1, after.front().box.y1) / 2};
+        EXPECT_EQ(testing::differing_outside_boxes(testing::render(dir, edited, number),
+                                                   testing::render(dir, c.file, number), {row}),
+                  0);
+    }
+}
+
 // A hand-made page rewritten by qpdf: three content streams, the second ASCIIHex
 // encoded, with ' and ", a Tf inside q and Q, an ActualText span, a faux-bold copy
 // and two runs on one baseline of one text object; and a vertical and a chained CMap.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <set>
 
 #include "reading.hpp"
 #include "single_style.hpp"
@@ -14,6 +15,8 @@
 #include "zantorel/edit/added_text.hpp"
 #include "zantorel/edit/bidi.hpp"
 #include "zantorel/edit/indic.hpp"
+#include "zantorel/edit/paragraph_rewrite.hpp"
+#include "zantorel/edit/paragraphs.hpp"
 #include "zantorel/edit/splice.hpp"
 #include "zantorel/fonts/standard_text.hpp"
 
@@ -460,6 +463,69 @@ std::optional<double> line_right_edge(const cos::Document& document, const detai
     return std::max(column, page.x1 - (left - page.x0));
 }
 
+// Whether the text ends in a page number (figures, or a roman numeral in lower case)
+// after a white: the last word of a contents entry.
+bool ends_in_page_number(std::string_view text) {
+    const std::string_view kept = base::trim_white_space(text);
+    const std::size_t space = kept.find_last_of(' ');
+    if (space == std::string_view::npos || space + 1 == kept.size()) return false;
+    const std::string_view last = kept.substr(space + 1);
+    return std::ranges::all_of(last, [](char c) { return c >= '0' && c <= '9'; }) ||
+           std::ranges::all_of(last, [](char c) { return std::string_view("ivxlc").contains(c); });
+}
+
+// An entry of a table of contents the run draws part of, and the entry's text with the
+// run's part given the new text.
+struct ContentsEntry {
+    std::uint64_t paragraph = 0;
+    std::string text;
+};
+
+// The one-row paragraph of the page that holds the run, where it is an entry of a table of
+// contents that ends in its page number: its dot leaders lead to the number, or (the run
+// the whole entry) the number stands a gutter's white (1.2 of the size or more) after the
+// title, set flush right as TeX sets it. A new text for such a run is set as a rewrite of
+// the entry sets it: the number kept at the right edge where it stood, the leaders filled
+// to it on the page's grid. None for any other run, or where the entry with the new text
+// would end in no page number.
+std::optional<ContentsEntry> contents_entry_of(const cos::Document& document, const detail::PageReading& reading,
+                                               const TextRun& run, std::string_view text) {
+    constexpr double kGutter = 1.2;  // of the size
+    if (!is_upright(run) || run.text.empty()) return std::nullopt;
+    const std::vector<TextRun> runs = detail::runs_with_rises(document, reading, true).runs;
+    const std::vector<Paragraph> paragraphs = detect_paragraphs(runs, true);
+    const std::set<std::size_t> own(run.ops.begin(), run.ops.end());
+    for (std::size_t i = 0; i < paragraphs.size(); ++i) {
+        const Paragraph& paragraph = paragraphs[i];
+        if (paragraph.rows.size() != 1) continue;
+        std::set<std::size_t> ops;
+        for (std::size_t r : paragraph.runs)
+            if (r < runs.size()) ops.insert(runs[r].ops.begin(), runs[r].ops.end());
+        if (!std::ranges::includes(ops, own)) continue;
+        const std::size_t at = paragraph.text.find(run.text);
+        if (at == std::string::npos || paragraph.text.find(run.text, at + 1) != std::string::npos) return std::nullopt;
+        ContentsEntry entry{i, paragraph.text};
+        entry.text.replace(at, run.text.size(), text);
+        if (!ends_in_page_number(paragraph.text) || !ends_in_page_number(entry.text)) return std::nullopt;
+        if (detail::contents_entry_text(paragraph.text)) return entry;
+        if (ops != own) return std::nullopt;
+        const std::vector<PlacedGlyph> glyphs = detail::shown_glyphs(document, reading, std::span(&run, 1), std::nullopt);
+        std::size_t start = glyphs.size();
+        while (start > 0 && glyphs[start - 1].text.size() == 1 &&
+               ((glyphs[start - 1].text[0] >= U'0' && glyphs[start - 1].text[0] <= U'9') ||
+                std::u32string_view(U"ivxlc").contains(glyphs[start - 1].text[0])))
+            --start;
+        if (start == 0 || start == glyphs.size()) return std::nullopt;
+        const PlacedGlyph& before = glyphs[start - 1];
+        const double size = run.state.font ? run.state.font_size : run.size;
+        const geom::Matrix m = geom::Matrix::multiply(run.text_matrix, run.ctm);
+        if (glyphs[start].origin.x - (before.origin.x + before.width) >= kGutter * size * std::hypot(m.a, m.b))
+            return entry;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 // How far the written operations advance along the run's baseline, in user space,
 // drawn in the text state the run starts in.
 double written_width(const cos::Document& document, const cos::Dictionary& fonts, const TextRun& run,
@@ -514,6 +580,8 @@ EditResult<std::optional<std::string>> replace_run_text(cos::Document& document,
         return edit_failure("the page's content changed");
     const std::size_t anchor = chosen.ops.front();
     const Operation& anchor_op = reading->operations[anchor];
+    if (const std::optional<ContentsEntry> entry = contents_entry_of(document, *reading, chosen, replacement))
+        return rewrite_paragraph(document, page, entry->paragraph, entry->text, ParagraphStyle{}, faces);
 
     std::optional<fonts::PdfFont> source;
     if (const Object* entry = reading->fonts.get(chosen.state.font.value_or(chosen.resource))) {
