@@ -89,13 +89,47 @@ OperationList one_show(OperationList operations) {
     return {Operation("TJ", {Object::array(std::move(items))})};
 }
 
+// The page's glyphs [from, to) of an upright run drawn by the page's own codes for them
+// (a font may give a letter more than one code, of other widths), with the moves the
+// page set between them, and the move after the last where `move_after` (to where the
+// page set the next glyph).
+OperationList page_shows(const TextRun& run, const fonts::PdfFont& font, std::span<const PlacedGlyph> glyphs,
+                         std::size_t from, std::size_t to, bool move_after,
+                         const std::function<Operation(double)>& pen_move) {
+    // What the run's letter and word spacing set after a glyph, which the shows written
+    // in its state set again: the moves are what the page moved beyond it.
+    const geom::Matrix m = geom::Matrix::multiply(run.text_matrix, run.ctm);
+    const double unit = run.state.horizontal_scaling * std::hypot(m.a, m.b);
+    const auto spacing_after = [&](const PlacedGlyph& glyph) {
+        const bool word_space = glyph.code == 32 && font.code_bytes(glyph.code).size() == 1;
+        return (run.state.char_spacing + (word_space ? run.state.word_spacing : 0)) * unit;
+    };
+    OperationList out;
+    base::ByteVec pending;
+    for (std::size_t g = from; g < to; ++g) {
+        const base::ByteVec code = font.code_bytes(glyphs[g].code);
+        pending.insert(pending.end(), code.begin(), code.end());
+        const double move = g + 1 < glyphs.size()
+                                ? glyphs[g + 1].origin.x - (glyphs[g].origin.x + glyphs[g].width) - spacing_after(glyphs[g])
+                                : 0.0;
+        if (std::fabs(move) < 1e-3 && g + 1 < to) continue;
+        if (!pending.empty()) {
+            out.push_back(show_codes(pending));
+            pending.clear();
+        }
+        if (std::fabs(move) >= 1e-3 && (g + 1 < to || move_after)) out.push_back(pen_move(move));
+    }
+    return out;
+}
+
 // The page's shows of the run's words from glyph `first` on, as far as `wanted` keeps
 // them: the glyphs they take with the page's moves between their letters (TeX's kerns)
-// and the white between their words (wider after a colon), and what of `wanted` they
-// hold.
+// and the white between their words (wider after a colon), what of `wanted` they hold
+// and the glyph after them.
 struct KeptShows {
     OperationList operations;
     std::size_t letters = 0;
+    std::size_t glyphs = 0;
 };
 
 KeptShows kept_page_shows(const TextRun& run, const fonts::PdfFont& font, std::span<const PlacedGlyph> glyphs,
@@ -123,47 +157,81 @@ KeptShows kept_page_shows(const TextRun& run, const fonts::PdfFont& font, std::s
         }
         if (at == wanted.size() && g == glyphs.size()) kept_glyphs = g, kept_letters = at;
     }
-    KeptShows out;
-    out.letters = kept_letters;
-    // What the run's letter and word spacing set after a glyph, which the shows written
-    // in its state set again: the moves are what the page moved beyond it.
-    const geom::Matrix m = geom::Matrix::multiply(run.text_matrix, run.ctm);
-    const double unit = run.state.horizontal_scaling * std::hypot(m.a, m.b);
-    const auto spacing_after = [&](const PlacedGlyph& glyph) {
-        const bool word_space = glyph.code == 32 && font.code_bytes(glyph.code).size() == 1;
-        return (run.state.char_spacing + (word_space ? run.state.word_spacing : 0)) * unit;
-    };
-    // Each glyph kept is drawn by the page's own code for it (a font may give a letter
-    // more than one code, of other widths).
-    base::ByteVec pending;
-    for (std::size_t g = first; g < kept_glyphs; ++g) {
-        const base::ByteVec code = font.code_bytes(glyphs[g].code);
-        pending.insert(pending.end(), code.begin(), code.end());
-        const double move = g + 1 < glyphs.size()
-                                ? glyphs[g + 1].origin.x - (glyphs[g].origin.x + glyphs[g].width) - spacing_after(glyphs[g])
-                                : 0.0;
-        if (std::fabs(move) < 1e-3 && g + 1 < kept_glyphs) continue;
-        if (!pending.empty()) {
-            out.operations.push_back(show_codes(pending));
-            pending.clear();
+    return KeptShows{page_shows(run, font, glyphs, first, kept_glyphs, kept_letters < wanted.size(), pen_move),
+                     kept_letters, kept_glyphs};
+}
+
+// The page's shows of the words `wanted` ends with after those it changed (a ligature
+// broken apart, a word put for another), found from the run's last glyph back as far as
+// `wanted` keeps them whole and no further than the words `kept` holds: the page's white
+// before the first of them (from the last letter the page set before it), then their
+// glyphs with the page's moves. `letters` is where in `wanted` the space before them
+// stands, which the white takes the place of. None where `wanted` ends otherwise or
+// changes nothing before the words.
+struct KeptTail {
+    OperationList operations;
+    std::size_t letters = 0;
+};
+
+std::optional<KeptTail> kept_page_tail(const TextRun& run, const fonts::PdfFont& font,
+                                       std::span<const PlacedGlyph> glyphs, const KeptShows& kept,
+                                       std::u32string_view wanted, double apart,
+                                       const std::function<Operation(double)>& pen_move) {
+    if (kept.letters >= wanted.size()) return std::nullopt;
+    std::size_t tail_glyphs = glyphs.size(), tail_letters = wanted.size();
+    std::size_t g = glyphs.size(), at = wanted.size();
+    while (g > kept.glyphs && at > kept.letters) {
+        const PlacedGlyph& glyph = glyphs[g - 1];
+        const bool space_glyph = glyph.text == U" ";
+        const bool word_break = g < glyphs.size() && !space_glyph &&
+                                glyphs[g].origin.x - (glyph.origin.x + glyph.width) > apart;
+        if (wanted[at - 1] == U' ') {
+            if (!space_glyph && !word_break) break;
+            tail_glyphs = g;
+            tail_letters = at;
+            --at;
+            if (space_glyph) --g;
+            continue;
         }
-        if (std::fabs(move) >= 1e-3 && (g + 1 < kept_glyphs || kept_letters < wanted.size()))
-            out.operations.push_back(pen_move(move));
+        const std::u32string& letters = glyph.text;
+        if (space_glyph || letters.empty() || letters.size() > at - kept.letters ||
+            wanted.compare(at - letters.size(), letters.size(), letters) != 0 || (word_break && wanted[at] != U' '))
+            break;
+        at -= letters.size();
+        --g;
     }
+    // Words between the kept ones at either end, else the text is the page's or the
+    // head's shows end where the tail begins.
+    if (tail_glyphs >= glyphs.size() || tail_letters <= kept.letters + 1) return std::nullopt;
+    std::size_t before = tail_glyphs - 1;  // the last letter the page set before the words
+    while (before > 0 && glyphs[before].text == U" ") --before;
+    // The words written before end with the letter spacing after their last letter.
+    const geom::Matrix m = geom::Matrix::multiply(run.text_matrix, run.ctm);
+    const double spacing = run.state.char_spacing * run.state.horizontal_scaling * std::hypot(m.a, m.b);
+    const double white =
+        glyphs[tail_glyphs].origin.x - (glyphs[before].origin.x + glyphs[before].width) - spacing;
+    KeptTail out{{pen_move(white)}, tail_letters - 1};
+    OperationList words = page_shows(run, font, glyphs, tail_glyphs, glyphs.size(), false, pen_move);
+    out.operations.insert(out.operations.end(), words.begin(), words.end());
     return out;
 }
 
-// The kept shows and, after them, the rest of `wanted` in the run's font; none where
-// the font can't show it.
+// The kept shows and, after them, the rest of `wanted` in the run's font, the page's
+// shows of the words it keeps at its end; none where the font can't show it.
 std::optional<Written> with_rest_written(const cos::Document& document, const detail::PageReading& reading,
                                          std::span<const TextRun> runs, const TextRun& run,
-                                         const fonts::PdfFont& font, KeptShows kept, std::u32string_view wanted) {
+                                         const fonts::PdfFont& font, std::span<const PlacedGlyph> glyphs,
+                                         KeptShows kept, std::u32string_view wanted, double apart,
+                                         const std::function<Operation(double)>& pen_move) {
+    const std::optional<KeptTail> tail = kept_page_tail(run, font, glyphs, kept, wanted, apart, pen_move);
     std::string left;
-    for (std::size_t k = kept.letters; k < wanted.size(); ++k) base::append_utf8(left, wanted[k]);
+    for (std::size_t k = kept.letters; k < (tail ? tail->letters : wanted.size()); ++k)
+        base::append_utf8(left, wanted[k]);
     auto rest = left.empty() ? EditResult<Written>(Written{})
                              : written_in_source_font(document, reading, runs, run, font, left);
     if (!rest) return std::nullopt;
     rest->operations.insert(rest->operations.begin(), kept.operations.begin(), kept.operations.end());
+    if (tail) rest->operations.insert(rest->operations.end(), tail->operations.begin(), tail->operations.end());
     rest->operations = one_show(std::move(rest->operations));
     return std::move(*rest);
 }
@@ -214,8 +282,10 @@ EditResult<std::optional<Written>> written_after_number_white(const cos::Documen
     const std::u32string wanted = base::decode_utf8(title);
     const std::function<Operation(double)> pen_move = pen_move_of(run);
     // A move within a word is narrower than a tenth of the size.
-    KeptShows kept = kept_page_shows(run, font, glyphs, number.size(), wanted, kWider * size * scale, pen_move);
-    std::optional<Written> rest = with_rest_written(document, reading, runs, run, font, std::move(kept), wanted);
+    const double apart = kWider * size * scale;
+    KeptShows kept = kept_page_shows(run, font, glyphs, number.size(), wanted, apart, pen_move);
+    std::optional<Written> rest =
+        with_rest_written(document, reading, runs, run, font, glyphs, std::move(kept), wanted, apart, pen_move);
     if (!rest) return std::nullopt;
     // The pen after the number, to the title's first letter as the page placed it from
     // the number's first (the replacement keeps the pen's moves before the first letter).
@@ -243,9 +313,11 @@ std::optional<Written> written_keeping_page_kerns(const cos::Document& document,
     if (glyphs.empty() || !(size * run.state.horizontal_scaling * scale > 0)) return std::nullopt;
     const std::u32string wanted = base::decode_utf8(text);
     constexpr double kWider = 0.1;  // of the size: a move within a word is narrower
-    KeptShows kept = kept_page_shows(run, font, glyphs, 0, wanted, kWider * size * scale, pen_move_of(run));
+    const double apart = kWider * size * scale;
+    const std::function<Operation(double)> pen_move = pen_move_of(run);
+    KeptShows kept = kept_page_shows(run, font, glyphs, 0, wanted, apart, pen_move);
     if (kept.letters == 0) return std::nullopt;
-    return with_rest_written(document, reading, runs, run, font, std::move(kept), wanted);
+    return with_rest_written(document, reading, runs, run, font, glyphs, std::move(kept), wanted, apart, pen_move);
 }
 
 // The shows of an accent another font draws over a letter, the pen left where it stood:
