@@ -1840,7 +1840,11 @@ TEST_F(ParagraphOutside, EachEntryOfAnIndexReadsAsAParagraphOfItsOwnWithThePages
 // whose spaces line up its pieces in columns reads whole (pdftex-a p. 21's "\pdfinfo {"
 // block read as three paragraphs), while the rows of a table of names in that face, whose
 // gutters fall off the face's grid of letters, stay apart (memman p. 149, amsldoc
-// p. 19). pdftotext -bbox reads in each paragraph's box the letters it holds and no others.
+// p. 19). A short row leading in with a colon to the display TeX set under it reads apart
+// from both the code over it and the display under it (memman p. 302's "which produces:",
+// once read into the code, then into the verse it produces, 21 pt under it where the
+// verse's rows stand 12 pt apart). pdftotext -bbox reads in each paragraph's box the
+// letters it holds and no others.
 TEST_F(ParagraphOutside, ADisplayOfCodeReadsApartFromTheTextAroundItAndWholeAcrossItsColumns) {
     const std::string memman = "/usr/share/doc/texlive-doc/latex/memoir/memman.pdf";
     const ReadWholeCase cases[] = {
@@ -1860,6 +1864,12 @@ TEST_F(ParagraphOutside, ADisplayOfCodeReadsApartFromTheTextAroundItAndWholeAcro
           "\\pdfinfo { /Title (example.pdf) /Author (Tom and Jerry) /Subject (Example) /Keywords (mouse, cat) }",
           "For more details on all this, see the PDF Reference."}},
         {memman, 149, {"\\chapter(*) \\newcommand*{\\chaptermark}[1]{}", "\\section(*) \\newcommand*{\\sectionmark}[1]{}"}},
+        {memman, 302,
+         {"\\begin{alltt}\\normalfont I used to love my garden But now my love is dead For I found a bachelor\u2019s "
+          "button In black-eyed Susan\u2019s bed. \\end{alltt}",
+          "which produces:",
+          "I used to love my garden But now my love is dead For I found a bachelor\u2019s button In black-eyed "
+          "Susan\u2019s bed."}},
         {"/usr/share/doc/texlive-doc/latex/amsmath/amsldoc.pdf", 19,
          {"\\overleftarrow \\underleftarrow", "\\overrightarrow \\underrightarrow"}},
     };
@@ -1896,7 +1906,10 @@ TEST_F(ParagraphOutside, ARowAtTheIndentATwoRowParagraphOpenedWithOpensTheNext) 
 // cross-reference of its own, parts from it too ("line, , see also picture object" over
 // "arrowhead, see vector"), while the rest of an entry TeX broke at the column's edge goes
 // on with it ("Computer Typewriter, see Computer" over "Typewriter", once apart; "...
-// see also endnote mark," over "footnote mark, 243"). Over memman's whole index and
+// see also endnote mark," over "footnote mark, 243"). A row TeX stretched to the column's
+// edge, its spaces two sizes wide, reads as one row of its entry, not as cells ("New
+// Baskerville,", "see" and "New" over "Baskerville" on p. 610, once four paragraphs;
+// "Alte Schwabacher, see Alte" on p. 609). Over memman's whole index and
 // amsldoc's, every line pdftotext -bbox-layout reads holding ", see " with the next line
 // starting no further right ends the paragraph holding it, and that next line is in
 // another paragraph.
@@ -1911,9 +1924,12 @@ TEST_F(ParagraphOutside, AnIndexEntryPointingToAnotherEndsWhereTheNextEntryBegin
         {memman, 585, {"Hurenkinder, see widow", "hyperindex, 312"}},
         {memman, 589, {"line, , see also picture object", "arrowhead, see vector", "end, 421"}},
         {memman, 601, {"reference mark, see also endnote mark, footnote mark, 243"}},
-        {memman, 609, {"type, see also typeface", "Blackletter, 479", "Bernhard Modern, see Bernhard Modern"}},
+        {memman, 609,
+         {"type, see also typeface", "Blackletter, 479", "Bernhard Modern, see Bernhard Modern",
+          "Alte Schwabacher, see Alte Schwabacher"}},
         {memman, 610,
          {"Computer Typewriter, see Computer Typewriter", "Concrete Roman, see Concrete Roman", "Courier, see Courier",
+          "New Baskerville, see New Baskerville", "New Century Schoolbook, see New Century Schoolbook",
           "Engravers Old English, see Engravers Old English", "Fette Fraktur, see Fette Fraktur",
           "Zapf Dingbats, see Zapf Dingbats", "\\typeout, 15"}},
     };

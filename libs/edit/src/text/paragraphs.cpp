@@ -2243,6 +2243,13 @@ bool spaced_after_short_row(std::span<const TextRun> runs, std::span<const Row> 
     const double o = std::max(larger(runs[building.last.main].size, runs[row.main].size), 1.0);
     const geom::Rect& last = building.last.box;
     const geom::Rect& text = building.pitch ? building.paragraph.bbox : last;
+    // A short row of its own that leads in to a display with a colon ("which produces:"
+    // over the verse it produces), the space TeX sets around a display under it: it ends
+    // the text above it however narrow it is.
+    constexpr double kDisplaySpace = 1.5;  // lines
+    const std::string last_text = row_text(runs, building.last);
+    if (!building.pitch && base::trim_white_space(last_text).ends_with(':') && set_lower_than(runs, building, row, pitches, kDisplaySpace))
+        return true;
     if (!(text.x1 - text.x0 >= kNarrowestColumn * o)) return false;
     const bool parted = building.pitch && parted_by_space_at_left_edge(runs, building, row, pitches, o);
     const bool noted = building.pitch && !building.display &&
@@ -2957,6 +2964,43 @@ bool goes_on_past_hanging_indent(std::span<const TextRun> runs, std::span<const 
     });
 }
 
+// Rows of an index on one baseline, each a word or a few of one entry, that TeX set apart
+// by stretching the entry's spaces to its column's edge ("New Baskerville,   see   New"
+// over the rest hung under it): run on within two and a half sizes of each other, short
+// of the gutter between the index's columns, and read together as a cross-reference or
+// as an entry ending in its pages, they are one row.
+std::vector<Row> stretched_index_rows_joined(std::span<const TextRun> runs, std::vector<Row> rows) {
+    constexpr double kWidestStretch = 2.5;  // sizes
+    if (!rows_of_an_index(runs, rows)) return rows;
+    const auto runs_on = [&](const Row& a, const Row& b) {
+        if (a.cell || b.cell || a.margin_note || b.margin_note || a.runs.empty() || b.runs.empty()) return false;
+        const TextRun& m = runs[a.runs.back()];
+        const TextRun& p = runs[b.runs.front()];
+        const double gap = p.bbox.x0 - m.bbox.x1;
+        return on_baseline(runs[a.main], runs[b.main]) && std::fabs(runs[a.main].size - runs[b.main].size) < 0.05 * runs[a.main].size &&
+               gap > 0 && gap < kWidestStretch * larger(m.size, p.size);
+    };
+    std::vector<Row> out;
+    for (std::size_t at = 0; at < rows.size();) {
+        Row joined = rows[at];
+        std::size_t end = at + 1;
+        while (end < rows.size() && runs_on(rows[end - 1], rows[end])) {
+            joined.runs.insert(joined.runs.end(), rows[end].runs.begin(), rows[end].runs.end());
+            joined.box = united(joined.box, rows[end].box);
+            if (runs[rows[end].main].size > runs[joined.main].size) joined.main = rows[end].main;
+            ++end;
+        }
+        if (end > at + 1 && (holds_cross_reference(runs, joined) || ends_in_index_pages(runs, joined))) {
+            out.push_back(std::move(joined));
+            at = end;
+        } else {
+            out.push_back(std::move(rows[at]));
+            ++at;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 std::vector<Paragraph> detect_paragraphs(std::span<const TextRun> runs, bool styled) {
@@ -2965,7 +3009,8 @@ std::vector<Paragraph> detect_paragraphs(std::span<const TextRun> runs, bool sty
     const std::vector<std::size_t> order = reading_order(along);
     std::vector<Paragraph> out;
     std::optional<Building> building;
-    const std::vector<Row> rows = margin_notes_apart(along, cells_apart(along, rows_of(along, order, styled)));
+    const std::vector<Row> rows =
+        stretched_index_rows_joined(along, margin_notes_apart(along, cells_apart(along, rows_of(along, order, styled))));
     const std::unordered_set<std::u32string> words = letter_words(along);
     const double running = running_text_size(along);
     // The line spacing of the page's running text where eight steps keep it; where a few
