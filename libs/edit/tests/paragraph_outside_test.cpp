@@ -5856,7 +5856,7 @@ TEST_F(ParagraphOutside, RowsSetAgainBelowARowTeXSetOverfullEndAtTheColumn) {
     constexpr double kColumn = 485.45, kOverfull = 486.88;
     for (const auto& [from, to] : {std::pair{"family of", "families of"}, std::pair{"with associated", "with the associated"}}) {
         SCOPED_TRACE(to);
-        const std::optional<RowsRewritten> read = rewrite_read(dir, thmtest, 0, "k} be a negatively", from, to);
+        const std::optional<RowsRewritten> read = rewrite_read(dir, thmtest, 0, "Lemma 1.1 (negatively", from, to);
         ASSERT_TRUE(read);
         ASSERT_GE(read->after.size(), 2U);
         EXPECT_NEAR(read->before.front().x1, kOverfull, 0.02);

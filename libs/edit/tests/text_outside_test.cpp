@@ -262,6 +262,23 @@ protected:
     }
 };
 
+// The words pdftotext reads on the row of `first` from its start on, left to right.
+std::vector<testing::Word> row_from(const std::vector<testing::Word>& words, const testing::Word& first) {
+    std::vector<testing::Word> out;
+    const double middle = (first.box.y0 + first.box.y1) / 2;
+    for (const testing::Word& w : words)
+        if (std::fabs((w.box.y0 + w.box.y1) / 2 - middle) < 2 && w.box.x0 >= first.box.x0 - 0.5) out.push_back(w);
+    std::ranges::sort(out, {}, [](const testing::Word& w) { return w.box.x0; });
+    return out;
+}
+
+// The same from the first word reading `first`; none where no word does.
+std::vector<testing::Word> row_from(const std::vector<testing::Word>& words, const std::string& first) {
+    const auto start = std::ranges::find(words, first, &testing::Word::text);
+    if (start == words.end()) return {};
+    return row_from(words, *start);
+}
+
 TEST_F(RunReplacement, WriterLines) {
     const std::string writer = read_file(kWriter);
     check(writer, 0, "The quarterly report is attached to this letter.", {"own font", "The report is attached.", Written::Own});
@@ -325,16 +342,6 @@ TEST_F(RunReplacement, ALongerTextKeepsToItsLinesRoom) {
         std::vector<std::string> out;
         std::istringstream in{std::string(text)};
         for (std::string word; in >> word;) out.push_back(word);
-        return out;
-    };
-    // The words pdftotext reads on the row of the line that begins with `first` from its
-    // start on.
-    const auto row_from = [](const std::vector<testing::Word>& words, const testing::Word& first) {
-        std::vector<testing::Word> out;
-        const double middle = (first.box.y0 + first.box.y1) / 2;
-        for (const testing::Word& w : words)
-            if (std::fabs((w.box.y0 + w.box.y1) / 2 - middle) < 2 && w.box.x0 >= first.box.x0 - 0.5) out.push_back(w);
-        std::ranges::sort(out, {}, [](const testing::Word& w) { return w.box.x0; });
         return out;
     };
     enum class Room { Column, NextWord };
@@ -442,17 +449,6 @@ TEST_F(RunReplacement, APageNumberAfterALongMoveTakesItsPlace) {
 TEST_F(RunReplacement, AHeadingOrContentsEntryKeepsTheKernsAndWhitesOfTheWordsItKeeps) {
     constexpr const char* kAmsclass = "/usr/share/doc/texlive-doc/latex/amscls/amsclass.pdf";
     ASSERT_TRUE(std::filesystem::exists(kPgfManual) && std::filesystem::exists(kAmsclass)) << "texlive documentation missing";
-    // The words pdftotext reads on the row of `first` from it on, left to right.
-    const auto row_from = [](const std::vector<testing::Word>& words, const std::string& first) {
-        std::vector<testing::Word> out;
-        const auto start = std::ranges::find(words, first, &testing::Word::text);
-        if (start == words.end()) return out;
-        const double middle = (start->box.y0 + start->box.y1) / 2;
-        for (const testing::Word& w : words)
-            if (std::fabs((w.box.y0 + w.box.y1) / 2 - middle) < 2 && w.box.x0 >= start->box.x0 - 0.5) out.push_back(w);
-        std::ranges::sort(out, {}, [](const testing::Word& w) { return w.box.x0; });
-        return out;
-    };
     struct Case {
         const char* file;
         std::uint64_t page;
@@ -519,17 +515,6 @@ TEST_F(RunReplacement, AHeadingOrContentsEntryKeepsTheKernsAndWhitesOfTheWordsIt
 TEST_F(RunReplacement, AContentsEntryWithANewTitleKeepsItsPageNumberAndLeadersInPlace) {
     constexpr const char* kMemman = "/usr/share/doc/texlive-doc/latex/memoir/memman.pdf";
     ASSERT_TRUE(std::filesystem::exists(kPgfManual) && std::filesystem::exists(kMemman)) << "texlive documentation missing";
-    // The words pdftotext reads on the row that `first` opens, left to right.
-    const auto row_of = [](const std::vector<testing::Word>& words, const std::string& first) {
-        std::vector<testing::Word> out;
-        const auto start = std::ranges::find(words, first, &testing::Word::text);
-        if (start == words.end()) return out;
-        const double middle = (start->box.y0 + start->box.y1) / 2;
-        for (const testing::Word& w : words)
-            if (std::fabs((w.box.y0 + w.box.y1) / 2 - middle) < 2 && w.box.x0 >= start->box.x0 - 0.5) out.push_back(w);
-        std::ranges::sort(out, {}, [](const testing::Word& w) { return w.box.x0; });
-        return out;
-    };
     const auto dots_of = [](const std::vector<testing::Word>& row) {
         std::vector<double> out;
         for (const testing::Word& w : row)
@@ -567,8 +552,8 @@ TEST_F(RunReplacement, AContentsEntryWithANewTitleKeepsItsPageNumberAndLeadersIn
         EXPECT_EQ(run("qpdf --check '" + edited + "'").status, 0);
         const int number = static_cast<int>(c.page) + 1;
         const std::string first = c.text.substr(0, c.text.find(' '));
-        const std::vector<testing::Word> before = row_of(testing::poppler_words(c.file, number), first);
-        const std::vector<testing::Word> after = row_of(testing::poppler_words(edited, number), first);
+        const std::vector<testing::Word> before = row_from(testing::poppler_words(c.file, number), first);
+        const std::vector<testing::Word> after = row_from(testing::poppler_words(edited, number), first);
         ASSERT_GE(before.size(), 2u);
         ASSERT_GE(after.size(), 2u);
         std::string words;

@@ -4226,8 +4226,6 @@ std::optional<StyledWriter::LetterEdges> StyledWriter::letter_edges() const {
         (mark ? marks : letters).push_back(r.bbox.x1);
         ends.push_back({r.bbox.x1, {r.resource, text.back()}, std::fabs(r.size - ref.size) < 0.01 * size});
     }
-    // A row TeX set overfull, past its column, is the paragraph's only row ending there.
-    const bool overfull = std::ranges::count_if(letters, [&](double x) { return std::fabs(x - edge) < same; }) == 1;
     // Where most of the ends stop together (`least` of them at least); of edges as common,
     // the leftmost.
     const auto most_common = [&](const std::vector<double>& xs, std::size_t least) {
@@ -4244,6 +4242,11 @@ std::optional<StyledWriter::LetterEdges> StyledWriter::letter_edges() const {
         return found;
     };
     const std::optional<double> at = most_common(letters, 2);
+    // A row TeX set overfull, past its column, is the paragraph's only row ending there, a
+    // twentieth of the size or more past where the others stop (rows a device's pixels set
+    // end a few tenths of a point apart).
+    const bool overfull = at && *at < edge - 0.05 * size &&
+                          std::ranges::count_if(letters, [&](double x) { return std::fabs(x - edge) < same; }) == 1;
     if (!at || (!overfull && std::ranges::none_of(marks, [&](double x) { return x > *at + 0.05 * size; })))
         return std::nullopt;
     LetterEdges out{*at, {}};
