@@ -494,6 +494,10 @@ bool first_of_two_rows_at_column_edge(const Paragraph& paragraph, std::span<cons
 // under a title). None when no such line.
 std::optional<double> centred_column(const Paragraph& paragraph, std::span<const TextRun> runs, double size);
 
+// Where the most lines of the page's other text that span the paragraph end, two at
+// least, as the lines of a justified column do; none where no two end together.
+std::optional<double> justified_column_edge(const Paragraph& paragraph, std::span<const TextRun> runs, double size);
+
 // The right edge of the text the paragraph stands in, its size `size`: where the most
 // lines of the page's other text that span it end, two at least, as the lines of a
 // justified column do; else where the widest of them ends; else where the page's other

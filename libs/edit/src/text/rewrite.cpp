@@ -1589,11 +1589,13 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
     // line, as a table's cell does.
     if (one_row && !*cells && !in.heading_end && !params.offset && !params.width && !params.alignment && !right_to_left)
         in.row_room = detail::room_on_line(document, *reading, sources);
-    // A row of its own that grows past its line wraps where the column it stands in ends,
-    // as the other rows there do, not at the paper's edge.
+    // A row of its own that grows past its line wraps where the justified column it stands
+    // in ends, as the other rows there do, not at the paper's edge; a page that shows no
+    // such column leaves it the paper's room.
     if (paragraph.rows.size() == 1 && detail::same_angle(paragraph.angle, 0) && !*cells && !in.heading_end &&
         !params.offset && !params.width && !right_to_left)
-        in.column_right = std::max(paragraph.bbox.x1, detail::text_right_edge(paragraph, runs, first.size));
+        if (const std::optional<double> column = detail::justified_column_edge(paragraph, runs, first.size))
+            in.column_right = std::max(paragraph.bbox.x1, *column);
     if (auto width = detail::paragraph_line_width(in, right_to_left && !params.width && sources.size() == 1); !width)
         return std::unexpected(width.error());
     auto cover = paragraph_cover_operations(paragraph, runs, params, first.ctm);

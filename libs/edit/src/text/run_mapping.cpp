@@ -973,12 +973,11 @@ LinesOver lines_over(const Paragraph& paragraph, std::span<const TextRun> runs, 
 // other text that span it end, two at least, as the lines of a justified column do; else
 // where the widest of them ends; else where the page's other text that begins left of the
 // paragraph's right edge ends furthest right.
-double text_right_edge(const Paragraph& paragraph, std::span<const TextRun> runs, double text_size) {
+std::optional<double> justified_column_edge(const Paragraph& paragraph, std::span<const TextRun> runs,
+                                            double text_size) {
     const double size = std::max(text_size, 1.0);
     const double tolerance = 0.25 * size;
-    const LinesOver over = lines_over(paragraph, runs, size);
-    const std::vector<LineOver>& lines = over.lines;
-    if (lines.empty()) return over.furthest;
+    const std::vector<LineOver> lines = lines_over(paragraph, runs, size).lines;
     std::optional<double> edge;
     std::size_t most = 0;
     for (const LineOver& candidate : lines) {
@@ -989,7 +988,13 @@ double text_right_edge(const Paragraph& paragraph, std::span<const TextRun> runs
             edge = candidate.x1;
         }
     }
-    return most >= 2 ? *edge : std::ranges::max(lines, {}, &LineOver::x1).x1;
+    if (most < 2) return std::nullopt;
+    return edge;
+}
+
+double text_right_edge(const Paragraph& paragraph, std::span<const TextRun> runs, double text_size) {
+    if (const std::optional<double> edge = justified_column_edge(paragraph, runs, text_size)) return *edge;
+    return widest_text_line_end(paragraph, runs, text_size);
 }
 
 double widest_text_line_end(const Paragraph& paragraph, std::span<const TextRun> runs, double text_size) {
